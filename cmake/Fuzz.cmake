@@ -1,0 +1,22 @@
+# tarvo_add_fuzzer(name SOURCES ... [LIBS ...] CORPUS dir)
+# The sources define LLVMFuzzerTestOneInput. With clang and TARVO_FUZZ a libFuzzer binary
+# <name>_fuzzer is built; in every build <name>_replay runs the input through the same entry
+# for each file of fuzz/corpus/<name>/ and fuzz/regressions/<name>/, and CTest runs it.
+function(tarvo_add_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(TARVO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name}_fuzzer ${A_SOURCES})
+    target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzzer PRIVATE ${A_LIBS})
+  endif()
+  add_executable(${name}_replay ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  tarvo_warnings(${name}_replay)
+  target_link_libraries(${name}_replay PRIVATE ${A_LIBS})
+  set(dirs)
+  if(A_CORPUS)
+    list(APPEND dirs ${A_CORPUS})
+  endif()
+  list(APPEND dirs ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/fuzz/regressions/${name})
+  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${dirs})
+endfunction()

@@ -1,0 +1,68 @@
+# Project-wide compile settings and the helpers every folder uses.
+
+if(TARVO_CCACHE)
+  find_program(TARVO_CCACHE_PROGRAM ccache)
+  if(TARVO_CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${TARVO_CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARVO_CCACHE_PROGRAM})
+  endif()
+endif()
+
+# Repository-relative __FILE__ and debug paths, so logged source positions are stable.
+add_compile_options(
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+if(TARVO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings for our own targets (third-party code is not built here).
+set(TARVO_WARNINGS -Wall -Wextra)
+if(TARVO_WERROR)
+  list(APPEND TARVO_WARNINGS -Werror)
+endif()
+
+function(tarvo_warnings target)
+  target_compile_options(${target} PRIVATE ${TARVO_WARNINGS})
+endfunction()
+
+# tarvo_add_library(name SHARED|STATIC|OBJECT SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
+function(tarvo_add_library name kind)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} ${kind} ${A_SOURCES})
+  tarvo_warnings(${name})
+  if(A_LIBS)
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+  endif()
+  if(A_PUBLIC_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+# tarvo_add_test(name SOURCES ... [LIBS ...] [LABELS ...])
+# A GoogleTest executable registered with CTest. Every test gets its own data root through
+# TarvoTesting's main; tests are discovered when ctest runs, not at build time.
+function(tarvo_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  tarvo_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} TarvoTestMain GTest::gtest GTest::gmock)
+  set(props)
+  if(A_LABELS)
+    set(props PROPERTIES LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+endfunction()
+
+# tarvo_add_bench(name SOURCES ... [LIBS ...]): a Google Benchmark executable, built, never timed in CI.
+function(tarvo_add_bench name)
+  if(NOT TARVO_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  tarvo_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+endfunction()

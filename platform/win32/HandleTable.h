@@ -1,0 +1,99 @@
+// HandleTable<T>: hands out 32-bit ids for objects that the system passes around as numbers
+// (kernel handles, GIT cookies, observer ids, station handles). An id is an index plus a
+// generation, never 0; a released or never-issued id is a miss, so a stale id can never
+// reach a newer object in the same slot. All members are safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace win32 {
+
+template <class T>
+class HandleTable {
+public:
+    // Stores the object and returns its id (never 0), or 0 when the table is full.
+    uint32_t Add(std::shared_ptr<T> object)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint32_t index;
+        if (!free_.empty()) {
+            index = free_.back();
+            free_.pop_back();
+        } else {
+            if (slots_.size() >= kMaxSlots)
+                return 0;
+            index = static_cast<uint32_t>(slots_.size());
+            slots_.push_back(Slot{});
+        }
+        Slot& slot = slots_[index];
+        slot.object = std::move(object);
+        return MakeId(index, slot.generation);
+    }
+
+    // The object behind an id, or null for a miss.
+    std::shared_ptr<T> Find(uint32_t id) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Slot* slot = SlotOf(id);
+        return slot ? slot->object : nullptr;
+    }
+
+    // Removes the id and returns its object, or null for a miss.
+    std::shared_ptr<T> Remove(uint32_t id)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot* slot = const_cast<Slot*>(SlotOf(id));
+        if (!slot)
+            return nullptr;
+        std::shared_ptr<T> object = std::move(slot->object);
+        slot->object.reset();
+        slot->generation = (slot->generation + 1) & kGenerationMask;
+        if (slot->generation == 0)
+            slot->generation = 1;
+        free_.push_back(IndexOf(id));
+        return object;
+    }
+
+    size_t Size() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return slots_.size() - free_.size();
+    }
+
+private:
+    // 20 bits of index (about a million live objects), 12 bits of generation.
+    static constexpr uint32_t kIndexBits = 20;
+    static constexpr uint32_t kMaxSlots = (1u << kIndexBits) - 1;
+    static constexpr uint32_t kGenerationMask = (1u << (32 - kIndexBits)) - 1;
+
+    struct Slot {
+        std::shared_ptr<T> object;
+        uint32_t generation = 1;
+    };
+
+    // Index 0 is stored as 1 so that an id is never 0 even in generation 0.
+    static uint32_t MakeId(uint32_t index, uint32_t generation) { return (generation << kIndexBits) | (index + 1); }
+    static uint32_t IndexOf(uint32_t id) { return (id & kMaxSlots) - 1; }
+
+    const Slot* SlotOf(uint32_t id) const
+    {
+        if ((id & kMaxSlots) == 0)
+            return nullptr;
+        uint32_t index = IndexOf(id);
+        if (index >= slots_.size())
+            return nullptr;
+        const Slot& slot = slots_[index];
+        if (!slot.object || slot.generation != (id >> kIndexBits))
+            return nullptr;
+        return &slot;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+};
+
+}  // namespace win32

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "win32/Handle.h"
+#include "win32/HandleTable.h"
+#include "win32/LastError.h"
+#include "win32/WinError.h"
+
+namespace {
+
+struct Thing : win32::KernelObject {
+    int value = 0;
+};
+
+TEST(HandleTable, StaleIdIsAMissAfterSlotReuse)
+{
+    win32::HandleTable<int> table;
+    uint32_t first = table.Add(std::make_shared<int>(1));
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(*table.Find(first), 1);
+    EXPECT_NE(table.Remove(first), nullptr);
+    uint32_t second = table.Add(std::make_shared<int>(2));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(table.Find(first), nullptr);
+    EXPECT_EQ(*table.Find(second), 2);
+    EXPECT_EQ(table.Find(0), nullptr);
+    EXPECT_EQ(table.Remove(first), nullptr);
+}
+
+TEST(Handle, CloseTwiceFailsWithInvalidHandle)
+{
+    HANDLE h = win32::MakeHandle(std::make_shared<Thing>());
+    ASSERT_NE(win32::FindHandleAs<Thing>(h), nullptr);
+    HANDLE dup = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_NE(win32::FindHandleAs<Thing>(dup), nullptr);
+    EXPECT_TRUE(CloseHandle(dup));
+}
+
+}  // namespace

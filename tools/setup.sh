@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine (as root) and builds the tree, then
+#   tools/setup.sh main              runs the main job on the emulated machine
+#   tools/setup.sh test [--sanitize] runs every test: a g++ release build that fails on
+#                                    warnings; with --sanitize also a clang ASan/UBSan build
+#                                    (tests labelled "exhaustive" are left out there)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-test}
+sanitize=0
+[ "${2:-}" = "--sanitize" ] && sanitize=1
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3 git
+          libgtest-dev libgmock-dev libbenchmark-dev
+          libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
+          locales-all)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+
+configure_and_build() {  # dir, then cmake options
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+case "$mode" in
+  main)
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    ./build/release/tools/main/TarvoMain
+    ;;
+  test)
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTARVO_WERROR=ON
+    (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
+    if [ "$sanitize" = 1 ]; then
+      configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --output-on-failure -j "$jobs" --timeout 900 -LE exhaustive)
+    fi
+    ;;
+  *)
+    echo "usage: tools/setup.sh main|test [--sanitize]" >&2
+    exit 2
+    ;;
+esac
