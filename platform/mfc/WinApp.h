@@ -1,0 +1,65 @@
+// CWinApp: the application object of a program or library (one per module state). Constructing
+// one makes it the application of the constructing module (AfxGetStaticModuleState() of the code
+// that derives from it); destroying it clears that again.
+// The profile: with a registry key set (SetRegistryKey), GetProfileInt/GetProfileString/
+// WriteProfileInt/WriteProfileString keep each entry as a value named by the entry under
+// HKEY_CURRENT_USER\Software\<registry key>\<profile name>\<section> (integers REG_DWORD, texts
+// REG_SZ); without one, in the INI file named by the profile name (a bare name lives in the
+// Windows directory). m_pszAppName, m_pszRegistryKey and m_pszProfileName are C-heap strings
+// (strdup) owned by the object and freed with free(); code that swaps one must free the old
+// text and store a strdup'ed one. A null profile name means "<application name>.INI".
+// Not thread-safe: use the profile from the thread that owns the application, as the class
+// library's programs do.
+#pragma once
+
+#include "mfc/ModuleState.h"
+#include "mfc/Object.h"
+#include "mfc/String.h"
+#include "win32/WinTypes.h"
+
+class CWinApp : public CObject {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCSTR lpszAppName = nullptr) : CWinApp(lpszAppName, AfxGetStaticModuleState()) {}
+    // The application of an explicit module state.
+    CWinApp(LPCSTR lpszAppName, AFX_MODULE_STATE* pModuleState);
+    ~CWinApp() override;
+
+    LPCSTR m_pszAppName;       // the name given, else the executable's title
+    LPCSTR m_pszRegistryKey;   // null: profile in an INI file
+    LPCSTR m_pszProfileName;   // INI file name, or the application's subkey under the registry key
+    LPCSTR m_pszExeName;       // the executable's title
+    HINSTANCE m_hInstance;     // the module's instance handle
+
+    // Start-up and shut-down hooks for the code that runs the application.
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    // Idle processing: TRUE while more idle time is wanted (the base wants it for count 0 only).
+    virtual BOOL OnIdle(LONG lCount);
+
+    // The stored integer, or nDefault when the entry is missing or not an integer.
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    // The stored text, or lpszDefault (null: empty) when the entry is missing.
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    // Stores the text; a null value deletes the entry, a null entry deletes the whole section.
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+
+    // Keeps the profile in the registry under Software\<key>; the profile name becomes the
+    // application name. A null or empty key returns to the INI file.
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    // The same with the key text taken from string nIDRegistryKey of the resources.
+    void SetRegistryKey(UINT nIDRegistryKey);
+    // HKEY_CURRENT_USER\Software\<key>\<profile name>, created when missing; the caller closes
+    // it with RegCloseKey. Null without a registry key or when it cannot be opened.
+    HKEY GetAppRegistryKey();
+    // The section's key under GetAppRegistryKey(), created when missing; null on failure.
+    HKEY GetSectionKey(LPCSTR lpszSection);
+
+    AFX_MODULE_STATE* GetModuleState() const { return m_pModuleState; }
+
+private:
+    CString ProfileFileName() const;
+
+    AFX_MODULE_STATE* m_pModuleState;
+};
