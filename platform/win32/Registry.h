@@ -3,9 +3,9 @@
 // every process of one data root shares it and a killed process loses no committed value.
 //
 // Semantics kept from Windows:
-// - Roots HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT (which is
-//   HKEY_LOCAL_MACHINE\Software\Classes) and HKEY_USERS; they need no opening and closing them
-//   succeeds.
+// - Roots HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT and HKEY_USERS, each a tree of
+//   its own (HKEY_CLASSES_ROOT is not merged from the other two); they need no opening, closing
+//   them succeeds, and they cannot be deleted.
 // - Key paths are separated by '\' (a leading '\' is ERROR_BAD_PATHNAME, a trailing one is
 //   ignored); key and value names compare case-insensitively and keep the spelling first written;
 //   a null or empty value name is the key's default value.

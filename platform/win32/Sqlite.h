@@ -137,6 +137,8 @@ public:
     [[noreturn]] void Fail(int code) const;
 
 private:
+    void EnterWal(int busyTimeoutMs);
+
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;

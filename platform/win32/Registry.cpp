@@ -1,0 +1,693 @@
+#include "Registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "DataRoot.h"
+#include "WinError.h"
+#include "detail/RegistryStore.h"
+
+using win32::SqliteError;
+using win32::SqliteReset;
+using win32::SqliteStatement;
+using win32::SqliteTransaction;
+using win32::detail::OpenKey;
+using win32::detail::RegistryConnection;
+using win32::detail::RegistryState;
+
+namespace {
+
+thread_local std::string t_errorText;
+
+// Windows' limits on names: 255 characters a key name, 16383 a value name.
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
+
+// The specific rights of a key (KEY_ALL_ACCESS without the standard rights).
+constexpr DWORD kAllKeyRights = 0x3F;
+
+struct KeyRef {
+    int64_t id = 0;
+    DWORD access = 0;
+};
+
+// Specific key rights granted for a requested access mask (generic rights mapped as Windows maps them).
+DWORD Grant(REGSAM desired)
+{
+    DWORD rights = desired & kAllKeyRights;
+    if (desired & (0x02000000u /* MAXIMUM_ALLOWED */ | 0x10000000u /* GENERIC_ALL */))
+        rights |= kAllKeyRights;
+    if (desired & (0x80000000u /* GENERIC_READ */ | 0x20000000u /* GENERIC_EXECUTE */))
+        rights |= KEY_READ & kAllKeyRights;
+    if (desired & 0x40000000u /* GENERIC_WRITE */)
+        rights |= KEY_WRITE & kAllKeyRights;
+    return rights;
+}
+
+bool Predefined(HKEY key, int64_t& id)
+{
+    auto value = reinterpret_cast<intptr_t>(key);
+    auto predefined = [](uint32_t v) { return static_cast<intptr_t>(static_cast<int32_t>(v)); };
+    if (value == predefined(0x80000000u))
+        id = win32::detail::kRootClasses;
+    else if (value == predefined(0x80000001u))
+        id = win32::detail::kRootCurrentUser;
+    else if (value == predefined(0x80000002u))
+        id = win32::detail::kRootLocalMachine;
+    else if (value == predefined(0x80000003u))
+        id = win32::detail::kRootUsers;
+    else
+        return false;
+    return true;
+}
+
+// The key behind a handle. Call after CurrentConnection, which settles the data root.
+LONG ResolveHandle(RegistryState& state, HKEY key, KeyRef& out)
+{
+    if (Predefined(key, out.id)) {
+        out.access = kAllKeyRights;
+        return ERROR_SUCCESS;
+    }
+    auto value = reinterpret_cast<uintptr_t>(key);
+    if (value == 0 || value > 0xFFFFFFFFu)
+        return ERROR_INVALID_HANDLE;
+    auto open = state.keys.Find(static_cast<uint32_t>(value));
+    if (!open || open->rootGeneration != state.rootGeneration)
+        return ERROR_INVALID_HANDLE;
+    out.id = open->id;
+    out.access = open->access;
+    return ERROR_SUCCESS;
+}
+
+struct PathPart {
+    std::string_view name;
+    std::string fold;
+};
+
+// Splits a key path at '\'. Empty parts (a trailing or doubled '\') are skipped.
+LONG SplitPath(LPCSTR subKey, std::vector<PathPart>& parts)
+{
+    parts.clear();
+    if (!subKey || !*subKey)
+        return ERROR_SUCCESS;
+    if (*subKey == '\\')
+        return ERROR_BAD_PATHNAME;
+    std::string_view path(subKey);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start) {
+            PathPart part;
+            part.name = path.substr(start, end - start);
+            size_t length = 0;
+            if (!win32::detail::FoldRegistryName(part.name, part.fold, length) || length > kMaxKeyName)
+                return ERROR_INVALID_PARAMETER;
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG FoldValueName(LPCSTR name, std::string& fold)
+{
+    size_t length = 0;
+    if (!win32::detail::FoldRegistryName(name ? name : "", fold, length) || length > kMaxValueName)
+        return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
+bool KeyExists(RegistryConnection& c, int64_t id)
+{
+    if (id <= win32::detail::kLastRoot)
+        return true;
+    SqliteReset reset(c.keyExists);
+    c.keyExists.Bind(1, id);
+    return c.keyExists.Step();
+}
+
+// Looks up parts[from..] below `id`; returns the count of parts found and leaves `id` at the last found.
+size_t Walk(RegistryConnection& c, int64_t& id, const std::vector<PathPart>& parts)
+{
+    size_t found = 0;
+    for (const PathPart& part : parts) {
+        SqliteReset reset(c.findKey);
+        c.findKey.Bind(1, id).Bind(2, std::string_view(part.fold));
+        if (!c.findKey.Step())
+            break;
+        id = c.findKey.ColumnInt64(0);
+        ++found;
+    }
+    return found;
+}
+
+LONG MissingKeyError(RegistryConnection& c, int64_t start)
+{
+    return KeyExists(c, start) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
+{
+    uint32_t handle = state.keys.Add(std::make_shared<OpenKey>(OpenKey{state.rootGeneration, id, Grant(desired)}));
+    if (!handle)
+        return ERROR_OUTOFMEMORY;
+    *result = reinterpret_cast<HKEY>(static_cast<uintptr_t>(handle));
+    return ERROR_SUCCESS;
+}
+
+void CopyText(std::string_view text, LPSTR buffer)
+{
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+}
+
+// Copies value data as RegQueryValueEx does.
+LONG CopyData(std::string_view blob, LPBYTE data, LPDWORD size)
+{
+    if (!size)
+        return ERROR_SUCCESS;
+    DWORD needed = static_cast<DWORD>(blob.size());
+    if (data) {
+        if (needed > *size) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, blob.data(), blob.size());
+    }
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+void StoreTime(int64_t written, PFILETIME time)
+{
+    if (!time)
+        return;
+    auto value = static_cast<uint64_t>(written);
+    time->dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+    time->dwHighDateTime = static_cast<DWORD>(value >> 32);
+}
+
+LONG ErrorOf(RegistryState& state, const SqliteError& error)
+{
+    LONG code;
+    bool keep = false;
+    if (error.IsCorrupt()) {
+        code = ERROR_REGISTRY_CORRUPT;
+    } else if (error.IsBusy()) {
+        code = ERROR_BUSY;
+        keep = true;
+    } else {
+        switch (error.PrimaryCode()) {
+        case 14:  // SQLITE_CANTOPEN
+            code = ERROR_CANTOPEN;
+            break;
+        case 8:   // SQLITE_READONLY
+        case 10:  // SQLITE_IOERR
+        case 13:  // SQLITE_FULL
+            code = ERROR_CANTWRITE;
+            break;
+        default:
+            code = ERROR_BADDB;
+            break;
+        }
+    }
+    if (!keep)
+        win32::detail::DropConnection(state);
+    t_errorText = std::string("registry database ") + error.what();
+    // Say it once per distinct failure: a broken database must not go unnoticed, nor flood the output.
+    static std::set<std::string> told;
+    if (told.size() < 64 && told.insert(t_errorText).second)
+        std::fprintf(stderr, "%s\n", t_errorText.c_str());
+    return code;
+}
+
+// Runs a registry call with the lock held and the connection of the current data root; database
+// failures become Windows error numbers.
+template <class Body>
+LONG Run(Body&& body)
+{
+    RegistryState& state = win32::detail::Registry();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    try {
+        RegistryConnection& connection = win32::detail::CurrentConnection(state);
+        LONG result = body(state, connection);
+        t_errorText.clear();
+        return result;
+    } catch (const SqliteError& error) {
+        return ErrorOf(state, error);
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
+}  // namespace
+
+LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD options, REGSAM desired, const void*,
+                       PHKEY result, LPDWORD disposition)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    if (options & REG_OPTION_CREATE_LINK)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<PathPart> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef start;
+        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
+            return rc;
+        int64_t id = start.id;
+        size_t found = Walk(c, id, parts);
+        bool created = false;
+        if (found == parts.size()) {
+            if (parts.empty() && !KeyExists(c, id))
+                return ERROR_KEY_DELETED;
+        } else {
+            if (!(start.access & KEY_CREATE_SUB_KEY))
+                return ERROR_ACCESS_DENIED;
+            SqliteTransaction transaction(c.db);
+            // Walk again under the write lock: another process may have created some of it.
+            id = start.id;
+            if (!KeyExists(c, id))
+                return ERROR_KEY_DELETED;
+            found = Walk(c, id, parts);
+            for (size_t i = found; i < parts.size(); ++i) {
+                bool last = i + 1 == parts.size();
+                SqliteReset reset(c.insertKey);
+                c.insertKey.Bind(1, id).Bind(2, parts[i].name).Bind(3, std::string_view(parts[i].fold));
+                c.insertKey.Bind(4, std::string_view(last && keyClass ? keyClass : ""));
+                c.insertKey.Step();
+                id = c.db.LastInsertRowId();
+            }
+            transaction.Commit();
+            created = found < parts.size();
+        }
+        if (LONG rc = IssueHandle(state, id, desired, result); rc != ERROR_SUCCESS)
+            return rc;
+        if (disposition)
+            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result)
+{
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::vector<PathPart> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef start;
+        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
+            return rc;
+        int64_t id = start.id;
+        if (Walk(c, id, parts) != parts.size())
+            return MissingKeyError(c, start.id);
+        if (parts.empty() && !KeyExists(c, id))
+            return ERROR_KEY_DELETED;
+        return IssueHandle(state, id, desired, result);
+    });
+}
+
+LSTATUS RegCloseKey(HKEY key)
+{
+    int64_t id;
+    if (Predefined(key, id))
+        return ERROR_SUCCESS;
+    auto value = reinterpret_cast<uintptr_t>(key);
+    if (value == 0 || value > 0xFFFFFFFFu)
+        return ERROR_INVALID_HANDLE;
+    RegistryState& state = win32::detail::Registry();
+    return state.keys.Remove(static_cast<uint32_t>(value)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS RegFlushKey(HKEY key)
+{
+    return Run([&](RegistryState& state, RegistryConnection&) -> LONG {
+        KeyRef ref;
+        return ResolveHandle(state, key, ref);
+    });
+}
+
+LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    if (!data && size)
+        return ERROR_INVALID_PARAMETER;
+    std::string fold;
+    if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;
+        SqliteReset reset(c.setValue);
+        c.setValue.Bind(1, ref.id).Bind(2, std::string_view(valueName ? valueName : ""));
+        c.setValue.Bind(3, std::string_view(fold)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
+        c.setValue.Step();
+        // No row written means the key is gone: the insert runs only while the key exists.
+        return c.db.Changes() == 0 ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    if (reserved || (data && !size))
+        return ERROR_INVALID_PARAMETER;
+    // Folding a short ASCII name needs no allocation beyond the small-string buffer.
+    std::string fold;
+    if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        {
+            SqliteReset reset(c.queryValue);
+            c.queryValue.Bind(1, ref.id).Bind(2, std::string_view(fold));
+            if (c.queryValue.Step()) {
+                if (type)
+                    *type = static_cast<DWORD>(c.queryValue.ColumnInt64(0));
+                return CopyData(c.queryValue.ColumnBlob(1), data, size);
+            }
+        }
+        return MissingKeyError(c, ref.id);
+    });
+}
+
+LSTATUS RegDeleteValue(HKEY key, LPCSTR valueName)
+{
+    std::string fold;
+    if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_SET_VALUE))
+            return ERROR_ACCESS_DENIED;
+        {
+            SqliteReset reset(c.deleteValue);
+            c.deleteValue.Bind(1, ref.id).Bind(2, std::string_view(fold));
+            c.deleteValue.Step();
+        }
+        return c.db.Changes() == 0 ? MissingKeyError(c, ref.id) : ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
+{
+    if (!subKey)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<PathPart> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef start;
+        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
+            return rc;
+        SqliteTransaction transaction(c.db);
+        int64_t id = start.id;
+        if (Walk(c, id, parts) != parts.size())
+            return MissingKeyError(c, start.id);
+        if (id <= win32::detail::kLastRoot)
+            return ERROR_ACCESS_DENIED;
+        if (!KeyExists(c, id))
+            return ERROR_KEY_DELETED;
+        SqliteStatement& hasChild = c.db.Cached("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+        {
+            SqliteReset reset(hasChild);
+            hasChild.Bind(1, id);
+            if (hasChild.Step())
+                return ERROR_ACCESS_DENIED;
+        }
+        SqliteStatement& dropValues = c.db.Cached("DELETE FROM vals WHERE key = ?1");
+        SqliteStatement& dropKey = c.db.Cached("DELETE FROM keys WHERE id = ?1");
+        {
+            SqliteReset reset(dropValues);
+            dropValues.Bind(1, id).Step();
+        }
+        {
+            SqliteReset reset(dropKey);
+            dropKey.Bind(1, id).Step();
+        }
+        transaction.Commit();
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegDeleteTree(HKEY key, LPCSTR subKey)
+{
+    std::vector<PathPart> parts;
+    if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
+        return rc;
+    bool keepTop = !subKey || !*subKey;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef start;
+        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
+            return rc;
+        if ((start.access & (KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) != (KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
+            return ERROR_ACCESS_DENIED;
+        SqliteTransaction transaction(c.db);
+        int64_t id = start.id;
+        if (Walk(c, id, parts) != parts.size())
+            return MissingKeyError(c, start.id);
+        if (!keepTop && id <= win32::detail::kLastRoot)
+            return ERROR_ACCESS_DENIED;
+        if (!KeyExists(c, id))
+            return ERROR_KEY_DELETED;
+        SqliteStatement& dropValues = c.db.Cached(
+            "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+            "DELETE FROM vals WHERE key IN tree");
+        SqliteStatement& dropKeys = c.db.Cached(
+            "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) "
+            "DELETE FROM keys WHERE id IN tree AND id <> ?2");
+        {
+            SqliteReset reset(dropValues);
+            dropValues.Bind(1, id).Step();
+        }
+        {
+            SqliteReset reset(dropKeys);
+            dropKeys.Bind(1, id).Bind(2, keepTop ? id : int64_t{0}).Step();
+        }
+        transaction.Commit();
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPSTR keyClass,
+                     LPDWORD classLength, PFILETIME lastWriteTime)
+{
+    if (!name || !nameLength || (keyClass && !classLength))
+        return ERROR_INVALID_PARAMETER;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
+            return ERROR_ACCESS_DENIED;
+        SqliteStatement& enumKey =
+            c.db.Cached("SELECT name, class, written FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+        {
+            SqliteReset reset(enumKey);
+            enumKey.Bind(1, ref.id).Bind(2, static_cast<int64_t>(index));
+            if (enumKey.Step()) {
+                std::string_view text = enumKey.ColumnText(0);
+                if (text.size() + 1 > *nameLength)
+                    return ERROR_MORE_DATA;
+                CopyText(text, name);
+                *nameLength = static_cast<DWORD>(text.size());
+                std::string_view cls = enumKey.ColumnText(1);
+                if (keyClass) {
+                    if (cls.size() + 1 > *classLength)
+                        return ERROR_MORE_DATA;
+                    CopyText(cls, keyClass);
+                }
+                if (classLength)
+                    *classLength = static_cast<DWORD>(cls.size());
+                StoreTime(enumKey.ColumnInt64(2), lastWriteTime);
+                return ERROR_SUCCESS;
+            }
+        }
+        return KeyExists(c, ref.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+    });
+}
+
+LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                     LPBYTE data, LPDWORD dataSize)
+{
+    if (!valueName || !valueNameLength || reserved || (data && !dataSize))
+        return ERROR_INVALID_PARAMETER;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        SqliteStatement& enumValue =
+            c.db.Cached("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+        {
+            SqliteReset reset(enumValue);
+            enumValue.Bind(1, ref.id).Bind(2, static_cast<int64_t>(index));
+            if (enumValue.Step()) {
+                std::string_view text = enumValue.ColumnText(0);
+                if (text.size() + 1 > *valueNameLength)
+                    return ERROR_MORE_DATA;
+                CopyText(text, valueName);
+                *valueNameLength = static_cast<DWORD>(text.size());
+                if (type)
+                    *type = static_cast<DWORD>(enumValue.ColumnInt64(1));
+                return CopyData(enumValue.ColumnBlob(2), data, dataSize);
+            }
+        }
+        return KeyExists(c, ref.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
+    });
+}
+
+LSTATUS RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                        LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                        LPDWORD maxValueLength, LPDWORD securityDescriptorSize, PFILETIME lastWriteTime)
+{
+    if (reserved || (keyClass && !classLength))
+        return ERROR_INVALID_PARAMETER;
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if (!(ref.access & KEY_QUERY_VALUE))
+            return ERROR_ACCESS_DENIED;
+        LONG result = ERROR_SUCCESS;
+        SqliteStatement& self = c.db.Cached("SELECT class, written FROM keys WHERE id = ?1");
+        {
+            SqliteReset reset(self);
+            self.Bind(1, ref.id);
+            if (!self.Step())
+                return ERROR_KEY_DELETED;
+            std::string_view cls = self.ColumnText(0);
+            if (keyClass) {
+                if (cls.size() + 1 > *classLength)
+                    result = ERROR_MORE_DATA;
+                else
+                    CopyText(cls, keyClass);
+            }
+            if (classLength)
+                *classLength = static_cast<DWORD>(cls.size());
+            StoreTime(self.ColumnInt64(1), lastWriteTime);
+        }
+        SqliteStatement& children = c.db.Cached(
+            "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(CAST(class AS BLOB))), 0) "
+            "FROM keys WHERE parent = ?1");
+        {
+            SqliteReset reset(children);
+            children.Bind(1, ref.id);
+            children.Step();
+            if (subKeys)
+                *subKeys = static_cast<DWORD>(children.ColumnInt64(0));
+            if (maxSubKeyLength)
+                *maxSubKeyLength = static_cast<DWORD>(children.ColumnInt64(1));
+            if (maxClassLength)
+                *maxClassLength = static_cast<DWORD>(children.ColumnInt64(2));
+        }
+        SqliteStatement& valueInfo = c.db.Cached(
+            "SELECT count(*), coalesce(max(length(CAST(name AS BLOB))), 0), coalesce(max(length(data)), 0) "
+            "FROM vals WHERE key = ?1");
+        {
+            SqliteReset reset(valueInfo);
+            valueInfo.Bind(1, ref.id);
+            valueInfo.Step();
+            if (values)
+                *values = static_cast<DWORD>(valueInfo.ColumnInt64(0));
+            if (maxValueNameLength)
+                *maxValueNameLength = static_cast<DWORD>(valueInfo.ColumnInt64(1));
+            if (maxValueLength)
+                *maxValueLength = static_cast<DWORD>(valueInfo.ColumnInt64(2));
+        }
+        if (securityDescriptorSize)
+            *securityDescriptorSize = 0;
+        return result;
+    });
+}
+
+LSTATUS RegCreateKey(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegCreateKeyEx(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LSTATUS RegOpenKey(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegOpenKeyEx(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LSTATUS RegSetValue(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD)
+{
+    if (type != REG_SZ || !data)
+        return ERROR_INVALID_PARAMETER;
+    HKEY target = nullptr;
+    if (LONG rc = RegCreateKeyEx(key, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &target, nullptr);
+        rc != ERROR_SUCCESS)
+        return rc;
+    LONG rc = RegSetValueEx(target, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                            static_cast<DWORD>(std::strlen(data) + 1));
+    RegCloseKey(target);
+    return rc;
+}
+
+LSTATUS RegQueryValue(HKEY key, LPCSTR subKey, LPSTR data, PLONG size)
+{
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    HKEY target = nullptr;
+    if (LONG rc = RegOpenKeyEx(key, subKey, 0, KEY_QUERY_VALUE, &target); rc != ERROR_SUCCESS)
+        return rc;
+    DWORD length = size ? static_cast<DWORD>(*size < 0 ? 0 : *size) : 0;
+    LONG rc = RegQueryValueEx(target, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(data), size ? &length : nullptr);
+    RegCloseKey(target);
+    if (rc == ERROR_FILE_NOT_FOUND) {
+        // An unset default value reads as an empty text.
+        if (size) {
+            if (data && *size < 1) {
+                *size = 1;
+                return ERROR_MORE_DATA;
+            }
+            if (data)
+                data[0] = '\0';
+            *size = 1;
+        }
+        return ERROR_SUCCESS;
+    }
+    if (size && (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA))
+        *size = static_cast<LONG>(length);
+    return rc;
+}
+
+LSTATUS RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD nameSize)
+{
+    DWORD length = nameSize;
+    return RegEnumKeyEx(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+}
+
+namespace win32 {
+
+std::string RegistryErrorText()
+{
+    return t_errorText;
+}
+
+std::string RegistryFile()
+{
+    return (DataRoot() / "registry.sqlite").string();
+}
+
+}  // namespace win32
