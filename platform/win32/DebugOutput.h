@@ -7,6 +7,6 @@
 
 #include "WinTypes.h"
 
-// A null text writes nothing.
+// A null or empty text writes nothing.
 void OutputDebugString(LPCSTR text);
 inline void OutputDebugStringA(LPCSTR text) { OutputDebugString(text); }

@@ -3,7 +3,7 @@
 // Every thread known to the layer (Thread.h) has one message queue. Posted messages (to the
 // thread or to one of its windows) wait in it in order; sent messages from other threads wait
 // in a separate list and are processed, before any posted message, whenever the owning thread
-// calls GetMessage, PeekMessage or WaitMessage or waits in a SendMessage of its own. A window is
+// calls GetMessage or PeekMessage or waits in a SendMessage of its own. A window is
 // a thread-owned handle with a window procedure (CreateMessageWindow); there is no drawing and
 // no input. When a thread ends, its queue and windows go with it: messages still posted to it
 // are dropped, and a SendMessage waiting on it returns 0.
@@ -151,7 +151,8 @@ LRESULT DispatchMessage(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
 // Asks the calling thread's loop to end: its GetMessage returns 0 with WM_QUIT, wParam the code.
 void PostQuitMessage(int exitCode);
-// Blocks until the queue receives new input (posted or sent) since it was last examined.
+// Blocks until the queue receives new input (posted or sent) since it was last examined; the
+// caller's PeekMessage then processes it.
 BOOL WaitMessage();
 // High word: kinds of message (QS_*) that arrived since the queue was last examined; low word:
 // kinds now in the queue; both masked with `flags`. Examining clears the high word.
@@ -162,7 +163,8 @@ DWORD GetQueueStatus(UINT flags);
 // WAIT_OBJECT_0 + count for input, WAIT_TIMEOUT, or WAIT_FAILED. As on Windows, only input that
 // arrived since the thread last examined its queue (GetMessage, PeekMessage, GetQueueStatus)
 // counts, so a loop must drain the queue before waiting again; with MWMO_INPUTAVAILABLE any
-// input in the queue counts. MWMO_WAITALL: all objects and then input. Sent messages are not
+// input in the queue counts. MWMO_WAITALL (or waitAll TRUE): all objects and input at once,
+// reported as WAIT_OBJECT_0. Sent messages are not
 // processed here; the caller's PeekMessage processes them. `count` may be 0.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);

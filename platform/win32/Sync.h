@@ -54,9 +54,6 @@ inline HANDLE OpenEventA(DWORD desiredAccess, BOOL inheritHandle, LPCSTR name)
 // FALSE with ERROR_INVALID_HANDLE when the handle is not an event.
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
-// Releases the waiters present now (all of them for a manual-reset event, one for auto reset)
-// and leaves the event non-signalled.
-BOOL PulseEvent(HANDLE event);
 
 // ---- Waits -----------------------------------------------------------------------------------
 
