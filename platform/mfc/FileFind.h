@@ -43,7 +43,7 @@ public:
 
     // "." and "..".
     virtual BOOL IsDots() const;
-    // TRUE when the current match has every attribute bit of dwMask (FILE_ATTRIBUTE_*).
+    // TRUE when the current match has any attribute bit of dwMask (FILE_ATTRIBUTE_*).
     virtual BOOL MatchesMask(DWORD dwMask) const;
     BOOL IsReadOnly() const;
     BOOL IsDirectory() const;

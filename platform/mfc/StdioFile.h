@@ -2,7 +2,9 @@
 // turns it off) WriteString writes each "\n" as "\r\n" and reading turns "\r\n" into "\n".
 // ReadString hands over one whole line of any length; a line whose bytes are not valid UTF-8 is
 // taken as Windows-1252 and handed over converted to UTF-8. Reads are buffered; GetPosition and
-// Seek account for the buffer. Locking and Duplicate are not offered (CNotSupportedException*).
+// Seek account for the buffer. As with the C runtime's "a" mode, a file opened modeWrite
+// without modeCreate, or with modeCreate | modeNoTruncate, takes every write at its end.
+// Locking and Duplicate are not offered (CNotSupportedException*).
 // One object is not safe for concurrent use.
 #pragma once
 
@@ -49,5 +51,6 @@ private:
     int NextByte();
 
     BOOL m_bText;
+    BOOL m_bAppend;
     std::unique_ptr<ReadBuffer> m_pBuffer;
 };

@@ -7,7 +7,7 @@
 // REG_SZ); without one, in the INI file named by the profile name (a bare name lives in the
 // Windows directory). m_pszAppName, m_pszRegistryKey and m_pszProfileName are C-heap strings
 // (strdup) owned by the object and freed with free(); code that swaps one must free the old
-// text and store a strdup'ed one. A null profile name means "<application name>.INI".
+// text and store a strdup'ed one. A null profile name means "<executable title>.INI".
 // Not thread-safe: use the profile from the thread that owns the application, as the class
 // library's programs do.
 #pragma once

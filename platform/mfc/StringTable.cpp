@@ -1,0 +1,159 @@
+#include "mfc/StringTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "win32/LastError.h"
+#include "win32/WinError.h"
+
+namespace {
+
+constexpr DWORD kErrorResourceNameNotFound = 1814;
+constexpr LANGID kEnglishUnitedStates = 0x0409;
+
+struct ModuleStrings {
+    std::vector<LANGID> languages;  // in the order first registered
+    std::map<LANGID, std::unordered_map<UINT, const char*>> tables;
+    std::deque<std::string> texts;  // owns every text; a replaced one stays valid
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<HINSTANCE, ModuleStrings> modules;
+};
+
+Registry& Strings()
+{
+    static auto* registry = new Registry;  // kept for the process: modules unload at exit in any order
+    return *registry;
+}
+
+thread_local LCID t_threadLocale = 0;  // 0: the user default
+
+const char* FindIn(const ModuleStrings& module, LANGID language, UINT uID)
+{
+    auto table = module.tables.find(language);
+    if (table == module.tables.end())
+        return nullptr;
+    auto text = table->second.find(uID);
+    return text == table->second.end() ? nullptr : text->second;
+}
+
+// The first language of the module with the same primary language, sublanguage default first.
+const char* FindPrimary(const ModuleStrings& module, WORD primary, UINT uID)
+{
+    if (const char* text = FindIn(module, MAKELANGID(primary, SUBLANG_DEFAULT), uID))
+        return text;
+    for (LANGID language : module.languages)
+        if (PRIMARYLANGID(language) == primary)
+            if (const char* text = FindIn(module, language, uID))
+                return text;
+    return nullptr;
+}
+
+}  // namespace
+
+BOOL AfxRegisterStringTable(HINSTANCE hModule, LANGID wLanguage, const AFX_STRING_RESOURCE* pEntries, size_t nCount)
+{
+    if (!hModule || (nCount && !pEntries))
+        return FALSE;
+    for (size_t i = 0; i < nCount; ++i)
+        if (!pEntries[i].lpszText)
+            return FALSE;
+    Registry& registry = Strings();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    ModuleStrings& module = registry.modules[hModule];
+    if (!module.tables.count(wLanguage))
+        module.languages.push_back(wLanguage);
+    auto& table = module.tables[wLanguage];
+    for (size_t i = 0; i < nCount; ++i) {
+        module.texts.emplace_back(pEntries[i].lpszText);
+        table[pEntries[i].nID] = module.texts.back().c_str();
+    }
+    return TRUE;
+}
+
+void AfxUnregisterStringTables(HINSTANCE hModule)
+{
+    Registry& registry = Strings();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.modules.erase(hModule);
+}
+
+LPCSTR AfxFindString(HINSTANCE hInstance, UINT uID)
+{
+    Registry& registry = Strings();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto found = registry.modules.find(hInstance);
+    if (found == registry.modules.end())
+        return nullptr;
+    const ModuleStrings& module = found->second;
+    LANGID thread = LANGIDFROMLCID(GetThreadLocale());
+    LANGID user = GetUserDefaultLangID();
+    if (const char* text = FindIn(module, thread, uID))
+        return text;
+    if (const char* text = FindPrimary(module, PRIMARYLANGID(thread), uID))
+        return text;
+    if (const char* text = FindIn(module, user, uID))
+        return text;
+    if (const char* text = FindIn(module, kEnglishUnitedStates, uID))
+        return text;
+    if (const char* text = FindPrimary(module, LANG_ENGLISH, uID))
+        return text;
+    for (LANGID language : module.languages)
+        if (const char* text = FindIn(module, language, uID))
+            return text;
+    return nullptr;
+}
+
+int LoadString(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
+{
+    if (!lpBuffer || cchBufferMax <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    LPCSTR text = AfxFindString(hInstance, uID);
+    if (!text) {
+        lpBuffer[0] = '\0';
+        SetLastError(kErrorResourceNameNotFound);
+        return 0;
+    }
+    size_t full = std::strlen(text);
+    size_t length = std::min<size_t>(full, static_cast<size_t>(cchBufferMax) - 1);
+    while (length > 0 && length < full && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;  // never cut inside a UTF-8 character
+    std::memcpy(lpBuffer, text, length);
+    lpBuffer[length] = '\0';
+    return static_cast<int>(length);
+}
+
+LCID GetThreadLocale()
+{
+    return t_threadLocale ? t_threadLocale : MAKELCID(GetUserDefaultLangID(), SORT_DEFAULT);
+}
+
+BOOL SetThreadLocale(LCID Locale)
+{
+    if (PRIMARYLANGID(LANGIDFROMLCID(Locale)) == LANG_NEUTRAL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    t_threadLocale = Locale;
+    return TRUE;
+}
+
+LANGID GetUserDefaultLangID()
+{
+    return kEnglishUnitedStates;
+}
+
+LANGID GetSystemDefaultLangID()
+{
+    return kEnglishUnitedStates;
+}
