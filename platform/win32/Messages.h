@@ -139,10 +139,12 @@ BOOL InSendMessage();
 // taken once no posted message matching the filter is left, whatever the hwnd filter.
 
 // Waits for a message and removes it. Returns 0 for WM_QUIT, -1 with
-// ERROR_INVALID_WINDOW_HANDLE for a filter window that does not exist, else non-zero.
+// ERROR_INVALID_WINDOW_HANDLE for a filter window that is not a window of the calling thread
+// (its messages could never arrive here), else non-zero.
 BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 // Processes pending sent messages, then reports whether a matching posted message (or the
-// quit) is there, removing it with PM_REMOVE. Never waits. FALSE when nothing matches.
+// quit) is there, removing it with PM_REMOVE. Never waits. FALSE when nothing matches (or,
+// with ERROR_INVALID_WINDOW_HANDLE, for a filter window as GetMessage refuses it).
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // Calls the procedure of the message's window (a window of the calling thread) and returns
 // its result; 0 for a thread message or a window that is gone or belongs to another thread.
