@@ -433,7 +433,14 @@ HWND win32::CreateMessageWindow(WNDPROC procedure, LONG_PTR userData)
         return nullptr;
     }
     HWND hwnd = HwndOf(id);
-    std::lock_guard<std::mutex> guard(WaitLock());
+    std::unique_lock<std::mutex> lock(WaitLock());
+    if (queue->closed) {
+        // The thread is ending: its windows are already gone.
+        lock.unlock();
+        RemoveWindow(hwnd);
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return nullptr;
+    }
     queue->windows.push_back(hwnd);
     return hwnd;
 }

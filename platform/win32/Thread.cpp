@@ -80,21 +80,48 @@ void FinishThread(const std::shared_ptr<ThreadRecord>& record)
 }
 
 // The calling thread's record. Its destructor runs when the thread ends; it is the first
-// thread-local object of a thread started here, so it is destroyed after all the others.
+// thread-local object of a thread started here, so it is destroyed after all the others. A
+// thread not started here may have thread-local objects whose destructors run after it and
+// still call into the layer: t_id and t_ended (trivially destructible, valid to the end) let
+// them see the thread's id and a closed queue instead of a destroyed record.
 struct CurrentThread {
     std::shared_ptr<ThreadRecord> record;
-    ~CurrentThread()
-    {
-        if (record)
-            FinishThread(record);
-    }
+    ~CurrentThread();
 };
 thread_local CurrentThread t_current;
+thread_local DWORD t_id = 0;
+thread_local bool t_ended = false;
+
+CurrentThread::~CurrentThread()
+{
+    if (record)
+        FinishThread(record);
+    t_ended = true;
+}
+
+// Stands in for the record of a thread whose record is gone: its queue is closed.
+ThreadRecord& EndedRecord()
+{
+    static auto* ended = [] {
+        auto* record = new ThreadRecord;
+        record->id = 0;
+        record->queue = std::make_shared<MessageQueue>(0);
+        record->queue->closed = true;
+        record->object = std::make_shared<ThreadObject>(0);
+        record->object->ended = true;
+        return record;
+    }();
+    return *ended;
+}
 
 ThreadRecord& Current()
 {
-    if (!t_current.record)
+    if (t_ended)
+        return EndedRecord();
+    if (!t_current.record) {
         t_current.record = NewRecord();
+        t_id = t_current.record->id;
+    }
     return *t_current.record;
 }
 
@@ -108,6 +135,7 @@ void* ThreadMain(void* argument)
 {
     std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(argument));
     t_current.record = info->record;
+    t_id = info->record->id;
     DWORD result = info->start(info->parameter);
     t_current.record->result = result;
     return nullptr;
@@ -206,7 +234,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
 
 DWORD GetCurrentThreadId()
 {
-    return Current().id;
+    return t_id != 0 ? t_id : Current().id;
 }
 
 DWORD GetThreadId(HANDLE thread)

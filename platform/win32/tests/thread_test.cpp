@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "win32/Handle.h"
@@ -124,6 +125,40 @@ TEST(Thread, CurrentIdIsStablePerThread)
     EXPECT_NE(mine, 0u);
     EXPECT_EQ(GetCurrentThreadId(), mine);
     EXPECT_NE(GetCurrentProcessId(), 0u);
+}
+
+// What a thread-local object of another library sees when its destructor runs after the
+// layer has already let the thread go.
+struct LateResult {
+    DWORD idDuringLife = 0;
+    DWORD idAtExit = 1;
+    HWND windowAtExit = reinterpret_cast<HWND>(1);
+    BOOL postedAtExit = TRUE;
+};
+LateResult g_late;
+
+struct LateUser {
+    bool touched = false;
+    ~LateUser()
+    {
+        g_late.idAtExit = GetCurrentThreadId();
+        g_late.windowAtExit = win32::CreateMessageWindow(DefWindowProcForTest);
+        g_late.postedAtExit = PostMessage(nullptr, WM_USER, 0, 0);
+    }
+    static LRESULT CALLBACK DefWindowProcForTest(HWND, UINT, WPARAM, LPARAM) { return 0; }
+};
+thread_local LateUser t_lateUser;
+
+TEST(Thread, ThreadLocalsDestroyedAfterTheLayerSeeAnEndedThread)
+{
+    std::thread([] {
+        t_lateUser.touched = true; // constructed before the layer's own thread-local record
+        g_late.idDuringLife = GetCurrentThreadId();
+    }).join();
+    EXPECT_NE(g_late.idDuringLife, 0u);
+    EXPECT_EQ(g_late.idAtExit, g_late.idDuringLife);
+    EXPECT_EQ(g_late.windowAtExit, nullptr);
+    EXPECT_FALSE(g_late.postedAtExit);
 }
 
 TEST(Affinity, ReportsAndRestrictsTheProcessorsOfTheProcess)
