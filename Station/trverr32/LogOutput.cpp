@@ -1,0 +1,189 @@
+// The log: settings from the profile, the level filter, the stamp, and the four targets.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "INIData.h"
+#include "PathBase.h"
+#include "Trverr32.h"
+#include "detail/Library.h"
+#include "detail/MessageText.h"
+#include "mfc/Afx.h"
+#include "ui/MessageBox.h"
+#include "win32/DebugOutput.h"
+#include "win32/File.h"
+#include "win32/Format.h"
+#include "win32/Handle.h"
+#include "win32/SerialPorts.h"
+#include "win32/crt.h"
+
+namespace {
+
+constexpr size_t kLineLimit = 1023;
+constexpr DWORD kRollOverBytes = 100000;
+
+// The trace-window switch (on at load).
+bool g_traceWindowOn = true;
+
+// Targets whose open or write failed: their box was shown once, and their lines go to stderr
+// until a line reaches them again. One modal box per line would stop the thread that also runs
+// the machine job.
+std::set<std::string> g_failedTargets;
+
+// The two settings, read from the calling application's profile when made and written back
+// (when missing or changed) when they go.
+struct LogSettings {
+    CINIData file{"TraceScope", "LOGData", "File", "C:\\TEMP\\TRVSERV.TSC", FALSE};
+    CINIData level{"TraceScope", "LOGData", "Level", "0", FALSE};
+};
+
+std::string UpperAscii(const char* text)
+{
+    std::string result(text != nullptr ? text : "");
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+std::string StampedLine(const std::string& text)
+{
+    char date[16];
+    char time[16];
+    crt::_strdate(date);
+    crt::_strtime(time);
+    std::string line = std::string(date) + " - " + time + ": " + text;
+    trverr32::CutText(line, kLineLimit);
+    return line;
+}
+
+void ToStandardError(const std::string& line)
+{
+    std::fputs(line.c_str(), stderr);
+    if (line.empty() || line.back() != '\n')
+        std::fputc('\n', stderr);
+}
+
+void TargetFailed(const std::string& target, const std::string& boxText, const std::string& line)
+{
+    if (g_failedTargets.insert(target).second)
+        AfxMessageBox(boxText.c_str(), MB_OK);
+    ToStandardError(line);
+}
+
+// Opens the file or device of a target for one line.
+HANDLE OpenTarget(const std::string& target)
+{
+    if (target.compare(0, 3, "COM") == 0) {
+        // A serial port opens the device the data root's map names for it; a name that only
+        // begins with COM opens as it is. Existing only, not shared.
+        std::string device = target;
+        if (win32::IsSerialPortName(target)) {
+            const auto mapped = win32::SerialDevicePath(target);
+            if (!mapped)
+                return INVALID_HANDLE_VALUE;
+            device = *mapped;
+        }
+        return CreateFile(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    CPathBase path(target.c_str(), TRUE);
+    if (path.GetFileLength() > kRollOverBytes)
+        path.Backup();
+    // Shared for reading and writing, so that a second writer (another thread or program)
+    // appends too instead of failing.
+    auto open = [&target] {
+        return CreateFile(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = open();
+    if (file == INVALID_HANDLE_VALUE) {
+        path.CreateNewFile();
+        file = open();
+    }
+    return file;
+}
+
+void Emit(const char* configured, std::string line)
+{
+    const std::string target = UpperAscii(configured);
+    if (target == "TRACEWINDOW" && g_traceWindowOn) {
+        trverr32::SendToTraceWindow(line);
+        return;
+    }
+    if (target == "TRACE") {
+        OutputDebugString(line.c_str());
+        return;
+    }
+    const HANDLE file = OpenTarget(target);
+    line += "\r\n";
+    if (file == INVALID_HANDLE_VALUE) {
+        TargetFailed(target, win32::Format("File: %s konnte nicht geöffnet werden.", configured), line);
+        return;
+    }
+    DWORD high = 0;
+    DWORD written = 0;
+    SetFilePointer(file, 0, reinterpret_cast<LONG*>(&high), FILE_END);
+    // One write call per line, so lines of several writers never interleave.
+    const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != line.size()) {
+        TargetFailed(target, win32::Format("Buffer: %s konnte nicht geschrieben", line.c_str()), line);
+        return;
+    }
+    g_failedTargets.erase(target);
+}
+
+}  // namespace
+
+namespace trverr32 {
+
+void WriteLogV(int level, const char* format, va_list args)
+{
+    LogSettings settings;
+    if (!LineAdmitted(settings.level.GetLong(), level))
+        return;
+    std::string text = win32::FormatV(EscapeUnknownConversions(format).c_str(), args);
+    CutText(text, kLineLimit);
+    Emit(settings.file.GetString(), StampedLine(text));
+}
+
+void WriteLog(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteLogV(level, format, args);
+    va_end(args);
+}
+
+}  // namespace trverr32
+
+extern "C" {
+
+void TRVERROR_WriteToLOGFile(const char* format, ...)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    trverr32::EnsureStarted();
+    va_list args;
+    va_start(args, format);
+    trverr32::WriteLogV(1, format, args);
+    va_end(args);
+}
+
+void TRVERROR_WriteToLOGFileEx(int level, const char* format, ...)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    trverr32::EnsureStarted();
+    va_list args;
+    va_start(args, format);
+    trverr32::WriteLogV(level, format, args);
+    va_end(args);
+}
+
+void TRVERROR_EnableWriteToTraceScope(int flag)
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    g_traceWindowOn = (flag & 0xFF) != 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+// CTrverr32App: trverr32's application object. It lives in the library's own module state; its
+// title "TRVERR32.DLL" is the caption of the library's standard boxes. At load it takes the
+// profile key "TarvoTrv" and gives it to the calling application when that has none; at unload
+// it runs TRVERROR_CleanUpDLL.
+#pragma once
+
+#include "mfc/Afx.h"
+
+class CTrverr32App : public CWinApp {
+public:
+    CTrverr32App();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+};

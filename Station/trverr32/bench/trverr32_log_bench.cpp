@@ -1,0 +1,146 @@
+// The log's hot path against yardsticks in the same run:
+//   Filtered        a line at the default Level 0 (nothing written), vs two point reads of the
+//                   same two values with prepared statements on the registry database;
+//   Written         a 60-byte file line, vs POSIX open + append write + close of the same bytes
+//                   plus the two point reads.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Trverr32.h"
+#include "win32/DataRoot.h"
+#include "win32/Registry.h"
+#include "win32/Sqlite.h"
+
+namespace {
+
+// A data root of the benchmark's own, with the log settings stored.
+class BenchHome {
+public:
+    BenchHome()
+    {
+        char pattern[] = "/tmp/trverr32-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        setenv("TARVO_HOME", root_.c_str(), 1);
+        std::filesystem::current_path(root_);
+    }
+    ~BenchHome()
+    {
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(root_, ec);
+    }
+    static void SetLevel(const char* file, const char* level)
+    {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\TraceScope\\LOGData", 0, nullptr, 0, KEY_ALL_ACCESS,
+                       nullptr, &key, &disposition);
+        RegSetValueEx(key, "File", 0, REG_SZ, reinterpret_cast<const BYTE*>(file), static_cast<DWORD>(std::strlen(file) + 1));
+        RegSetValueEx(key, "Level", 0, REG_SZ, reinterpret_cast<const BYTE*>(level), static_cast<DWORD>(std::strlen(level) + 1));
+        RegCloseKey(key);
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Two point reads of the stored File and Level values, as the registry keeps them.
+class PointReads {
+public:
+    PointReads() : db_(win32::DataRoot() / "registry.sqlite")
+    {
+        auto find = db_.Prepare("SELECT key, fold FROM vals WHERE name = ?1");
+        for (int i = 0; i < 2; ++i) {
+            find.Bind(1, i == 0 ? "File" : "Level");
+            if (find.Step()) {
+                key_[i] = find.ColumnInt64(0);
+                fold_[i] = std::string(find.ColumnText(1));
+            }
+            find.Reset();
+        }
+        read_ = db_.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    }
+    size_t Run()
+    {
+        size_t bytes = 0;
+        for (int i = 0; i < 2; ++i) {
+            read_.Bind(1, key_[i]).Bind(2, fold_[i]);
+            if (read_.Step())
+                bytes += read_.ColumnBlob(1).size();
+            read_.Reset();
+        }
+        return bytes;
+    }
+
+private:
+    win32::SqliteDatabase db_;
+    win32::SqliteStatement read_;
+    int64_t key_[2] = {};
+    std::string fold_[2];
+};
+
+const char kLine[] = "CEngraveJob::RunRow row %5d of %5d done, speed %4d rpm\n";
+
+void BM_FilteredLine(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\TRVSERV.TSC", "0");
+    for (auto _ : state)
+        TRVERROR_WriteToLOGFile(kLine, 1, 2, 3);
+}
+
+void BM_YardstickTwoPointReads(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\TRVSERV.TSC", "0");
+    PointReads reads;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reads.Run());
+}
+
+void BM_WrittenLine(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
+    for (auto _ : state) {
+        TRVERROR_WriteToLOGFile(kLine, 1, 2, 3);
+        state.PauseTiming();
+        // Keep the log below its roll-over size, so each line is an append.
+        if (std::filesystem::file_size(win32::DataRoot() / "drives/c/TEMP/BENCH.TSC") > 90000)
+            std::filesystem::resize_file(win32::DataRoot() / "drives/c/TEMP/BENCH.TSC", 0);
+        state.ResumeTiming();
+    }
+}
+
+void BM_YardstickAppendPlusReads(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
+    PointReads reads;
+    const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
+    const std::string path = (win32::DataRoot() / "append.tsc").string();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reads.Run());
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        ::close(fd);
+        state.PauseTiming();
+        if (std::filesystem::file_size(path) > 90000)
+            std::filesystem::resize_file(path, 0);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FilteredLine);
+BENCHMARK(BM_YardstickTwoPointReads);
+BENCHMARK(BM_WrittenLine);
+BENCHMARK(BM_YardstickAppendPlusReads);
+
+}  // namespace
