@@ -163,7 +163,8 @@ LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
 
 void CopyText(std::string_view text, LPSTR buffer)
 {
-    std::memcpy(buffer, text.data(), text.size());
+    if (!text.empty())
+        std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
 }
 
@@ -178,7 +179,8 @@ LONG CopyData(std::string_view blob, LPBYTE data, LPDWORD size)
             *size = needed;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(data, blob.data(), blob.size());
+        if (!blob.empty())
+            std::memcpy(data, blob.data(), blob.size());
     }
     *size = needed;
     return ERROR_SUCCESS;

@@ -91,6 +91,11 @@ struct MalformedCase {
     std::u16string replaced;  // without MB_ERR_INVALID_CHARS
 };
 
+void PrintTo(const MalformedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MalformedUtf8 : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedUtf8, FailsWithFlagAndReplacesWithout)
