@@ -374,14 +374,10 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR string, LP
         return Fail(error);
 
     // One writer at a time in the whole data root, so no two writes mix: the guard of a lock
-    // record is held until the write is done.
+    // record is held until the write is done (and dropped when `writers` closes).
     auto writers = win32::detail::FileLockRecord::OpenGuarded(win32::DataFolder("run") / "profile.lock", true, error);
     if (!writers)
         return Fail(error);
-    struct LetGo {
-        win32::detail::FileLockRecord& record;
-        ~LetGo() { record.LetGo(); }
-    } release{*writers};
 
     ProfileText profile;
     mode_t mode = 0644;

@@ -52,7 +52,7 @@ FileLockRecord::~FileLockRecord()
 std::unique_ptr<FileLockRecord> FileLockRecord::OpenGuarded(const std::filesystem::path& file, bool create,
                                                             DWORD& error)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 10000; ++attempt) {
         int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
         int fd = ::open(file.c_str(), flags, 0666);
         if (fd < 0) {
@@ -60,7 +60,11 @@ std::unique_ptr<FileLockRecord> FileLockRecord::OpenGuarded(const std::filesyste
             return nullptr;
         }
         std::unique_ptr<FileLockRecord> record(new FileLockRecord(fd, file));
+        // Waiting is announced on its own byte, so the last holder does not remove the file from
+        // under those queued for the guard.
+        record->Take(kWaitingByte, 1, false);
         record->TakeGuard();
+        record->Release(kWaitingByte, 1);
         // The last holder may have removed the file between our open and our guard.
         struct stat opened, named;
         if (::fstat(fd, &opened) == 0 && ::stat(file.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&

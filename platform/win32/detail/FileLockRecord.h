@@ -5,9 +5,10 @@
 // leaves state behind.
 //
 // Byte 7 is the guard: every change of the record is made while holding it exclusively, so
-// checking the other holders and taking one's own locks is one step. The record file is removed
-// when its last holder lets go (under the guard; an opener that finds the file replaced starts
-// again). The users of the record choose the meaning of the other bytes.
+// checking the other holders and taking one's own locks is one step. Byte 6 marks holders queued
+// for the guard. The record file is removed when its last holder lets go (under the guard; an
+// opener that finds the file replaced starts again). Bytes 0 to 5 and those after the guard are
+// the users' to give a meaning.
 #pragma once
 
 #include <sys/types.h>
@@ -44,9 +45,12 @@ public:
     void ReleaseGuard();
 
     // Under the guard: releases every lock of this holder and removes the record file when no
-    // other holder has a lock below the guard (every holder keeps one there). Closes the record.
+    // other holder has a lock below the guard (every holder keeps one there, and so does every
+    // opener queued for the guard). Closes the record. Destroying a record without LetGo closes
+    // it and keeps the file.
     void LetGo();
 
+    static constexpr off_t kWaitingByte = 6;
     static constexpr off_t kGuardByte = 7;
 
 private:
