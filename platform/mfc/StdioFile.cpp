@@ -85,6 +85,7 @@ LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)
 {
     if (!lpsz || nMax == 0)
         return nullptr;
+    DWORD start = GetPosition();
     std::string piece;
     while (piece.size() + 1 < nMax) {
         int byte = NextByte();
@@ -110,12 +111,19 @@ LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)
         }
     }
     if (!win32::IsValidUtf8(std::string_view(piece).substr(0, whole))) {
-        piece = win32::Cp1252ToUtf8(piece);
-        // Cut to the buffer on a character boundary.
-        size_t length = std::min<size_t>(piece.size(), nMax - 1);
-        while (length > 0 && length < piece.size() && (static_cast<unsigned char>(piece[length]) & 0xC0) == 0x80)
-            --length;
-        piece.resize(length);
+        // Read as 1252: take as many bytes as fit the buffer once converted, and leave the
+        // rest to the next call (only the final '\n' may stand for two bytes on disk).
+        std::string converted;
+        size_t taken = 0;
+        for (; taken < piece.size(); ++taken) {
+            std::string one = win32::Cp1252ToUtf8(std::string_view(piece).substr(taken, 1));
+            if (converted.size() + one.size() > nMax - 1)
+                break;
+            converted += one;
+        }
+        if (taken < piece.size())
+            Seek(static_cast<LONG>(start + taken), begin);
+        piece = converted;
     }
     std::memcpy(lpsz, piece.data(), piece.size());
     lpsz[piece.size()] = '\0';
