@@ -194,7 +194,8 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, const SqliteOp
 {
     int flags = options.readOnly ? SQLITE_OPEN_READONLY
                                  : (SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0));
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+    flags |= options.ownLock ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX;
+    int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = Describe(rc, db_ ? sqlite3_errmsg(db_) : nullptr);
         sqlite3_close_v2(db_);

@@ -47,6 +47,7 @@ struct SqliteOptions {
     int busyTimeoutMs = 10000;    // how long a call waits for another connection's lock
     bool wal = true;              // journal_mode=WAL (not for readOnly)
     const char* synchronous = "NORMAL";  // NORMAL in WAL: a killed process loses no commit
+    bool ownLock = false;         // the owner serialises every call: SQLite's own mutex is left out
 };
 
 class SqliteStatement {

@@ -80,6 +80,13 @@ INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES
     (4, 0, 'HKEY_USERS', 'hkey_users');
 )sql";
 
+SqliteOptions ConnectionOptions()
+{
+    SqliteOptions options;
+    options.ownLock = true;  // every call holds the registry's mutex
+    return options;
+}
+
 SqliteDatabase& MakeSchema(SqliteDatabase& db)
 {
     // Several processes may meet a new file at once: the write lock makes one of them create it.
@@ -158,7 +165,7 @@ bool FoldRegistryName(std::string_view name, std::string& fold, size_t& utf16Len
 }
 
 RegistryConnection::RegistryConnection(const std::filesystem::path& file)
-    : db(file),
+    : db(file, ConnectionOptions()),
       findKey(MakeSchema(db).Cached("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2")),
       keyExists(db.Cached("SELECT 1 FROM keys WHERE id = ?1")),
       insertKey(db.Cached("INSERT INTO keys(parent, name, fold, class) VALUES(?1, ?2, ?3, ?4)")),
