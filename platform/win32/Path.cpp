@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -119,6 +120,24 @@ std::vector<std::string> SplitHostPath(const std::string& path)
     return parts;
 }
 
+// The folder with links and relative parts resolved, as the current directory reports it; empty
+// when it does not exist. The last answer is kept, since the data root rarely changes.
+std::string CanonicalFolder(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::string lastFolder, lastCanonical;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (folder == lastFolder)
+        return lastCanonical;
+    std::error_code ec;
+    std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+    if (ec)
+        return {};
+    lastFolder = folder;
+    lastCanonical = canonical.string();
+    return lastCanonical;
+}
+
 // The drive whose folder holds the host path, with the parts below that folder; nullopt when it
 // lies in no drive folder.
 std::optional<std::pair<char, std::vector<std::string>>> DriveOfHostPath(const std::string& hostPath)
@@ -127,10 +146,9 @@ std::optional<std::pair<char, std::vector<std::string>>> DriveOfHostPath(const s
     std::vector<std::string> prefixes;
     std::string drives = DrivesFolder().lexically_normal().string();
     prefixes.push_back(drives);
-    std::error_code ec;
-    std::filesystem::path canonical = std::filesystem::canonical(drives, ec);
-    if (!ec && canonical.string() != drives)
-        prefixes.push_back(canonical.string());
+    std::string canonical = CanonicalFolder(drives);
+    if (!canonical.empty() && canonical != drives)
+        prefixes.push_back(canonical);
     for (const std::string& prefix : prefixes) {
         std::vector<std::string> prefixParts = SplitHostPath(prefix);
         if (parts.size() <= prefixParts.size() || !std::equal(prefixParts.begin(), prefixParts.end(), parts.begin()))

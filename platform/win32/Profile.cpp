@@ -101,7 +101,7 @@ ReadResult ReadProfile(const std::filesystem::path& path, ProfileText& profile, 
         error = win32::detail::WindowsErrorOf(errno);
         return ReadResult::Failed;
     }
-    struct stat st;
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
         error = S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_INVALID_DATA;
         ::close(fd);

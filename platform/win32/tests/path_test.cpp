@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "win32/DataRoot.h"
@@ -113,6 +114,20 @@ TEST(Path, RelativePathsFollowTheCurrentFolderOnItsDrive)
     EXPECT_EQ(full, "C:\\patt\\a\\b.sep");
     EXPECT_EQ(win32::ToWindowsPath(fs::current_path()), "C:\\patt\\sub");
     EXPECT_EQ(win32::ToWindowsPath(Drive("")), "C:\\");
+}
+
+TEST(Path, DataRootReachedThroughALinkStillKnowsItsDrives)
+{
+    fs::path real = win32::DataRoot();
+    fs::create_directory_symlink(real, real / "link");
+    setenv("TARVO_HOME", (real / "link").c_str(), 1);
+    fs::create_directories(real / "drives" / "c" / "patt");
+    fs::current_path(real / "link" / "drives" / "c" / "patt");  // the system reports the real path
+    EXPECT_EQ(win32::ToWindowsPath(fs::current_path()), "C:\\patt");
+    std::string full;
+    DWORD error = 0;
+    ASSERT_TRUE(win32::FullWindowsPath("..\\x", full, error));
+    EXPECT_EQ(full, "C:\\x");
 }
 
 TEST(Path, FullWindowsPathIsTextOnly)
