@@ -89,6 +89,42 @@ bool HasWriteBits(const struct stat& st)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
 
+// A device or pipe: a read returns what the first read gives (a serial port or pipe delivers
+// what has arrived), a write writes everything.
+BOOL ReadStream(FileObject& file, LPVOID buffer, DWORD toRead, LPDWORD read)
+{
+    ssize_t n;
+    do {
+        n = toRead ? ::read(file.fd, buffer, toRead) : 0;
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return FailWithErrno();
+    if (read)
+        *read = static_cast<DWORD>(n);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WriteStream(FileObject& file, LPCVOID buffer, DWORD toWrite, LPDWORD written)
+{
+    DWORD done = 0;
+    while (done < toWrite) {
+        ssize_t n = ::write(file.fd, static_cast<const char*>(buffer) + done, toWrite - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (written)
+                *written = done;
+            return FailWithErrno();
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (written)
+        *written = done;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 }  // namespace
 
 HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
@@ -174,6 +210,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     file->device = st.st_dev;
     file->inode = st.st_ino;
     file->isDirectory = S_ISDIR(st.st_mode);
+    file->seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode);
     if (file->isDirectory && !backup)
         return FailOpen(ERROR_ACCESS_DENIED);
 
@@ -208,6 +245,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
         return Fail(ERROR_ACCESS_DENIED);
     if (!buffer && toRead)
         return Fail(ERROR_NOACCESS);
+    if (!file->seekable)
+        return ReadStream(*file, buffer, toRead, read);
     int64_t position = overlapped ? static_cast<int64_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
                                                          overlapped->Offset)
                                   : CurrentPosition(*file);
@@ -246,6 +285,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         return Fail(ERROR_ACCESS_DENIED);
     if (!buffer && toWrite)
         return Fail(ERROR_NOACCESS);
+    if (!file->seekable)
+        return WriteStream(*file, buffer, toWrite, written);
     int64_t position = overlapped ? static_cast<int64_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
                                                          overlapped->Offset)
                                   : CurrentPosition(*file);

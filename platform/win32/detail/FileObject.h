@@ -22,6 +22,7 @@ public:
     bool canRead = false;
     bool canWrite = false;
     bool isDirectory = false;
+    bool seekable = true;  // false for devices, pipes and sockets: no file pointer, no ranges
     bool deleteOnClose = false;
     dev_t device = 0;
     ino_t inode = 0;

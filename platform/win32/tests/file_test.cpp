@@ -620,6 +620,26 @@ TEST(File, TimesAttributesAndBadHandles)
     EXPECT_FALSE(fs::exists("gone.tmp"));
 }
 
+TEST(File, DevicesAndPipesReadAndWriteWithoutAFilePointer)
+{
+    ASSERT_EQ(mkfifo("pipe", 0666), 0);
+    HANDLE pipe = Open("pipe", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(pipe), static_cast<DWORD>(FILE_TYPE_PIPE));
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(pipe, "abc", 3, &done, nullptr));
+    EXPECT_EQ(done, 3u);
+    char buffer[8] = {};
+    ASSERT_TRUE(ReadFile(pipe, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(std::string(buffer, done), "abc");
+    CloseHandle(pipe);
+    HANDLE null = Open("/dev/null", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(null, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileType(null), static_cast<DWORD>(FILE_TYPE_CHAR));
+    EXPECT_TRUE(WriteFile(null, "abc", 3, &done, nullptr));
+    CloseHandle(null);
+}
+
 TEST(File, OverlappedOffsetsReadAndWriteInPlace)
 {
     WriteText("o.bin", "0123456789");
