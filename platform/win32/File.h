@@ -139,7 +139,8 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 
 // Reads up to `toRead` bytes at the file pointer (or at the overlapped offset) and advances it;
-// fewer bytes only at the end of the file (0 there is success). FALSE with ERROR_ACCESS_DENIED on
+// fewer bytes only at the end of the file (0 there is success). A device or pipe has no file
+// pointer: a read returns what has arrived. FALSE with ERROR_ACCESS_DENIED on
 // a handle without read access, ERROR_LOCK_VIOLATION in a range another handle locked.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped);
 // Writes all bytes at the file pointer (or at the overlapped offset); the gap of a write past the
