@@ -20,7 +20,11 @@
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp)
 public:
-    explicit CWinApp(LPCSTR lpszAppName = nullptr) : CWinApp(lpszAppName, AfxGetStaticModuleState()) {}
+    // Hidden, so that every shared object keeps its own copy and registers with its own state.
+    __attribute__((visibility("hidden"))) explicit CWinApp(LPCSTR lpszAppName = nullptr)
+        : CWinApp(lpszAppName, AfxGetStaticModuleState())
+    {
+    }
     // The application of an explicit module state.
     CWinApp(LPCSTR lpszAppName, AFX_MODULE_STATE* pModuleState);
     ~CWinApp() override;

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "module/TestModule.h"
+#include "mfc/ModuleState.h"
+#include "mfc/StringTable.h"
+#include "mfc/WinApp.h"
+
+namespace {
+
+TEST(ModuleState, EachSharedLibraryHasItsOwn)
+{
+    AFX_MODULE_STATE* library = TestModule_GetStaticModuleState();
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(library, AfxGetAppModuleState());
+    EXPECT_EQ(library, TestModule_GetStaticModuleState());
+    // The main program's own static state is the application's.
+    EXPECT_EQ(AfxGetStaticModuleState(), AfxGetAppModuleState());
+    EXPECT_NE(library->m_hCurrentInstanceHandle, AfxGetAppModuleState()->m_hCurrentInstanceHandle);
+
+    // The library's application object belongs to its state, not to the program's.
+    CWinApp* libraryApp = TestModule_GetApp();
+    ASSERT_NE(libraryApp, nullptr);
+    EXPECT_STREQ(libraryApp->m_pszAppName, "TESTMODULE.DLL");
+    EXPECT_EQ(library->m_pCurrentWinApp, libraryApp);
+    EXPECT_EQ(AfxGetApp(), nullptr);
+
+    // Its resources are its own.
+    CString text;
+    EXPECT_TRUE(TestModule_LoadString(100, &text));
+    EXPECT_STREQ(text, "module text");
+    EXPECT_FALSE(text.LoadString(100));
+}
+
+TEST(ModuleState, ManageStateNestsAndRestores)
+{
+    AFX_MODULE_STATE outer("outer"), inner("inner");
+    CWinApp outerApp("OUTER", &outer);
+    EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+    {
+        AFX_MANAGE_STATE(&outer);
+        EXPECT_EQ(AfxGetModuleState(), &outer);
+        EXPECT_EQ(AfxGetApp(), &outerApp);
+        EXPECT_STREQ(AfxGetAppName(), "OUTER");
+        {
+            AFX_MANAGE_STATE(&inner);
+            EXPECT_EQ(AfxGetApp(), nullptr);
+            AfxSetResourceHandle(outer.m_hCurrentInstanceHandle);
+            EXPECT_EQ(AfxGetResourceHandle(), outer.m_hCurrentInstanceHandle);
+            EXPECT_EQ(AfxGetInstanceHandle(), inner.m_hCurrentInstanceHandle);
+        }
+        EXPECT_EQ(AfxGetModuleState(), &outer);
+    }
+    EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+}
+
+TEST(ModuleState, TheSwitchIsPerThread)
+{
+    AFX_MODULE_STATE mine("mine");
+    AFX_MANAGE_STATE(&mine);
+    AFX_MODULE_STATE* seenByOther = nullptr;
+    std::thread other([&] { seenByOther = AfxGetModuleState(); });
+    other.join();
+    EXPECT_EQ(seenByOther, AfxGetAppModuleState());
+    EXPECT_EQ(AfxGetModuleState(), &mine);
+}
+
+TEST(ModuleState, ApplicationObjectsRegisterAndLeave)
+{
+    AFX_MODULE_STATE module("app");
+    {
+        CWinApp app("NAME", &module);
+        EXPECT_EQ(module.m_pCurrentWinApp, &app);
+        EXPECT_EQ(app.m_hInstance, module.m_hCurrentInstanceHandle);
+        EXPECT_TRUE(app.InitInstance());
+        EXPECT_TRUE(app.OnIdle(0));
+        EXPECT_FALSE(app.OnIdle(1));
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
+    EXPECT_EQ(module.m_pCurrentWinApp, nullptr);
+
+    // A program's application object without a name takes the executable's title.
+    CWinApp unnamed;
+    EXPECT_EQ(AfxGetApp(), &unnamed);
+    EXPECT_STREQ(unnamed.m_pszAppName, "mfc_module_state_test");
+    EXPECT_STREQ(unnamed.m_pszExeName, "mfc_module_state_test");
+}
+
+}  // namespace

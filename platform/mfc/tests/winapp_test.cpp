@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "mfc/WinApp.h"
+#include "win32/DataRoot.h"
+#include "win32/Profile.h"
+#include "win32/Registry.h"
+#include "win32/WinError.h"
+
+namespace {
+
+// The REG_SZ text of a value, or "<missing>".
+std::string RegistryText(const char* keyPath, const char* value)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<missing>";
+    char data[256] = {};
+    DWORD type = 0, size = sizeof(data);
+    LSTATUS status = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS)
+        return "<missing>";
+    return type == REG_SZ ? std::string(data) : "<type " + std::to_string(type) + ">";
+}
+
+std::string IniText(const char* file, const char* section, const char* key)
+{
+    char data[256] = {};
+    GetPrivateProfileString(section, key, "<missing>", data, sizeof(data), file);
+    return data;
+}
+
+class CWinAppTest : public testing::Test {
+protected:
+    AFX_MODULE_STATE module_{"profile"};
+};
+
+TEST_F(CWinAppTest, WithARegistryKeyTheProfileLivesInTheRegistry)
+{
+    CWinApp app("Settings", &module_);
+    app.SetRegistryKey("TarvoTrv");
+    EXPECT_STREQ(app.m_pszRegistryKey, "TarvoTrv");
+    EXPECT_STREQ(app.m_pszProfileName, "Settings");  // the application's name
+
+    ASSERT_TRUE(app.WriteProfileString("S", "K", "v"));
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\Settings\\S", "K"), "v");
+    EXPECT_EQ(IniText("Settings", "S", "K"), "<missing>");
+    EXPECT_STREQ(app.GetProfileString("S", "K"), "v");
+    EXPECT_STREQ(app.GetProfileString("s", "k", "default"), "v");  // names compare case-insensitively
+
+    ASSERT_TRUE(app.WriteProfileInt("S", "N", -2));
+    EXPECT_EQ(static_cast<int>(app.GetProfileInt("S", "N", 7)), -2);
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\Settings\\S", "N"), "<type 4>");  // REG_DWORD
+    EXPECT_EQ(app.GetProfileInt("S", "K", 7), 7u);  // a text is not an integer
+    EXPECT_EQ(app.GetProfileInt("S", "Missing", 7), 7u);
+    EXPECT_STREQ(app.GetProfileString("S", "Missing"), "");
+    EXPECT_STREQ(app.GetProfileString("S", "Missing", "dflt"), "dflt");
+
+    // A null value deletes the entry, a null entry the whole section.
+    ASSERT_TRUE(app.WriteProfileString("S", "K", nullptr));
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\Settings\\S", "K"), "<missing>");
+    ASSERT_TRUE(app.WriteProfileString("S", nullptr, nullptr));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Settings\\S", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    std::string longText(10000, 'L');
+    ASSERT_TRUE(app.WriteProfileString("Long", "Text", longText.c_str()));
+    EXPECT_EQ(std::string(app.GetProfileString("Long", "Text")), longText);
+}
+
+TEST_F(CWinAppTest, WithoutARegistryKeyTheProfileIsTheIniFile)
+{
+    CWinApp app("Station", &module_);
+    // Station code switches the profile name the way the class library's programs do.
+    std::free(const_cast<char*>(app.m_pszProfileName));
+    app.m_pszProfileName = strdup("Settings");
+
+    ASSERT_TRUE(app.WriteProfileString("S", "K", "v"));
+    EXPECT_EQ(IniText("Settings", "S", "K"), "v");
+    EXPECT_TRUE(std::filesystem::exists(win32::DataFolder("windows") / "Settings"));
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\Settings\\S", "K"), "<missing>");
+    EXPECT_STREQ(app.GetProfileString("S", "K"), "v");
+    ASSERT_TRUE(app.WriteProfileInt("S", "N", 42));
+    EXPECT_EQ(IniText("Settings", "S", "N"), "42");
+    EXPECT_EQ(app.GetProfileInt("S", "N", 0), 42u);
+    EXPECT_EQ(app.GetProfileInt("S", "Missing", 5), 5u);
+    EXPECT_STREQ(app.GetProfileString("S", "Missing", "d"), "d");
+
+    std::string longText(6000, 'L');  // longer than one read buffer
+    ASSERT_TRUE(app.WriteProfileString("Long", "Text", longText.c_str()));
+    EXPECT_EQ(std::string(app.GetProfileString("Long", "Text")), longText);
+
+    ASSERT_TRUE(app.WriteProfileString("S", "K", nullptr));
+    EXPECT_EQ(IniText("Settings", "S", "K"), "<missing>");
+
+    // Without a profile name the INI file is named after the executable.
+    std::free(const_cast<char*>(app.m_pszProfileName));
+    app.m_pszProfileName = nullptr;
+    ASSERT_TRUE(app.WriteProfileString("S", "K", "exe"));
+    EXPECT_EQ(IniText("mfc_winapp_test.INI", "S", "K"), "exe");
+}
+
+TEST_F(CWinAppTest, SwitchingTheKeyAndProfileNameMovesTheEntries)
+{
+    CWinApp app("TRVDRIVER.DLL", &module_);
+    app.SetRegistryKey("TarvoTrv");
+    ASSERT_TRUE(app.WriteProfileString("Settings", "IncreasePlotPower", "1"));
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\TRVDRIVER.DLL\\Settings", "IncreasePlotPower"), "1");
+
+    // An entry read from an INI file while the registry key is cleared for the moment.
+    ASSERT_TRUE(WritePrivateProfileString("Sec", "Key", "from ini", "X.INI"));
+    LPCSTR savedKey = app.m_pszRegistryKey;
+    LPCSTR savedProfile = app.m_pszProfileName;
+    app.m_pszRegistryKey = nullptr;
+    app.m_pszProfileName = "X.INI";
+    EXPECT_STREQ(app.GetProfileString("Sec", "Key"), "from ini");
+    app.m_pszRegistryKey = savedKey;
+    EXPECT_TRUE(app.WriteProfileString("Sec", "Key", "to registry"));
+    app.m_pszProfileName = savedProfile;
+    EXPECT_EQ(RegistryText("Software\\TarvoTrv\\X.INI\\Sec", "Key"), "to registry");
+
+    HKEY appKey = app.GetAppRegistryKey();
+    ASSERT_NE(appKey, nullptr);
+    RegCloseKey(appKey);
+    app.SetRegistryKey("");  // back to the INI file
+    EXPECT_EQ(app.m_pszRegistryKey, nullptr);
+    EXPECT_EQ(app.GetAppRegistryKey(), nullptr);
+    EXPECT_STREQ(app.GetProfileString("Settings", "IncreasePlotPower", "ini"), "ini");
+}
+
+}  // namespace
