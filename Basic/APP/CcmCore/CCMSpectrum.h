@@ -51,7 +51,7 @@ protected:
     double energy_[16];
 };
 
-class CCMReflection : public CCMSpectrum {
+class CCMReflection final : public CCMSpectrum {
 public:
     static constexpr double cMinEnergy = 0.005;
     static constexpr double cMaxEnergy = 100.0;

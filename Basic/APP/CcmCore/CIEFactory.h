@@ -16,7 +16,9 @@
 #include "CCMSpectrum.h"
 #include "ZOCException.h"
 
-enum CIEIlluminant {
+// The enumerations have int as their fixed type, so that any int converts to them and a value out
+// of range reaches the range checks (22) instead of being undefined.
+enum CIEIlluminant : int {
     CIE_A = 0,
     CIE_C = 1,
     CIE_D50 = 2,
@@ -28,7 +30,7 @@ enum CIEIlluminant {
     CIE_F11 = 8,
 };
 
-enum CIEObserver {
+enum CIEObserver : int {
     CIE_2Degree = 0,
     CIE_10Degree = 1,
 };
@@ -82,7 +84,7 @@ public:
 
 class CIEFactory {
 public:
-    enum CSInstance {
+    enum CSInstance : int {
         CS_XYZ = 0,
         CS_Yxy = 1,
         CS_Lab = 2,

@@ -1,1 +1,282 @@
+// The colour module's hot paths, each beside its yardstick measured in the same run:
+//   deviceToXYZ / xyzToDevice      vs one bare lcms2 pixel on the same transform plus the 3x3 product
+//   Lab and LCh from and to XYZ    vs cmsXYZ2Lab and cmsLab2XYZ
+//   spectrum to XYZ                vs a bare 16 x 3 multiply-add over the same arrays
+// and, for the record only, the first use of a pair and createColorSpace against two bare
+// cmsCreateTransform calls. The sRGB profile is lcms2's own, written to a temporary file.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CcmCore/CcmCore.h"
+#include "CcmCore/detail/Bradford.h"
+#include "CcmCore/detail/WhitePoint.h"
+#include "lcms/testing/ProfileWriter.h"
+
+namespace {
+
+const std::string& SrgbPath()
+{
+    static const std::string path = [] {
+        std::string p = (std::filesystem::temp_directory_path() /
+                         ("ccmcore_bench_srgb_" + std::to_string(getpid()) + ".icc"))
+                            .string();
+        colour_testing::WriteProfile(p, colour_testing::SrgbProfile());
+        return p;
+    }();
+    return path;
+}
+
+struct RemoveProfileAtExit {
+    ~RemoveProfileAtExit()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(SrgbPath(), ignored);
+    }
+} removeAtExit;
+
+const IWhitePoint* D65()
+{
+    return CIEFactory::getInstance(CIE_D65, CIE_10Degree).getWhitePoint();
+}
+
+// The same transforms the space builds, made with lcms2 directly.
+struct BareTransforms {
+    cmsHPROFILE profile = cmsOpenProfileFromFile(SrgbPath().c_str(), "r");
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM toXYZ = cmsCreateTransform(profile, CHANNELS_SH(3) | BYTES_SH(1), xyz, CHANNELS_SH(3) | BYTES_SH(2),
+                                             INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    cmsHTRANSFORM fromXYZ = cmsCreateTransform(xyz, CHANNELS_SH(3) | BYTES_SH(2), profile,
+                                               CHANNELS_SH(3) | BYTES_SH(1), INTENT_ABSOLUTE_COLORIMETRIC,
+                                               cmsFLAGS_NOOPTIMIZE);
+    double matrix[3][3];
+    BareTransforms()
+    {
+        const double d50[3] = {cmsD50_XYZ()->X, cmsD50_XYZ()->Y, cmsD50_XYZ()->Z};
+        const double white[3] = {D65()->getXYZ()[0], D65()->getXYZ()[1], D65()->getXYZ()[2]};
+        ccm::detail::BradfordAdaptation(d50, white, matrix);
+    }
+    ~BareTransforms()
+    {
+        cmsDeleteTransform(toXYZ);
+        cmsDeleteTransform(fromXYZ);
+        cmsCloseProfile(profile);
+        cmsCloseProfile(xyz);
+    }
+};
+
+void BM_DeviceToXYZ(benchmark::State& state)
+{
+    IColorSpaceICC* space = ICCFactory::getInstance().createColorSpace(SrgbPath().c_str(), D65());
+    unsigned char rgb[3] = {0, 85, 170};
+    double xyz[3];
+    for (auto _ : state) {
+        space->deviceToXYZ(rgb, xyz);
+        benchmark::DoNotOptimize(xyz);
+        ++rgb[0];
+        rgb[1] += 3;
+    }
+    ICCFactory::getInstance().destroyColorSpace(space);
+}
+BENCHMARK(BM_DeviceToXYZ);
+
+void BM_BarePixelToXYZ(benchmark::State& state)
+{
+    BareTransforms bare;
+    unsigned char rgb[3] = {0, 85, 170};
+    cmsUInt16Number words[3];
+    double xyz[3];
+    for (auto _ : state) {
+        cmsDoTransform(bare.toXYZ, rgb, words, 1);
+        double v[3] = {words[0] / 32768.0, words[1] / 32768.0, words[2] / 32768.0};
+        ccm::detail::Multiply3x3(bare.matrix, v, xyz);
+        benchmark::DoNotOptimize(xyz);
+        ++rgb[0];
+        rgb[1] += 3;
+    }
+}
+BENCHMARK(BM_BarePixelToXYZ);
+
+void BM_XYZToDevice(benchmark::State& state)
+{
+    IColorSpaceICC* space = ICCFactory::getInstance().createColorSpace(SrgbPath().c_str(), D65());
+    double xyz[3] = {0.2, 0.3, 0.4};
+    unsigned char rgb[3];
+    for (auto _ : state) {
+        space->xyzToDevice(xyz, rgb);
+        benchmark::DoNotOptimize(rgb);
+        xyz[0] = xyz[0] > 0.9 ? 0.1 : xyz[0] + 0.001;
+    }
+    ICCFactory::getInstance().destroyColorSpace(space);
+}
+BENCHMARK(BM_XYZToDevice);
+
+void BM_BarePixelFromXYZ(benchmark::State& state)
+{
+    BareTransforms bare;
+    double xyz[3] = {0.2, 0.3, 0.4};
+    unsigned char rgb[3];
+    for (auto _ : state) {
+        double v[3];
+        ccm::detail::Multiply3x3(bare.matrix, xyz, v);
+        cmsUInt16Number words[3] = {cmsUInt16Number(v[0] * 32768), cmsUInt16Number(v[1] * 32768),
+                                    cmsUInt16Number(v[2] * 32768)};
+        cmsDoTransform(bare.fromXYZ, words, rgb, 1);
+        benchmark::DoNotOptimize(rgb);
+        xyz[0] = xyz[0] > 0.9 ? 0.1 : xyz[0] + 0.001;
+    }
+}
+BENCHMARK(BM_BarePixelFromXYZ);
+
+void BM_LabFromXYZ(benchmark::State& state)
+{
+    IColorSpace* lab = CIEFactory::getInstance(CIE_D65, CIE_10Degree).getColorSpace(CIEFactory::CS_Lab);
+    double xyz[3] = {0.2, 0.3, 0.4}, out[3];
+    for (auto _ : state) {
+        lab->fromXYZ(xyz, out);
+        benchmark::DoNotOptimize(out);
+        xyz[1] = xyz[1] > 0.9 ? 0.001 : xyz[1] + 0.001;
+    }
+}
+BENCHMARK(BM_LabFromXYZ);
+
+void BM_cmsXYZ2Lab(benchmark::State& state)
+{
+    cmsCIEXYZ white = {D65()->getXYZ()[0], D65()->getXYZ()[1], D65()->getXYZ()[2]};
+    cmsCIEXYZ xyz = {0.2, 0.3, 0.4};
+    cmsCIELab out;
+    for (auto _ : state) {
+        cmsXYZ2Lab(&white, &out, &xyz);
+        benchmark::DoNotOptimize(out);
+        xyz.Y = xyz.Y > 0.9 ? 0.001 : xyz.Y + 0.001;
+    }
+}
+BENCHMARK(BM_cmsXYZ2Lab);
+
+void BM_LabToXYZ(benchmark::State& state)
+{
+    IColorSpace* lab = CIEFactory::getInstance(CIE_D65, CIE_10Degree).getColorSpace(CIEFactory::CS_Lab);
+    double in[3] = {50, 10, -20}, out[3];
+    for (auto _ : state) {
+        lab->toXYZ(in, out);
+        benchmark::DoNotOptimize(out);
+        in[0] = in[0] > 99 ? 1 : in[0] + 0.1;
+    }
+}
+BENCHMARK(BM_LabToXYZ);
+
+void BM_cmsLab2XYZ(benchmark::State& state)
+{
+    cmsCIEXYZ white = {D65()->getXYZ()[0], D65()->getXYZ()[1], D65()->getXYZ()[2]};
+    cmsCIELab in = {50, 10, -20};
+    cmsCIEXYZ out;
+    for (auto _ : state) {
+        cmsLab2XYZ(&white, &out, &in);
+        benchmark::DoNotOptimize(out);
+        in.L = in.L > 99 ? 1 : in.L + 0.1;
+    }
+}
+BENCHMARK(BM_cmsLab2XYZ);
+
+void BM_LChFromXYZ(benchmark::State& state)
+{
+    IColorSpace* lch = CIEFactory::getInstance(CIE_D65, CIE_10Degree).getColorSpace(CIEFactory::CS_LCh);
+    double xyz[3] = {0.2, 0.3, 0.4}, out[3];
+    for (auto _ : state) {
+        lch->fromXYZ(xyz, out);
+        benchmark::DoNotOptimize(out);
+        xyz[1] = xyz[1] > 0.9 ? 0.001 : xyz[1] + 0.001;
+    }
+}
+BENCHMARK(BM_LChFromXYZ);
+
+void BM_LChToXYZ(benchmark::State& state)
+{
+    IColorSpace* lch = CIEFactory::getInstance(CIE_D65, CIE_10Degree).getColorSpace(CIEFactory::CS_LCh);
+    double in[3] = {50, 30, 120}, out[3];
+    for (auto _ : state) {
+        lch->toXYZ(in, out);
+        benchmark::DoNotOptimize(out);
+        in[2] = in[2] > 359 ? 0 : in[2] + 0.7;
+    }
+}
+BENCHMARK(BM_LChToXYZ);
+
+void BM_SpectrumToXYZ(benchmark::State& state)
+{
+    ISpectralSpace* space = CIEFactory::getInstance(CIE_D65, CIE_10Degree).getSpectralSpace();
+    double energy[16];
+    for (int j = 0; j < 16; ++j)
+        energy[j] = 5 + 5 * j;
+    double xyz[3];
+    for (auto _ : state) {
+        space->toXYZ(energy, xyz);
+        benchmark::DoNotOptimize(xyz);
+        energy[3] = energy[3] > 90 ? 1 : energy[3] + 0.5;
+    }
+}
+BENCHMARK(BM_SpectrumToXYZ);
+
+void BM_Bare16x3(benchmark::State& state)
+{
+    const auto& weights = ccm::detail::SharedWhitePoint(CIE_D65, CIE_10Degree).getWeights();
+    double energy[16];
+    for (int j = 0; j < 16; ++j)
+        energy[j] = 5 + 5 * j;
+    double xyz[3];
+    for (auto _ : state) {
+        double x = 0, y = 0, z = 0;
+        for (int j = 0; j < 16; ++j) {
+            x += weights[j][0] * energy[j];
+            y += weights[j][1] * energy[j];
+            z += weights[j][2] * energy[j];
+        }
+        xyz[0] = 0.01 * x;
+        xyz[1] = 0.01 * y;
+        xyz[2] = 0.01 * z;
+        benchmark::DoNotOptimize(xyz);
+        energy[3] = energy[3] > 90 ? 1 : energy[3] + 0.5;
+    }
+}
+BENCHMARK(BM_Bare16x3);
+
+// Report only: the work of a pair's first use (checksum and weights).
+void BM_FirstUseOfPair(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ccm::detail::CIEWhitePoint point(CIE_F11, CIE_2Degree);
+        benchmark::DoNotOptimize(point.getXYZ());
+    }
+}
+BENCHMARK(BM_FirstUseOfPair);
+
+// Report only: a whole creation (open, two transform builds) against two bare builds.
+void BM_CreateColorSpace(benchmark::State& state)
+{
+    ICCFactory& factory = ICCFactory::getInstance();
+    for (auto _ : state)
+        factory.destroyColorSpace(factory.createColorSpace(SrgbPath().c_str(), D65()));
+}
+BENCHMARK(BM_CreateColorSpace);
+
+void BM_TwoBareCreateTransforms(benchmark::State& state)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(SrgbPath().c_str(), "r");
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    for (auto _ : state) {
+        cmsHTRANSFORM a = cmsCreateTransform(profile, CHANNELS_SH(3) | BYTES_SH(1), xyz, CHANNELS_SH(3) | BYTES_SH(2),
+                                             INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        cmsHTRANSFORM b = cmsCreateTransform(xyz, CHANNELS_SH(3) | BYTES_SH(2), profile, CHANNELS_SH(3) | BYTES_SH(1),
+                                             INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        cmsDeleteTransform(a);
+        cmsDeleteTransform(b);
+    }
+    cmsCloseProfile(profile);
+    cmsCloseProfile(xyz);
+}
+BENCHMARK(BM_TwoBareCreateTransforms);
+
+}  // namespace
