@@ -75,7 +75,7 @@ CPathBase& CPathBase::SetPath(LPCTSTR path)
     if (!parts.name.empty()) {
         // A name without extension keeps a trailing point ("A."), which names the same file.
         if (extension.empty())
-            extension = ".";
+            extension.push_back('.');
         m_strName = (parts.name + extension).c_str();
     }
     m_strDirectory = (parts.drive + parts.directory).c_str();

@@ -87,16 +87,24 @@ HANDLE OpenTarget(const std::string& target)
         return CreateFile(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    CPathBase path(target.c_str(), TRUE);
-    if (path.GetFileLength() > kRollOverBytes)
-        path.Backup();
     // Shared for reading and writing, so that a second writer (another thread or program)
     // appends too instead of failing.
     auto open = [&target] {
         return CreateFile(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
+    CPathBase path(target.c_str(), TRUE);
     HANDLE file = open();
+    if (file != INVALID_HANDLE_VALUE) {
+        // The length is taken from the handle that writes the line: one open per line.
+        DWORD high = 0;
+        const DWORD length = GetFileSize(file, &high);
+        if (high != 0 || (length != INVALID_FILE_SIZE && length > kRollOverBytes)) {
+            CloseHandle(file);
+            path.Backup();
+            file = open();
+        }
+    }
     if (file == INVALID_HANDLE_VALUE) {
         path.CreateNewFile();
         file = open();
