@@ -38,6 +38,9 @@
 #if __has_include("Profile.h")
 #include "Profile.h"
 #endif
+#if __has_include("Path.h")
+#include "Path.h"
+#endif
 #if __has_include("File.h")
 #include "File.h"
 #endif
