@@ -89,6 +89,11 @@ BOOL CWinApp::OnIdle(LONG lCount)
     return lCount < 1;
 }
 
+BOOL CWinApp::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
 CString CWinApp::ProfileFileName() const
 {
     if (m_pszProfileName && *m_pszProfileName)

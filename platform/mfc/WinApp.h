@@ -17,6 +17,8 @@
 #include "mfc/String.h"
 #include "win32/WinTypes.h"
 
+struct MSG;
+
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -40,6 +42,9 @@ public:
     virtual int ExitInstance();
     // Idle processing: TRUE while more idle time is wanted (the base wants it for count 0 only).
     virtual BOOL OnIdle(LONG lCount);
+    // Message hook of the code that runs the message loop: TRUE when the message was handled
+    // (the base handles none).
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     // The stored integer, or nDefault when the entry is missing or not an integer.
     UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);

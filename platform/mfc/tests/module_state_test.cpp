@@ -76,6 +76,7 @@ TEST(ModuleState, ApplicationObjectsRegisterAndLeave)
         EXPECT_TRUE(app.InitInstance());
         EXPECT_TRUE(app.OnIdle(0));
         EXPECT_FALSE(app.OnIdle(1));
+        EXPECT_FALSE(app.PreTranslateMessage(nullptr));
         EXPECT_EQ(app.ExitInstance(), 0);
     }
     EXPECT_EQ(module.m_pCurrentWinApp, nullptr);
