@@ -1,0 +1,519 @@
+#!/usr/bin/env python3
+"""The project's one code generator: reads interface headers and writes code from them.
+
+Modes:
+  proxies  A C++ source with one proxy class per interface and its registration with the
+           marshaller (platform/com/ProxySupport.h), the way an IDL compiler makes proxy code.
+  fakes    A C++ header with one class <Interface>NotImpl per interface, every method (but
+           IUnknown's) answering E_NOTIMPL: a base for test doubles that override what they use.
+
+The headers declare interfaces in the form of platform/com/Unknown.h:
+
+    struct ISample : public IUnknown {
+        virtual HRESULT STDMETHODCALLTYPE Add(LONG a, LONG b, /* [out] */ LONG* sum) = 0;
+    };
+    DEFINE_INTERFACE_IID(ISample, "....");
+
+A struct is an interface when DEFINE_INTERFACE_IID names it. Methods are pure virtual
+(`virtual T STDMETHODCALLTYPE Name(...) = 0;`, `STDMETHOD(Name)(...) PURE;` or
+`STDMETHOD_(T, Name)(...) PURE;`). Interface-pointer parameters are recognised by type:
+`I*` is passed in, `I**` passed out, `void**` after a REFIID is passed out with that IID. A comment
+before a parameter overrides that: /* [in] */, /* [out] */, /* [out, size_is(count)] */ (a
+caller-provided array of `count` pointers), /* [out, iid_is(riid)] */, /* [opaque] */ (pass the
+pointer as it is). A comment /* [local] */ before the struct makes no proxy for it. Everything
+else passes unchanged. An interface type the headers do not declare is an error, so that no
+interface pointer crosses apartments unmarshalled by mistake.
+"""
+
+import argparse
+import os
+import re
+import sys
+
+KNOWN_BASE_INTERFACES = {"IUnknown"}
+TYPE_WORDS = {"int", "char", "short", "long", "unsigned", "signed", "double", "float", "bool", "void",
+              "const", "volatile", "struct", "enum", "class"}
+
+
+class GeneratorError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self, type_text, name, suffix, annotation):
+        self.type_text = type_text    # the type as written, without name, default or annotation
+        self.name = name              # as written, or None
+        self.suffix = suffix          # array brackets after the name, or ""
+        self.annotation = annotation  # the words inside /* [...] */, lower case, or []
+        self.kind = "pass"            # pass, in, out, out_iid, out_array
+        self.interface = None
+        self.argument = None          # size_is / iid_is argument (a parameter name)
+
+
+class Method:
+    def __init__(self, name, return_type, params):
+        self.name = name
+        self.return_type = return_type
+        self.params = params
+
+
+class Interface:
+    def __init__(self, name, base, namespace, methods, local, header):
+        self.name = name
+        self.base = base
+        self.namespace = namespace
+        self.methods = methods
+        self.local = local
+        self.header = header
+
+    @property
+    def qualified(self):
+        return "::" + "::".join(self.namespace + [self.name]) if self.namespace else "::" + self.name
+
+
+def strip_comments(text):
+    """Removes comments but keeps /* [...] */ annotations; keeps offsets roughly stable."""
+    out = []
+    i = 0
+    n = len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            if j < 0:
+                raise GeneratorError("unterminated comment")
+            body = text[i + 2:j].strip()
+            if body.startswith("[") and body.endswith("]"):
+                out.append("/*" + body + "*/")
+            else:
+                out.append(" ")
+            i = j + 2
+        elif text[i] == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+def strip_preprocessor(text):
+    lines = []
+    continued = False
+    for line in text.split("\n"):
+        stripped = line.strip()
+        if continued or stripped.startswith("#"):
+            continued = stripped.endswith("\\")
+            lines.append("")
+        else:
+            lines.append(line)
+    return "\n".join(lines)
+
+
+def matching(text, open_at, open_char, close_char):
+    depth = 0
+    for i in range(open_at, len(text)):
+        if text[i] == open_char:
+            depth += 1
+        elif text[i] == close_char:
+            depth -= 1
+            if depth == 0:
+                return i
+    raise GeneratorError("unbalanced %s%s" % (open_char, close_char))
+
+
+def namespace_ranges(text):
+    ranges = []
+    for match in re.finditer(r"\bnamespace\s+([A-Za-z_]\w*(?:::[A-Za-z_]\w*)*)\s*\{", text):
+        close = matching(text, match.end() - 1, "{", "}")
+        ranges.append((match.end(), close, match.group(1).split("::")))
+    return ranges
+
+
+def namespace_at(ranges, position):
+    names = []
+    for start, end, parts in sorted(ranges):
+        if start <= position < end:
+            names.extend(parts)
+    return names
+
+
+def split_top_level(text, separator=","):
+    parts = []
+    depth = 0
+    current = []
+    for ch in text:
+        if ch in "(<[{":
+            depth += 1
+        elif ch in ")>]}":
+            depth -= 1
+        if ch == separator and depth == 0:
+            parts.append("".join(current))
+            current = []
+        else:
+            current.append(ch)
+    if "".join(current).strip():
+        parts.append("".join(current))
+    return parts
+
+
+def parse_param(text, where):
+    annotation = []
+    match = re.match(r"\s*/\*\[(.*?)\]\*/", text)
+    if match:
+        annotation = [word.strip() for word in split_top_level(match.group(1))]
+        text = text[match.end():]
+    text = re.sub(r"/\*\[.*?\]\*/", " ", text)
+    # A default argument.
+    depth = 0
+    for i, ch in enumerate(text):
+        if ch in "(<[":
+            depth += 1
+        elif ch in ")>]":
+            depth -= 1
+        elif ch == "=" and depth == 0:
+            text = text[:i]
+            break
+    text = " ".join(text.split())
+    if not text or text == "void":
+        return None
+    suffix = ""
+    array = re.search(r"(\[[^\]]*\])+\s*$", text)
+    if array:
+        suffix = array.group(0).replace(" ", "")
+        text = text[:array.start()].strip()
+    name = None
+    last = re.search(r"([A-Za-z_]\w*)\s*$", text)
+    if last and last.group(1) not in TYPE_WORDS:
+        head = text[:last.start()].strip()
+        if head and head not in ("const", "volatile", "unsigned", "signed", "struct", "enum"):
+            name = last.group(1)
+            text = head
+    if "(" in text:
+        raise GeneratorError("%s: function-pointer parameters are not supported" % where)
+    return Param(text, name, suffix, [word.lower() for word in annotation])
+
+
+def parse_methods(body, interface_name, header):
+    methods = []
+    i = 0
+    patterns = [
+        re.compile(r"\bvirtual\s+(?P<ret>[\w:]+(?:\s*\*)?)\s+(?:STDMETHODCALLTYPE\s+)?(?P<name>\w+)\s*\("),
+        re.compile(r"\bSTDMETHOD\s*\(\s*(?P<name>\w+)\s*\)\s*\("),
+        re.compile(r"\bSTDMETHOD_\s*\(\s*(?P<ret>[^,]+?)\s*,\s*(?P<name>\w+)\s*\)\s*\("),
+    ]
+    while True:
+        best = None
+        for pattern in patterns:
+            match = pattern.search(body, i)
+            if match and (best is None or match.start() < best.start()):
+                best = match
+        if best is None:
+            break
+        open_at = best.end() - 1
+        close_at = matching(body, open_at, "(", ")")
+        tail = re.match(r"\s*(?:const\s*)?(?:override\s*)?(?:=\s*0|PURE)\s*;", body[close_at + 1:])
+        i = close_at + 1
+        if not tail:
+            continue  # not a pure virtual method (a helper with a body, a destructor, ...)
+        ret = best.groupdict().get("ret") or "HRESULT"
+        name = best.group("name")
+        where = "%s: %s::%s" % (header, interface_name, name)
+        params = []
+        for index, text in enumerate(split_top_level(body[open_at + 1:close_at])):
+            param = parse_param(text, where)
+            if param is not None:
+                params.append(param)
+        methods.append(Method(name, " ".join(ret.split()), params))
+        i = close_at + 1 + tail.end()
+    return methods
+
+
+def parse_header(path, include_name):
+    with open(path, encoding="utf-8") as handle:
+        raw = handle.read()
+    text = strip_preprocessor(strip_comments(raw))
+    declared = set(re.findall(r"\bDEFINE_INTERFACE_IID\s*\(\s*(\w+)\s*,", text))
+    ranges = namespace_ranges(text)
+    interfaces = []
+    struct = re.compile(r"(?P<local>/\*\[\s*local\s*\]\*/\s*)?\bstruct\s+(?P<name>\w+)\s*:\s*(?:public\s+)?"
+                        r"(?P<base>[\w:]+)\s*\{")
+    for match in struct.finditer(text):
+        name = match.group("name")
+        if name not in declared:
+            continue
+        close = matching(text, match.end() - 1, "{", "}")
+        body = text[match.end():close]
+        methods = parse_methods(body, name, path)
+        interfaces.append(Interface(name, match.group("base").split("::")[-1],
+                                    namespace_at(ranges, match.start()), methods,
+                                    bool(match.group("local")), include_name))
+    return interfaces
+
+
+def classify(interfaces, known):
+    by_name = {itf.name: itf for itf in interfaces}
+    names = set(by_name) | KNOWN_BASE_INTERFACES | set(known)
+    for itf in interfaces:
+        for method in itf.methods:
+            where = "%s: %s::%s" % (itf.header, itf.name, method.name)
+            previous = None
+            for param in method.params:
+                classify_param(param, previous, names, where)
+                previous = param
+            names_in_method = {p.name for p in method.params if p.name}
+            for param in method.params:
+                if param.argument and param.argument not in names_in_method:
+                    raise GeneratorError("%s: %s names no parameter of the method" % (where, param.argument))
+    return by_name
+
+
+def classify_param(param, previous, names, where):
+    words = param.annotation
+    if "opaque" in words:
+        return
+    match = re.match(r"^(?:const\s+)?([A-Za-z_]\w*)\s*(\*+)$", param.type_text)
+    argument = None
+    for word in words:
+        inner = re.match(r"(size_is|iid_is)\s*\(\s*(\w+)\s*\)$", word)
+        if inner:
+            argument = (inner.group(1), inner.group(2))
+    if not match:
+        if argument:
+            raise GeneratorError("%s: %s applies to interface pointers only" % (where, argument[0]))
+        return
+    base, stars = match.group(1), len(match.group(2))
+    if param.suffix:
+        raise GeneratorError("%s: array parameter of pointer type" % where)
+    if base == "void" and stars == 2:
+        iid = None
+        if argument and argument[0] == "iid_is":
+            iid = argument[1]
+        elif previous is not None and previous.name and previous.type_text in ("REFIID", "const IID&", "const IID &"):
+            iid = previous.name
+        if iid is None:
+            return
+        if "in" in words and "out" in words:
+            raise GeneratorError("%s: [in, out] interface pointers are not supported" % where)
+        param.kind = "out_iid"
+        param.argument = iid
+        return
+    if base not in names:
+        if re.match(r"^I[A-Z]", base):
+            raise GeneratorError("%s: %s is not an interface of the given headers (add its header, or mark "
+                                 "the parameter /* [opaque] */)" % (where, base))
+        return
+    param.interface = base
+    if stars == 1:
+        if "out" in words:
+            raise GeneratorError("%s: an [out] interface parameter needs two levels of pointer" % where)
+        param.kind = "in"
+    elif stars == 2:
+        if "in" in words:
+            raise GeneratorError("%s: [in] or [in, out] interface-pointer arrays are not supported" % where)
+        if argument and argument[0] == "size_is":
+            param.kind = "out_array"
+            param.argument = argument[1]
+        else:
+            param.kind = "out"
+    else:
+        raise GeneratorError("%s: three levels of interface pointer" % where)
+
+
+def all_methods(itf, by_name):
+    chain = []
+    current = itf
+    while current is not None and current.name not in KNOWN_BASE_INTERFACES:
+        chain.append(current)
+        if current.base in KNOWN_BASE_INTERFACES:
+            break
+        base = by_name.get(current.base)
+        if base is None:
+            raise GeneratorError("%s: base interface %s of %s is not in the given headers"
+                                 % (itf.header, current.base, current.name))
+        current = base
+    methods = []
+    for part in reversed(chain):
+        methods.extend(part.methods)
+    return methods
+
+
+def qualify(type_text, itf, by_name):
+    """Qualifies interface names of the headers, so the generated code compiles outside their namespace."""
+    def replace(match):
+        word = match.group(0)
+        target = by_name.get(word)
+        return target.qualified if target is not None else word
+    return re.sub(r"\b[A-Za-z_]\w*\b", replace, type_text)
+
+
+def proxy_method(method, itf, by_name):
+    where = "%s: %s::%s" % (itf.header, itf.name, method.name)
+    if method.return_type != "HRESULT":
+        raise GeneratorError("%s: a method that crosses apartments returns HRESULT (mark the interface "
+                             "/* [local] */ to make no proxy)" % where)
+    names = {}
+    for index, param in enumerate(method.params):
+        names[param.name or ("p%d" % index)] = "p%d" % index
+    declared = []
+    adapters = []
+    arguments = []
+    adapter_names = []
+    for index, param in enumerate(method.params):
+        local = "p%d" % index
+        declared.append("%s %s%s" % (qualify(param.type_text, itf, by_name), local, param.suffix))
+        interface = by_name[param.interface].qualified if param.interface in by_name else (
+            "::" + param.interface if param.interface else None)
+        adapter = "a%d" % index
+        if param.kind == "in":
+            adapters.append("::com::proxy::InInterface<%s> %s(%s);" % (interface, adapter, local))
+            arguments.append("%s.Get()" % adapter)
+        elif param.kind == "out":
+            adapters.append("::com::proxy::OutInterface<%s> %s(%s);" % (interface, adapter, local))
+            arguments.append("%s.Get()" % adapter)
+        elif param.kind == "out_iid":
+            adapters.append("::com::proxy::OutInterfaceIid %s(%s, %s);" % (adapter, names[param.argument], local))
+            arguments.append("%s.Get()" % adapter)
+        elif param.kind == "out_array":
+            adapters.append("::com::proxy::OutInterfaceArray<%s> %s(%s, %s);"
+                            % (interface, adapter, local, names[param.argument]))
+            arguments.append("%s.Get()" % adapter)
+        else:
+            arguments.append(local)
+            continue
+        adapter_names.append(adapter)
+    lines = ["    HRESULT STDMETHODCALLTYPE %s(%s) override" % (method.name, ", ".join(declared)), "    {"]
+    for adapter in adapters:
+        lines.append("        " + adapter)
+    call_args = "".join(", " + name for name in adapter_names)
+    lines.append("        return Call([&](%s* target) { return target->%s(%s); }%s);"
+                 % (itf.qualified, method.name, ", ".join(arguments), call_args))
+    lines.append("    }")
+    return lines
+
+
+def unused_names(method):
+    return [param for param in method.params]
+
+
+def write_proxies(interfaces, by_name, headers, output):
+    lines = ["// Generated by platform/com/tools/comproxygen.py; do not edit.",
+             "// Proxies of the interfaces declared in:"]
+    lines += ["//   %s" % header for header in headers]
+    lines += ["", '#include "com/ProxySupport.h"', ""]
+    lines += ['#include "%s"' % header for header in headers]
+    lines += ["", "namespace {", ""]
+    count = 0
+    for itf in interfaces:
+        if itf.local:
+            continue
+        proxy = "%s_Proxy" % "_".join(itf.namespace + [itf.name])
+        lines.append("class %s final : public ::com::proxy::InterfaceProxy<%s> {" % (proxy, itf.qualified))
+        lines.append("public:")
+        lines.append("    using ::com::proxy::InterfaceProxy<%s>::InterfaceProxy;" % itf.qualified)
+        for method in all_methods(itf, by_name):
+            lines.append("")
+            lines.extend(proxy_method(method, itf, by_name))
+        lines.append("};")
+        lines.append("")
+        lines.append("const ::com::proxy::ProxyRegistration<%s, %s> register%s;" % (itf.qualified, proxy, proxy))
+        lines.append("")
+        count += 1
+    lines.append("}  // namespace")
+    write_if_changed(output, "\n".join(lines) + "\n")
+    return count
+
+
+def write_fakes(interfaces, by_name, headers, output):
+    lines = ["// Generated by platform/com/tools/comproxygen.py; do not edit.",
+             "// Bases for test doubles: every method answers E_NOTIMPL until a double overrides it.",
+             "#pragma once", ""]
+    lines += ['#include "%s"' % header for header in headers]
+    lines.append("")
+    for itf in interfaces:
+        opened = itf.namespace
+        if opened:
+            lines.append("namespace %s {" % "::".join(opened))
+        lines.append("class %sNotImpl : public %s {" % (itf.name, itf.qualified))
+        lines.append("public:")
+        for method in all_methods(itf, by_name):
+            declared = ["%s%s" % (qualify(p.type_text, itf, by_name), p.suffix) for p in method.params]
+            if method.return_type == "HRESULT":
+                lines.append("    HRESULT STDMETHODCALLTYPE %s(%s) override { return E_NOTIMPL; }"
+                             % (method.name, ", ".join(declared)))
+            else:
+                lines.append("    %s STDMETHODCALLTYPE %s(%s) override { return {}; }"
+                             % (method.return_type, method.name, ", ".join(declared)))
+        lines.append("};")
+        if opened:
+            lines.append("}  // namespace %s" % "::".join(opened))
+        lines.append("")
+    write_if_changed(output, "\n".join(lines) + "\n")
+
+
+def write_if_changed(path, content):
+    try:
+        with open(path, encoding="utf-8") as handle:
+            if handle.read() == content:
+                return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    temporary = path + ".tmp"
+    with open(temporary, "w", encoding="utf-8") as handle:
+        handle.write(content)
+    os.replace(temporary, path)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("mode", choices=["proxies", "fakes"])
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--include-root", default=None,
+                        help="write #include lines relative to this folder")
+    parser.add_argument("--known", action="append", default=[],
+                        help="an interface declared elsewhere that parameters may use (repeatable)")
+    parser.add_argument("--context", action="append", default=[],
+                        help="a header whose interfaces are known (bases, parameters) but get no code")
+    parser.add_argument("--interface", action="append", default=[],
+                        help="make code for this interface only (repeatable; default: all)")
+    parser.add_argument("headers", nargs="+")
+    args = parser.parse_args(argv)
+
+    def include_name(path):
+        if args.include_root:
+            return os.path.relpath(os.path.abspath(path), os.path.abspath(args.include_root)).replace(os.sep, "/")
+        return os.path.abspath(path)
+
+    try:
+        context = []
+        for header in args.context:
+            context.extend(parse_header(header, include_name(header)))
+        wanted = []
+        for header in args.headers:
+            wanted.extend(parse_header(header, include_name(header)))
+        everything = context + wanted
+        by_name = classify(everything, args.known)
+        if args.interface:
+            missing = set(args.interface) - {itf.name for itf in wanted}
+            if missing:
+                raise GeneratorError("no such interface in the headers: %s" % ", ".join(sorted(missing)))
+            wanted = [itf for itf in wanted if itf.name in args.interface]
+        includes = [include_name(h) for h in args.context + args.headers]
+        if args.mode == "proxies":
+            write_proxies(wanted, by_name, includes, args.output)
+        else:
+            write_fakes(wanted, by_name, includes, args.output)
+    except (GeneratorError, OSError) as error:
+        sys.stderr.write("comproxygen: error: %s\n" % error)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
