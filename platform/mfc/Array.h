@@ -49,8 +49,8 @@ public:
             AfxThrowInvalidArgException();
         if (nIndex >= GetSize()) {
             TYPE copy(newElement);  // newElement may live in this array
-            m_data.resize(static_cast<size_t>(nIndex) + 1);
-            m_data[static_cast<size_t>(nIndex)] = static_cast<TYPE&&>(copy);
+            GrowTo(nIndex);
+            m_data.push_back(static_cast<TYPE&&>(copy));
         } else {
             m_data[static_cast<size_t>(nIndex)] = newElement;
         }
@@ -88,8 +88,7 @@ public:
         if (nIndex < 0 || nCount < 0)
             AfxThrowInvalidArgException();
         TYPE copy(newElement);
-        if (nIndex > GetSize())
-            m_data.resize(static_cast<size_t>(nIndex));
+        GrowTo(nIndex);
         m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), copy);
     }
     void InsertAt(INT_PTR nStartIndex, CArray* pNewArray)
@@ -97,8 +96,7 @@ public:
         if (!pNewArray || nStartIndex < 0)
             AfxThrowInvalidArgException();
         std::vector<TYPE, mfc::detail::AfxAllocator<TYPE>> copy(pNewArray->m_data);
-        if (nStartIndex > GetSize())
-            m_data.resize(static_cast<size_t>(nStartIndex));
+        GrowTo(nStartIndex);
         m_data.insert(m_data.begin() + nStartIndex, copy.begin(), copy.end());
     }
     void RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1)
@@ -109,6 +107,14 @@ public:
     }
 
 private:
+    // Appends value-initialised elements up to nSize (insert, not resize, which g++ 12 misjudges
+    // at -O3 as an overflow).
+    void GrowTo(INT_PTR nSize)
+    {
+        if (nSize > GetSize())
+            m_data.insert(m_data.end(), static_cast<size_t>(nSize - GetSize()), TYPE());
+    }
+
     size_t Checked(INT_PTR nIndex) const
     {
         if (nIndex < 0 || nIndex >= GetSize())
