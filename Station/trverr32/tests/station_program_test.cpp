@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "INIData.h"
 #include "ScriptedMessageBoxes.h"
 #include "Trverr32Fixture.h"
 #include "mfc/WinApp.h"
@@ -50,6 +51,15 @@ TEST(StationProgramTest, AKeyTheProgramSetItselfIsKept)
     theApp.m_pszRegistryKey = strdup("OtherMaker");
     TRVERROR_SetErrorLevel(0);
     EXPECT_STREQ("OtherMaker", theApp.m_pszRegistryKey);
+}
+
+TEST(StationProgramTest, EachModuleHasItsOwnWriteBackSwitch)
+{
+    // The program's copy of the profile classes is switched off; the library's copy is not.
+    const BOOL previous = CINIData::SetWriteBackSwitch(FALSE);
+    TRVERROR_WriteToLOGFile("filtered\n");
+    CINIData::SetWriteBackSwitch(previous);
+    EXPECT_EQ("0", station_test::UserValue(trverr32_test::kLogKey, "Level").value_or("-"));
 }
 
 }  // namespace
