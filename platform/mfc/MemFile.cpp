@@ -124,6 +124,9 @@ void CMemFile::SetLength(DWORD dwNewLen)
 {
     if (dwNewLen > m_nBufferSize)
         GrowFile(dwNewLen);
+    // A subclass whose GrowFile does not grow (a fixed view) must not be written past its block.
+    if (dwNewLen > m_nBufferSize)
+        AfxThrowMemoryException();
     // Bytes that come into the file read as zeros, never as left-over memory.
     if (dwNewLen > m_nFileSize)
         std::memset(m_lpBuffer + m_nFileSize, 0, dwNewLen - m_nFileSize);
@@ -154,6 +157,8 @@ void CMemFile::Write(const void* lpBuf, UINT nCount)
     SIZE_T newPosition = m_nPosition + nCount;
     if (newPosition > m_nBufferSize)
         GrowFile(newPosition);
+    if (newPosition > m_nBufferSize)
+        AfxThrowMemoryException();  // the block did not grow: never write past it
     if (m_nPosition > m_nFileSize)
         std::memset(m_lpBuffer + m_nFileSize, 0, m_nPosition - m_nFileSize);  // a gap behind a seek reads as zeros
     Memcpy(m_lpBuffer + m_nPosition, static_cast<const BYTE*>(lpBuf), nCount);

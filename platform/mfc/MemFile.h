@@ -52,7 +52,8 @@ protected:
     virtual BYTE* Memcpy(BYTE* lpMemTarget, const BYTE* lpMemSource, SIZE_T nBytes);
     virtual void Free(BYTE* lpMem);
     // Makes the block hold at least dwNewLen bytes, rounded up to the growth step;
-    // throws CMemoryException* when the block cannot grow.
+    // throws CMemoryException* when the block cannot grow. An override may leave the block as
+    // it is: a write or SetLength beyond it then throws CMemoryException*.
     virtual void GrowFile(SIZE_T dwNewLen);
 
     UINT m_nGrowBytes;

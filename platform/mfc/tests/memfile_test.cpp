@@ -117,6 +117,39 @@ TEST(CMemFile, AttachedGrowableBlockStartsEmptyAndDetachHandsItOver)
     file.Close();
 }
 
+// A memory file over a fixed block whose allocation hooks do nothing, like a mapped view.
+class CFixedViewFile : public CMemFile {
+public:
+    CFixedViewFile(BYTE* view, UINT size) { Attach(view, size, 0); }
+
+protected:
+    BYTE* Alloc(SIZE_T) override { return nullptr; }
+    BYTE* Realloc(BYTE*, SIZE_T) override { return nullptr; }
+    void Free(BYTE*) override {}
+    void GrowFile(SIZE_T) override {}
+};
+
+TEST(CMemFile, ASubclassThatDoesNotGrowIsNeverWrittenPastItsBlock)
+{
+    BYTE view[4] = {};
+    CFixedViewFile file(view, sizeof(view));
+    file.Seek(2, CFile::begin);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                file.Write("abc", 3);
+            else
+                file.SetLength(8);
+            ADD_FAILURE() << "no exception";
+        } catch (CMemoryException* e) {
+            e->Delete();
+        }
+    }
+    file.Write("ab", 2);
+    EXPECT_EQ(view[3], 'b');
+    EXPECT_EQ(file.Detach(), view);
+}
+
 TEST(CMemFile, NotOpenedByNameAndNotLocked)
 {
     CMemFile file;
