@@ -1,0 +1,32 @@
+// MathKit's library object: its constructor runs when the library is loaded, its destructor
+// when it is unloaded. Other parts of the library keep their own load-time objects beside it.
+#include "MathKit.h"
+#include "detail/KernelPath.h"
+
+int IsMMX()
+{
+    return 0;
+}
+
+namespace mathkit::detail {
+
+int g_nMMX = 0;
+
+namespace {
+
+class CMathKitApp {
+public:
+    CMathKitApp()
+    {
+        g_nMMX = IsMMX();
+        SelectKernelPath();
+    }
+    ~CMathKitApp() = default;
+    CMathKitApp(const CMathKitApp&) = delete;
+    CMathKitApp& operator=(const CMathKitApp&) = delete;
+};
+
+const CMathKitApp theApp;
+
+}  // namespace
+}  // namespace mathkit::detail

@@ -1,0 +1,113 @@
+// The AVX2 instruction set behind the interface of SimdSse2.h: 32-byte vectors. Unpacks and
+// packs work within each 128-bit half, as in SSE2, so an unpack followed by the matching pack
+// restores the order; the widening loads give lanes in memory order, which is the order of the
+// 32-bit pixels. Included only by the AVX2 rows' translation unit, which is compiled with -mavx2.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mathkit::detail {
+namespace {
+
+struct Avx2 {
+    using V = __m256i;
+    static constexpr size_t kBytes = 32;
+
+    static V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    static V LoadU8ToU16(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V LoadU8ToU32(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static V LoadU16ToU32(const uint16_t* p)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+
+    static V Zero() { return _mm256_setzero_si256(); }
+    static V Set8(int v) { return _mm256_set1_epi8(static_cast<char>(v)); }
+    static V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+    static V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static V Set64(uint64_t v) { return _mm256_set1_epi64x(static_cast<long long>(v)); }
+
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    static V Select(V mask, V a, V b) { return _mm256_blendv_epi8(b, a, mask); }
+    static bool IsZero(V a) { return _mm256_testz_si256(a, a) != 0; }
+
+    static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V AddSatU8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V SubSatU8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V SubSatU16(V a, V b) { return _mm256_subs_epu16(a, b); }
+
+    static V MinU8(V a, V b) { return _mm256_min_epu8(a, b); }
+    static V MaxU8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V Min16(V a, V b) { return _mm256_min_epi16(a, b); }
+    static V Max16(V a, V b) { return _mm256_max_epi16(a, b); }
+    static V Min32(V a, V b) { return _mm256_min_epi32(a, b); }
+    static V Max32(V a, V b) { return _mm256_max_epi32(a, b); }
+
+    static V CmpEq8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    static V CmpEq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static V CmpEq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    static V CmpGt16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    static V CmpGtU16(V a, V b)
+    {
+        const V bias = _mm256_set1_epi16(static_cast<short>(0x8000));
+        return _mm256_cmpgt_epi16(_mm256_xor_si256(a, bias), _mm256_xor_si256(b, bias));
+    }
+
+    static V MulLo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V MulHiU16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+
+    static V Srl16(V a, int n) { return _mm256_srli_epi16(a, n); }
+    static V Sll16(V a, int n) { return _mm256_slli_epi16(a, n); }
+    static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
+    static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
+    static V Srl64(V a, int n) { return _mm256_srli_epi64(a, n); }
+
+    static V UnpackLo8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V UnpackHi8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V UnpackLo32(V a, V b) { return _mm256_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm256_unpackhi_epi32(a, b); }
+    static V PackU16To8(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    // The packs interleave the halves of their inputs; the permutation restores memory order.
+    static V PackU16To8InOrder(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
+    static V PackS16To8InOrder(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packs_epi16(lo, hi), 0xD8); }
+    static V PackU32To16(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
+
+    // 24 bytes: the low 12 bytes of each half after the shuffle, joined.
+    static void Store24(uint8_t* d, V px)
+    {
+        const V shuffle = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                                           8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const V packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, shuffle),
+                                                     _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+
+    static V DivTruncF(V n, V d)
+    {
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));
+    }
+};
+
+}  // namespace
+}  // namespace mathkit::detail

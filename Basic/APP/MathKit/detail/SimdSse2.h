@@ -1,0 +1,131 @@
+// The SSE2 instruction set behind the one interface the vector rows are written against
+// (VectorRows.inl): 16-byte vectors, with the few operations SSE2 lacks (unsigned 16-bit
+// compares, 32-bit min/max, 32-to-16-bit unsigned packing) built from others. Included only by
+// the SSE2 rows' translation unit.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace mathkit::detail {
+namespace {
+
+struct Sse2 {
+    using V = __m128i;
+    static constexpr size_t kBytes = 16;
+
+    static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    // kBytes / 2 mask bytes widened to 16-bit lanes, in order.
+    static V LoadU8ToU16(const uint8_t* p)
+    {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+    // kBytes / 4 mask bytes widened to 32-bit lanes, in order.
+    static V LoadU8ToU32(const uint8_t* p)
+    {
+        int32_t bits;
+        std::memcpy(&bits, p, sizeof bits);
+        const V zero = _mm_setzero_si128();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
+    }
+    // kBytes / 4 16-bit values widened to 32-bit lanes, in order.
+    static V LoadU16ToU32(const uint16_t* p)
+    {
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+
+    static V Zero() { return _mm_setzero_si128(); }
+    static V Set8(int v) { return _mm_set1_epi8(static_cast<char>(v)); }
+    static V Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+    static V Set32(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+    static V Set64(uint64_t v) { return _mm_set1_epi64x(static_cast<long long>(v)); }
+
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }  // ~a & b
+    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+    static bool IsZero(V a) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF; }
+
+    static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V AddSatU8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V SubSatU8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V SubSatU16(V a, V b) { return _mm_subs_epu16(a, b); }
+
+    static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
+    static V MaxU8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V Min16(V a, V b) { return _mm_min_epi16(a, b); }
+    static V Max16(V a, V b) { return _mm_max_epi16(a, b); }
+    static V Min32(V a, V b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
+    static V Max32(V a, V b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+
+    static V CmpEq8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    static V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    static V CmpGt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static V CmpGtU16(V a, V b)
+    {
+        const V bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        return _mm_cmpgt_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias));
+    }
+
+    static V MulLo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MulHiU16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+
+    static V Srl16(V a, int n) { return _mm_srli_epi16(a, n); }
+    static V Sll16(V a, int n) { return _mm_slli_epi16(a, n); }
+    static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
+    static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V Sra32(V a, int n) { return _mm_srai_epi32(a, n); }
+    static V Srl64(V a, int n) { return _mm_srli_epi64(a, n); }
+
+    static V UnpackLo8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V UnpackHi8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V UnpackLo32(V a, V b) { return _mm_unpacklo_epi32(a, b); }
+    static V UnpackHi32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
+    // 16-bit lanes of 0 ... 255 to bytes (the inverse of UnpackLo8/UnpackHi8 with zero).
+    static V PackU16To8(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    // Two vectors of 16-bit lanes loaded from consecutive memory (values 0 ... 255, or 0 and
+    // -1 for the signed form) to one vector of bytes in memory order.
+    static V PackU16To8InOrder(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    static V PackS16To8InOrder(V lo, V hi) { return _mm_packs_epi16(lo, hi); }
+    // 32-bit lanes of 0 ... 65535 to 16-bit lanes (the inverse of UnpackLo16/UnpackHi16 with zero).
+    static V PackU32To16(V lo, V hi)
+    {
+        const V bias32 = _mm_set1_epi32(0x8000);
+        const V packed = _mm_packs_epi32(_mm_sub_epi32(lo, bias32), _mm_sub_epi32(hi, bias32));
+        return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000)));
+    }
+
+    // Bytes 0, 1 and 2 of each 32-bit pixel of px to 3 consecutive bytes at d (12 bytes).
+    static void Store24(uint8_t* d, V px)
+    {
+        const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(px));
+        const auto b = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(px, 8)));
+        const uint64_t lo = (a & 0xFFFFFFu) | ((a >> 8) & 0xFFFFFF000000u) | (b << 48);
+        const auto hi = static_cast<uint32_t>(((b >> 16) & 0xFFu) | (((b >> 32) & 0xFFFFFFu) << 8));
+        std::memcpy(d, &lo, sizeof lo);
+        std::memcpy(d + 8, &hi, sizeof hi);
+    }
+
+    // trunc(n / d) for 32-bit lanes with 0 <= n < 2^24 and 1 <= d < 2^24, through single
+    // precision: exact, since the quotient's rounding error stays below its distance to the
+    // next integer.
+    static V DivTruncF(V n, V d)
+    {
+        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_cvtepi32_ps(d)));
+    }
+};
+
+}  // namespace
+}  // namespace mathkit::detail

@@ -1,0 +1,870 @@
+// The vector row operations, written once against an instruction-set wrapper S (Sse2 or Avx2)
+// and compiled once per wrapper by RowsSse2.cpp and RowsAvx2.cpp, which include the wrapper
+// and ScalarRows.h first. Every row works in whole vectors and finishes its tail with the
+// scalar row, so it gives the scalar bits for every length.
+//
+// Arithmetic ranges: 8-bit blends run in 16-bit lanes (|t - d| * a <= 65025, divided by 255
+// with a multiply-high); 16-bit blends and the products beyond 16 bits run in
+// 32-bit lanes. Colour pixels keep their weight in the low half of a 32-bit lane, with the high
+// half 0, so that 16-bit operations act on the low halves alone.
+
+namespace mathkit::detail {
+namespace {
+
+// floor(p / 255) in 16-bit lanes for every p of 0 ... 65535: (p * 0x8081) >> 23, whose error
+// stays below 1/255 over that range.
+template <class S>
+typename S::V Div255x16(typename S::V p)
+{
+    return S::Srl16(S::MulHiU16(p, S::Set16(0x8081)), 7);
+}
+
+// floor(p / 255) in 32-bit lanes for 0 <= p <= 2^24 - 2 (two refinement steps, as DivFloor255).
+template <class S>
+typename S::V Div255x32(typename S::V p)
+{
+    const typename S::V one = S::Set32(1);
+    const typename S::V q = S::Srl32(S::Add32(S::Add32(p, S::Srl32(p, 8)), one), 8);
+    return S::Srl32(S::Add32(S::Add32(p, q), one), 8);
+}
+
+// d + trunc((t - d) * a / 255) in 16-bit lanes with t, d and a in 0 ... 255: the magnitude is
+// divided, the sign put back.
+template <class S>
+typename S::V Blend16(typename S::V t, typename S::V d, typename S::V a)
+{
+    const typename S::V neg = S::CmpGt16(d, t);
+    const typename S::V diff = S::Sub16(S::Xor(S::Sub16(t, d), neg), neg);
+    const typename S::V q = Div255x16<S>(S::MulLo16(diff, a));
+    return S::Add16(d, S::Sub16(S::Xor(q, neg), neg));
+}
+
+// The full 32-bit products of two vectors of 16-bit lanes, as two vectors of 32-bit lanes
+// (the order of UnpackLo16/UnpackHi16).
+template <class S>
+void Mul16To32(typename S::V a, typename S::V b, typename S::V& lo, typename S::V& hi)
+{
+    const typename S::V pl = S::MulLo16(a, b);
+    const typename S::V ph = S::MulHiU16(a, b);
+    lo = S::UnpackLo16(pl, ph);
+    hi = S::UnpackHi16(pl, ph);
+}
+
+// ---- Fills, copies, conversions ----
+
+template <class S>
+void VFill32(uint32_t* d, uint32_t value, size_t n)
+{
+    constexpr size_t kN = S::kBytes / 4;
+    const typename S::V v = S::Set32(value);
+    size_t i = 0;
+    for (; i + 4 * kN <= n; i += 4 * kN) {
+        S::Store(d + i, v);
+        S::Store(d + i + kN, v);
+        S::Store(d + i + 2 * kN, v);
+        S::Store(d + i + 3 * kN, v);
+    }
+    for (; i + kN <= n; i += kN) S::Store(d + i, v);
+    ScalarFill32(d + i, value, n - i);
+}
+
+template <class S>
+void VKeyCopy(uint32_t* d, const uint32_t* s, uint32_t key, size_t n)
+{
+    constexpr size_t kN = S::kBytes / 4;
+    const typename S::V k = S::Set32(key);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const typename S::V sv = S::Load(s + i);
+        const typename S::V dv = S::Load(d + i);
+        S::Store(d + i, S::Select(S::CmpEq32(sv, k), dv, sv));
+    }
+    ScalarKeyCopy(d + i, s + i, key, n - i);
+}
+
+template <class S>
+void VTo24(uint8_t* d, const uint32_t* s, size_t n)
+{
+    constexpr size_t kN = S::kBytes / 4;
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) S::Store24(d + 3 * i, S::Load(s + i));
+    ScalarTo24(d + 3 * i, s + i, n - i);
+}
+
+template <class S>
+void VShift12To8(uint8_t* d, const uint16_t* s, size_t n)
+{
+    constexpr size_t kN = S::kBytes;
+    const typename S::V low = S::Set16(0xFF);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const typename S::V lo = S::And(S::Srl16(S::Load(s + i), 4), low);
+        const typename S::V hi = S::And(S::Srl16(S::Load(s + i + kN / 2), 4), low);
+        S::Store(d + i, S::PackU16To8InOrder(lo, hi));
+    }
+    ScalarShift12To8(d + i, s + i, n - i);
+}
+
+template <class S>
+void VTwoLevel8(uint8_t* d, const uint8_t* s, size_t n)
+{
+    constexpr size_t kN = S::kBytes;
+    const typename S::V full = S::Set8(0xFF);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) S::Store(d + i, S::AndNot(S::CmpEq8(S::Load(s + i), S::Zero()), full));
+    ScalarTwoLevel8(d + i, s + i, n - i);
+}
+
+template <class S>
+void VTwoLevel16To8(uint8_t* d, const uint16_t* s, size_t n)
+{
+    constexpr size_t kN = S::kBytes;
+    const typename S::V zero = S::Zero();
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const typename S::V lo = S::CmpEq16(S::Load(s + i), zero);
+        const typename S::V hi = S::CmpEq16(S::Load(s + i + kN / 2), zero);
+        S::Store(d + i, S::AndNot(S::PackS16To8InOrder(lo, hi), S::Set8(0xFF)));
+    }
+    ScalarTwoLevel16To8(d + i, s + i, n - i);
+}
+
+template <class S>
+void VTwoLevel16(uint16_t* d, const uint16_t* s, size_t n)
+{
+    constexpr size_t kN = S::kBytes / 2;
+    const typename S::V full = S::Set16(4095);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) S::Store(d + i, S::AndNot(S::CmpEq16(S::Load(s + i), S::Zero()), full));
+    ScalarTwoLevel16(d + i, s + i, n - i);
+}
+
+// ---- Blends ----
+
+// The 16-bit weights of 8-bit mask lanes (already widened) under a weight form.
+template <class S, Weight kW>
+typename S::V MaskWeights16(typename S::V m16, typename S::V o16)
+{
+    if constexpr (kW == Weight::MaskInverted) m16 = S::Xor(m16, S::Set16(255));
+    if constexpr (kW == Weight::MaskFlat) {
+        return S::AndNot(S::CmpEq16(m16, S::Zero()), o16);
+    } else {
+        return Div255x16<S>(S::MulLo16(m16, o16));
+    }
+}
+
+template <class S, bool kSrc, Weight kW>
+void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, uint8_t o, bool skipZero,
+                   bool twoLevel, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes;
+    const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V o16 = S::Set16(o);
+    const V tv = S::Set8(t);
+    for (; i + kN <= n; i += kN) {
+        const V dv = S::Load(d + i);
+        V sv = tv;
+        if constexpr (kSrc) sv = S::Load(s + i);
+        V alo = o16;
+        V ahi = o16;
+        if constexpr (kW != Weight::Opacity) {
+            const V mv = S::Load(m + i);
+            alo = MaskWeights16<S, kW>(S::UnpackLo8(mv, zero), o16);
+            ahi = MaskWeights16<S, kW>(S::UnpackHi8(mv, zero), o16);
+        }
+        const V rlo = Blend16<S>(S::UnpackLo8(sv, zero), S::UnpackLo8(dv, zero), alo);
+        const V rhi = Blend16<S>(S::UnpackHi8(sv, zero), S::UnpackHi8(dv, zero), ahi);
+        V r = S::PackU16To8(rlo, rhi);
+        if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
+        if (skipZero) r = S::Select(S::CmpEq8(sv, zero), dv, r);
+        S::Store(d + i, r);
+    }
+}
+
+// Runs the vector loop of one weight form, with or without a source row.
+template <class S, Weight kW>
+void VBlendL08Form(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, uint8_t o, bool skipZero,
+                   bool twoLevel, size_t n, size_t& i)
+{
+    if (s != nullptr) VBlendL08Loop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    else VBlendL08Loop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+}
+
+template <class S>
+void VBlendL08(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, Weight w, uint8_t o, bool skipZero,
+               bool twoLevel, size_t n)
+{
+    size_t i = 0;
+    switch (w) {
+    case Weight::Mask:
+        VBlendL08Form<S, Weight::Mask>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::MaskInverted:
+        VBlendL08Form<S, Weight::MaskInverted>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::MaskFlat:
+        VBlendL08Form<S, Weight::MaskFlat>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::Opacity:
+        VBlendL08Form<S, Weight::Opacity>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    default:
+        break;
+    }
+    ScalarBlendL08(d + i, s != nullptr ? s + i : nullptr, t, m != nullptr ? m + i : nullptr, w, o, skipZero,
+                   twoLevel, n - i);
+}
+
+template <class S, bool kSrc, Weight kW>
+void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, uint8_t o, bool skipZero,
+                   bool twoLevel, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 2;
+    const V zero = S::Zero();
+    const V full = S::Set16(4095);
+    const V o16 = S::Set16(o);
+    const V tv = S::Set16(t);
+    for (; i + kN <= n; i += kN) {
+        const V dv = S::Load(d + i);
+        V sv = tv;
+        if constexpr (kSrc) sv = S::Load(s + i);
+        V a = o16;
+        if constexpr (kW != Weight::Opacity) a = MaskWeights16<S, kW>(S::LoadU8ToU16(m + i), o16);
+        const V neg = S::CmpGtU16(dv, sv);
+        const V diff = S::Sub16(S::Xor(S::Sub16(sv, dv), neg), neg);
+        V plo;
+        V phi;
+        Mul16To32<S>(diff, a, plo, phi);
+        const V q = S::PackU32To16(Div255x32<S>(plo), Div255x32<S>(phi));
+        V r = S::Add16(dv, S::Sub16(S::Xor(q, neg), neg));
+        if (twoLevel) r = S::AndNot(S::CmpEq16(r, zero), full);
+        if (skipZero) r = S::Select(S::CmpEq16(sv, zero), dv, r);
+        S::Store(d + i, r);
+    }
+}
+
+template <class S, Weight kW>
+void VBlendL12Form(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, uint8_t o, bool skipZero,
+                   bool twoLevel, size_t n, size_t& i)
+{
+    if (s != nullptr) VBlendL12Loop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    else VBlendL12Loop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+}
+
+template <class S>
+void VBlendL12(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, Weight w, uint8_t o, bool skipZero,
+               bool twoLevel, size_t n)
+{
+    size_t i = 0;
+    switch (w) {
+    case Weight::Mask:
+        VBlendL12Form<S, Weight::Mask>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::MaskInverted:
+        VBlendL12Form<S, Weight::MaskInverted>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::MaskFlat:
+        VBlendL12Form<S, Weight::MaskFlat>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    case Weight::Opacity:
+        VBlendL12Form<S, Weight::Opacity>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        break;
+    default:
+        break;
+    }
+    ScalarBlendL12(d + i, s != nullptr ? s + i : nullptr, t, m != nullptr ? m + i : nullptr, w, o, skipZero,
+                   twoLevel, n - i);
+}
+
+template <class S, bool kSrc, Weight kW>
+void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
+                   size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V zero = S::Zero();
+    const V o32 = S::Set32(o);
+    const V tv = S::Set32(t);
+    // Weights act on blue, green and red, or on alpha alone.
+    const V channels = S::Set64(alphaOnly ? 0xFFFF000000000000u : 0x0000FFFFFFFFFFFFu);
+    const auto* m8 = static_cast<const uint8_t*>(m);
+    const auto* m16 = static_cast<const uint16_t*>(m);
+    for (; i + kN <= n; i += kN) {
+        const V dv = S::Load(d + i);
+        V sv = tv;
+        if constexpr (kSrc) sv = S::Load(s + i);
+        V a = o32;
+        if constexpr (kW == Weight::SourceAlpha) {
+            a = Div255x16<S>(S::MulLo16(S::Srl32(sv, 24), o32));
+        } else if constexpr (kW == Weight::ToneL12) {
+            const V v = S::Min16(S::Srl32(S::LoadU16ToU32(m16 + i), 4), S::Set32(255));
+            a = Div255x16<S>(S::MulLo16(v, o32));
+        } else if constexpr (kW != Weight::Opacity) {
+            V mv = S::LoadU8ToU32(m8 + i);
+            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, S::Set32(255));
+            if constexpr (kW == Weight::MaskFlat) {
+                a = S::AndNot(S::CmpEq32(mv, zero), o32);
+            } else {
+                a = Div255x16<S>(S::MulLo16(mv, o32));
+            }
+        }
+        const V pair = S::Or(a, S::Sll32(a, 16));
+        const V wlo = S::And(S::UnpackLo32(pair, pair), channels);
+        const V whi = S::And(S::UnpackHi32(pair, pair), channels);
+        const V rlo = Blend16<S>(S::UnpackLo8(sv, zero), S::UnpackLo8(dv, zero), wlo);
+        const V rhi = Blend16<S>(S::UnpackHi8(sv, zero), S::UnpackHi8(dv, zero), whi);
+        S::Store(d + i, S::PackU16To8(rlo, rhi));
+    }
+}
+
+template <class S, Weight kW>
+void VBlendTRCForm(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
+                   size_t& i)
+{
+    if (s != nullptr) VBlendTRCLoop<S, true, kW>(d, s, t, m, o, alphaOnly, n, i);
+    else if constexpr (kW != Weight::SourceAlpha) VBlendTRCLoop<S, false, kW>(d, s, t, m, o, alphaOnly, n, i);
+}
+
+template <class S>
+void VBlendTRC(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, Weight w, uint8_t o, bool alphaOnly,
+               size_t n)
+{
+    size_t i = 0;
+    switch (w) {
+    case Weight::Mask:
+        VBlendTRCForm<S, Weight::Mask>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    case Weight::MaskInverted:
+        VBlendTRCForm<S, Weight::MaskInverted>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    case Weight::MaskFlat:
+        VBlendTRCForm<S, Weight::MaskFlat>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    case Weight::Opacity:
+        VBlendTRCForm<S, Weight::Opacity>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    case Weight::SourceAlpha:
+        VBlendTRCForm<S, Weight::SourceAlpha>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    case Weight::ToneL12:
+        VBlendTRCForm<S, Weight::ToneL12>(d, s, t, m, o, alphaOnly, n, i);
+        break;
+    }
+    const void* mt = nullptr;
+    if (m != nullptr) {
+        mt = w == Weight::ToneL12 ? static_cast<const void*>(static_cast<const uint16_t*>(m) + i)
+                                  : static_cast<const void*>(static_cast<const uint8_t*>(m) + i);
+    }
+    ScalarBlendTRC(d + i, s != nullptr ? s + i : nullptr, t, mt, w, o, alphaOnly, n - i);
+}
+
+template <class S>
+void VSelectL08(uint8_t* d, const uint8_t* m, uint8_t v, bool inverted, size_t n)
+{
+    constexpr size_t kN = S::kBytes;
+    const typename S::V vv = S::Set8(v);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const typename S::V dv = S::Load(d + i);
+        const typename S::V empty = S::CmpEq8(S::Load(m + i), S::Zero());
+        S::Store(d + i, inverted ? S::Select(empty, vv, dv) : S::Select(empty, dv, vv));
+    }
+    ScalarSelectL08(d + i, m + i, v, inverted, n - i);
+}
+
+template <class S>
+void VSelectL12(uint16_t* d, const uint8_t* m, uint16_t v, size_t n)
+{
+    constexpr size_t kN = S::kBytes / 2;
+    const typename S::V vv = S::Set16(v);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const typename S::V dv = S::Load(d + i);
+        const typename S::V empty = S::CmpEq16(S::LoadU8ToU16(m + i), S::Zero());
+        S::Store(d + i, S::Select(empty, dv, vv));
+    }
+    ScalarSelectL12(d + i, m + i, v, n - i);
+}
+
+// ---- Mask application ----
+
+// kMode 0: p = 0 where m = 0 (opacity 255, two-level); 1: p = trunc(p * m / 255) (opacity
+// 255); 2: p = trunc(p * trunc(m' * o / 255) / 255), m' = 255 for m != 0 when two-level.
+template <class S, int kMode>
+void VApplyAlphaL08Loop(uint8_t* p, const uint8_t* m, uint8_t o, bool twoLevel, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes;
+    const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V o16 = S::Set16(o);
+    for (; i + kN <= n; i += kN) {
+        const V pv = S::Load(p + i);
+        V mv = S::Load(m + i);
+        if constexpr (kMode == 0) {
+            S::Store(p + i, S::AndNot(S::CmpEq8(mv, zero), pv));
+        } else {
+            V alo = S::UnpackLo8(mv, zero);
+            V ahi = S::UnpackHi8(mv, zero);
+            if constexpr (kMode == 2) {
+                if (twoLevel) mv = S::AndNot(S::CmpEq8(mv, zero), full);
+                alo = Div255x16<S>(S::MulLo16(S::UnpackLo8(mv, zero), o16));
+                ahi = Div255x16<S>(S::MulLo16(S::UnpackHi8(mv, zero), o16));
+            }
+            const V rlo = Div255x16<S>(S::MulLo16(S::UnpackLo8(pv, zero), alo));
+            const V rhi = Div255x16<S>(S::MulLo16(S::UnpackHi8(pv, zero), ahi));
+            S::Store(p + i, S::PackU16To8(rlo, rhi));
+        }
+    }
+}
+
+template <class S>
+void VApplyAlphaL08(uint8_t* p, const uint8_t* m, uint8_t o, bool twoLevel, size_t n)
+{
+    size_t i = 0;
+    if (o == 255 && twoLevel) VApplyAlphaL08Loop<S, 0>(p, m, o, twoLevel, n, i);
+    else if (o == 255) VApplyAlphaL08Loop<S, 1>(p, m, o, twoLevel, n, i);
+    else VApplyAlphaL08Loop<S, 2>(p, m, o, twoLevel, n, i);
+    ScalarApplyAlphaL08(p + i, m + i, o, twoLevel, n - i);
+}
+
+// p = trunc(p * trunc(m * o / 255) / 255) on 16-bit values.
+template <class S>
+void VApplyAlphaL12Loop(uint16_t* p, const uint8_t* m, uint8_t o, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 2;
+    const V o16 = S::Set16(o);
+    for (; i + kN <= n; i += kN) {
+        const V a = Div255x16<S>(S::MulLo16(S::LoadU8ToU16(m + i), o16));
+        V lo;
+        V hi;
+        Mul16To32<S>(S::Load(p + i), a, lo, hi);
+        S::Store(p + i, S::PackU32To16(Div255x32<S>(lo), Div255x32<S>(hi)));
+    }
+}
+
+template <class S>
+void VApplyAlphaL12(uint16_t* p, const uint8_t* m, uint8_t o, size_t n)
+{
+    size_t i = 0;
+    VApplyAlphaL12Loop<S>(p, m, o, n, i);
+    ScalarApplyAlphaL12(p + i, m + i, o, n - i);
+}
+
+// The double-precision product of PostApplyAlpha equals trunc(m * v / 255) for every m and v
+// (the tests prove it over the whole domain), so the vector rows use the integer form.
+template <class S>
+void VPostAlphaL08(uint8_t* p, const uint8_t* m, size_t n)
+{
+    size_t i = 0;
+    VApplyAlphaL08Loop<S, 1>(p, m, 255, false, n, i);
+    ScalarPostAlphaL08(p + i, m + i, n - i);
+}
+
+template <class S>
+void VPostAlphaL12(uint16_t* p, const uint8_t* m, size_t n)
+{
+    size_t i = 0;
+    VApplyAlphaL12Loop<S>(p, m, 255, n, i);
+    ScalarPostAlphaL12(p + i, m + i, n - i);
+}
+
+// ---- Darker and Lighter ----
+
+enum class ToneKind { AllFull, AllOpacity, Weights, WeightsOpacity };
+
+inline ToneKind KindOf(const ToneArgs& a)
+{
+    if (AllRanges(a)) return a.opacity == 255 ? ToneKind::AllFull : ToneKind::AllOpacity;
+    return a.opacity == 255 ? ToneKind::Weights : ToneKind::WeightsOpacity;
+}
+
+// All lanes set where the flag is set.
+template <class S>
+typename S::V Enable(bool flag)
+{
+    return flag ? S::Set32(0xFFFFFFFFu) : S::Zero();
+}
+
+// The L08 change of 16-bit lanes v (0 ... 255) under mask lanes m.
+template <class S, ToneKind kKind, bool kDarker>
+typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, typename S::V low,
+                            typename S::V middle, typename S::V high)
+{
+    using V = typename S::V;
+    if constexpr (kKind == ToneKind::AllFull) {
+        return m;
+    } else if constexpr (kKind == ToneKind::AllOpacity) {
+        return Div255x16<S>(S::MulLo16(m, o16));
+    } else {
+        const V v2 = S::Add16(v, v);
+        const V wl = S::Sub16(S::Set16(255), S::Min16(v2, S::Set16(255)));
+        const V wm = S::Select(S::CmpGt16(S::Set16(128), v), v2, S::Sub16(S::Set16(509), v2));
+        const V over = S::Max16(S::Sub16(v, S::Set16(127)), S::Zero());
+        const V wh = S::Add16(over, over);
+        const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), S::Zero());
+        if constexpr (kKind == ToneKind::Weights) {
+            return Div255x16<S>(S::MulLo16(m, w));
+        } else {
+            const V mo = S::MulLo16(m, o16);
+            if constexpr (kDarker) {
+                return S::MulHiU16(mo, w);  // floor(m * o * w / 65536)
+            } else {
+                V lo;
+                V hi;
+                Mul16To32<S>(mo, w, lo, hi);
+                return S::PackU32To16(Div255x32<S>(Div255x32<S>(lo)), Div255x32<S>(Div255x32<S>(hi)));
+            }
+        }
+    }
+}
+
+template <class S, ToneKind kKind, bool kDarker>
+void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes;
+    const V zero = S::Zero();
+    const V o16 = S::Set16(a.opacity);
+    const V low = Enable<S>(a.low);
+    const V middle = Enable<S>(a.middle);
+    const V high = Enable<S>(a.high);
+    const V top = S::Set16(255);
+    for (; i + kN <= n; i += kN) {
+        const V pv = S::Load(p + i);
+        const V mv = S::Load(m + i);
+        V r[2];
+        for (int half = 0; half < 2; ++half) {
+            const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
+            const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
+            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, low, middle, high);
+            if constexpr (kDarker) {
+                r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
+            } else {
+                r[half] = S::Max16(S::Sub16(v, amount), zero);
+            }
+        }
+        S::Store(p + i, S::PackU16To8(r[0], r[1]));
+    }
+}
+
+template <class S, bool kDarker>
+void VToneL08Kind(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    switch (KindOf(a)) {
+    case ToneKind::AllFull:
+        VToneL08Loop<S, ToneKind::AllFull, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::AllOpacity:
+        VToneL08Loop<S, ToneKind::AllOpacity, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::Weights:
+        VToneL08Loop<S, ToneKind::Weights, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::WeightsOpacity:
+        VToneL08Loop<S, ToneKind::WeightsOpacity, kDarker>(p, m, a, n, i);
+        break;
+    }
+}
+
+template <class S>
+void VToneL08(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
+{
+    size_t i = 0;
+    if (a.darker) VToneL08Kind<S, true>(p, m, a, n, i);
+    else VToneL08Kind<S, false>(p, m, a, n, i);
+    ScalarToneL08(p + i, m + i, a, n - i);
+}
+
+// 12-bit values; a vector holding a value above 4095 goes through the scalar row, whose
+// products need 64 bits there.
+template <class S, ToneKind kKind, bool kDarker>
+void VToneL12Loop(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 2;
+    const V zero = S::Zero();
+    const V o16 = S::Set16(a.opacity);
+    const V low = Enable<S>(a.low);
+    const V middle = Enable<S>(a.middle);
+    const V high = Enable<S>(a.high);
+    const V top = S::Set16(4095);
+    const V above12 = S::Set16(0xF000);
+    for (; i + kN <= n; i += kN) {
+        const V v = S::Load(p + i);
+        if (!S::IsZero(S::And(v, above12))) {
+            ScalarToneL12(p + i, m + i, a, kN);
+            continue;
+        }
+        const V mv = S::LoadU8ToU16(m + i);
+        if constexpr (kKind == ToneKind::AllFull || kKind == ToneKind::AllOpacity) {
+            const V amount = kKind == ToneKind::AllFull ? mv : Div255x16<S>(S::MulLo16(mv, o16));
+            S::Store(p + i, kDarker ? S::Min16(S::Add16(v, amount), top) : S::Max16(S::Sub16(v, amount), zero));
+        } else {
+            const V v2 = S::Add16(v, v);
+            const V wl = S::Sub16(top, S::Min16(v2, top));
+            const V wm = S::Select(S::CmpGt16(S::Set16(2048), v), v2, S::Sub16(S::Set16(8189), v2));
+            const V over = S::Max16(S::Sub16(v, S::Set16(2047)), zero);
+            const V wh = S::Add16(over, over);
+            const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), zero);
+            V lo;
+            V hi;
+            V amount[2];
+            if constexpr (kKind == ToneKind::Weights) {
+                // (m * w * 4095) >> 16, with m * w * 4096 below 2^32.
+                Mul16To32<S>(mv, w, lo, hi);
+                amount[0] = S::Srl32(S::Sub32(S::Sll32(lo, 12), lo), 16);
+                amount[1] = S::Srl32(S::Sub32(S::Sll32(hi, 12), hi), 16);
+            } else {
+                // (q * 4095) >> 24 for q = m * o * w < 2^28: with q = 4096 a + b,
+                // q * 4095 = a * 2^24 + (4095 b - 4096 a), the second term in -2^28 ... 2^24.
+                Mul16To32<S>(S::MulLo16(mv, o16), w, lo, hi);
+                const V q[2] = {lo, hi};
+                for (int k = 0; k < 2; ++k) {
+                    const V qa = S::Srl32(q[k], 12);
+                    const V qb = S::And(q[k], S::Set32(4095));
+                    const V rest = S::Sub32(S::Sub32(S::Sll32(qb, 12), qb), S::Sll32(qa, 12));
+                    amount[k] = S::Add32(qa, S::Sra32(rest, 24));
+                }
+            }
+            V r[2];
+            for (int k = 0; k < 2; ++k) {
+                const V v32 = k == 0 ? S::UnpackLo16(v, zero) : S::UnpackHi16(v, zero);
+                r[k] = kDarker ? S::Min32(S::Add32(v32, amount[k]), S::Set32(4095))
+                               : S::Max32(S::Sub32(v32, amount[k]), zero);
+            }
+            S::Store(p + i, S::PackU32To16(r[0], r[1]));
+        }
+    }
+}
+
+template <class S, bool kDarker>
+void VToneL12Kind(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    switch (KindOf(a)) {
+    case ToneKind::AllFull:
+        VToneL12Loop<S, ToneKind::AllFull, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::AllOpacity:
+        VToneL12Loop<S, ToneKind::AllOpacity, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::Weights:
+        VToneL12Loop<S, ToneKind::Weights, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::WeightsOpacity:
+        VToneL12Loop<S, ToneKind::WeightsOpacity, kDarker>(p, m, a, n, i);
+        break;
+    }
+}
+
+template <class S>
+void VToneL12(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
+{
+    size_t i = 0;
+    if (a.darker) VToneL12Kind<S, true>(p, m, a, n, i);
+    else VToneL12Kind<S, false>(p, m, a, n, i);
+    ScalarToneL12(p + i, m + i, a, n - i);
+}
+
+// The luminance of colour pixels in 32-bit lanes: (30 R + 59 G + 11 B) / 100, the division by
+// 100 as (n * 5243) >> 19 (exact for n < 43699).
+template <class S>
+typename S::V LuminanceLanes(typename S::V px)
+{
+    using V = typename S::V;
+    const V byte = S::Set32(0xFF);
+    const V b = S::And(px, byte);
+    const V g = S::And(S::Srl32(px, 8), byte);
+    const V r = S::And(S::Srl32(px, 16), byte);
+    const V n = S::Add32(S::Add32(S::MulLo16(r, S::Set32(30)), S::MulLo16(g, S::Set32(59))),
+                         S::MulLo16(b, S::Set32(11)));
+    return S::Srl32(S::MulHiU16(n, S::Set32(5243)), 3);
+}
+
+template <class S, ToneKind kKind, bool kDarker>
+void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V zero = S::Zero();
+    const V byte = S::Set32(0xFF);
+    const V o32 = S::Set32(a.opacity);
+    const V low = Enable<S>(a.low);
+    const V middle = Enable<S>(a.middle);
+    const V high = Enable<S>(a.high);
+    for (; i + kN <= n; i += kN) {
+        const V px = S::Load(p + i);
+        const V mv = S::LoadU8ToU32(m + i);
+        const V y0 = LuminanceLanes<S>(px);
+        V amount;
+        if constexpr (kKind == ToneKind::AllFull) {
+            amount = mv;
+        } else if constexpr (kKind == ToneKind::AllOpacity) {
+            amount = Div255x16<S>(S::MulLo16(mv, o32));
+        } else {
+            const V v = S::Sub32(byte, y0);
+            const V v2 = S::Add16(v, v);
+            const V wl = S::Sub16(byte, S::Min16(v2, byte));
+            const V wm = S::Select(S::CmpGt16(S::Set32(128), v), v2,
+                                   S::Sub16(byte, S::Min16(S::Sub16(S::Sll16(v, 2), S::Set32(508)), byte)));
+            const V wh = S::Min16(S::Sll16(S::Max16(S::Sub16(v, S::Set32(127)), zero), 2), byte);
+            const V w = S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high));
+            if constexpr (kKind == ToneKind::Weights) {
+                amount = Div255x16<S>(S::MulLo16(mv, w));
+            } else {
+                const V mo = S::MulLo16(mv, o32);
+                const V product = S::Or(S::MulLo16(mo, w), S::Sll32(S::MulHiU16(mo, w), 16));
+                amount = Div255x32<S>(Div255x32<S>(product));
+            }
+        }
+        const V y1 = kDarker ? S::Max16(S::Sub16(y0, amount), zero) : S::Min16(S::Add16(y0, amount), byte);
+        // Rescale each channel to y1: min(255, c * y1 / y0), or y1 where y0 is 0.
+        const V divisor = S::Max16(y0, S::Set32(1));
+        const V black = S::CmpEq32(y0, zero);
+        V out = S::And(px, S::Set32(0xFF000000u));
+        for (int shift = 0; shift < 24; shift += 8) {
+            const V c = S::And(S::Srl32(px, shift), byte);
+            V scaled = S::Min32(S::DivTruncF(S::MulLo16(c, y1), divisor), byte);
+            scaled = S::Select(black, y1, scaled);
+            out = S::Or(out, S::Sll32(scaled, shift));
+        }
+        S::Store(p + i, S::Select(S::CmpEq32(y1, y0), px, out));
+    }
+}
+
+template <class S, bool kDarker>
+void VToneTRCKind(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
+{
+    switch (KindOf(a)) {
+    case ToneKind::AllFull:
+        VToneTRCLoop<S, ToneKind::AllFull, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::AllOpacity:
+        VToneTRCLoop<S, ToneKind::AllOpacity, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::Weights:
+        VToneTRCLoop<S, ToneKind::Weights, kDarker>(p, m, a, n, i);
+        break;
+    case ToneKind::WeightsOpacity:
+        VToneTRCLoop<S, ToneKind::WeightsOpacity, kDarker>(p, m, a, n, i);
+        break;
+    }
+}
+
+template <class S>
+void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
+{
+    size_t i = 0;
+    if (a.darker) VToneTRCKind<S, true>(p, m, a, n, i);
+    else VToneTRCKind<S, false>(p, m, a, n, i);
+    ScalarToneTRC(p + i, m + i, a, n - i);
+}
+
+// ---- Tone transfer ----
+
+// Both rows are written in full; kernels call this only for disjoint rows, so the lanes a rule
+// leaves alone keep their values.
+template <class S>
+void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes;
+    const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V o16 = S::Set16(a.opacity);
+    const V copyOnly = a.copyOnly ? full : zero;
+    const V clearEmpty = a.clearEmpty ? full : zero;
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const V s = S::Load(from + i);
+        const V d = S::Load(to + i);
+        const V bv = S::Load(b + i);
+        V kept = zero;
+        if (a.protect != nullptr) {
+            alignas(32) uint8_t flags[kN];
+            for (size_t k = 0; k < kN; ++k) flags[k] = a.protect[from[i + k]] != 0 ? 0xFF : 0;
+            kept = S::Load(flags);
+        }
+        V t16[2];
+        V blend16[2];
+        V loss16[2];
+        V tone16[2];
+        for (int half = 0; half < 2; ++half) {
+            const V s16 = half == 0 ? S::UnpackLo8(s, zero) : S::UnpackHi8(s, zero);
+            const V d16 = half == 0 ? S::UnpackLo8(d, zero) : S::UnpackHi8(d, zero);
+            const V b16 = half == 0 ? S::UnpackLo8(bv, zero) : S::UnpackHi8(bv, zero);
+            t16[half] = Div255x16<S>(S::MulLo16(b16, o16));
+            blend16[half] = Blend16<S>(s16, d16, t16[half]);
+            loss16[half] = S::Sub16(s16, Div255x16<S>(S::MulLo16(s16, b16)));
+            tone16[half] = Div255x16<S>(S::MulLo16(s16, t16[half]));
+        }
+        const V t = S::PackU16To8(t16[0], t16[1]);
+        const V blended = S::PackU16To8(blend16[0], blend16[1]);
+        const V lost = S::PackU16To8(loss16[0], loss16[1]);
+        const V hasT = S::AndNot(S::CmpEq8(t, zero), full);
+        const V hasS = S::AndNot(S::CmpEq8(s, zero), full);
+        V newD;
+        V newS;
+        if (a.moveEvery) {
+            if (!a.twoLevel) {
+                newD = blended;
+                newS = S::Select(kept, s, lost);
+            } else {
+                const V hasTone = S::AndNot(S::CmpEq8(S::PackU16To8(tone16[0], tone16[1]), zero), hasT);
+                newD = S::Select(hasTone, full, d);
+                newS = S::Select(S::AndNot(kept, hasTone), zero, s);
+            }
+        } else if (!a.twoLevel) {
+            const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
+            newD = S::Select(hasS, blended, S::AndNot(clear, d));
+            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), lost, s);
+        } else if (a.clearEmpty) {
+            newD = S::Select(hasT, hasS, d);
+            newS = S::Select(S::AndNot(copyOnly, hasT), zero, s);
+        } else {
+            const V both = S::And(hasT, hasS);
+            newD = S::Select(both, full, d);
+            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), both), zero, s);
+        }
+        S::Store(to + i, newD);
+        S::Store(from + i, newS);
+    }
+    ScalarTransferL08(from + i, to + i, b + i, a, n - i);
+}
+
+// The whole table of this instruction set.
+template <class S>
+constexpr RowOps MakeVectorRows()
+{
+    RowOps r{};
+    r.Fill32 = &VFill32<S>;
+    r.KeyCopy = &VKeyCopy<S>;
+    r.To24 = &VTo24<S>;
+    r.Shift12To8 = &VShift12To8<S>;
+    r.TwoLevel8 = &VTwoLevel8<S>;
+    r.TwoLevel16To8 = &VTwoLevel16To8<S>;
+    r.TwoLevel16 = &VTwoLevel16<S>;
+    r.BlendL08 = &VBlendL08<S>;
+    r.BlendL12 = &VBlendL12<S>;
+    r.BlendTRC = &VBlendTRC<S>;
+    r.SelectL08 = &VSelectL08<S>;
+    r.SelectL12 = &VSelectL12<S>;
+    r.ApplyAlphaL08 = &VApplyAlphaL08<S>;
+    r.ApplyAlphaL12 = &VApplyAlphaL12<S>;
+    r.PostAlphaL08 = &VPostAlphaL08<S>;
+    r.PostAlphaL12 = &VPostAlphaL12<S>;
+    r.ToneL08 = &VToneL08<S>;
+    r.ToneL12 = &VToneL12<S>;
+    r.ToneTRC = &VToneTRC<S>;
+    r.TransferL08 = &VTransferL08<S>;
+    r.TransferL08ToTRC = &ScalarTransferL08ToTRC;
+    r.TransferTRCToL08 = &ScalarTransferTRCToL08;
+    return r;
+}
+
+}  // namespace
+}  // namespace mathkit::detail

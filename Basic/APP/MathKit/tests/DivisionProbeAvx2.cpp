@@ -1,0 +1,24 @@
+// The division forms of the Avx2 vector rows, compiled from the same source as the library's.
+#include "DivisionProbe.h"
+#include "detail/SimdAvx2.h"
+#include "detail/RowOps.h"
+#include "detail/ScalarRows.h"
+#include "detail/VectorRows.inl"
+
+namespace mktest {
+
+using mathkit::detail::Avx2;
+
+void Div255Lanes32Avx2(const uint32_t* in, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Avx2::kBytes / 4;
+    for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, mathkit::detail::Div255x32<Avx2>(Avx2::Load(in + i)));
+}
+
+void Div255Lanes16Avx2(const uint16_t* in, uint16_t* out, size_t n)
+{
+    constexpr size_t kN = Avx2::kBytes / 2;
+    for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, mathkit::detail::Div255x16<Avx2>(Avx2::Load(in + i)));
+}
+
+}  // namespace mktest

@@ -1,0 +1,24 @@
+// The division forms of the Sse2 vector rows, compiled from the same source as the library's.
+#include "DivisionProbe.h"
+#include "detail/SimdSse2.h"
+#include "detail/RowOps.h"
+#include "detail/ScalarRows.h"
+#include "detail/VectorRows.inl"
+
+namespace mktest {
+
+using mathkit::detail::Sse2;
+
+void Div255Lanes32Sse2(const uint32_t* in, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Sse2::kBytes / 4;
+    for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, mathkit::detail::Div255x32<Sse2>(Sse2::Load(in + i)));
+}
+
+void Div255Lanes16Sse2(const uint16_t* in, uint16_t* out, size_t n)
+{
+    constexpr size_t kN = Sse2::kBytes / 2;
+    for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, mathkit::detail::Div255x16<Sse2>(Sse2::Load(in + i)));
+}
+
+}  // namespace mktest
