@@ -1,0 +1,37 @@
+// HelpKit32: the maker's helper library of window, path and text routines that the station
+// libraries and programs link. This stand-in holds the calls the system uses so far; later
+// users add theirs here. Every call is stateless apart from the module-folder override for
+// tests, and safe from any thread.
+#pragma once
+
+#include "win32/WinTypes.h"
+
+#define HELPKIT32_API __attribute__((visibility("default")))
+
+extern "C" {
+
+// The number at the start of the text as a double, in the C locale whatever the process's
+// locale: leading blanks and tabs are skipped, then an optional sign, digits with an optional
+// point and an optional exponent. 0 when the text does not start with a number (or is null);
+// a number beyond the double range gives +-HUGE_VAL, one below it 0.
+HELPKIT32_API double HELPER_atof(LPCSTR text);
+
+// Non-zero when the directory exists (a Windows path: drive letters are the data root's drive
+// folders). 0 for a file, a missing path, a path that does not convert, or null.
+HELPKIT32_API BOOL HELPER_IsPathAvailable(LPCSTR directory);
+
+// The folder of the module's file, ending in a backslash, cut to length - 1 characters and a
+// NUL. A module is named by any address inside it, as an HMODULE is on Windows (the address of
+// one of its functions or statics); null names the program. Returns 0 (and an empty buffer when
+// there is one) when the module is unknown or the folder does not fit.
+HELPKIT32_API BOOL HELPER_GetModulePath(HMODULE module, LPSTR buffer, int length);
+
+}  // extern "C"
+
+namespace helpkit {
+
+// For tests: makes HELPER_GetModulePath answer `folder` (a Windows or host path, a backslash
+// is appended when missing) for every module; null or empty returns to the real folders.
+HELPKIT32_API void SetModuleFolderForTests(LPCSTR folder);
+
+}  // namespace helpkit
