@@ -23,6 +23,11 @@ set(TARVO_WARNINGS -Wall -Wextra)
 if(TARVO_WERROR)
   list(APPEND TARVO_WARNINGS -Werror)
 endif()
+# g++ 12 reports -Wrestrict inside libstdc++'s own string concatenation at -O2 and above
+# (a false positive in the compiler, fixed in later releases); it never points at our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND TARVO_WARNINGS -Wno-restrict)
+endif()
 
 function(tarvo_warnings target)
   target_compile_options(${target} PRIVATE ${TARVO_WARNINGS})

@@ -85,7 +85,7 @@ void FormatInteger(std::string& out, const Directive& d, uint64_t magnitude, boo
     if (d.type == 'o' && d.alternate && (body.empty() || body[0] != '0'))
         body.insert(body.begin(), '0');
 
-    std::string prefix;
+    std::string_view prefix;
     if (isSigned) {
         if (negative)
             prefix = "-";
@@ -232,18 +232,22 @@ void FormatFloat(std::string& out, const Directive& d, double value)
                 if (c == 'e')
                     c = 'E';
     }
-    std::string prefix;
+    // At most a sign and, for a zero-padded hexadecimal float, its "0x".
+    char prefixBuffer[3];
+    size_t prefixLength = 0;
     if (negative)
-        prefix = "-";
+        prefixBuffer[prefixLength++] = '-';
     else if (d.plus)
-        prefix = "+";
+        prefixBuffer[prefixLength++] = '+';
     else if (d.space)
-        prefix = " ";
-    if (finite && (d.type | 0x20) == 'a' && d.zero && !d.left) {
+        prefixBuffer[prefixLength++] = ' ';
+    if (finite && (d.type | 0x20) == 'a' && d.zero && !d.left && body.size() >= 2) {
         // Zero padding of a hexadecimal float goes behind its "0x".
-        prefix += body.substr(0, 2);
+        prefixBuffer[prefixLength++] = body[0];
+        prefixBuffer[prefixLength++] = body[1];
         body.erase(0, 2);
     }
+    std::string_view prefix(prefixBuffer, prefixLength);
     Emit(out, d, prefix, body, finite && d.zero && !d.left);
 }
 
