@@ -230,7 +230,13 @@ public:
     }
 
 private:
-    static const IID& Iid() { return piid ? *piid : com::IidOf<T>(); }
+    static const IID& Iid()
+    {
+        if constexpr (piid == nullptr)
+            return com::IidOf<T>();
+        else
+            return *piid;
+    }
 };
 
 // ---- CComBSTR --------------------------------------------------------------------------------
@@ -492,7 +498,7 @@ public:
         return *this;
     }
     bool operator==(const VARIANT& other) const;
-    bool operator!=(const VARIANT& other) const { return !(*this == other); }
+    bool operator==(const CComVariant& other) const { return *this == static_cast<const VARIANT&>(other); }
 
     HRESULT Clear() { return VariantClear(this); }
     HRESULT Copy(const VARIANT* source) { return VariantCopy(this, source); }

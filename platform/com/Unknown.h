@@ -47,8 +47,8 @@ using LPUNKNOWN = IUnknown*;
 // Declares the IID of an interface: IID_<name> and the look-up behind com::IidOf<name>().
 #define DEFINE_INTERFACE_IID(name, text)                                                       \
     inline constexpr IID IID_##name = ::com::GuidFromText(text);                               \
-    constexpr const IID& TarvoInterfaceIid(::std::type_identity<name>) { return IID_##name; } \
-    constexpr const char* TarvoInterfaceName(::std::type_identity<name>) { return #name; }
+    [[maybe_unused]] constexpr const IID& TarvoInterfaceIid(::std::type_identity<name>) { return IID_##name; } \
+    [[maybe_unused]] constexpr const char* TarvoInterfaceName(::std::type_identity<name>) { return #name; }
 
 DEFINE_INTERFACE_IID(IUnknown, "00000000-0000-0000-C000-000000000046")
 
