@@ -18,6 +18,29 @@ constexpr const char16_t* kLabNames[3] = {u"L", u"a", u"b"};
 constexpr const char16_t* kLChNames[3] = {u"L", u"C", u"h"};
 constexpr const char16_t* kLuvNames[3] = {u"L", u"u", u"v"};
 
+// Lab of normalised XYZ under the white, without clipping. Free functions of this file, so that
+// the spaces call them directly rather than through the library's exported symbols.
+inline void XYZToLab(const double* white, const double (&xyz)[3], double (&lab)[3])
+{
+    double fx = LabF(xyz[0] / white[0]);
+    double fy = LabF(xyz[1] / white[1]);
+    double fz = LabF(xyz[2] / white[2]);
+    lab[0] = 116 * fy - 16;
+    lab[1] = 500 * (fx - fy);
+    lab[2] = 200 * (fy - fz);
+}
+
+// Normalised XYZ of Lab under the white, clipped to min ... white.
+inline void LabToXYZ(const double* white, const double* min, double L, double a, double b, double (&xyz)[3])
+{
+    double fy = (L + 16) * (1.0 / 116);
+    double y = fy > kLabInverseThreshold ? fy * fy * fy : L * kLabLinearY;
+    xyz[0] = LabG(fy + a * 0.002) * white[0];
+    xyz[1] = y * white[1];
+    xyz[2] = LabG(fy - b * 0.005) * white[2];
+    ClipXYZ(xyz, min, white);
+}
+
 }  // namespace
 
 CIESpace::CIESpace(CIEFactory* factory, const IWhitePoint* whitePoint) : factory_(factory), whitePoint_(whitePoint)
@@ -35,25 +58,6 @@ const char16_t* CIESpace::channelName(int i, const char16_t* const (&names)[3]) 
     if (i < 0)
         return names[0];
     return i < 3 ? names[i] : kUnknownChannel;
-}
-
-void CIESpace::xyzToLab(const double (&xyz)[3], double (&lab)[3]) const
-{
-    double fx = LabF(xyz[0] / white_[0]);
-    double fy = LabF(xyz[1] / white_[1]);
-    double fz = LabF(xyz[2] / white_[2]);
-    lab[0] = 116 * fy - 16;
-    lab[1] = 500 * (fx - fy);
-    lab[2] = 200 * (fy - fz);
-}
-
-void CIESpace::labToXYZ(double L, double a, double b, double (&xyz)[3]) const
-{
-    double fy = (L + 16) / 116;
-    xyz[0] = LabG(fy + a * 0.002) * white_[0];
-    xyz[1] = LabYFromL(L) * white_[1];
-    xyz[2] = LabG(fy - b * 0.005) * white_[2];
-    clip(xyz);
 }
 
 // XYZ: white Y = 100 outside.
@@ -124,12 +128,12 @@ const char16_t* LabSpace::getChannelName(int i) const
 
 void LabSpace::toXYZ(const double (&in)[3], double (&xyz)[3]) const
 {
-    labToXYZ(in[0], in[1], in[2], xyz);
+    LabToXYZ(white_, min_, in[0], in[1], in[2], xyz);
 }
 
 void LabSpace::fromXYZ(const double (&xyz)[3], double (&out)[3]) const
 {
-    xyzToLab(xyz, out);
+    XYZToLab(white_, xyz, out);
 }
 
 // LCh: hue in degrees 0 ... 360.
@@ -142,13 +146,13 @@ const char16_t* LChSpace::getChannelName(int i) const
 void LChSpace::toXYZ(const double (&in)[3], double (&xyz)[3]) const
 {
     double h = in[2] * kRadiansPerDegree;
-    labToXYZ(in[0], in[1] * std::cos(h), in[1] * std::sin(h), xyz);
+    LabToXYZ(white_, min_, in[0], in[1] * std::cos(h), in[1] * std::sin(h), xyz);
 }
 
 void LChSpace::fromXYZ(const double (&xyz)[3], double (&out)[3]) const
 {
     double lab[3];
-    xyzToLab(xyz, lab);
+    XYZToLab(white_, xyz, lab);
     double h = std::atan2(lab[2], lab[1]) / kRadiansPerDegree;
     if (h < 0)
         h += 360;
@@ -220,15 +224,16 @@ SpectralSpace::~SpectralSpace() = default;
 
 void SpectralSpace::toXYZ(const double (&energy)[16], double (&xyz)[3]) const
 {
-    double x = 0, y = 0, z = 0;
-    for (int j = 0; j < 16; ++j) {
-        x += weights_[j][0] * energy[j];
-        y += weights_[j][1] * energy[j];
-        z += weights_[j][2] * energy[j];
+    // Even and odd samples in separate sums: two short chains of additions instead of one long.
+    double even[3] = {0, 0, 0}, odd[3] = {0, 0, 0};
+    for (int j = 0; j < 16; j += 2) {
+        for (int k = 0; k < 3; ++k) {
+            even[k] += weights_[j][k] * energy[j];
+            odd[k] += weights_[j + 1][k] * energy[j + 1];
+        }
     }
-    xyz[0] = 0.01 * x;
-    xyz[1] = 0.01 * y;
-    xyz[2] = 0.01 * z;
+    for (int k = 0; k < 3; ++k)
+        xyz[k] = 0.01 * (even[k] + odd[k]);
     ClipXYZ(xyz, min_, white_);
 }
 

@@ -18,10 +18,6 @@ protected:
     // The channel names of the space, three one-letter texts.
     const char16_t* channelName(int i, const char16_t* const (&names)[3]) const;
     void clip(double (&xyz)[3]) const { ClipXYZ(xyz, min_, white_); }
-    // Lab of normalised XYZ, without clipping.
-    void xyzToLab(const double (&xyz)[3], double (&lab)[3]) const;
-    // Normalised XYZ of Lab, clipped.
-    void labToXYZ(double L, double a, double b, double (&xyz)[3]) const;
 
     CIEFactory* factory_;
     const IWhitePoint* whitePoint_;

@@ -117,7 +117,7 @@ void ColorSpaceICC::deviceToXYZ(const unsigned char* device, double (&xyz)[3])
 {
     cmsUInt16Number encoded[3];
     lcms_.cmsDoTransform(deviceToXYZ_, device, encoded, 1);
-    CheckLcms(true, "");
+    CheckLcms(lcms_, true, "");
     double pcs[3] = {encoded[0] / 32768.0, encoded[1] / 32768.0, encoded[2] / 32768.0};
     Multiply3x3(toWhite_, pcs, xyz);
     ClipXYZ(xyz, min_, white_);
@@ -129,7 +129,7 @@ void ColorSpaceICC::xyzToDevice(const double (&xyz)[3], unsigned char* device)
     Multiply3x3(toPCS_, xyz, pcs);
     cmsUInt16Number encoded[3] = {EncodeXYZ(pcs[0]), EncodeXYZ(pcs[1]), EncodeXYZ(pcs[2])};
     lcms_.cmsDoTransform(xyzToDevice_, encoded, device, 1);
-    CheckLcms(true, "");
+    CheckLcms(lcms_, true, "");
 }
 
 void ColorSpaceICC::toXYZ(const double* device, double (&xyz)[3])

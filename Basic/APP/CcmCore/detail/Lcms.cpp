@@ -18,7 +18,12 @@ const lcms1::Adapter& Lcms()
 
 void CheckLcms(bool succeeded, const char* failure)
 {
-    if (auto error = Lcms().TakeError())
+    CheckLcms(Lcms(), succeeded, failure);
+}
+
+void CheckLcms(const lcms1::Adapter& lcms, bool succeeded, const char* failure)
+{
+    if (auto error = lcms.TakeError())
         ThrowSignalError(error->code, error->text);
     if (!succeeded)
         ThrowSignalError(cmsERROR_UNDEFINED, failure);

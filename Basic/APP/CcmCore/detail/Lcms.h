@@ -13,5 +13,7 @@ const lcms1::Adapter& Lcms();
 // After an lcms2 call: throws 516 "signal error" with what lcms2 reported on this thread, or,
 // when it reported nothing but the call failed, with cmsERROR_UNDEFINED and `failure`.
 void CheckLcms(bool succeeded, const char* failure);
+// The same for a caller that holds the adapter already (the per-pixel paths).
+void CheckLcms(const lcms1::Adapter& lcms, bool succeeded, const char* failure);
 
 }  // namespace ccm::detail

@@ -32,6 +32,7 @@ private:
 const CIEWhitePoint& SharedWhitePoint(int illuminant, int observer);
 
 // Clamps each component to min ... white.
+// (Two selects rather than branches, so that the compiler can use min and max instructions.)
 inline void ClipXYZ(double (&xyz)[3], const double* min, const double* white)
 {
     for (int k = 0; k < 3; ++k) {
