@@ -1,6 +1,9 @@
-// A damaged block of the CIE table. First use is process-wide, so this runs in its own process:
-// the damage is made before anything uses the pair.
+// First use of a pair is process-wide, so these run in a process of their own: a damaged block of
+// the CIE table (damaged before anything uses the pair), and many threads using a pair first.
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 #include "CcmCore/CCMColor.h"
 #include "CcmCore/CIEFactory.h"
@@ -38,6 +41,29 @@ TEST(CIETableChecksum, DamagedBlockFailsEveryFirstUseAndOnlyItsPair)
         CIETable[4][1][kCIEWeightsOffset + 3 * row] -= 0.001;
     CIEFactory& repaired = CIEFactory::getInstance(CIE_D65, CIE_10Degree);
     EXPECT_EQ(CIEFactory::_instance[4][1], &repaired);
+}
+
+TEST(CIEFactoryFirstUse, ConcurrentFirstUseBuildsEachObjectOnce)
+{
+    constexpr int kThreads = 8;
+    CIEFactory* factories[kThreads] = {};
+    IColorSpace* spaces[kThreads] = {};
+    ISpectralSpace* spectral[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            CIEFactory& factory = CIEFactory::getInstance(CIE_F7, CIE_2Degree);
+            factories[t] = &factory;
+            spaces[t] = factory.getColorSpace(CIEFactory::CS_Luv);
+            spectral[t] = factory.getSpectralSpace();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(factories[t], CIEFactory::_instance[7][0]);
+        EXPECT_EQ(spaces[t], spaces[0]);
+        EXPECT_EQ(spectral[t], spectral[0]);
+    }
 }
 
 }  // namespace
