@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "win32/Path.h"
 
@@ -168,10 +169,11 @@ cmsHTRANSFORM Adapter::cmsCreateTransform(cmsHPROFILE input, cmsUInt32Number inp
     cmsUInt32Number input2 = 0;
     cmsUInt32Number output2 = 0;
     cmsUInt32Number flags2 = 0;
-    if (!TranslateFormat(inputFormat, input2) || !TranslateFormat(outputFormat, output2)) {
-        cmsUInt32Number unknown = TranslateFormat(inputFormat, input2) ? outputFormat : inputFormat;
-        RecordError(context_, cmsERROR_UNKNOWN_EXTENSION, ("unknown pixel format " + Hex(unknown)).c_str());
-        return nullptr;
+    for (auto [word1x, word2] : {std::pair{inputFormat, &input2}, std::pair{outputFormat, &output2}}) {
+        if (!TranslateFormat(word1x, *word2)) {
+            RecordError(context_, cmsERROR_UNKNOWN_EXTENSION, ("unknown pixel format " + Hex(word1x)).c_str());
+            return nullptr;
+        }
     }
     if (!TranslateFlags(flags, flags2)) {
         RecordError(context_, cmsERROR_UNKNOWN_EXTENSION, ("unknown transform flags " + Hex(flags)).c_str());

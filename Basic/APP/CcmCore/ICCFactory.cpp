@@ -21,7 +21,13 @@ using namespace ccm::detail;
 class OpenProfile {
 public:
     explicit OpenProfile(cmsHPROFILE profile) : profile_(profile) {}
-    ~OpenProfile() { Lcms().cmsCloseProfile(profile_); }
+    ~OpenProfile()
+    {
+        if (profile_) {
+            Lcms().cmsCloseProfile(profile_);
+            Lcms().ClearError();  // what the failed creation threw is already said
+        }
+    }
     OpenProfile(const OpenProfile&) = delete;
     OpenProfile& operator=(const OpenProfile&) = delete;
     cmsHPROFILE get() const { return profile_; }
@@ -34,7 +40,13 @@ private:
 class OpenTransform {
 public:
     explicit OpenTransform(cmsHTRANSFORM transform) : transform_(transform) {}
-    ~OpenTransform() { Lcms().cmsDeleteTransform(transform_); }
+    ~OpenTransform()
+    {
+        if (transform_) {
+            Lcms().cmsDeleteTransform(transform_);
+            Lcms().ClearError();
+        }
+    }
     OpenTransform(const OpenTransform&) = delete;
     OpenTransform& operator=(const OpenTransform&) = delete;
     cmsHTRANSFORM get() const { return transform_; }
