@@ -13,6 +13,7 @@ sanitize=0
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3 git
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
+          colord-data icc-profiles-free libgs-common
           locales-all)
 missing=()
 for p in "${packages[@]}"; do
