@@ -2,6 +2,7 @@
 // multi-threaded apartment and the host single-threaded apartment.
 #include "Apartment.h"
 
+#include <chrono>
 #include <future>
 #include <system_error>
 
@@ -22,6 +23,9 @@ constexpr UINT kQuitMessage = WM_USER + 0x2C1;
 // started while every worker is busy, so nested calls never wait for a free worker.
 constexpr size_t kMaxWorkers = 256;
 
+// How long a caller spins for the answer before it blocks (and serves calls into its own apartment).
+constexpr std::chrono::microseconds kSpinBeforeBlocking{20};
+
 struct ThreadState {
     int entries = 0;
     bool multi = false;
@@ -29,16 +33,7 @@ struct ThreadState {
     ApartmentPtr apartment;
     Waiter waiter;  // what this thread waits on for its calls while in the multi-threaded apartment
 
-    ~ThreadState()
-    {
-        // The thread ends without having left its apartment: nothing of it may run any more.
-        if (entries > 0 && apartment && !worker) {
-            if (multi)
-                apartment->RemoveMember();
-            else
-                apartment->End(true);
-        }
-    }
+    ~ThreadState();
 };
 
 thread_local ThreadState t_thread;
@@ -59,6 +54,19 @@ Globals& TheGlobals()
 
 std::atomic<uint64_t> g_nextStub{1};
 
+ThreadState::~ThreadState()
+{
+    // The thread ends without having left its apartment: nothing of it may run any more.
+    if (entries > 0 && apartment && !worker) {
+        if (multi) {
+            std::lock_guard<std::mutex> lock(TheGlobals().mutex);
+            apartment->RemoveMember();
+        } else {
+            apartment->End(true);
+        }
+    }
+}
+
 // A call sent to an apartment; lives on the caller's stack until it is done.
 class CallJob final : public Job {
 public:
@@ -68,16 +76,20 @@ public:
     void Abort(bool) override { Complete(RPC_E_DISCONNECTED); }
 
     bool done = false;  // guarded by the waiter's mutex
+    std::atomic<bool> finished{false};  // the same, for a caller that spins before it blocks
     HRESULT result = S_OK;
 
 private:
     void Complete(HRESULT hr)
     {
-        // The caller may return as soon as it sees `done`; nothing here is touched after unlocking.
+        // The caller may return as soon as it sees `done` or `finished`: the job is not touched
+        // after that store.
         std::lock_guard<std::mutex> lock(waiter_->mutex);
         result = hr;
         done = true;
-        waiter_->signal.notify_all();
+        Waiter* waiter = waiter_;
+        finished.store(true, std::memory_order_release);
+        waiter->signal.notify_all();
     }
 
     HRESULT (*thunk_)(void*);
@@ -133,6 +145,7 @@ bool Apartment::Submit(Job* job, bool isRelease)
         if (finished_ || (closed_ && !isRelease))
             return false;
         queue_.push_back(job);
+        queued_.fetch_add(1, std::memory_order_relaxed);
         if (kind_ == Kind::Multi) {
             if (idleWorkers_ == 0 && !closed_)
                 StartWorkerLocked();
@@ -165,6 +178,7 @@ void Apartment::RunQueued()
                 return;
             job = queue_.front();
             queue_.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
         }
         job->Run();
     }
@@ -177,6 +191,15 @@ HRESULT Apartment::Call(Apartment* caller, HRESULT (*thunk)(void*), void* work)
     CallJob job(thunk, work, waiter);
     if (!Submit(&job, false))
         return RPC_E_DISCONNECTED;
+    // Most calls are answered within microseconds: a short spin saves the caller a wake-up.
+    auto spinEnd = std::chrono::steady_clock::now() + kSpinBeforeBlocking;
+    while (!job.finished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinEnd) {
+        if (callerIsSingle && caller->queued_.load(std::memory_order_relaxed) > 0)
+            break;  // a call into this apartment (a call-back) is waiting to run
+        __builtin_ia32_pause();
+    }
+    if (job.finished.load(std::memory_order_acquire))
+        return job.result;
     std::unique_lock<std::mutex> lock(waiter->mutex);
     while (!job.done) {
         // A single-threaded caller keeps serving calls into its own apartment meanwhile, so a
@@ -184,6 +207,7 @@ HRESULT Apartment::Call(Apartment* caller, HRESULT (*thunk)(void*), void* work)
         if (callerIsSingle && !caller->queue_.empty()) {
             Job* incoming = caller->queue_.front();
             caller->queue_.pop_front();
+            caller->queued_.fetch_sub(1, std::memory_order_relaxed);
             lock.unlock();
             incoming->Run();
             lock.lock();
@@ -220,6 +244,7 @@ void Apartment::WorkerLoop()
         if (!queue_.empty()) {
             Job* job = queue_.front();
             queue_.pop_front();
+            queued_.fetch_sub(1, std::memory_order_relaxed);
             lock.unlock();
             job->Run();
             lock.lock();
@@ -245,6 +270,7 @@ void Apartment::End(bool threadGone)
         closed_ = true;
         ended_ = true;
         pending.swap(queue_);
+        queued_ = 0;
         if (kind_ == Kind::Multi) {
             stopWorkers_ = true;
             workers.swap(workers_);
@@ -279,6 +305,7 @@ void Apartment::End(bool threadGone)
         finished_ = true;
         pending.clear();
         pending.swap(queue_);
+        queued_ = 0;
     }
     for (Job* job : pending)
         job->Abort(!threadGone);
@@ -598,15 +625,21 @@ void CoUninitialize()
     ApartmentPtr apartment = thread.apartment;
     if (!thread.multi) {
         apartment->End(false);
-    } else if (apartment->RemoveMember() == 0) {
-        Globals& globals = TheGlobals();
+    } else {
+        // Leaving and joining the multi-threaded apartment are serialised, so no thread joins
+        // it while its last member ends it.
+        bool last = false;
         {
+            Globals& globals = TheGlobals();
             std::lock_guard<std::mutex> lock(globals.mutex);
-            if (globals.multi == apartment)
+            last = apartment->RemoveMember() == 0;
+            if (last && globals.multi == apartment)
                 globals.multi.reset();
         }
-        apartment->End(false);
-        StopHostApartment();
+        if (last) {
+            apartment->End(false);
+            StopHostApartment();
+        }
     }
     thread.apartment.reset();
 }

@@ -13,9 +13,12 @@
 #include <utility>
 
 #include "Activation.h"
+#include "Apartment.h"
 #include "BStr.h"
 #include "Unknown.h"
 #include "Variant.h"
+#include "win32/Messages.h"
+#include "win32/Sync.h"
 
 // ---- Critical sections and thread models ----------------------------------------------------
 
@@ -577,5 +580,27 @@ inline bool CComVariant::operator==(const VARIANT& other) const
         return dblVal == other.dblVal;
     default:
         return llVal == other.llVal;
+    }
+}
+
+// ---- Waiting ---------------------------------------------------------------------------------
+
+// Waits for the event while dispatching the calling thread's messages, so that a
+// single-threaded apartment keeps serving calls meanwhile. TRUE once the event is signalled,
+// FALSE when the wait fails.
+inline BOOL AtlWaitWithMessageLoop(HANDLE event)
+{
+    for (;;) {
+        DWORD result = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0)
+            return TRUE;
+        if (result != WAIT_OBJECT_0 + 1)
+            return FALSE;
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessage(&message);
+            if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+                return TRUE;
+        }
     }
 }

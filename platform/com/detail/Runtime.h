@@ -111,6 +111,7 @@ private:
     // The queue; for a single-threaded apartment this waiter is also what its thread waits on.
     Waiter waiter_;
     std::deque<Job*> queue_;
+    std::atomic<int> queued_{0};  // the queue's length, read without the lock
     bool closed_ = false;    // takes no more calls
     std::atomic<bool> ended_{false};
     bool finished_ = false;  // takes nothing more

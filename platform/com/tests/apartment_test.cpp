@@ -7,6 +7,8 @@
 #include "SampleInterfaces.h"
 #include "com/AtlCom.h"
 #include "com/Marshal.h"
+#include "win32/Handle.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -320,6 +322,73 @@ TEST_F(Apartments, ApartmentClassesCreatedFromTheMultiThreadedApartmentLiveInAHo
                                    reinterpret_cast<void**>(&aggregated)),
                   CLASS_E_NOAGGREGATION);
     }).join();
+}
+
+// The shape of a module's own apartment thread: it serves creation requests posted as a
+// registered thread message and hands the objects back marshalled in a stream, while the
+// requester waits dispatching its own messages.
+struct CreationRequest {
+    HANDLE reply;
+    IStream* stream;
+    HRESULT result;
+};
+
+DWORD WINAPI CreationThread(LPVOID parameter)
+{
+    auto* started = static_cast<HANDLE*>(parameter);
+    CoInitialize(nullptr);
+    MSG message;
+    PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    UINT create = RegisterWindowMessageA("ATL_CREATE_OBJECT");
+    SetEvent(*started);
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        if (message.message == create) {
+            auto* request = reinterpret_cast<CreationRequest*>(message.lParam);
+            CComPtr<IUnknown> object;
+            request->result = CoCreateInstance(CLSID_SampleObject, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                               reinterpret_cast<void**>(&object));
+            if (SUCCEEDED(request->result))
+                request->result = CoMarshalInterThreadInterfaceInStream(IID_ISampleObject, object, &request->stream);
+            SetEvent(request->reply);
+        }
+        DispatchMessageA(&message);
+    }
+    CoUninitialize();
+    return 0;
+}
+
+TEST_F(Apartments, AModulesOwnApartmentThreadServesCreationRequests)
+{
+    HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, &CreationThread, &started, 0, &threadId);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(started, INFINITE), WAIT_OBJECT_0);
+
+    ApartmentScope apartment;
+    CreationRequest request{CreateEvent(nullptr, FALSE, FALSE, nullptr), nullptr, S_OK};
+    ASSERT_TRUE(PostThreadMessageA(threadId, RegisterWindowMessageA("ATL_CREATE_OBJECT"), 0,
+                                   reinterpret_cast<LPARAM>(&request)));
+    ASSERT_TRUE(AtlWaitWithMessageLoop(request.reply));
+    CloseHandle(request.reply);
+    ASSERT_EQ(request.result, S_OK);
+    CComPtr<ISampleObject> object;
+    ASSERT_EQ(CoGetInterfaceAndReleaseStream(request.stream, IID_ISampleObject, reinterpret_cast<void**>(&object)),
+              S_OK);
+    DWORD objectThread = 0;
+    ASSERT_EQ(object->GetThreadId(&objectThread), S_OK);
+    EXPECT_EQ(objectThread, threadId);
+    // The object calls back into this apartment while this thread waits in its call.
+    CComPtr<ISampleCallback> callback = MakeCallback();
+    DWORD callbackThread = 0;
+    ASSERT_EQ(object->CallBack(callback, 5, &callbackThread), S_OK);
+    EXPECT_EQ(callbackThread, GetCurrentThreadId());
+    object.Release();
+
+    ASSERT_TRUE(PostThreadMessageA(threadId, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    CloseHandle(started);
 }
 
 }  // namespace
