@@ -1,0 +1,18 @@
+// CHwconf32App: HWCONF32's application object, in the library's own module state. Its profile
+// serves the setup store when the program has no application object of its own. At load it
+// takes the registry key "TarvoTrv"; at unload it runs TRVERROR_CleanUpDLL, then
+// HDWSETUP_CleanUpDLL (which deletes the store object).
+#pragma once
+
+#include "StationUIBaseExport.h"
+#include "mfc/Afx.h"
+#include "win32/Messages.h"
+
+class STATIONUIBASE_LOCAL CHwconf32App : public CWinApp {
+public:
+    CHwconf32App();
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    // The library's message filter: it takes no message.
+    BOOL PreTranslateMessage(MSG* msg);
+};

@@ -1,0 +1,96 @@
+// The operator mode in force, the stamping after a confirmed setup, and the dialog's logic.
+#include "OperatorMode.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "AccessCodes.h"
+#include "Hwconf32.h"
+#include "OperatorMarker.h"
+#include "Setup.h"
+#include "Trverr32.h"
+#include "detail/Library.h"
+#include "detail/SetupState.h"
+#include "ui/MessageBox.h"
+#include "win32/Clock.h"
+
+namespace {
+
+// A stored mode below 0 or of 6 or more counts as 0.
+int ValidMode(int mode) { return mode >= 0 && mode < hwconf32::kOperatorModeCount ? mode : 0; }
+
+}  // namespace
+
+extern "C" {
+
+int HDWSETUP_GetOperatorMode()
+{
+    HWCONF32_ENTER();
+    // The held text: OPMode is not read again.
+    const int mode = ValidMode(hwconf32::Store().m_OPMode.GetInt());
+    if (mode < 3)
+        return mode;
+    hwconf32::MarkerFields marker;
+    if (!hwconf32::ReadMarker(marker))
+        return 0;
+    const int64_t elapsed = win32::UnixTimeNow() - marker.stamp;
+    // A clock set back before the stamp counts as expired, as does a stamp past 2038.
+    if (elapsed < 0 || elapsed > hwconf32::kServiceModeSeconds)
+        return std::min<int>(marker.fallback, 2);
+    return mode;
+}
+
+}  // extern "C"
+
+namespace hwconf32 {
+
+void StampOperatorMode(int confirmedMode)
+{
+    const int mode = ValidMode(confirmedMode);
+    // The stamp field is 32 bits: past 2038 it wraps negative, which reads as expired.
+    const auto stamp = static_cast<int32_t>(static_cast<uint32_t>(win32::UnixTimeNow()));
+    const auto fallback = static_cast<uint16_t>(mode);
+    StampMarker(stamp, mode < 3 ? &fallback : nullptr);
+}
+
+void TakeOperatorMode(const COperatorMode& dialog, CSetup& store)
+{
+    if (dialog.GetResult() == IDOK)
+        store.m_OPMode.SetInt(dialog.m_nMode);
+}
+
+}  // namespace hwconf32
+
+COperatorMode::COperatorMode(int mode) : m_nMode(mode), m_nListSelection(mode), m_nResult(0) {}
+
+void COperatorMode::OnInitDialog() { m_nListSelection = HDWSETUP_GetOperatorMode(); }
+
+int COperatorMode::OnApply(const char* password)
+{
+    const int matched = hwconf32::MatchAccessCode(password);
+    if (matched < 0) {
+        TRVERROR_ShowErrorEx(1, nullptr);
+        return -1;
+    }
+    m_nMode = matched;
+    m_nListSelection = matched;
+    return matched;
+}
+
+void COperatorMode::OnOK(const char* password)
+{
+    OnApply(password);
+    m_nListSelection = m_nMode;
+    m_nResult = IDOK;
+}
+
+void COperatorMode::OnCancel() { m_nResult = IDCANCEL; }
+
+const char* COperatorMode::ModeName(int mode)
+{
+    static const char* const kNames[hwconf32::kOperatorModeCount] = {
+        "Operator level 0", "Operator level 1", "Operator level 2",
+        "Service level 3",  "Service level 4",  "Service level 5",
+    };
+    return mode >= 0 && mode < hwconf32::kOperatorModeCount ? kNames[mode] : "";
+}
