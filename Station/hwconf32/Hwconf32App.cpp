@@ -51,8 +51,6 @@ int CHwconf32App::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-BOOL CHwconf32App::PreTranslateMessage(MSG*) { return FALSE; }
-
 namespace hwconf32 {
 
 void EnsureStarted()

@@ -6,13 +6,10 @@
 
 #include "StationUIBaseExport.h"
 #include "mfc/Afx.h"
-#include "win32/Messages.h"
 
 class STATIONUIBASE_LOCAL CHwconf32App : public CWinApp {
 public:
     CHwconf32App();
     BOOL InitInstance() override;
     int ExitInstance() override;
-    // The library's message filter: it takes no message.
-    BOOL PreTranslateMessage(MSG* msg);
 };
