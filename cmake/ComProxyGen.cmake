@@ -9,9 +9,10 @@
 #       registration runs when the library is loaded).
 #   tarvo_com_fakes(<target> HEADERS <h>... [CONTEXT ...] [INTERFACES ...] OUTPUT <name>.h)
 #       generates <I>NotImpl bases for test doubles into a header the target includes as <name>.h.
-#   tarvo_add_com_server(<name> SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
+#   tarvo_add_com_server(<name> [TEST_ONLY] SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
 #       a server module: a shared library with hidden symbol visibility (so that its module
-#       object and objects stay its own), linked to PlatformCom, and listed for registration.
+#       object and objects stay its own), linked to PlatformCom, and listed for registration
+#       (unless TEST_ONLY: test fixtures register such servers in their own data roots).
 #   The target register-com-servers registers every server of the build into the registry of
 #   the data root in $TARVO_HOME (TARVO_HOME=<root> cmake --build <dir> --target register-com-servers).
 
@@ -88,7 +89,7 @@ function(tarvo_com_fakes target)
 endfunction()
 
 function(tarvo_add_com_server name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(A "TEST_ONLY" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
   tarvo_warnings(${name})
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -96,12 +97,18 @@ function(tarvo_add_com_server name)
   if(A_PUBLIC_LIBS)
     target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY TARVO_COM_SERVERS ${name})
+  if(NOT A_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY TARVO_COM_SERVERS ${name})
+  endif()
 endfunction()
 
 function(_tarvo_com_register_target)
   get_property(servers GLOBAL PROPERTY TARVO_COM_SERVERS)
   set(files)
+  if(NOT servers)
+    add_custom_target(register-com-servers COMMENT "No component servers to register")
+    return()
+  endif()
   foreach(server IN LISTS servers)
     list(APPEND files $<TARGET_FILE:${server}>)
   endforeach()

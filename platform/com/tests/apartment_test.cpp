@@ -62,12 +62,12 @@ DWORD CreateAndRegister(StaThread& thread, REFCLSID clsid, ISampleObject** raw =
     });
 }
 
-class Apartments : public testing::Test {
+class ComApartments : public testing::Test {
 protected:
     void SetUp() override { comtest::RegisterSampleServer(); }
 };
 
-TEST_F(Apartments, ModeChangeAndThreadsOutsideCom)
+TEST_F(ComApartments, ModeChangeAndThreadsOutsideCom)
 {
     std::thread([] {
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
@@ -105,7 +105,7 @@ TEST_F(Apartments, ModeChangeAndThreadsOutsideCom)
     EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
-TEST_F(Apartments, CallThroughTheGitRunsOnTheObjectsThreadAndCallsBack)
+TEST_F(ComApartments, CallThroughTheGitRunsOnTheObjectsThreadAndCallsBack)
 {
     StaThread owner;
     ISampleObject* raw = nullptr;
@@ -165,7 +165,7 @@ TEST_F(Apartments, CallThroughTheGitRunsOnTheObjectsThreadAndCallsBack)
     EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
-TEST_F(Apartments, GitInTheObjectsOwnApartmentGivesTheObject)
+TEST_F(ComApartments, GitInTheObjectsOwnApartmentGivesTheObject)
 {
     StaThread owner;
     ISampleObject* raw = nullptr;
@@ -179,7 +179,7 @@ TEST_F(Apartments, GitInTheObjectsOwnApartmentGivesTheObject)
     EXPECT_EQ(com::GlobalInterfaceTable()->RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
-TEST_F(Apartments, AgileObjectsAreHandedOutDirectly)
+TEST_F(ComApartments, AgileObjectsAreHandedOutDirectly)
 {
     StaThread owner;
     for (const CLSID* clsid : {&CLSID_SampleAgile, &CLSID_SampleBoth}) {
@@ -196,7 +196,7 @@ TEST_F(Apartments, AgileObjectsAreHandedOutDirectly)
     }
 }
 
-TEST_F(Apartments, RevokedCookiesAreRefusedAndNeverReused)
+TEST_F(ComApartments, RevokedCookiesAreRefusedAndNeverReused)
 {
     StaThread owner;
     DWORD first = CreateAndRegister(owner, CLSID_SampleObject);
@@ -216,7 +216,7 @@ TEST_F(Apartments, RevokedCookiesAreRefusedAndNeverReused)
     EXPECT_EQ(git->RevokeInterfaceFromGlobal(second), S_OK);
 }
 
-TEST_F(Apartments, InterfacesWithoutProxyCannotBeMarshalled)
+TEST_F(ComApartments, InterfacesWithoutProxyCannotBeMarshalled)
 {
     StaThread owner;
     HRESULT hr = owner.Run([] {
@@ -228,7 +228,7 @@ TEST_F(Apartments, InterfacesWithoutProxyCannotBeMarshalled)
     EXPECT_EQ(hr, REGDB_E_IIDNOTREG);
 }
 
-TEST_F(Apartments, ProxiesAnswerDisconnectedOnceTheObjectsApartmentEnds)
+TEST_F(ComApartments, ProxiesAnswerDisconnectedOnceTheObjectsApartmentEnds)
 {
     auto owner = std::make_unique<StaThread>();
     DWORD cookie = CreateAndRegister(*owner, CLSID_SampleObject);
@@ -245,7 +245,7 @@ TEST_F(Apartments, ProxiesAnswerDisconnectedOnceTheObjectsApartmentEnds)
     EXPECT_EQ(Git()->RevokeInterfaceFromGlobal(cookie), S_OK);
 }
 
-TEST_F(Apartments, StreamsCarryAnInterfaceToAnotherThreadOnce)
+TEST_F(ComApartments, StreamsCarryAnInterfaceToAnotherThreadOnce)
 {
     StaThread owner;
     IStream* stream = owner.Run([] {
@@ -292,7 +292,7 @@ TEST_F(Apartments, StreamsCarryAnInterfaceToAnotherThreadOnce)
     EXPECT_EQ(CoUnmarshalInterface(table, IID_ISampleObject, &second), CO_E_OBJNOTCONNECTED);
 }
 
-TEST_F(Apartments, ApartmentClassesCreatedFromTheMultiThreadedApartmentLiveInAHostApartment)
+TEST_F(ComApartments, ApartmentClassesCreatedFromTheMultiThreadedApartmentLiveInAHostApartment)
 {
     std::thread([] {
         ApartmentScope multi(COINIT_MULTITHREADED);
@@ -357,7 +357,7 @@ DWORD WINAPI CreationThread(LPVOID parameter)
     return 0;
 }
 
-TEST_F(Apartments, AModulesOwnApartmentThreadServesCreationRequests)
+TEST_F(ComApartments, AModulesOwnApartmentThreadServesCreationRequests)
 {
     HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     DWORD threadId = 0;

@@ -100,7 +100,7 @@ public:
     HRESULT STDMETHODCALLTYPE First(LONG*) override { return S_OK; }
 };
 
-TEST(InterfaceMap, AnswersInDeclaredOrderAndKeepsOneIdentity)
+TEST(ComInterfaceMap, AnswersInDeclaredOrderAndKeepsOneIdentity)
 {
     g_events.clear();
     CComPtr<IFirst> first;
@@ -142,7 +142,7 @@ TEST(InterfaceMap, AnswersInDeclaredOrderAndKeepsOneIdentity)
     EXPECT_STREQ(g_events[2], "inner released");
 }
 
-TEST(Creators, RefuseAggregationUnlessAllowedAndDropFailedObjects)
+TEST(ComCreators, RefuseAggregationUnlessAllowedAndDropFailedObjects)
 {
     CComObject<COuter>* outer = nullptr;
     ASSERT_EQ(CComObject<COuter>::CreateInstance(&outer), S_OK);
@@ -175,7 +175,7 @@ TEST(Creators, RefuseAggregationUnlessAllowedAndDropFailedObjects)
     EXPECT_STREQ(g_events[0], "failing released");
 }
 
-TEST(FreeThreadedMarshaler, MakesTheAggregateAgile)
+TEST(ComFreeThreadedMarshaler, MakesTheAggregateAgile)
 {
     CComPtr<IFirst> plain;
     ASSERT_EQ(COuter::CreateInstance(&plain), S_OK);
@@ -195,7 +195,7 @@ TEST(FreeThreadedMarshaler, MakesTheAggregateAgile)
     EXPECT_EQ(viaMarshal.p, plain.p);
 }
 
-TEST(Holders, CComPtrCountsReferences)
+TEST(ComHolders, CComPtrCountsReferences)
 {
     CComPtr<IFirst> first;
     ASSERT_EQ(COuter::CreateInstance(&first), S_OK);
@@ -220,7 +220,7 @@ TEST(Holders, CComPtrCountsReferences)
     EXPECT_EQ(first.p, detached);
 }
 
-TEST(Holders, AllocSysStringConvertsTheClassLibraryString)
+TEST(ComHolders, AllocSysStringConvertsTheClassLibraryString)
 {
     CString text("Farbe \xE2\x82\xAC");
     BSTR copy = AllocSysString(text);

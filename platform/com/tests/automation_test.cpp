@@ -32,7 +32,7 @@ VARIANT Make(VARTYPE vt)
     return v;
 }
 
-TEST(Variant, NumericConversionsRoundHalfToEvenAndCheckRange)
+TEST(ComVariant, NumericConversionsRoundHalfToEvenAndCheckRange)
 {
     struct Case {
         double value;
@@ -68,7 +68,7 @@ TEST(Variant, NumericConversionsRoundHalfToEvenAndCheckRange)
     }
 }
 
-TEST(Variant, TextsBooleansAndEmpty)
+TEST(ComVariant, TextsBooleansAndEmpty)
 {
     CComVariant text(u" 42 ");
     CComVariant number;
@@ -115,7 +115,7 @@ TEST(Variant, TextsBooleansAndEmpty)
     EXPECT_EQ(inPlace.uiVal, 7);
 }
 
-TEST(Variant, ClearAndCopyOwnWhatTheyHold)
+TEST(ComVariant, ClearAndCopyOwnWhatTheyHold)
 {
     Counted object;
     {
@@ -136,7 +136,7 @@ TEST(Variant, ClearAndCopyOwnWhatTheyHold)
     EXPECT_EQ(unknownType.vt, 0x7F);
 }
 
-TEST(SafeArray, ElementsBoundsAndOwnership)
+TEST(ComSafeArray, ElementsBoundsAndOwnership)
 {
     SAFEARRAYBOUND bounds[2] = {{3, 1}, {2, -1}};  // 1..3 by -1..0
     SAFEARRAY* array = SafeArrayCreate(VT_I4, 2, bounds);
@@ -187,7 +187,7 @@ TEST(SafeArray, ElementsBoundsAndOwnership)
     EXPECT_EQ(SafeArrayCreate(VT_R8, 2, enormous), nullptr);
 }
 
-TEST(CComBSTR, CopiesAppendsAndConverts)
+TEST(ComBstrHolder, CopiesAppendsAndConverts)
 {
     CComBSTR empty;
     EXPECT_EQ(empty.Length(), 0u);

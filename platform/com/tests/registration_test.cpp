@@ -64,7 +64,7 @@ void WriteText(const std::string& path, const char* value, const std::string& te
     RegCloseKey(key);
 }
 
-TEST(Registration, CreatesByClsidAndProgIdOnlyWhileRegistered)
+TEST(ComRegistration, CreatesByClsidAndProgIdOnlyWhileRegistered)
 {
     ApartmentScope apartment;
     CComPtr<ISampleObject> object;
@@ -112,7 +112,7 @@ TEST(Registration, CreatesByClsidAndProgIdOnlyWhileRegistered)
               comtest::SampleServerPath());
 }
 
-TEST(Registration, UnregisteringRemovesEveryKeyItWrote)
+TEST(ComRegistration, UnregisteringRemovesEveryKeyItWrote)
 {
     // The shared parents exist on any system; what registration adds below them must go again.
     WriteText("CLSID", nullptr, "");
@@ -139,7 +139,7 @@ TEST(Registration, UnregisteringRemovesEveryKeyItWrote)
 DEFINE_GUID_TEXT(kMissingModule, "1D2C3B4A-5F6E-4A8B-9C0D-1E2F3A4B5C01");
 DEFINE_GUID_TEXT(kNoEntries, "1D2C3B4A-5F6E-4A8B-9C0D-1E2F3A4B5C02");
 
-TEST(Registration, BadRegistrationsFailWithTheirOwnCodes)
+TEST(ComRegistration, BadRegistrationsFailWithTheirOwnCodes)
 {
     ApartmentScope apartment;
     WriteText("CLSID\\" + com::GuidToString(kMissingModule) + "\\InprocServer32", nullptr,
@@ -165,7 +165,7 @@ TEST(Registration, BadRegistrationsFailWithTheirOwnCodes)
     EXPECT_EQ(ProgIDFromCLSID(kMissingModule, &progId), REGDB_E_CLASSNOTREG);
 }
 
-TEST(Registration, ModuleUnloadsWhenItsLastObjectGoesAndALockKeepsIt)
+TEST(ComRegistration, ModuleUnloadsWhenItsLastObjectGoesAndALockKeepsIt)
 {
     comtest::RegisterSampleServer();
     ApartmentScope apartment;
@@ -220,7 +220,7 @@ public:
     HRESULT STDMETHODCALLTYPE Nothing() override { return S_OK; }
 };
 
-TEST(Registration, ClassObjectsRegisteredInProcessAreFoundFirstAndCreateInTheirApartment)
+TEST(ComRegistration, ClassObjectsRegisteredInProcessAreFoundFirstAndCreateInTheirApartment)
 {
     comtest::StaThread host;
     DWORD cookie = 0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(ProxyStress, EveryCallOfEightThreadsIsAnsweredExactlyOnce)
+TEST(ComProxyStress, EveryCallOfEightThreadsIsAnsweredExactlyOnce)
 {
     constexpr int kThreads = 8;
     constexpr int kCalls = 20000;

@@ -14,7 +14,7 @@ namespace {
 
 DEFINE_GUID_TEXT(kSample, "6DE391C2-DC7D-44F7-938D-C3F4A85D4A1E");
 
-TEST(Guid, TextFormRoundTripsInUpperCase)
+TEST(ComGuid, TextFormRoundTripsInUpperCase)
 {
     EXPECT_EQ(com::GuidToString(kSample), "{6DE391C2-DC7D-44F7-938D-C3F4A85D4A1E}");
     EXPECT_EQ(kSample.Data1, 0x6DE391C2u);
@@ -34,7 +34,7 @@ TEST(Guid, TextFormRoundTripsInUpperCase)
     EXPECT_EQ(parsed, kSample);
 }
 
-TEST(Guid, MalformedTextsAreRefused)
+TEST(ComGuid, MalformedTextsAreRefused)
 {
     const char* bad[] = {"",
                          "{6DE391C2-DC7D-44F7-938D-C3F4A85D4A1E",
@@ -51,7 +51,7 @@ TEST(Guid, MalformedTextsAreRefused)
     EXPECT_EQ(parsed, IID_NULL);
 }
 
-TEST(Guid, EqualityAndHashTellEveryByteApart)
+TEST(ComGuid, EqualityAndHashTellEveryByteApart)
 {
     std::unordered_set<GUID> set;
     set.insert(kSample);
@@ -66,13 +66,13 @@ TEST(Guid, EqualityAndHashTellEveryByteApart)
     EXPECT_TRUE(IsEqualIID(IID_IUnknown, com::GuidFromText("00000000-0000-0000-C000-000000000046")));
 }
 
-TEST(Guid, GlobalInterfaceTableIdsAreTheDocumentedOnes)
+TEST(ComGuid, GlobalInterfaceTableIdsAreTheDocumentedOnes)
 {
     EXPECT_EQ(com::GuidToString(CLSID_StdGlobalInterfaceTable), "{00000323-0000-0000-C000-000000000046}");
     EXPECT_EQ(com::GuidToString(IID_IGlobalInterfaceTable), "{00000146-0000-0000-C000-000000000046}");
 }
 
-TEST(HResult, ValuesAndMacros)
+TEST(ComHResult, ValuesAndMacros)
 {
     struct {
         HRESULT value;
@@ -112,7 +112,7 @@ TEST(HResult, ValuesAndMacros)
     EXPECT_EQ(HRESULT_FACILITY(E_INVALIDARG), 7u);
 }
 
-TEST(Bstr, LengthPrefixNulAndEmbeddedNuls)
+TEST(ComBstr, LengthPrefixNulAndEmbeddedNuls)
 {
     const OLECHAR text[] = {u'a', 0, u'b'};
     BSTR value = SysAllocStringLen(text, 3);
@@ -140,7 +140,7 @@ TEST(Bstr, LengthPrefixNulAndEmbeddedNuls)
     SysFreeString(bytes);
 }
 
-TEST(Bstr, NullIsTheEmptyString)
+TEST(ComBstr, NullIsTheEmptyString)
 {
     EXPECT_EQ(SysAllocString(nullptr), nullptr);
     EXPECT_EQ(SysStringLen(nullptr), 0u);
@@ -151,7 +151,7 @@ TEST(Bstr, NullIsTheEmptyString)
     EXPECT_EQ(SysAllocStringLen(nullptr, 0x7FFFFFFFu), nullptr);  // beyond any allocation
 }
 
-TEST(Bstr, ReallocationAndUtf8)
+TEST(ComBstr, ReallocationAndUtf8)
 {
     BSTR value = SysAllocString(u"first");
     ASSERT_TRUE(SysReAllocString(&value, u"second value"));
@@ -166,7 +166,7 @@ TEST(Bstr, ReallocationAndUtf8)
     SysFreeString(text);
 }
 
-TEST(TaskMem, AllocReallocFree)
+TEST(ComTaskMem, AllocReallocFree)
 {
     auto* block = static_cast<unsigned char*>(CoTaskMemAlloc(0));
     ASSERT_NE(block, nullptr);
