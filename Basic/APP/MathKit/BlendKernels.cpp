@@ -26,6 +26,28 @@ bool OrderOf(_EMotionCopyMode mode, Order& order)
     return true;
 }
 
+// The bytes from the first to the last element of a rectangle of e.w x e.h elements of size bytes.
+struct Span {
+    const void* start;
+    size_t bytes;
+};
+
+Span SpanOf(const void* buf, size_t size, const Geometry& g, const Extent& e)
+{
+    const size_t first = RowOffset(g, 0);
+    const size_t end = RowOffset(g, e.h - 1) + e.w;
+    return {static_cast<const uint8_t*>(buf) + first * size, (end - first) * size};
+}
+
+// A motion copy whose destination shares no byte with its source and mask gives the same
+// result in any order, and then walks memory in the order the caches stream best.
+Order EffectiveOrder(const Order& order, const Span& d, const Span& s, const Span& m)
+{
+    if (!order.bottomUp && !order.rightToLeft) return order;
+    if (Disjoint(d.start, d.bytes, s.start, s.bytes) && Disjoint(d.start, d.bytes, m.start, m.bytes)) return kNormal;
+    return order;
+}
+
 // Whether a row writing d may take the vector row, given one buffer it reads.
 bool VectorSafe(const Order& order, const void* d, size_t dSize, const void* s, size_t sSize, size_t n)
 {
@@ -37,10 +59,15 @@ bool VectorSafe(const Order& order, const void* d, size_t dSize, const void* s, 
 template <class T>
 void BlendValues(T* dst, const Geometry& gd, const T* src, const Geometry* gs, const uint8_t* mask,
                  const Geometry* gm, T t, Weight weight, uint8_t o, bool skipZero, bool twoLevel, uint32_t w,
-                 uint32_t h, const Order& order)
+                 uint32_t h, Order order)
 {
     const Geometry none{INT64_MAX, INT64_MAX, 0, 0};
     const Extent e = Clip(w, h, {gd, gs != nullptr ? *gs : none, gm != nullptr ? *gm : none});
+    if (e.Empty()) return;
+    if (src != nullptr && mask != nullptr) {
+        order = EffectiveOrder(order, SpanOf(dst, sizeof(T), gd, e), SpanOf(src, sizeof(T), *gs, e),
+                               SpanOf(mask, 1, *gm, e));
+    }
     const RowOps& rows = Rows();
     for (size_t k = 0; k < e.h; ++k) {
         const size_t r = order.bottomUp ? e.h - 1 - k : k;
@@ -65,11 +92,15 @@ void BlendValues(T* dst, const Geometry& gd, const T* src, const Geometry* gs, c
 // 16-bit for Weight::ToneL12.
 void BlendColours(uint32_t* dst, const Geometry& gd, const uint32_t* src, const Geometry* gs, const void* mask,
                   const Geometry* gm, uint32_t t, Weight weight, uint8_t o, bool alphaOnly, uint32_t w, uint32_t h,
-                  const Order& order)
+                  Order order)
 {
     const Geometry none{INT64_MAX, INT64_MAX, 0, 0};
     const Extent e = Clip(w, h, {gd, gs != nullptr ? *gs : none, gm != nullptr ? *gm : none});
+    if (e.Empty()) return;
     const size_t maskSize = weight == Weight::ToneL12 ? 2 : 1;
+    if (src != nullptr && mask != nullptr) {
+        order = EffectiveOrder(order, SpanOf(dst, 4, gd, e), SpanOf(src, 4, *gs, e), SpanOf(mask, maskSize, *gm, e));
+    }
     const RowOps& rows = Rows();
     for (size_t k = 0; k < e.h; ++k) {
         const size_t r = order.bottomUp ? e.h - 1 - k : k;

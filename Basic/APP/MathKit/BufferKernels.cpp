@@ -77,17 +77,26 @@ void ChessboardFillTRCBuffer(uint32_t* buf, uint32_t stride, uint32_t height, ui
             std::memcpy(row, drawn[rowParity], e.w * sizeof(uint32_t));
             continue;
         }
+        // The row repeats every two cells: the first period is drawn run by run, the rest
+        // copied from it in doubling blocks.
         uint32_t colour = rowParity == columnParity ? colour1 : colour2;
         uint32_t other = rowParity == columnParity ? colour2 : colour1;
+        const uint64_t period = 2 * static_cast<uint64_t>(size);
+        const size_t first = period < e.w ? static_cast<size_t>(period) : e.w;
         uint64_t run = firstRun;
-        for (size_t k = 0; k < e.w;) {
-            const size_t n = run < e.w - k ? static_cast<size_t>(run) : e.w - k;
+        for (size_t k = 0; k < first;) {
+            const size_t n = run < first - k ? static_cast<size_t>(run) : first - k;
             rows.Fill32(row + k, colour, n);
             k += n;
             const uint32_t next = other;
             other = colour;
             colour = next;
             run = static_cast<uint64_t>(size);
+        }
+        for (size_t have = first; have < e.w;) {
+            const size_t n = have < e.w - have ? have : e.w - have;
+            std::memcpy(row + have, row, n * sizeof(uint32_t));
+            have += n;
         }
         drawn[rowParity] = row;
     }
@@ -163,15 +172,22 @@ void ConvertL12To2LevelL12(const uint16_t* src, uint32_t srcStride, uint32_t src
                 Rows().TwoLevel16, &ScalarTwoLevel16);
 }
 
+// A table that shares memory with the row is looked up pixel by pixel, so that results it
+// holds are seen in order; otherwise whole words or vectors at a time.
 void ApplyLUTToL08(uint8_t* buf, uint32_t stride, uint32_t height, uint32_t x, uint32_t y, uint32_t w,
                    uint32_t h, const uint8_t* table)
 {
     if (buf == nullptr || table == nullptr) return;
     const Geometry g = Geo(stride, height, x, y);
     const Extent e = Clip(w, h, {g});
+    const RowOps& rows = Rows();
     for (size_t r = 0; r < e.h; ++r) {
         uint8_t* p = RowStart(buf, g, r);
-        for (size_t i = 0; i < e.w; ++i) p[i] = table[p[i]];
+        if (Disjoint(p, e.w, table, 256)) {
+            rows.LutL08(p, table, e.w);
+        } else {
+            for (size_t i = 0; i < e.w; ++i) p[i] = table[p[i]];
+        }
     }
 }
 
@@ -183,7 +199,17 @@ void ApplyLUTToL12(uint16_t* buf, uint32_t stride, uint32_t height, uint32_t x, 
     const Extent e = Clip(w, h, {g});
     for (size_t r = 0; r < e.h; ++r) {
         uint16_t* p = RowStart(buf, g, r);
-        for (size_t i = 0; i < e.w; ++i) p[i] = table[p[i]];
+        size_t i = 0;
+        if (Disjoint(p, 2 * e.w, table, 2 * 65536)) {
+            for (; i + 4 <= e.w; i += 4) {
+                uint64_t v;
+                std::memcpy(&v, p + i, sizeof v);
+                uint64_t out = 0;
+                for (int k = 0; k < 64; k += 16) out |= static_cast<uint64_t>(table[(v >> k) & 0xFFFF]) << k;
+                std::memcpy(p + i, &out, sizeof out);
+            }
+        }
+        for (; i < e.w; ++i) p[i] = table[p[i]];
     }
 }
 

@@ -9,9 +9,15 @@ using namespace mathkit::detail;
 namespace {
 
 void TransferL08Rows(const uint8_t* brush, const Geometry& gb, uint8_t* from, uint8_t* to, const Geometry& g,
-                     const TransferArgs& a, uint32_t w, uint32_t h)
+                     TransferArgs a, uint32_t w, uint32_t h)
 {
     const Extent e = Clip(w, h, {gb, g});
+    // The protect table as a bit map, which the vector rows look up 32 values at a time.
+    uint8_t bits[32] = {};
+    if (a.protect != nullptr) {
+        for (int v = 0; v < 256; ++v) bits[v >> 3] |= static_cast<uint8_t>((a.protect[v] != 0 ? 1 : 0) << (v & 7));
+        a.protectBits = bits;
+    }
     const RowOps& rows = Rows();
     for (size_t r = 0; r < e.h; ++r) {
         const uint8_t* b = RowStart(brush, gb, r);
@@ -54,7 +60,7 @@ void TransferToneL08ToL08(const uint8_t* brush, int clearEmpty, uint32_t brushSt
                           uint32_t w, uint32_t h, const uint8_t* protect)
 {
     if (brush == nullptr || from == nullptr || to == nullptr) return;
-    const TransferArgs a{opacity, copyOnly, twoLevel, clearEmpty != 0, false, protect};
+    const TransferArgs a{opacity, copyOnly, twoLevel, clearEmpty != 0, false, protect, nullptr};
     TransferL08Rows(brush, Geo(brushStride, brushHeight, brushX, brushY), from, to, Geo(stride, height, x, y), a, w,
                     h);
 }
@@ -65,7 +71,7 @@ void MoveToneL08ToL08Prot(const uint8_t* brush, uint32_t brushStride, uint32_t b
                           const uint8_t* protect)
 {
     if (brush == nullptr || from == nullptr || to == nullptr || protect == nullptr) return;
-    const TransferArgs a{opacity, false, twoLevel, false, true, protect};
+    const TransferArgs a{opacity, false, twoLevel, false, true, protect, nullptr};
     TransferL08Rows(brush, Geo(brushStride, brushHeight, brushX, brushY), from, to, Geo(stride, height, x, y), a, w,
                     h);
 }

@@ -1,1 +1,305 @@
-// placeholder
+// MathKit's pixel kernels against the memcpy yardstick, measured in the same run.
+//
+// Buffer sets: "mem" 4096 x 4096 (memory-bound), "line" 1 x 185,000 (the line appliers' rows)
+// and "cache" 256 x 256 (in cache, reported only). Every kernel benchmark reports
+//   vs_memcpy:    memcpy time of the destination's bytes between two buffers of that size,
+//                 divided by the kernel's time (higher is better; the targets are ratios of it);
+//   vs_reference: on the cache set, the scalar reference model's time divided by the kernel's.
+// The kernel, memcpy and the reference run in alternating warm blocks of at least 20 ms, five
+// times; each counter is the median of the five ratios, so that load on the machine during the
+// run affects both sides alike. The reported time is the kernel's median time per call.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MathKitKernels.h"
+#include "reference/ReferenceKernels.h"
+
+#define MK_CALL(useRef, name, ...) ((useRef) ? ref::name(__VA_ARGS__) : ::name(__VA_ARGS__))
+
+namespace {
+
+struct Set {
+    const char* name;
+    uint32_t w;
+    uint32_t h;
+};
+
+const Set kSets[] = {{"mem", 4096, 4096}, {"line", 185000, 1}, {"cache", 256, 256}};
+
+uint64_t g_state = 0x9E3779B97F4A7C15u;
+
+uint32_t Next()
+{
+    g_state ^= g_state << 13;
+    g_state ^= g_state >> 7;
+    g_state ^= g_state << 17;
+    return static_cast<uint32_t>(g_state);
+}
+
+// The buffers of one set, all w x h, random (12-bit values within 0 ... 4095).
+struct Planes {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    std::vector<uint8_t> s8, m8, d8;
+    std::vector<uint16_t> s16, d16;
+    std::vector<uint32_t> s32, d32;
+    std::vector<uint8_t> lut8;
+    std::vector<uint16_t> lut16;
+    uint8_t protect[256] = {};
+
+    explicit Planes(const Set& set) : w(set.w), h(set.h)
+    {
+        const size_t n = size_t{w} * h;
+        s8.resize(n);
+        m8.resize(n);
+        d8.resize(n);
+        s16.resize(n);
+        d16.resize(n);
+        s32.resize(n);
+        d32.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            s8[i] = static_cast<uint8_t>(Next());
+            m8[i] = static_cast<uint8_t>(Next());
+            d8[i] = static_cast<uint8_t>(Next());
+            s16[i] = static_cast<uint16_t>(Next() & 0xFFF);
+            d16[i] = static_cast<uint16_t>(Next() & 0xFFF);
+            s32[i] = Next();
+            d32[i] = Next();
+        }
+        lut8.resize(256);
+        lut16.resize(4096);
+        for (auto& v : lut8) v = static_cast<uint8_t>(Next());
+        for (auto& v : lut16) v = static_cast<uint16_t>(Next() & 0xFFF);
+        for (int i = 0; i < 256; i += 5) protect[i] = 1;
+    }
+};
+
+// The planes of the set in use; a new set frees the previous one.
+Planes& PlanesOf(const Set& set)
+{
+    static std::unique_ptr<Planes> planes;
+    static const Set* current = nullptr;
+    if (current != &set) {
+        planes.reset();
+        planes = std::make_unique<Planes>(set);
+        current = &set;
+    }
+    return *planes;
+}
+
+// The time of one call, from a warm block of calls lasting at least `at_least`.
+double SecondsPerCall(const std::function<void()>& f, std::chrono::milliseconds at_least)
+{
+    using Clock = std::chrono::steady_clock;
+    f();  // warm up
+    int calls = 0;
+    const auto start = Clock::now();
+    Clock::duration spent{};
+    do {
+        f();
+        benchmark::ClobberMemory();
+        ++calls;
+        spent = Clock::now() - start;
+    } while (spent < at_least || calls < 3);
+    return std::chrono::duration<double>(spent).count() / calls;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// memcpy of `bytes` between two buffers of that size.
+struct Yardstick {
+    explicit Yardstick(size_t n) : bytes(n), a(n, 1), b(n, 2) {}
+    void operator()() { std::memcpy(b.data(), a.data(), bytes); }
+    size_t bytes;
+    std::vector<uint8_t> a;
+    std::vector<uint8_t> b;
+};
+
+using Kernel = std::function<void(Planes&, bool reference)>;
+
+struct Spec {
+    const char* category;
+    const char* name;
+    size_t dstBytes;  // bytes per destination pixel
+    Kernel run;
+};
+
+const bool kSome[3] = {true, true, false};
+const bool kAll[3] = {true, true, true};
+
+#define P(v) (v).data(), p.w, p.h, 0u, 0u
+#define G p.w, p.h, 0u, 0u
+#define WH p.w, p.h
+
+std::vector<Spec> Specs()
+{
+    return {
+        {"fill", "FillTRCBuffer", 4, [](Planes& p, bool r) { MK_CALL(r, FillTRCBuffer, P(p.d32), WH, 0x80FF8000u); }},
+        {"fill", "ChessboardFillTRCBuffer", 4,
+         [](Planes& p, bool r) { MK_CALL(r, ChessboardFillTRCBuffer, P(p.d32), WH, 3, 5, 0xFFFFFFFFu, 0xFF808080u, 8); }},
+        {"conversion", "ConvertL012ToL08", 1, [](Planes& p, bool r) { MK_CALL(r, ConvertL012ToL08, P(p.s16), P(p.d8), WH); }},
+        {"conversion", "ConvertL12To2LevelL08", 1,
+         [](Planes& p, bool r) { MK_CALL(r, ConvertL12To2LevelL08, P(p.s16), P(p.d8), WH); }},
+        {"conversion", "ConvertL08To2LevelL08", 1,
+         [](Planes& p, bool r) { MK_CALL(r, ConvertL08To2LevelL08, P(p.s8), P(p.d8), WH); }},
+        {"conversion", "ConvertL08To2LevelL08 in place", 1,
+         [](Planes& p, bool r) { MK_CALL(r, ConvertL08To2LevelL08, P(p.d8), WH); }},
+        {"conversion", "ConvertL12To2LevelL12", 2,
+         [](Planes& p, bool r) { MK_CALL(r, ConvertL12To2LevelL12, P(p.s16), P(p.d16), WH); }},
+        {"conversion", "ConvertL12To2LevelL12 in place", 2,
+         [](Planes& p, bool r) { MK_CALL(r, ConvertL12To2LevelL12, P(p.d16), WH); }},
+        {"conversion", "CopyTRCToTRCIfNotKeyColor", 4,
+         [](Planes& p, bool r) { MK_CALL(r, CopyTRCToTRCIfNotKeyColor, P(p.s32), P(p.d32), WH, p.s32[7]); }},
+        {"conversion", "ConvertBufferFrom32To24Bits", 3,
+         [](Planes& p, bool r) {
+             static std::vector<uint8_t> out;
+             out.resize(size_t{p.w} * p.h * 3);
+             MK_CALL(r, ConvertBufferFrom32To24Bits, p.s32.data(), out.data(), p.w * p.h);
+         }},
+        {"conversion", "PostApplyAlpha L08", 1,
+         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8.data(), p.d8.data(), p.w * p.h); }},
+        {"conversion", "PostApplyAlpha L12", 2,
+         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8.data(), p.d16.data(), p.w * p.h); }},
+        {"blend", "AlphaBlendTRCToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendTRCToTRC, P(p.s32), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendTRCToTRCNoAlpha", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendTRCToTRCNoAlpha, P(p.s32), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendTRCWithAlphaBufferToTRC", 4,
+         [](Planes& p, bool r) {
+             MK_CALL(r, AlphaBlendTRCWithAlphaBufferToTRC, P(p.s32), P(p.m8), P(p.d32), 200, WH, true);
+         }},
+        {"blend", "AlphaBlendL08ToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToTRC, P(p.m8), 0x00336699u, P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendL08ToTRCInverted", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToTRCInverted, P(p.m8), 0x00336699u, P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendL12ToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToTRC, P(p.s16), 0x00336699u, P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendColorWithConstAlphaToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendColorWithConstAlphaToTRC, 0x80336699u, P(p.d32), WH, true); }},
+        {"blend", "AlphaBlendColorToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendColorToTRC, 0x00336699u, P(p.m8), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendColorToTRCInverted", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendColorToTRCInverted, 0x00336699u, P(p.m8), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendColorToTRCFlat", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendColorToTRCFlat, 0x00336699u, P(p.m8), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendAlphaToTRC", 4,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendAlphaToTRC, 0x40, P(p.m8), P(p.d32), 200, WH, true); }},
+        {"blend", "AlphaBlendDensityToL08", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL08, 170, P(p.m8), P(p.d8), 200, WH, true); }},
+        {"blend", "AlphaBlendDensityToL08Inverted", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL08Inverted, 170, P(p.m8), P(p.d8), 200, WH, true); }},
+        {"blend", "AlphaBlendDensityToL12", 2,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL12, 3000, P(p.m8), P(p.d16), 200, WH, true); }},
+        {"blend", "AlphaBlendDensityToL12Inverted", 2,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL12Inverted, 3000, P(p.m8), P(p.d16), 200, WH, true); }},
+        {"blend", "AlphaBlendDensityToL08Flat", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL08Flat, 170, P(p.m8), P(p.d8), WH); }},
+        {"blend", "AlphaBlendDensityToL08FlatInverted", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL08FlatInverted, 170, P(p.m8), P(p.d8), WH); }},
+        {"blend", "AlphaBlendDensityToL12Flat", 2,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL12Flat, 3000, P(p.m8), P(p.d16), WH); }},
+        {"blend", "AlphaBlendL08ToL08 opacity", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToL08, p.s8.data(), nullptr, G, P(p.d8), 200, 1, false, WH, true); }},
+        {"blend", "AlphaBlendL08ToL08 mask", 1,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToL08, P(p.s8), P(p.m8), P(p.d8), 200, 0, true, WH, true); }},
+        {"blend", "AlphaBlendL12ToL12 opacity", 2,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToL12, p.s16.data(), nullptr, G, P(p.d16), 200, 1, false, WH, true); }},
+        {"blend", "AlphaBlendL12ToL12 mask", 2,
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToL12, P(p.s16), P(p.m8), P(p.d16), 200, 0, true, WH, true); }},
+        {"blend", "MotionCopyL08ToL08", 1,
+         [](Planes& p, bool r) {
+             MK_CALL(r, MotionCopyL08ToL08, P(p.s8), P(p.m8), P(p.d8), 200, false, WH, MotionCopyMode_BottomUpRightLeft, true);
+         }},
+        {"blend", "MotionCopyL12ToL12", 2,
+         [](Planes& p, bool r) {
+             MK_CALL(r, MotionCopyL12ToL12, P(p.s16), P(p.m8), P(p.d16), 200, false, WH, MotionCopyMode_BottomUpLeftRight, true);
+         }},
+        {"blend", "MotionCopyTRCWithAlphaBufferToTRC", 4,
+         [](Planes& p, bool r) {
+             MK_CALL(r, MotionCopyTRCWithAlphaBufferToTRC, P(p.s32), P(p.m8), P(p.d32), 200, WH,
+                     MotionCopyMode_TopDownRightLeft, true);
+         }},
+        {"blend", "ApplyAlphaToL08", 1,
+         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL08, p.d8.data(), p.m8.data(), G, 200, false, WH, true); }},
+        {"blend", "ApplyAlphaToL12", 2,
+         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL12, p.d16.data(), p.m8.data(), G, 200, WH, true); }},
+        {"lut", "ApplyLUTToL08", 1, [](Planes& p, bool r) { MK_CALL(r, ApplyLUTToL08, P(p.d8), WH, p.lut8.data()); }},
+        {"lut", "ApplyLUTToL12", 2, [](Planes& p, bool r) { MK_CALL(r, ApplyLUTToL12, P(p.d16), WH, p.lut16.data()); }},
+        {"tone", "DarkerL08WithAlpha ranges", 1,
+         [](Planes& p, bool r) { MK_CALL(r, DarkerL08WithAlpha, P(p.m8), P(p.d8), 200, WH, kSome); }},
+        {"tone", "DarkerL08WithAlpha all", 1,
+         [](Planes& p, bool r) { MK_CALL(r, DarkerL08WithAlpha, P(p.m8), P(p.d8), 200, WH, kAll); }},
+        {"tone", "LighterL08WithAlpha ranges", 1,
+         [](Planes& p, bool r) { MK_CALL(r, LighterL08WithAlpha, P(p.m8), P(p.d8), 200, WH, kSome); }},
+        {"tone", "DarkerL12WithAlpha ranges", 2,
+         [](Planes& p, bool r) { MK_CALL(r, DarkerL12WithAlpha, P(p.m8), P(p.d16), 200, WH, kSome); }},
+        {"tone", "LighterL12WithAlpha ranges", 2,
+         [](Planes& p, bool r) { MK_CALL(r, LighterL12WithAlpha, P(p.m8), P(p.d16), 255, WH, kSome); }},
+        {"tone", "TransferToneL08ToL08", 1,
+         [](Planes& p, bool r) {
+             MK_CALL(r, TransferToneL08ToL08, p.m8.data(), 0, G, p.s8.data(), p.d8.data(), G, 200, false, false, WH,
+                     nullptr);
+         }},
+        {"tone", "MoveToneL08ToL08Prot", 1,
+         [](Planes& p, bool r) {
+             MK_CALL(r, MoveToneL08ToL08Prot, P(p.m8), p.s8.data(), p.d8.data(), G, 200, false, WH, p.protect);
+         }},
+        {"trc tone", "DarkerTRCWithAlpha ranges", 4,
+         [](Planes& p, bool r) { MK_CALL(r, DarkerTRCWithAlpha, P(p.m8), P(p.d32), 200, WH, kSome); }},
+        {"trc tone", "LighterTRCWithAlpha all", 4,
+         [](Planes& p, bool r) { MK_CALL(r, LighterTRCWithAlpha, P(p.m8), P(p.d32), 255, WH, kAll); }},
+        {"trc tone", "TransferToneL08ToTRC", 4,
+         [](Planes& p, bool r) {
+             MK_CALL(r, TransferToneL08ToTRC, p.m8.data(), 0, G, p.s8.data(), p.d32.data(), G, 200, false, 0u, WH);
+         }},
+        {"trc tone", "TransferToneTRCToL08", 1,
+         [](Planes& p, bool r) {
+             MK_CALL(r, TransferToneTRCToL08, p.m8.data(), 0, G, p.s32.data(), p.d8.data(), G, 200, false, WH);
+         }},
+    };
+}
+
+void Register()
+{
+    for (const Set& set : kSets) {
+        for (const Spec& spec : Specs()) {
+            const std::string name = std::string(spec.category) + "/" + spec.name + "/" + set.name;
+            benchmark::RegisterBenchmark(name.c_str(), [&set, spec](benchmark::State& state) {
+                Planes& p = PlanesOf(set);
+                const size_t bytes = size_t{set.w} * set.h * spec.dstBytes;
+                Yardstick memcpyOf(bytes);
+                const bool cache = std::string(set.name) == "cache";
+                const std::chrono::milliseconds block(20);
+                std::vector<double> kernel, vsMemcpy, vsReference;
+                for (auto _ : state) {
+                    for (int rep = 0; rep < 5; ++rep) {
+                        const double k = SecondsPerCall([&] { spec.run(p, false); }, block);
+                        const double m = SecondsPerCall([&] { memcpyOf(); }, block);
+                        kernel.push_back(k);
+                        vsMemcpy.push_back(m / k);
+                        if (cache) vsReference.push_back(SecondsPerCall([&] { spec.run(p, true); }, block) / k);
+                    }
+                    state.SetIterationTime(Median(kernel));
+                }
+                state.counters["vs_memcpy"] = Median(vsMemcpy);
+                if (cache) state.counters["vs_reference"] = Median(vsReference);
+            })->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+        }
+    }
+}
+
+// Registered before the benchmark library's main runs.
+const bool kRegistered = (Register(), true);
+
+}  // namespace

@@ -43,7 +43,8 @@ struct TransferArgs {
     bool twoLevel;
     bool clearEmpty;
     bool moveEvery;          // MoveToneL08ToL08Prot's rules instead of TransferToneL08ToL08's
-    const uint8_t* protect;  // 256 entries or null
+    const uint8_t* protect;      // 256 entries or null
+    const uint8_t* protectBits;  // the same as a 256-bit map (32 bytes), or null
 };
 
 struct RowOps {
@@ -54,6 +55,8 @@ struct RowOps {
     void (*TwoLevel8)(uint8_t* d, const uint8_t* s, size_t n);
     void (*TwoLevel16To8)(uint8_t* d, const uint16_t* s, size_t n);
     void (*TwoLevel16)(uint16_t* d, const uint16_t* s, size_t n);
+    // p = table[p] with a 256-entry table that shares no byte with the row.
+    void (*LutL08)(uint8_t* p, const uint8_t* table, size_t n);
     // d = blend toward s (or toward t when s is null); skipZero leaves pixels with s == 0;
     // twoLevel makes non-zero results full.
     void (*BlendL08)(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, Weight w, uint8_t o,

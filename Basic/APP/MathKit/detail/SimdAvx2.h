@@ -15,6 +15,7 @@ namespace {
 struct Avx2 {
     using V = __m256i;
     static constexpr size_t kBytes = 32;
+    static constexpr bool kHasByteShuffle = true;
 
     static V Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     static void Store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
@@ -29,6 +30,12 @@ struct Avx2 {
     static V LoadU16ToU32(const uint16_t* p)
     {
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+
+    // 16 bytes in both halves.
+    static V Broadcast16(const uint8_t* p)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
 
     static V Zero() { return _mm256_setzero_si256(); }
@@ -101,6 +108,44 @@ struct Avx2 {
                                                      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
+    }
+
+    static void StoreU32AsU8(uint8_t* d, V v)
+    {
+        const V bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), v);  // each half: its 4 values first
+        const V joined = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(joined));
+    }
+
+    // Byte v selects map byte v >> 3 (a shuffle in each 16-byte half of the map, the half chosen
+    // by bit 7 of v) and within it bit v & 7.
+    static V LookUpBits(const uint8_t* bits, V v)
+    {
+        const V low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits)));
+        const V high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + 16)));
+        const V index = _mm256_and_si256(_mm256_srli_epi16(v, 3), _mm256_set1_epi8(0x0F));
+        const V byte = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), v);
+        const V masks = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                         32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        const V bit = _mm256_shuffle_epi8(masks, _mm256_and_si256(v, _mm256_set1_epi8(7)));
+        return _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
+    }
+
+    // table[v] for each byte v, from the table's 16 rows of 16 entries (each in both halves):
+    // every row is shuffled by the low four bits of v, and bits 4 to 7 pick the row in a tree
+    // of blends, each blend steered by one bit moved to bit 7.
+    static V LookUp256(const V* rows, V v)
+    {
+        const V low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
+        V level[16];
+        for (int k = 0; k < 16; ++k) level[k] = _mm256_shuffle_epi8(rows[k], low);
+        int count = 16;
+        for (int bit = 4; bit < 8; ++bit) {
+            const V steer = _mm256_slli_epi16(v, 7 - bit);
+            for (int k = 0; k < count / 2; ++k) level[k] = _mm256_blendv_epi8(level[2 * k], level[2 * k + 1], steer);
+            count /= 2;
+        }
+        return level[0];
     }
 
     static V DivTruncF(V n, V d)

@@ -16,6 +16,7 @@ namespace {
 struct Sse2 {
     using V = __m128i;
     static constexpr size_t kBytes = 16;
+    static constexpr bool kHasByteShuffle = false;  // no LookUp256
 
     static V Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     static void Store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -116,6 +117,25 @@ struct Sse2 {
         const auto hi = static_cast<uint32_t>(((b >> 16) & 0xFFu) | (((b >> 32) & 0xFFFFFFu) << 8));
         std::memcpy(d, &lo, sizeof lo);
         std::memcpy(d + 8, &hi, sizeof hi);
+    }
+
+    // The low bytes of the kBytes / 4 32-bit lanes (values 0 ... 255) to consecutive bytes at d.
+    static void StoreU32AsU8(uint8_t* d, V v)
+    {
+        const V packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());
+        const int32_t bits = _mm_cvtsi128_si32(packed);
+        std::memcpy(d, &bits, sizeof bits);
+    }
+
+    // 0xFF in each byte lane whose value v has bit v set in the 256-bit map `bits`, else 0.
+    // SSE2 has no byte shuffle, so the bits are looked up one by one.
+    static V LookUpBits(const uint8_t* bits, V v)
+    {
+        alignas(16) uint8_t values[kBytes];
+        alignas(16) uint8_t flags[kBytes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), v);
+        for (size_t k = 0; k < kBytes; ++k) flags[k] = (bits[values[k] >> 3] >> (values[k] & 7)) & 1 ? 0xFF : 0;
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(flags));
     }
 
     // trunc(n / d) for 32-bit lanes with 0 <= n < 2^24 and 1 <= d < 2^24, through single

@@ -19,13 +19,14 @@ typename S::V Div255x16(typename S::V p)
     return S::Srl16(S::MulHiU16(p, S::Set16(0x8081)), 7);
 }
 
-// floor(p / 255) in 32-bit lanes for 0 <= p <= 2^24 - 2 (two refinement steps, as DivFloor255).
+// floor(p / 255) in 32-bit lanes for 0 <= p <= 2^24 - 2 (two refinement steps, as DivFloor255,
+// with p + 1 shared).
 template <class S>
 typename S::V Div255x32(typename S::V p)
 {
-    const typename S::V one = S::Set32(1);
-    const typename S::V q = S::Srl32(S::Add32(S::Add32(p, S::Srl32(p, 8)), one), 8);
-    return S::Srl32(S::Add32(S::Add32(p, q), one), 8);
+    const typename S::V p1 = S::Add32(p, S::Set32(1));
+    const typename S::V q = S::Srl32(S::Add32(p1, S::Srl32(p, 8)), 8);
+    return S::Srl32(S::Add32(p1, q), 8);
 }
 
 // d + trunc((t - d) * a / 255) in 16-bit lanes with t, d and a in 0 ... 255: the magnitude is
@@ -37,6 +38,23 @@ typename S::V Blend16(typename S::V t, typename S::V d, typename S::V a)
     const typename S::V diff = S::Sub16(S::Xor(S::Sub16(t, d), neg), neg);
     const typename S::V q = Div255x16<S>(S::MulLo16(diff, a));
     return S::Add16(d, S::Sub16(S::Xor(q, neg), neg));
+}
+
+// d + trunc((t - d) * a / 255) for vectors of bytes, with the weights of the low and high halves
+// (the order of UnpackLo8/UnpackHi8) in 16-bit lanes: the magnitude |t - d| is formed in bytes,
+// widened, weighed and divided, and added to or taken from d as t lies above or below it.
+template <class S>
+typename S::V Blend8(typename S::V t, typename S::V d, typename S::V alo, typename S::V ahi)
+{
+    using V = typename S::V;
+    const V zero = S::Zero();
+    const V high = S::MaxU8(t, d);
+    const V diff = S::SubSatU8(high, S::MinU8(t, d));
+    const V up = S::CmpEq8(high, t);
+    const V qlo = Div255x16<S>(S::MulLo16(S::UnpackLo8(diff, zero), alo));
+    const V qhi = Div255x16<S>(S::MulLo16(S::UnpackHi8(diff, zero), ahi));
+    const V q = S::PackU16To8(qlo, qhi);
+    return S::Select(up, S::Add8(d, q), S::SubSatU8(d, q));
 }
 
 // The full 32-bit products of two vectors of 16-bit lanes, as two vectors of 32-bit lanes
@@ -139,17 +157,34 @@ void VTwoLevel16(uint16_t* d, const uint16_t* s, size_t n)
     ScalarTwoLevel16(d + i, s + i, n - i);
 }
 
+template <class S>
+void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
+{
+    if constexpr (S::kHasByteShuffle) {
+        using V = typename S::V;
+        constexpr size_t kN = S::kBytes;
+        V rows[16];
+        for (int k = 0; k < 16; ++k) rows[k] = S::Broadcast16(table + 16 * k);
+        size_t i = 0;
+        for (; i + kN <= n; i += kN) S::Store(p + i, S::LookUp256(rows, S::Load(p + i)));
+        ScalarLutL08(p + i, table, n - i);
+    } else {
+        ScalarLutL08(p, table, n);
+    }
+}
+
 // ---- Blends ----
 
-// The 16-bit weights of 8-bit mask lanes (already widened) under a weight form.
+// The 16-bit weights of 8-bit mask lanes (already widened) under a weight form; at opacity 255
+// (opaque) the weight of a mask value is the value itself.
 template <class S, Weight kW>
-typename S::V MaskWeights16(typename S::V m16, typename S::V o16)
+typename S::V MaskWeights16(typename S::V m16, typename S::V o16, bool opaque)
 {
     if constexpr (kW == Weight::MaskInverted) m16 = S::Xor(m16, S::Set16(255));
     if constexpr (kW == Weight::MaskFlat) {
         return S::AndNot(S::CmpEq16(m16, S::Zero()), o16);
     } else {
-        return Div255x16<S>(S::MulLo16(m16, o16));
+        return opaque ? m16 : Div255x16<S>(S::MulLo16(m16, o16));
     }
 }
 
@@ -163,6 +198,7 @@ void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, ui
     const V full = S::Set8(0xFF);
     const V o16 = S::Set16(o);
     const V tv = S::Set8(t);
+    const bool opaque = o == 255;
     for (; i + kN <= n; i += kN) {
         const V dv = S::Load(d + i);
         V sv = tv;
@@ -171,12 +207,10 @@ void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, ui
         V ahi = o16;
         if constexpr (kW != Weight::Opacity) {
             const V mv = S::Load(m + i);
-            alo = MaskWeights16<S, kW>(S::UnpackLo8(mv, zero), o16);
-            ahi = MaskWeights16<S, kW>(S::UnpackHi8(mv, zero), o16);
+            alo = MaskWeights16<S, kW>(S::UnpackLo8(mv, zero), o16, opaque);
+            ahi = MaskWeights16<S, kW>(S::UnpackHi8(mv, zero), o16, opaque);
         }
-        const V rlo = Blend16<S>(S::UnpackLo8(sv, zero), S::UnpackLo8(dv, zero), alo);
-        const V rhi = Blend16<S>(S::UnpackHi8(sv, zero), S::UnpackHi8(dv, zero), ahi);
-        V r = S::PackU16To8(rlo, rhi);
+        V r = Blend8<S>(sv, dv, alo, ahi);
         if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
         if (skipZero) r = S::Select(S::CmpEq8(sv, zero), dv, r);
         S::Store(d + i, r);
@@ -196,6 +230,7 @@ template <class S>
 void VBlendL08(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, Weight w, uint8_t o, bool skipZero,
                bool twoLevel, size_t n)
 {
+    if (o == 0 && !twoLevel) return;  // every weight is 0: nothing changes
     size_t i = 0;
     switch (w) {
     case Weight::Mask:
@@ -232,7 +267,7 @@ void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m,
         V sv = tv;
         if constexpr (kSrc) sv = S::Load(s + i);
         V a = o16;
-        if constexpr (kW != Weight::Opacity) a = MaskWeights16<S, kW>(S::LoadU8ToU16(m + i), o16);
+        if constexpr (kW != Weight::Opacity) a = MaskWeights16<S, kW>(S::LoadU8ToU16(m + i), o16, o == 255);
         const V neg = S::CmpGtU16(dv, sv);
         const V diff = S::Sub16(S::Xor(S::Sub16(sv, dv), neg), neg);
         V plo;
@@ -258,6 +293,7 @@ template <class S>
 void VBlendL12(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, Weight w, uint8_t o, bool skipZero,
                bool twoLevel, size_t n)
 {
+    if (o == 0 && !twoLevel) return;  // every weight is 0: nothing changes
     size_t i = 0;
     switch (w) {
     case Weight::Mask:
@@ -308,15 +344,13 @@ void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, ui
             if constexpr (kW == Weight::MaskFlat) {
                 a = S::AndNot(S::CmpEq32(mv, zero), o32);
             } else {
-                a = Div255x16<S>(S::MulLo16(mv, o32));
+                a = o == 255 ? mv : Div255x16<S>(S::MulLo16(mv, o32));
             }
         }
         const V pair = S::Or(a, S::Sll32(a, 16));
         const V wlo = S::And(S::UnpackLo32(pair, pair), channels);
         const V whi = S::And(S::UnpackHi32(pair, pair), channels);
-        const V rlo = Blend16<S>(S::UnpackLo8(sv, zero), S::UnpackLo8(dv, zero), wlo);
-        const V rhi = Blend16<S>(S::UnpackHi8(sv, zero), S::UnpackHi8(dv, zero), whi);
-        S::Store(d + i, S::PackU16To8(rlo, rhi));
+        S::Store(d + i, Blend8<S>(sv, dv, wlo, whi));
     }
 }
 
@@ -332,6 +366,7 @@ template <class S>
 void VBlendTRC(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, Weight w, uint8_t o, bool alphaOnly,
                size_t n)
 {
+    if (o == 0) return;  // every weight is 0: nothing changes
     size_t i = 0;
     switch (w) {
     case Weight::Mask:
@@ -514,10 +549,12 @@ typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16,
             if constexpr (kDarker) {
                 return S::MulHiU16(mo, w);  // floor(m * o * w / 65536)
             } else {
+                // m * o * w < 2^24, so the single-precision quotient truncates exactly.
                 V lo;
                 V hi;
                 Mul16To32<S>(mo, w, lo, hi);
-                return S::PackU32To16(Div255x32<S>(Div255x32<S>(lo)), Div255x32<S>(Div255x32<S>(hi)));
+                const V by = S::Set32(65025);
+                return S::PackU32To16(S::DivTruncF(lo, by), S::DivTruncF(hi, by));
             }
         }
     }
@@ -783,12 +820,7 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
         const V s = S::Load(from + i);
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
-        V kept = zero;
-        if (a.protect != nullptr) {
-            alignas(32) uint8_t flags[kN];
-            for (size_t k = 0; k < kN; ++k) flags[k] = a.protect[from[i + k]] != 0 ? 0xFF : 0;
-            kept = S::Load(flags);
-        }
+        const V kept = a.protectBits != nullptr ? S::LookUpBits(a.protectBits, s) : zero;
         V t16[2];
         V blend16[2];
         V loss16[2];
@@ -836,6 +868,72 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
     ScalarTransferL08(from + i, to + i, b + i, a, n - i);
 }
 
+// Colour pixels toward per-pixel targets t with per-pixel weights a (32-bit lanes, the weight in
+// the low half); alpha stays.
+template <class S>
+typename S::V BlendPixels(typename S::V d, typename S::V t, typename S::V a)
+{
+    using V = typename S::V;
+    const V pair = S::Or(a, S::Sll32(a, 16));
+    const V channels = S::Set64(0x0000FFFFFFFFFFFFu);
+    const V wlo = S::And(S::UnpackLo32(pair, pair), channels);
+    const V whi = S::And(S::UnpackHi32(pair, pair), channels);
+    return Blend8<S>(t, d, wlo, whi);
+}
+
+// Tone of an 8-bit source into colour pixels (rows disjoint, both written in full).
+template <class S>
+void VTransferL08ToTRC(uint8_t* from, uint32_t* to, const uint8_t* b, uint8_t o, bool copyOnly, uint32_t colour,
+                       size_t n)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V o32 = S::Set32(o);
+    const V byte = S::Set32(0xFF);
+    const V target = S::Set32(colour);
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const V s = S::LoadU8ToU32(from + i);
+        const V bv = S::LoadU8ToU32(b + i);
+        const V t = Div255x16<S>(S::MulLo16(bv, o32));
+        if (copyOnly) {
+            S::Store(to + i, BlendPixels<S>(S::Load(to + i), target, Div255x16<S>(S::MulLo16(s, t))));
+        } else {
+            const V g = S::Sub32(byte, s);
+            const V grey = S::Or(S::MulLo16(g, S::Set32(0x0101)), S::Sll32(g, 16));
+            S::Store(to + i, BlendPixels<S>(S::Load(to + i), grey, t));
+            S::StoreU32AsU8(from + i, S::Sub32(s, Div255x16<S>(S::MulLo16(s, bv))));
+        }
+    }
+    ScalarTransferL08ToTRC(from + i, to + i, b + i, o, copyOnly, colour, n - i);
+}
+
+// The density of colour pixels into an 8-bit row.
+template <class S>
+void VTransferTRCToL08(const uint32_t* from, uint8_t* to, const uint8_t* b, uint8_t o, bool twoLevel, size_t n)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V o32 = S::Set32(o);
+    const V byte = S::Set32(0xFF);
+    const V zero = S::Zero();
+    size_t i = 0;
+    for (; i + kN <= n; i += kN) {
+        const V g = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i)));
+        const V d = S::LoadU8ToU32(to + i);
+        const V t = Div255x16<S>(S::MulLo16(S::LoadU8ToU32(b + i), o32));
+        V r;
+        if (!twoLevel) {
+            r = Blend16<S>(g, d, t);
+        } else {
+            const V dark = S::AndNot(S::CmpEq32(t, zero), S::CmpGt16(g, S::Set32(127)));
+            r = S::Select(dark, byte, d);
+        }
+        S::StoreU32AsU8(to + i, r);
+    }
+    ScalarTransferTRCToL08(from + i, to + i, b + i, o, twoLevel, n - i);
+}
+
 // The whole table of this instruction set.
 template <class S>
 constexpr RowOps MakeVectorRows()
@@ -848,6 +946,7 @@ constexpr RowOps MakeVectorRows()
     r.TwoLevel8 = &VTwoLevel8<S>;
     r.TwoLevel16To8 = &VTwoLevel16To8<S>;
     r.TwoLevel16 = &VTwoLevel16<S>;
+    r.LutL08 = &VLutL08<S>;
     r.BlendL08 = &VBlendL08<S>;
     r.BlendL12 = &VBlendL12<S>;
     r.BlendTRC = &VBlendTRC<S>;
@@ -861,8 +960,8 @@ constexpr RowOps MakeVectorRows()
     r.ToneL12 = &VToneL12<S>;
     r.ToneTRC = &VToneTRC<S>;
     r.TransferL08 = &VTransferL08<S>;
-    r.TransferL08ToTRC = &ScalarTransferL08ToTRC;
-    r.TransferTRCToL08 = &ScalarTransferTRCToL08;
+    r.TransferL08ToTRC = &VTransferL08ToTRC<S>;
+    r.TransferTRCToL08 = &VTransferTRCToL08<S>;
     return r;
 }
 

@@ -198,6 +198,21 @@ TEST(MathKitBuffers, OverlappingBuffersGiveTheSequentialResult)
     }
 }
 
+// A look-up table inside the row it maps: entries the row has already rewritten are looked up.
+TEST(MathKitBuffers, TableInsideTheMappedRowIsReadInOrder)
+{
+    Seed(4);
+    const Scene<uint8_t, uint16_t> s{Bytes({900, 1, 0, 0}), Words({900, 1, 0, 0}), {}, {}};
+    ExpectSameAsReference(
+        s,
+        [&](bool r, auto& x) {
+            MK_CALL(r, ApplyLUTToL08, x.a.p(), 900, 1, 0, 0, 900, 1, x.a.p() + 300);
+            for (auto& v : x.b.data) v &= 0x3F;  // values that index into the row
+            MK_CALL(r, ApplyLUTToL12, x.b.p(), 900, 1, 0, 0, 900, 1, x.b.p() + 40);
+        },
+        "tables inside the row");
+}
+
 TEST(MathKitBuffers, RectanglesAreCutAtTheRowEndAndTheHeight)
 {
     ForEachPath([](KernelPath) {

@@ -190,10 +190,10 @@ TEST(MathKitHardening, LinesOfCountsAtTheirEnds)
     ForEachPath([](KernelPath) {
         for (uint32_t n : {0u, 1u, 31u, 33u, 1000u}) {
             for (bool atEnd : {true, false}) {
-                Guarded src(4 * size_t{n} + 1, atEnd);
-                Guarded dst(3 * size_t{n} + 1, atEnd);
-                Guarded mask(size_t{n} + 1, atEnd);
-                Guarded words(2 * size_t{n} + 1, atEnd);
+                Guarded src(4 * size_t{n}, atEnd);
+                Guarded dst(3 * size_t{n}, atEnd);
+                Guarded mask(size_t{n}, atEnd);
+                Guarded words(2 * size_t{n}, atEnd);
                 ConvertBufferFrom32To24Bits(src.As<uint32_t>(), dst.As<uint8_t>(), n);
                 PostApplyAlpha(mask.As<uint8_t>(), dst.As<uint8_t>(), n);
                 PostApplyAlpha(mask.As<uint8_t>(), words.As<uint16_t>(), n);
