@@ -1,0 +1,237 @@
+// Putting a compressed part into a compressed line in place of some of its pixels, on the
+// encoded segments: the segments cut by the range keep their outer pixels under new headers,
+// the tail moves once, the part is copied in. One walk over the line validates it and locates
+// the cut; nothing is expanded and recompressed.
+#include <cstring>
+
+#include "detail/Codec.h"
+#include "detail/Forms.h"
+#include "detail/Support.h"
+#include "detail/Units.h"
+#include "detail/Walk.h"
+
+namespace linekit::detail {
+
+namespace {
+
+// How the part goes into the line.
+template <class T>
+struct PartPlan {
+    enum class Way { AsIs, NewHeader, Runs, Groups };
+    const T* units;
+    uint32_t used;
+    uint32_t count;
+    Way way;
+    uint64_t size;  // units in the line
+
+    T* Write(T* out) const
+    {
+        switch (way) {
+        case Way::Runs:
+            return WriteRuns(out, units[1], count);
+        case Way::Groups:
+            return WriteGroups(out, units + 1, count);
+        case Way::NewHeader:
+            std::memcpy(out, units, size_t(used) * sizeof(T));
+            out[0] = units[0] == 0 ? T(count) : T(Units<T>::kTop + count);
+            return out + used;
+        case Way::AsIs:
+            break;
+        }
+        std::memcpy(out, units, size_t(used) * sizeof(T));
+        return out + used;
+    }
+};
+
+// A part in a whole-line form holding more than M pixels is split into segments of at most M;
+// one of at most M pixels gets the header of a run or literal group of its count, unless it
+// becomes the whole line.
+template <class T>
+PartPlan<T> PlanPart(const T* part, uint32_t partUsed, uint32_t count, bool wholeLine)
+{
+    using Way = typename PartPlan<T>::Way;
+    const T h0 = part[0];
+    if (h0 == 0 || h0 == Units<T>::kTop) {
+        if (count > Units<T>::kMax) {
+            if (h0 == 0)
+                return {part, partUsed, count, Way::Runs, RunsUnits<T>(count)};
+            return {part, partUsed, count, Way::Groups, GroupsUnits<T>(count)};
+        }
+        if (!wholeLine)
+            return {part, partUsed, count, Way::NewHeader, partUsed};
+    }
+    return {part, partUsed, count, Way::AsIs, partUsed};
+}
+
+// The start of the last segment of `pixels` pixels written by WriteRuns or WriteGroups.
+template <class T>
+uint64_t LastSegmentStart(bool raw, uint64_t pixels)
+{
+    const uint64_t segments = SegmentsFor<T>(pixels);
+    if (!raw)
+        return 2 * (segments - 1);
+    return (segments - 1) * (uint64_t(Units<T>::kMax) + 1);
+}
+
+}  // namespace
+
+template <class T>
+void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t length, uint32_t* used,
+                        uint32_t* capacity, uint32_t first, uint32_t count, _EOptimizeMode mode)
+{
+    if (part == nullptr || line == nullptr || *line == nullptr || used == nullptr || capacity == nullptr)
+        LINEKIT_RAISE(kLineKitNullPointer);
+    if (uint64_t(first) + count > length)
+        LINEKIT_RAISE(kLineKitBadPosition);
+    T* buf = *line;
+    const size_t total = *used;
+    if (*capacity < total || ValidateLine(part, partUsed, count) != LineFault::Ok)
+        LINEKIT_RAISE(kLineKitBadSegments);
+    if (count == 0) {
+        if (ValidateLine(buf, *used, length) != LineFault::Ok)
+            LINEKIT_RAISE(kLineKitBadSegments);
+        return;
+    }
+
+    // A part inside the line's own buffer is copied out before the line changes.
+    const uintptr_t lineBegin = reinterpret_cast<uintptr_t>(buf);
+    const uintptr_t lineEnd = lineBegin + uintptr_t(*capacity) * sizeof(T);
+    const uintptr_t partBegin = reinterpret_cast<uintptr_t>(part);
+    const bool aliased = partBegin < lineEnd && partBegin + uintptr_t(partUsed) * sizeof(T) > lineBegin;
+    Scratch partCopy(aliased ? size_t(partUsed) * sizeof(T) : 0);
+    if (aliased) {
+        std::memcpy(partCopy.As<T>(), part, size_t(partUsed) * sizeof(T));
+        part = partCopy.As<T>();
+    }
+
+    const uint64_t last = uint64_t(first) + count - 1;
+    const PartPlan<T> plan = PlanPart(part, partUsed, count, first == 0 && count == length);
+    const bool tidy = mode == OptimizeMode_Joinings || mode == OptimizeMode_Complete;
+    WalkPoint rangeFrom;  // where the tidying starts: the segment of pixel first - 1, or the first
+    WalkPoint rangeTo;    // the segment behind the part
+    const T h0 = total > 0 ? buf[0] : T(0);
+
+    if (total > 0 && (h0 == 0 || h0 == Units<T>::kTop)) {
+        if (ValidateLine(buf, *used, length) != LineFault::Ok)
+            LINEKIT_RAISE(kLineKitBadSegments);
+        // A whole-line form is rebuilt around the part: segments of at most M before and behind.
+        const bool raw = h0 == Units<T>::kTop;
+        const uint64_t tailPixels = uint64_t(length) - first - count;
+        const uint64_t headUnits = raw ? GroupsUnits<T>(first) : RunsUnits<T>(first);
+        const uint64_t tailUnits = raw ? GroupsUnits<T>(tailPixels) : RunsUnits<T>(tailPixels);
+        const uint64_t newUsed = headUnits + plan.size + tailUnits;
+        T* fresh = AllocateUnits<T>(newUsed);
+        T* out = raw ? WriteGroups(fresh, buf + 1, first) : WriteRuns(fresh, buf[1], first);
+        out = plan.Write(out);
+        if (raw)
+            WriteGroups(out, buf + 1 + first + count, tailPixels);
+        else
+            WriteRuns(out, buf[1], tailPixels);
+        FreeUnits(buf);
+        *line = fresh;
+        *used = uint32_t(newUsed);
+        *capacity = uint32_t(newUsed);
+        if (first > 0) {
+            const uint64_t start = LastSegmentStart<T>(raw, first);
+            rangeFrom = {size_t(start), first - HeaderCount(fresh[start])};
+        }
+        rangeTo = {size_t(headUnits + plan.size), uint64_t(first) + count};
+    } else {
+        // One walk: the segments of pixels first - 1, first and last, then the rest of the line.
+        WalkPoint before;
+        WalkPoint cut;
+        if (first > 0 && SeekBounded(buf, total, before, first - 1) != LineFault::Ok)
+            LINEKIT_RAISE(kLineKitBadSegments);
+        cut = before;
+        if (SeekBounded(buf, total, cut, first) != LineFault::Ok)
+            LINEKIT_RAISE(kLineKitBadSegments);
+        WalkPoint end = cut;
+        if (SeekBounded(buf, total, end, last) != LineFault::Ok ||
+            WalkSegments(buf, total, length, end) != LineFault::Ok)
+            LINEKIT_RAISE(kLineKitBadSegments);
+
+        // In front of the part, a cut segment keeps its first a pixels.
+        const T hc = buf[cut.unit];
+        const uint64_t a = first - cut.pixel;
+        const size_t headEnd = a == 0 ? cut.unit : cut.unit + (IsLiteral(hc) ? size_t(a) + 1 : 2);
+        const T headHeader = IsLiteral(hc) ? T(Units<T>::kTop + a) : T(a);
+        // Behind it, the line goes on with the rest of the last segment.
+        const T he = buf[end.unit];
+        const uint64_t ke = HeaderCount(he);
+        const uint64_t b = last - end.pixel;
+        size_t tailFrom;
+        bool newTailHeader = false;
+        T tailHeader = 0;
+        if (b + 1 == ke) {
+            tailFrom = end.unit + SegmentUnits(he);
+        } else if (IsLiteral(he)) {
+            tailFrom = end.unit + 1 + size_t(b);  // the header goes where pixel b was
+            newTailHeader = true;
+            tailHeader = T(Units<T>::kTop + (ke - b - 1));
+        } else {
+            tailFrom = end.unit;
+            newTailHeader = true;
+            tailHeader = T(ke - b - 1);
+        }
+        const size_t tailUnits = total - tailFrom;
+        const size_t tailTo = headEnd + size_t(plan.size);
+        const uint64_t newUsed = uint64_t(tailTo) + tailUnits;
+        if (newUsed <= *capacity) {
+            std::memmove(buf + tailTo, buf + tailFrom, tailUnits * sizeof(T));
+            if (newTailHeader)
+                buf[tailTo] = tailHeader;
+            if (a > 0)
+                buf[cut.unit] = headHeader;
+            plan.Write(buf + headEnd);
+        } else {
+            T* fresh = AllocateUnits<T>(newUsed);
+            std::memcpy(fresh, buf, headEnd * sizeof(T));
+            if (a > 0)
+                fresh[cut.unit] = headHeader;
+            plan.Write(fresh + headEnd);
+            std::memcpy(fresh + tailTo, buf + tailFrom, tailUnits * sizeof(T));
+            if (newTailHeader)
+                fresh[tailTo] = tailHeader;
+            FreeUnits(buf);
+            *line = fresh;
+            *capacity = uint32_t(newUsed);
+        }
+        *used = uint32_t(newUsed);
+        if (first > 0)
+            rangeFrom = a > 0 ? cut : before;
+        rangeTo = {tailTo, uint64_t(first) + count};
+    }
+
+    if (!tidy)
+        return;
+    if (rangeTo.unit >= *used)
+        rangeTo = {*used, length};
+    if (mode == OptimizeMode_Complete) {
+        T* const before = *line;
+        RecodeSegments(line, rangeFrom.unit, rangeTo.unit, length, used, capacity);
+        if (*line != before)
+            rangeFrom = {};
+        // The recoding moved the segments behind the range start: find the part's end again.
+        if ((*line)[0] == 0 || (*line)[0] == Units<T>::kTop)
+            return;
+        rangeTo = rangeTo.pixel < length ? SeekTrusted(*line, rangeFrom, rangeTo.pixel) : WalkPoint{*used, length};
+    }
+    JoinSegments(line, rangeFrom, rangeTo, length, used, capacity);
+}
+
+#define LINEKIT_INSTANTIATE(T)                                                                               \
+    template void PutCompressedPartT<T>(const T*, uint32_t, T**, uint32_t, uint32_t*, uint32_t*, uint32_t, \
+                                        uint32_t, _EOptimizeMode);
+LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
+#undef LINEKIT_INSTANTIATE
+
+}  // namespace linekit::detail
+
+#define LINEKIT_EXPORT(T)                                                                                 \
+    void PutCompressedPart(const T* part, uint32_t partUsed, T** line, uint32_t length, uint32_t* used,   \
+                           uint32_t* capacity, uint32_t first, uint32_t count, _EOptimizeMode mode)       \
+    {                                                                                                     \
+        linekit::detail::PutCompressedPartT(part, partUsed, line, length, used, capacity, first, count, mode); \
+    }
+LINEKIT_FOR_EACH_UNIT(LINEKIT_EXPORT)
+#undef LINEKIT_EXPORT

@@ -1,0 +1,192 @@
+// Expanding compressed lines: the decoder of every row read. One segment a step: a run is one
+// wide fill, a literal group one block copy. Where the destination (and, on the bounded path,
+// the line) has room behind the segment, whole 16-byte stores run past its end into space that
+// the next segments overwrite, which spares the short segments the exact-length tail.
+#include <algorithm>
+
+#include "detail/Codec.h"
+#include "detail/Support.h"
+#include "detail/Units.h"
+#include "detail/Walk.h"
+
+namespace linekit::detail {
+
+namespace {
+
+struct DecodeEnd {
+    LineFault fault = LineFault::Ok;
+    size_t next = 0;     // unit behind the last segment used
+    uint64_t rest = 0;   // pixels of that segment left unwritten
+};
+
+// Writes `count` pixels, starting at index `skip` of the segment at unit i, to d. Bounded: reads
+// only p[0, used) and stops at the first broken segment.
+template <class T, bool kBounded>
+DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d, size_t count)
+{
+    constexpr size_t L = Units<T>::kLanes;
+    DecodeEnd end;
+    T* const dEnd = d + count;
+    uint64_t avail = 0;
+    size_t take = 0;
+    while (d < dEnd) {
+        if constexpr (kBounded) {
+            if (i >= used) {
+                end.fault = LineFault::TooFewPixels;
+                break;
+            }
+        }
+        const T h = p[i];
+        const uint64_t k = HeaderCount(h);
+        if constexpr (kBounded) {
+            if (k == 0) {
+                end.fault = LineFault::BadHeader;
+                break;
+            }
+        }
+        const size_t room = size_t(dEnd - d);
+        avail = k - skip;
+        take = avail < room ? size_t(avail) : room;
+        if (IsLiteral(h)) {
+            if constexpr (kBounded) {
+                if (k >= used - i) {
+                    end.fault = LineFault::Overrun;
+                    break;
+                }
+            }
+            const T* src = p + i + 1 + skip;
+            if (kBounded && room >= take + L && used - (i + 1 + skip) >= take + L)
+                CopyUnitsWithSlack(d, src, take);
+            else
+                CopyUnits(d, src, take);
+            i += size_t(k) + 1;
+        } else {
+            if constexpr (kBounded) {
+                if (used - i < 2) {
+                    end.fault = LineFault::Overrun;
+                    break;
+                }
+            }
+            if (room >= take + L)
+                FillUnitsWithSlack(d, p[i + 1], take);
+            else
+                FillUnits(d, p[i + 1], take);
+            i += 2;
+        }
+        d += take;
+        skip = 0;
+    }
+    end.next = i;
+    end.rest = end.fault == LineFault::Ok ? avail - take : 0;
+    return end;
+}
+
+[[noreturn]] void RaiseBadSegments(const char* file, int line)
+{
+    Raise(kLineKitBadSegments, file, line);
+}
+
+}  // namespace
+
+template <class T>
+void UncompressPartT(const T* line, uint32_t first, T* dst, uint32_t offset, uint32_t count)
+{
+    if (line == nullptr || dst == nullptr)
+        LINEKIT_RAISE(kLineKitNullPointer);
+    if (count == 0)
+        return;
+    T* d = dst + offset;
+    const T h0 = line[0];
+    if (h0 == 0) {
+        FillUnits(d, line[1], count);
+    } else if (h0 == Units<T>::kTop) {
+        CopyUnits(d, line + 1 + size_t(first), count);
+    } else {
+        const WalkPoint at = SeekTrusted(line, {}, first);
+        DecodeSegments<T, false>(line, 0, at.unit, first - at.pixel, d, count);
+    }
+}
+
+template <class T>
+void UncompressPartBoundedT(const T* line, uint32_t used, uint32_t first, T* dst, uint32_t offset, uint32_t count)
+{
+    if (line == nullptr || dst == nullptr)
+        LINEKIT_RAISE(kLineKitNullPointer);
+    if (count == 0)
+        return;
+    if (used == 0)
+        RaiseBadSegments(__FILE__, __LINE__);
+    T* d = dst + offset;
+    const T h0 = line[0];
+    if (h0 == 0) {
+        if (used != 2)
+            RaiseBadSegments(__FILE__, __LINE__);
+        FillUnits(d, line[1], count);
+    } else if (h0 == Units<T>::kTop) {
+        if (uint64_t(first) + count + 1 > used)
+            RaiseBadSegments(__FILE__, __LINE__);
+        CopyUnits(d, line + 1 + size_t(first), count);
+    } else {
+        WalkPoint at;
+        if (SeekBounded(line, used, at, first) != LineFault::Ok)
+            RaiseBadSegments(__FILE__, __LINE__);
+        if (DecodeSegments<T, true>(line, used, at.unit, first - at.pixel, d, count).fault != LineFault::Ok)
+            RaiseBadSegments(__FILE__, __LINE__);
+    }
+}
+
+template <class T>
+void UncompressLineBoundedT(const T* line, uint32_t used, T* dst, uint32_t count)
+{
+    if (line == nullptr || dst == nullptr)
+        LINEKIT_RAISE(kLineKitNullPointer);
+    if (used == 0 || count == 0) {
+        if (used != count)
+            RaiseBadSegments(__FILE__, __LINE__);
+        return;
+    }
+    const T h0 = line[0];
+    if (h0 == 0) {
+        if (used != 2)
+            RaiseBadSegments(__FILE__, __LINE__);
+        FillUnits(dst, line[1], count);
+    } else if (h0 == Units<T>::kTop) {
+        if (uint64_t(count) + 1 != used)
+            RaiseBadSegments(__FILE__, __LINE__);
+        CopyUnits(dst, line + 1, count);
+    } else {
+        const DecodeEnd end = DecodeSegments<T, true>(line, used, 0, 0, dst, count);
+        if (end.fault != LineFault::Ok || end.rest != 0 || end.next != used)
+            RaiseBadSegments(__FILE__, __LINE__);
+    }
+}
+
+#define LINEKIT_INSTANTIATE(T)                                                                \
+    template void UncompressPartT<T>(const T*, uint32_t, T*, uint32_t, uint32_t);            \
+    template void UncompressPartBoundedT<T>(const T*, uint32_t, uint32_t, T*, uint32_t, uint32_t); \
+    template void UncompressLineBoundedT<T>(const T*, uint32_t, T*, uint32_t);
+LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
+#undef LINEKIT_INSTANTIATE
+
+}  // namespace linekit::detail
+
+#define LINEKIT_EXPORT(T)                                                                      \
+    void UncompressPart(const T* line, uint32_t first, T* dst, uint32_t offset, uint32_t count) \
+    {                                                                                          \
+        linekit::detail::UncompressPartT(line, first, dst, offset, count);                     \
+    }                                                                                          \
+    void UncompressPart(const T* line, uint32_t used, uint32_t first, T* dst, uint32_t offset, \
+                        uint32_t count)                                                        \
+    {                                                                                          \
+        linekit::detail::UncompressPartBoundedT(line, used, first, dst, offset, count);        \
+    }                                                                                          \
+    void UncompressLine(const T* line, T* dst, uint32_t count)                                 \
+    {                                                                                          \
+        linekit::detail::UncompressPartT(line, 0, dst, 0, count);                              \
+    }                                                                                          \
+    void UncompressLine(const T* line, uint32_t used, T* dst, uint32_t count)                  \
+    {                                                                                          \
+        linekit::detail::UncompressLineBoundedT(line, used, dst, count);                       \
+    }
+LINEKIT_FOR_EACH_UNIT(LINEKIT_EXPORT)
+#undef LINEKIT_EXPORT

@@ -1,0 +1,242 @@
+// The unit constants of the three widths and the wide loops every codec path shares: fills and
+// copies of whole segments with 16-byte stores (no per-pixel branch, no call), and scans for the
+// end of a run or of a literal stretch 16 bytes at a time. SSE2 is the x86-64 baseline; other
+// targets take the plain loops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define LINEKIT_SSE2 1
+#endif
+
+namespace linekit::detail {
+
+template <class T>
+struct Units {
+    static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t>);
+    static constexpr T kTop = T(T(1) << (sizeof(T) * 8 - 1));
+    static constexpr T kMax = T(kTop - 1);
+    // Pixels in one 16-byte vector.
+    static constexpr size_t kLanes = 16 / sizeof(T);
+};
+
+template <class T>
+inline bool IsLiteral(T header)
+{
+    return (header & Units<T>::kTop) != 0;
+}
+
+// Pixel count of a segment header (0 for the whole-line headers).
+template <class T>
+inline uint32_t HeaderCount(T header)
+{
+    return uint32_t(header & Units<T>::kMax);
+}
+
+// Units of the segment behind `header`: 2 for a run, count + 1 for a literal group.
+template <class T>
+inline size_t SegmentUnits(T header)
+{
+    return IsLiteral(header) ? size_t(HeaderCount(header)) + 1 : 2;
+}
+
+#if LINEKIT_SSE2
+template <class T>
+inline __m128i Broadcast(T v)
+{
+    if constexpr (sizeof(T) == 1)
+        return _mm_set1_epi8(char(v));
+    else if constexpr (sizeof(T) == 2)
+        return _mm_set1_epi16(short(v));
+    else
+        return _mm_set1_epi32(int(v));
+}
+
+template <class T>
+inline __m128i CompareEqual(__m128i a, __m128i b)
+{
+    if constexpr (sizeof(T) == 1)
+        return _mm_cmpeq_epi8(a, b);
+    else if constexpr (sizeof(T) == 2)
+        return _mm_cmpeq_epi16(a, b);
+    else
+        return _mm_cmpeq_epi32(a, b);
+}
+
+inline __m128i Load16(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline void Store16(void* p, __m128i v)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+#endif
+
+// dst[0, n) = v, writing nothing outside it.
+template <class T>
+inline void FillUnits(T* dst, T v, size_t n)
+{
+    if constexpr (sizeof(T) == 1) {
+        std::memset(dst, v, n);
+    } else {
+#if LINEKIT_SSE2
+        const size_t bytes = n * sizeof(T);
+        auto* d = reinterpret_cast<unsigned char*>(dst);
+        if (bytes >= 16) {
+            const __m128i w = Broadcast(v);
+            size_t i = 0;
+            for (; i + 16 <= bytes; i += 16)
+                Store16(d + i, w);
+            if (i < bytes)
+                Store16(d + bytes - 16, w);
+            return;
+        }
+#endif
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = v;
+    }
+}
+
+// dst[0, n) = v where the destination has room for at least n + kLanes units: whole 16-byte
+// stores that may run past n into that room (the caller overwrites it later).
+template <class T>
+inline void FillUnitsWithSlack(T* dst, T v, size_t n)
+{
+#if LINEKIT_SSE2
+    const __m128i w = Broadcast(v);
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    const size_t bytes = n * sizeof(T);
+    size_t i = 0;
+    do {
+        Store16(d + i, w);
+        i += 16;
+    } while (i < bytes);
+#else
+    FillUnits(dst, v, n);
+#endif
+}
+
+// dst[0, n) = src[0, n) for buffers that do not overlap, reading and writing nothing outside.
+template <class T>
+inline void CopyUnits(T* dst, const T* src, size_t n)
+{
+    std::memcpy(dst, src, n * sizeof(T));
+}
+
+// As CopyUnits, where both the source and the destination have room for n + kLanes units:
+// whole 16-byte loads and stores that may run past n.
+template <class T>
+inline void CopyUnitsWithSlack(T* dst, const T* src, size_t n)
+{
+#if LINEKIT_SSE2
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    auto* s = reinterpret_cast<const unsigned char*>(src);
+    const size_t bytes = n * sizeof(T);
+    size_t i = 0;
+    do {
+        Store16(d + i, Load16(s + i));
+        i += 16;
+    } while (i < bytes);
+#else
+    CopyUnits(dst, src, n);
+#endif
+}
+
+// Length of the run at p: the number of leading pixels equal to p[0], at least 1, at most limit
+// (limit >= 1, and p[0, limit) readable).
+template <class T>
+inline size_t RunLength(const T* p, size_t limit)
+{
+    const T v = p[0];
+    size_t i = 1;
+#if LINEKIT_SSE2
+    constexpr size_t L = Units<T>::kLanes;
+    const __m128i w = Broadcast(v);
+    while (i + L <= limit) {
+        const unsigned ne = ~unsigned(_mm_movemask_epi8(CompareEqual<T>(Load16(p + i), w))) & 0xFFFFu;
+        if (ne != 0)
+            return i + size_t(__builtin_ctz(ne)) / sizeof(T);
+        i += L;
+    }
+#endif
+    while (i < limit && p[i] == v)
+        ++i;
+    return i;
+}
+
+// The first index j in [from, limit) with p[j] == p[j + 1], or limit when there is none; p[0,
+// limit] readable (one beyond limit).
+template <class T>
+inline size_t FirstEqualNeighbours(const T* p, size_t from, size_t limit)
+{
+    size_t i = from;
+#if LINEKIT_SSE2
+    constexpr size_t L = Units<T>::kLanes;
+    while (i + L <= limit) {
+        const unsigned eq = unsigned(_mm_movemask_epi8(CompareEqual<T>(Load16(p + i), Load16(p + i + 1))));
+        if (eq != 0)
+            return i + size_t(__builtin_ctz(eq)) / sizeof(T);
+        i += L;
+    }
+#endif
+    while (i < limit && p[i] != p[i + 1])
+        ++i;
+    return i;
+}
+
+// True when p[0, n) all equal v.
+template <class T>
+inline bool AllEqual(const T* p, size_t n, T v)
+{
+    size_t i = 0;
+#if LINEKIT_SSE2
+    constexpr size_t L = Units<T>::kLanes;
+    const __m128i w = Broadcast(v);
+    // Four vectors a step, so the test of the step is the only branch.
+    for (; i + 4 * L <= n; i += 4 * L) {
+        const __m128i a = _mm_and_si128(CompareEqual<T>(Load16(p + i), w), CompareEqual<T>(Load16(p + i + L), w));
+        const __m128i b = _mm_and_si128(CompareEqual<T>(Load16(p + i + 2 * L), w),
+                                        CompareEqual<T>(Load16(p + i + 3 * L), w));
+        if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xFFFF)
+            return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i] != v)
+            return false;
+    return true;
+}
+
+// True when no two neighbours of p[0, n) are equal.
+template <class T>
+inline bool NoEqualNeighbours(const T* p, size_t n)
+{
+    if (n < 2)
+        return true;
+    const size_t last = n - 1;  // pairs (i, i + 1) for i < last
+    size_t i = 0;
+#if LINEKIT_SSE2
+    constexpr size_t L = Units<T>::kLanes;
+    for (; i + 4 * L <= last; i += 4 * L) {
+        const __m128i a = _mm_or_si128(CompareEqual<T>(Load16(p + i), Load16(p + i + 1)),
+                                       CompareEqual<T>(Load16(p + i + L), Load16(p + i + L + 1)));
+        const __m128i b = _mm_or_si128(CompareEqual<T>(Load16(p + i + 2 * L), Load16(p + i + 2 * L + 1)),
+                                       CompareEqual<T>(Load16(p + i + 3 * L), Load16(p + i + 3 * L + 1)));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0)
+            return false;
+    }
+#endif
+    for (; i < last; ++i)
+        if (p[i] == p[i + 1])
+            return false;
+    return true;
+}
+
+}  // namespace linekit::detail
