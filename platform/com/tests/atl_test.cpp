@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "com/AllocSysString.h"
+#include "SampleFakes.h"
 #include "com/AtlCom.h"
 
 namespace {
@@ -226,6 +227,32 @@ TEST(ComHolders, AllocSysStringConvertsTheClassLibraryString)
     BSTR copy = AllocSysString(text);
     EXPECT_EQ(com::BstrView(copy), u"Farbe €");
     SysFreeString(copy);
+}
+
+// A double that implements one method and leaves the rest to the generated base.
+class ATL_NO_VTABLE CCountingDouble : public CComObjectRootEx<CComSingleThreadModel>, public ISampleObjectNotImpl {
+public:
+    BEGIN_COM_MAP(CCountingDouble)
+    COM_INTERFACE_ENTRY(ISampleObject)
+    END_COM_MAP()
+    HRESULT STDMETHODCALLTYPE Count(LONG* count) override
+    {
+        *count = 7;
+        return S_OK;
+    }
+};
+
+TEST(ComHolders, GeneratedDoubleBasesAnswerNotImplemented)
+{
+    CComObject<CCountingDouble>* created = nullptr;
+    ASSERT_EQ(CComObject<CCountingDouble>::CreateInstance(&created), S_OK);
+    CComPtr<ISampleObject> fake(created);
+    LONG count = 0;
+    EXPECT_EQ(fake->Count(&count), S_OK);
+    EXPECT_EQ(count, 7);
+    LONG sum = 0;
+    EXPECT_EQ(fake->Add(1, 2, &sum), E_NOTIMPL);
+    EXPECT_EQ(fake->CreateChild(nullptr), E_NOTIMPL);
 }
 
 }  // namespace
