@@ -80,12 +80,9 @@ static inline int Luminance(uint32_t p)
 }
 
 // The pixel p of luminance y0 rescaled to luminance y1 (0 ... 255): each of red, green and
-// blue becomes min(255, c * y1 / y0), or y1 when y0 is 0; alpha stays. A pixel whose luminance
-// does not change stays as it is: without that, a near-black pixel whose luminance rounds to 0
-// would turn black (or grey) under a mask value of 0.
+// blue becomes min(255, c * y1 / y0), or y1 when y0 is 0; alpha stays.
 static inline uint32_t Rescale(uint32_t p, int y0, int y1)
 {
-    if (y1 == y0) return p;
     uint32_t r = p & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         const int c = static_cast<int>((p >> shift) & 0xFF);

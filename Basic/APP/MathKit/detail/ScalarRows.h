@@ -251,6 +251,9 @@ static inline void ScalarToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& 
             const int w = ToneWeightTRC(255 - y0, a);
             amount = o == 255 ? DivTrunc255(mv * w) : DivTrunc65025(mv * o * w);
         }
+        // No change leaves the pixel as it is: a near-black pixel whose luminance rounds to 0
+        // would otherwise turn black or grey under a mask value of 0.
+        if (amount == 0) continue;
         const int y1 = a.darker ? MaxInt(y0 - amount, 0) : MinInt(y0 + amount, 255);
         p[i] = Rescale(px, y0, y1);
     }

@@ -769,7 +769,8 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
             scaled = S::Select(black, y1, scaled);
             out = S::Or(out, S::Sll32(scaled, shift));
         }
-        S::Store(p + i, S::Select(S::CmpEq32(y1, y0), px, out));
+        // No change leaves the pixel as it is (see ScalarToneTRC).
+        S::Store(p + i, S::Select(S::CmpEq32(amount, zero), px, out));
     }
 }
 

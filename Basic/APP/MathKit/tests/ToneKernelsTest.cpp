@@ -276,6 +276,15 @@ TEST(MathKitTone, ColourToneKeepsGreyAndBlack)
             DarkerTRCWithAlpha(mask.data(), 40, 1, 0, 0, black.data(), 40, 1, 0, 0, 255, 40, 1, ranges);
             EXPECT_EQ(std::count(black.begin(), black.end(), 0x11000000u), 40) << "black stays black";
         }
+        // A near-black pixel (luminance 0) stays as it is under a mask of 0, and Darker takes it
+        // to black under a real change.
+        std::vector<uint32_t> near(40, 0x22000009u);
+        const std::vector<uint8_t> none(40, 0);
+        DarkerTRCWithAlpha(none.data(), 40, 1, 0, 0, near.data(), 40, 1, 0, 0, 255, 40, 1, all);
+        LighterTRCWithAlpha(none.data(), 40, 1, 0, 0, near.data(), 40, 1, 0, 0, 255, 40, 1, some);
+        EXPECT_EQ(std::count(near.begin(), near.end(), 0x22000009u), 40);
+        DarkerTRCWithAlpha(mask.data(), 40, 1, 0, 0, near.data(), 40, 1, 0, 0, 255, 40, 1, all);
+        EXPECT_EQ(std::count(near.begin(), near.end(), 0x22000000u), 40);
         // Lighter turns black into the grey of the new luminance: Y' = 0 + 200.
         std::vector<uint32_t> black(40, 0x11000000u);
         LighterTRCWithAlpha(mask.data(), 40, 1, 0, 0, black.data(), 40, 1, 0, 0, 255, 40, 1, all);

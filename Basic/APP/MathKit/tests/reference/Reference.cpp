@@ -151,7 +151,6 @@ int Luminance(uint32_t p)
 
 uint32_t Rescale(uint32_t p, int y0, int y1)
 {
-    if (y1 == y0) return p;
     uint32_t r = p;
     for (int c = 0; c < 3; ++c) r = WithChannel(r, c, y0 != 0 ? std::min(255, Channel(p, c) * y1 / y0) : std::min(y1, 255));
     return r;
@@ -202,18 +201,21 @@ int LighterL12(int v, int m, int o, Ranges r)
     return static_cast<int>(std::clamp<int64_t>(v - AmountL12(m, o, WeightsL12(v, r), All(r)), 0, 4095));
 }
 
+// A change of 0 leaves the pixel unchanged, so that a mask value of 0 changes nothing.
 uint32_t DarkerTRC(uint32_t p, int m, int o, Ranges r)
 {
     const int y0 = Luminance(p);
-    const int y1 = std::max(y0 - Amount(m, o, WeightsTRC(255 - y0, r), All(r), false), 0);
-    return Rescale(p, y0, y1);
+    const int amount = Amount(m, o, WeightsTRC(255 - y0, r), All(r), false);
+    if (amount == 0) return p;
+    return Rescale(p, y0, std::max(y0 - amount, 0));
 }
 
 uint32_t LighterTRC(uint32_t p, int m, int o, Ranges r)
 {
     const int y0 = Luminance(p);
-    const int y1 = std::min(y0 + Amount(m, o, WeightsTRC(255 - y0, r), All(r), false), 255);
-    return Rescale(p, y0, y1);
+    const int amount = Amount(m, o, WeightsTRC(255 - y0, r), All(r), false);
+    if (amount == 0) return p;
+    return Rescale(p, y0, std::min(y0 + amount, 255));
 }
 
 ToneOutcome TransferTone(int s, int d, int b, int o, bool copyOnly, bool twoLevel, bool clearEmpty, bool p)

@@ -57,7 +57,7 @@ int HighTRC(int v);
 
 // Y = trunc((30 R + 59 G + 11 B) / 100).
 int Luminance(uint32_t p);
-// The pixel rescaled from luminance y0 to y1; unchanged when y1 == y0.
+// The pixel rescaled from luminance y0 to y1.
 uint32_t Rescale(uint32_t p, int y0, int y1);
 
 // The Darker and Lighter results for one value (clamped to the value's range).
