@@ -44,7 +44,8 @@ bool IsFiniteValue(double value, const char* call)
 // Writes the index's entry (or list view) now, logging a refusal.
 void WriteIndexed(CINIData& entry, int index)
 {
-    hwconf32::WriteEntry(entry, kSettingsProfile, hwconf32::Store().EntrySection(index), hwconf32::SetupEntry(index).name);
+    hwconf32::WriteEntry(entry, kSettingsProfile, hwconf32::Store().EntrySection(index),
+                         hwconf32::SetupEntry(index).name);
 }
 
 // A temporary entry of a value by name in the current device's section.

@@ -73,7 +73,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!hwconf32::CreateMarkerFile()) {
-        std::fprintf(stderr, "hwconf-accesscodes: cannot make the marker file %s\n", hwconf32::MarkerFilePath().c_str());
+        std::fprintf(stderr, "hwconf-accesscodes: cannot make the marker file %s\n",
+                     hwconf32::MarkerFilePath().c_str());
         return 1;
     }
     return 0;

@@ -172,7 +172,8 @@ void BM_WriteTransactionYardstick(benchmark::State& state)
     for (auto _ : state) {
         const std::string text = std::to_string(++value);
         db.Exec("BEGIN IMMEDIATE");
-        update.Bind(1, registry.device).Bind(2, std::string_view("calibraterepcount")).BindBlob(3, text.c_str(), text.size() + 1);
+        update.Bind(1, registry.device).Bind(2, std::string_view("calibraterepcount"));
+        update.BindBlob(3, text.c_str(), text.size() + 1);
         update.Step();
         update.Reset();
         db.Exec("COMMIT");

@@ -137,7 +137,8 @@ TEST_F(SetupValuesTest, ListsReadTheTextOfBuildTimeAndWriteFiftyValues)
     for (int element = 0; element < 4; ++element)
         EXPECT_DOUBLE_EQ(expected[element], HDWSETUP_GetSetupArray(81, element)) << element;
     HDWSETUP_SetSetupArray(81, 3, 2.5);
-    EXPECT_EQ("1.10000;6.00000;7.00000;2.50000;" + Repeated("0.00000", 46), Stored(kRecord, "SmTestBeginDistanceSTEPS"));
+    EXPECT_EQ("1.10000;6.00000;7.00000;2.50000;" + Repeated("0.00000", 46),
+              Stored(kRecord, "SmTestBeginDistanceSTEPS"));
     // A list view keeps the values parsed when the store was built.
     Store(kRecord, "SmTestBeginDistanceSTEPS", "9");
     EXPECT_DOUBLE_EQ(1.1, HDWSETUP_GetSetupArray(81, 0));
