@@ -81,6 +81,9 @@ TEST_F(SetupValuesTest, AFreshRegistryGivesTheDefaults)
     EXPECT_EQ(1, HDWSETUP_GetOperatorMode());
     EXPECT_DOUBLE_EQ(0, HDWSETUP_GetExposingSpeed(0));
     EXPECT_EQ(TRUE, HDWSETUP_InitDLL());
+    MSG message{};
+    EXPECT_FALSE(HDWSETUP_PreTranslateMessage(&message));
+    HDWSETUP_OnIdle();
 }
 
 TEST_F(SetupValuesTest, TheDefaultPathFallsBackWhileItIsMissing)
