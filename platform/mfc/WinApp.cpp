@@ -44,6 +44,40 @@ CString ExecutableTitle()
     return mfc::detail::TitleOf(mfc::detail::FileNameOf(CString(path)));
 }
 
+// Software\<registry key>\<profile name> under HKEY_CURRENT_USER, the application's key.
+std::string AppKeyPath(const CWinApp& app)
+{
+    const char* profile = app.m_pszProfileName && *app.m_pszProfileName ? app.m_pszProfileName
+                                                                          : (app.m_pszAppName ? app.m_pszAppName : "");
+    return std::string("Software\\") + app.m_pszRegistryKey + "\\" + profile;
+}
+
+// The section's key path, one path from HKEY_CURRENT_USER so that it opens in one call. A section
+// that starts with a separator names no subkey: it stays refused as a relative path would be.
+std::string SectionKeyPath(const CWinApp& app, LPCSTR section)
+{
+    if (*section == '\\')
+        return std::string();
+    return AppKeyPath(app) + "\\" + section;
+}
+
+// A key of the profile with read and write access. The profile calls create it when missing (a
+// read too, so that reading a section leaves it in the registry); an existing key is opened
+// first, which costs no write.
+HKEY OpenProfileKey(LPCSTR path)
+{
+    if (!*path)
+        return nullptr;
+    HKEY key = nullptr;
+    LSTATUS status = RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ | KEY_WRITE, &key);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        DWORD disposition = 0;
+        status = RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                                nullptr, &key, &disposition);
+    }
+    return status == ERROR_SUCCESS ? key : nullptr;
+}
+
 }  // namespace
 
 CWinApp::CWinApp(LPCSTR lpszAppName, AFX_MODULE_STATE* pModuleState)
@@ -131,29 +165,14 @@ HKEY CWinApp::GetAppRegistryKey()
 {
     if (!m_pszRegistryKey)
         return nullptr;
-    std::string path = std::string("Software\\") + m_pszRegistryKey + "\\" +
-                       (m_pszProfileName && *m_pszProfileName ? m_pszProfileName : (m_pszAppName ? m_pszAppName : ""));
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                       nullptr, &key, &disposition) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
+    return OpenProfileKey(AppKeyPath(*this).c_str());
 }
 
 HKEY CWinApp::GetSectionKey(LPCSTR lpszSection)
 {
-    if (!lpszSection)
+    if (!lpszSection || !m_pszRegistryKey)
         return nullptr;
-    HKEY app = GetAppRegistryKey();
-    if (!app)
-        return nullptr;
-    HKEY section = nullptr;
-    DWORD disposition = 0;
-    LSTATUS status = RegCreateKeyEx(app, lpszSection, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                                    nullptr, &section, &disposition);
-    RegCloseKey(app);
-    return status == ERROR_SUCCESS ? section : nullptr;
+    return OpenProfileKey(SectionKeyPath(*this, lpszSection).c_str());
 }
 
 UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault)
@@ -202,22 +221,25 @@ CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR l
         if (!key)
             return CString(lpszDefault);
         CString result(lpszDefault);
-        DWORD type = 0, size = 0;
-        LSTATUS status = RegQueryValueEx(key, lpszEntry, nullptr, &type, nullptr, &size);
-        // The value may change size between the two calls (another process writes it).
-        for (int attempt = 0; attempt < 4 && status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
-             ++attempt) {
-            std::vector<BYTE> data(size + 1, 0);
-            DWORD got = size;
-            status = RegQueryValueEx(key, lpszEntry, nullptr, &type, data.data(), &got);
-            if (status == ERROR_MORE_DATA) {
-                size = got;
-                status = ERROR_SUCCESS;
+        // Most texts fit the first buffer, so a read is one query; a longer one is read again
+        // with the size the query reported (which may change: another process may write it).
+        BYTE first[256];
+        std::vector<BYTE> larger;
+        BYTE* data = first;
+        DWORD room = sizeof(first) - 1;  // one byte more for a terminator the data may lack
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            DWORD type = 0, got = room;
+            LSTATUS status = RegQueryValueEx(key, lpszEntry, nullptr, &type, data, &got);
+            bool text = type == REG_SZ || type == REG_EXPAND_SZ;
+            if (status == ERROR_MORE_DATA && text) {
+                larger.assign(static_cast<size_t>(got) + 1, 0);
+                data = larger.data();
+                room = got;
                 continue;
             }
-            if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-                const char* text = reinterpret_cast<const char*>(data.data());
-                result = CString(text, static_cast<int>(strnlen(text, got)));
+            if (status == ERROR_SUCCESS && text) {
+                const char* chars = reinterpret_cast<const char*>(data);
+                result = CString(chars, static_cast<int>(strnlen(chars, got)));
             }
             break;
         }

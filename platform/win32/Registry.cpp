@@ -12,6 +12,7 @@
 #include "detail/RegistryStore.h"
 
 using win32::SqliteError;
+using win32::SqliteReadTransaction;
 using win32::SqliteReset;
 using win32::SqliteStatement;
 using win32::SqliteTransaction;
@@ -115,6 +116,16 @@ LONG SplitPath(LPCSTR subKey, std::vector<PathPart>& parts)
     return ERROR_SUCCESS;
 }
 
+// The cache key of a path below the key `start`: its id and the folded parts.
+void PathKey(int64_t start, const std::vector<PathPart>& parts, std::string& key)
+{
+    key.assign(reinterpret_cast<const char*>(&start), sizeof start);
+    for (const PathPart& part : parts) {
+        key += '\\';
+        key += part.fold;
+    }
+}
+
 LONG FoldValueName(LPCSTR name, std::string& fold)
 {
     size_t length = 0;
@@ -138,7 +149,7 @@ size_t Walk(RegistryConnection& c, int64_t& id, const std::vector<PathPart>& par
     size_t found = 0;
     for (const PathPart& part : parts) {
         SqliteReset reset(c.findKey);
-        c.findKey.Bind(1, id).Bind(2, std::string_view(part.fold));
+        c.findKey.Bind(1, id).BindStatic(2, part.fold);
         if (!c.findKey.Step())
             break;
         id = c.findKey.ColumnInt64(0);
@@ -147,9 +158,23 @@ size_t Walk(RegistryConnection& c, int64_t& id, const std::vector<PathPart>& par
     return found;
 }
 
+// A key found deleted under an open handle: the path cache may have missed the deletion.
+LONG KeyDeleted(RegistryConnection& c)
+{
+    win32::detail::ForgetPaths(c);
+    return ERROR_KEY_DELETED;
+}
+
 LONG MissingKeyError(RegistryConnection& c, int64_t start)
 {
-    return KeyExists(c, start) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    return KeyExists(c, start) ? ERROR_FILE_NOT_FOUND : KeyDeleted(c);
+}
+
+// After the commit of a transaction that deleted keys: tells every process's path cache.
+void KeysDeleted(RegistryConnection& c)
+{
+    c.deletions.Bump();
+    win32::detail::ForgetPaths(c);
 }
 
 LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
@@ -160,6 +185,16 @@ LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
     *result = reinterpret_cast<HKEY>(static_cast<uintptr_t>(handle));
     return ERROR_SUCCESS;
 }
+
+LONG FinishCreate(RegistryState& state, int64_t id, REGSAM desired, PHKEY result, LPDWORD disposition, bool created)
+{
+    if (LONG rc = IssueHandle(state, id, desired, result); rc != ERROR_SUCCESS)
+        return rc;
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
 
 void CopyText(std::string_view text, LPSTR buffer)
 {
@@ -266,19 +301,31 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD opt
         if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
             return rc;
         int64_t id = start.id;
-        size_t found = Walk(c, id, parts);
         bool created = false;
-        if (found == parts.size()) {
-            if (parts.empty() && !KeyExists(c, id))
-                return ERROR_KEY_DELETED;
-        } else {
+        if (parts.empty()) {
+            if (!KeyExists(c, id))
+                return KeyDeleted(c);
+            return FinishCreate(state, id, desired, result, disposition, created);
+        }
+        std::string pathKey;
+        PathKey(start.id, parts, pathKey);
+        if (win32::detail::FindCachedPath(c, pathKey, id))
+            return FinishCreate(state, id, desired, result, disposition, created);
+        uint64_t stamp = c.pathsStamp;
+        size_t found;
+        {
+            SqliteReadTransaction read(c.db);
+            win32::detail::CheckStoredDeletions(c);
+            found = Walk(c, id, parts);
+        }
+        if (found < parts.size()) {
             if (!(start.access & KEY_CREATE_SUB_KEY))
                 return ERROR_ACCESS_DENIED;
             SqliteTransaction transaction(c.db);
             // Walk again under the write lock: another process may have created some of it.
             id = start.id;
             if (!KeyExists(c, id))
-                return ERROR_KEY_DELETED;
+                return KeyDeleted(c);
             found = Walk(c, id, parts);
             for (size_t i = found; i < parts.size(); ++i) {
                 bool last = i + 1 == parts.size();
@@ -291,11 +338,8 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD opt
             transaction.Commit();
             created = found < parts.size();
         }
-        if (LONG rc = IssueHandle(state, id, desired, result); rc != ERROR_SUCCESS)
-            return rc;
-        if (disposition)
-            *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-        return ERROR_SUCCESS;
+        win32::detail::RememberPath(c, pathKey, id, stamp);
+        return FinishCreate(state, id, desired, result, disposition, created);
     });
 }
 
@@ -312,10 +356,20 @@ LSTATUS RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY resul
         if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
             return rc;
         int64_t id = start.id;
-        if (Walk(c, id, parts) != parts.size())
-            return MissingKeyError(c, start.id);
-        if (parts.empty() && !KeyExists(c, id))
-            return ERROR_KEY_DELETED;
+        if (parts.empty())
+            return KeyExists(c, id) ? IssueHandle(state, id, desired, result) : KeyDeleted(c);
+        std::string pathKey;
+        PathKey(start.id, parts, pathKey);
+        if (win32::detail::FindCachedPath(c, pathKey, id))
+            return IssueHandle(state, id, desired, result);
+        uint64_t stamp = c.pathsStamp;
+        {
+            SqliteReadTransaction read(c.db);
+            win32::detail::CheckStoredDeletions(c);
+            if (Walk(c, id, parts) != parts.size())
+                return MissingKeyError(c, start.id);
+        }
+        win32::detail::RememberPath(c, pathKey, id, stamp);
         return IssueHandle(state, id, desired, result);
     });
 }
@@ -358,7 +412,7 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE*
         c.setValue.Bind(3, std::string_view(fold)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
         c.setValue.Step();
         // No row written means the key is gone: the insert runs only while the key exists.
-        return c.db.Changes() == 0 ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+        return c.db.Changes() == 0 ? KeyDeleted(c) : ERROR_SUCCESS;
     });
 }
 
@@ -376,16 +430,16 @@ LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD ty
             return rc;
         if (!(ref.access & KEY_QUERY_VALUE))
             return ERROR_ACCESS_DENIED;
-        {
-            SqliteReset reset(c.queryValue);
-            c.queryValue.Bind(1, ref.id).Bind(2, std::string_view(fold));
-            if (c.queryValue.Step()) {
-                if (type)
-                    *type = static_cast<DWORD>(c.queryValue.ColumnInt64(0));
-                return CopyData(c.queryValue.ColumnBlob(1), data, size);
-            }
-        }
-        return MissingKeyError(c, ref.id);
+        // One statement answers for the value and for the key, so a read is one snapshot.
+        SqliteReset reset(c.queryValue);
+        c.queryValue.Bind(1, ref.id).BindStatic(2, fold);
+        if (!c.queryValue.Step())
+            return KeyDeleted(c);
+        if (c.queryValue.IsNull(0))
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = static_cast<DWORD>(c.queryValue.ColumnInt64(0));
+        return CopyData(c.queryValue.ColumnBlob(1), data, size);
     });
 }
 
@@ -446,6 +500,7 @@ LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
             dropKey.Bind(1, id).Step();
         }
         transaction.Commit();
+        KeysDeleted(c);
         return ERROR_SUCCESS;
     });
 }
@@ -480,11 +535,15 @@ LSTATUS RegDeleteTree(HKEY key, LPCSTR subKey)
             SqliteReset reset(dropValues);
             dropValues.Bind(1, id).Step();
         }
+        bool dropped;
         {
             SqliteReset reset(dropKeys);
             dropKeys.Bind(1, id).Bind(2, keepTop ? id : int64_t{0}).Step();
+            dropped = c.db.Changes() > 0;
         }
         transaction.Commit();
+        if (dropped)
+            KeysDeleted(c);
         return ERROR_SUCCESS;
     });
 }

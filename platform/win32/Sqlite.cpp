@@ -9,6 +9,14 @@
 namespace win32 {
 namespace {
 
+// SQLite's count of its memory in use takes a global mutex on every allocation; nothing here
+// reads it. Set before SQLite starts (at load, while there is one thread); once it has started
+// the call is refused and changes nothing.
+[[maybe_unused]] const bool g_memoryCountOff = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}();
+
 std::string Describe(int code, const char* detail)
 {
     const char* cause = nullptr;
@@ -114,6 +122,15 @@ SqliteStatement& SqliteStatement::Bind(int index, double value)
 SqliteStatement& SqliteStatement::Bind(int index, std::string_view text)
 {
     if (int rc = sqlite3_bind_text64(statement_, index, text.data() ? text.data() : "", text.size(), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+        rc != SQLITE_OK)
+        Fail(rc);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindStatic(int index, std::string_view text)
+{
+    if (int rc = sqlite3_bind_text64(statement_, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC,
                                      SQLITE_UTF8);
         rc != SQLITE_OK)
         Fail(rc);
@@ -309,14 +326,14 @@ bool SqliteDatabase::InTransaction() const
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase& database) : database_(database)
 {
-    database_.Exec("BEGIN IMMEDIATE");
+    database_.Cached("BEGIN IMMEDIATE").Step();
 }
 
 SqliteTransaction::~SqliteTransaction()
 {
     if (open_ && database_.InTransaction()) {
         try {
-            database_.Exec("ROLLBACK");
+            database_.Cached("ROLLBACK").Step();
         } catch (...) {
         }
     }
@@ -324,8 +341,32 @@ SqliteTransaction::~SqliteTransaction()
 
 void SqliteTransaction::Commit()
 {
-    database_.Exec("COMMIT");
+    database_.Cached("COMMIT").Step();
     open_ = false;
+}
+
+// ---- SqliteReadTransaction
+
+SqliteReadTransaction::SqliteReadTransaction(SqliteDatabase& database) : database_(database)
+{
+    if (database_.InTransaction())
+        return;
+    database_.Cached("BEGIN").Step();
+    open_ = true;
+}
+
+SqliteReadTransaction::~SqliteReadTransaction()
+{
+    if (!open_ || !database_.InTransaction())
+        return;
+    try {
+        database_.Cached("COMMIT").Step();
+    } catch (...) {
+        try {
+            database_.Cached("ROLLBACK").Step();
+        } catch (...) {
+        }
+    }
 }
 
 }  // namespace win32

@@ -63,6 +63,8 @@ public:
     SqliteStatement& Bind(int index, int64_t value);
     SqliteStatement& Bind(int index, double value);
     SqliteStatement& Bind(int index, std::string_view text);
+    // Binds the text without a copy: it must stay as it is until the statement is reset.
+    SqliteStatement& BindStatic(int index, std::string_view text);
     SqliteStatement& BindBlob(int index, const void* data, size_t size);
     SqliteStatement& BindNull(int index);
 
@@ -146,7 +148,8 @@ private:
 };
 
 // BEGIN IMMEDIATE on construction (waits for the write lock within the busy time-out), ROLLBACK on
-// destruction unless Commit was called. Throws SqliteError.
+// destruction unless Commit was called. The statements are prepared once per connection.
+// Throws SqliteError.
 class SqliteTransaction {
 public:
     explicit SqliteTransaction(SqliteDatabase& database);
@@ -159,6 +162,21 @@ public:
 private:
     SqliteDatabase& database_;
     bool open_ = true;
+};
+
+// One read snapshot for several statements: BEGIN (deferred) on construction, COMMIT on
+// destruction. The read lock is taken by the first statement and dropped at the end, so a run of
+// lookups pays for it once. Inside a transaction already open it does nothing. Throws SqliteError.
+class SqliteReadTransaction {
+public:
+    explicit SqliteReadTransaction(SqliteDatabase& database);
+    ~SqliteReadTransaction();
+    SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+    SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+private:
+    SqliteDatabase& database_;
+    bool open_ = false;
 };
 
 }  // namespace win32

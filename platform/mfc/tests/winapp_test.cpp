@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -71,6 +74,33 @@ TEST_F(CWinAppTest, WithARegistryKeyTheProfileLivesInTheRegistry)
     std::string longText(10000, 'L');
     ASSERT_TRUE(app.WriteProfileString("Long", "Text", longText.c_str()));
     EXPECT_EQ(std::string(app.GetProfileString("Long", "Text")), longText);
+}
+
+TEST_F(CWinAppTest, ReadingASectionLeavesItsKeyAndSeesItDeleted)
+{
+    CWinApp app("Settings", &module_);
+    app.SetRegistryKey("TarvoTrv");
+    const char* section = "Software\\TarvoTrv\\Settings\\Fresh";
+    EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "d");
+    EXPECT_EQ(app.GetProfileInt("Fresh", "N", 3), 3u);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_TRUE(app.WriteProfileString("Fresh", "K", "stored"));
+    EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "stored");
+    // Another process removes the section: the next read gives the default and makes it again.
+    pid_t child = fork();
+    if (child == 0)
+        _exit(RegDeleteTree(HKEY_CURRENT_USER, section) == ERROR_SUCCESS ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "d");
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_TRUE(app.WriteProfileString("Fresh", "K", "again"));
+    EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "again");
 }
 
 TEST_F(CWinAppTest, WithoutARegistryKeyTheProfileIsTheIniFile)

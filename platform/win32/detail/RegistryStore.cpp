@@ -1,7 +1,12 @@
 #include "RegistryStore.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +73,11 @@ CREATE TRIGGER IF NOT EXISTS vals_updated AFTER UPDATE ON vals BEGIN
 END;
 CREATE TRIGGER IF NOT EXISTS vals_deleted AFTER DELETE ON vals BEGIN
     UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000.0 AS INTEGER) WHERE id = OLD.key;
+END;
+CREATE TABLE IF NOT EXISTS deletions(id INTEGER PRIMARY KEY CHECK(id = 1), count INTEGER NOT NULL);
+INSERT OR IGNORE INTO deletions(id, count) VALUES(1, 0);
+CREATE TRIGGER IF NOT EXISTS keys_deleted AFTER DELETE ON keys BEGIN
+    UPDATE deletions SET count = count + 1 WHERE id = 1;
 END;
 CREATE TRIGGER IF NOT EXISTS keys_inserted AFTER INSERT ON keys BEGIN
     UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000.0 AS INTEGER)
@@ -164,17 +174,114 @@ bool FoldRegistryName(std::string_view name, std::string& fold, size_t& utf16Len
     return true;
 }
 
+KeyDeletionCounter::KeyDeletionCounter(const std::filesystem::path& file)
+{
+    static_assert(std::atomic_ref<uint64_t>::is_always_lock_free, "the counter is shared between processes");
+    ::mkdir(file.parent_path().c_str(), 0777);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct stat st;
+    // Only ever grown: two processes making the file at once both set the same size.
+    bool sized = ::fstat(fd, &st) == 0 && (st.st_size >= 8 || ::ftruncate(fd, 8) == 0);
+    void* map = sized ? ::mmap(nullptr, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map != MAP_FAILED)
+        word_ = static_cast<uint64_t*>(map);
+}
+
+KeyDeletionCounter::~KeyDeletionCounter()
+{
+    if (word_)
+        ::munmap(word_, 8);
+}
+
+uint64_t KeyDeletionCounter::Load() const
+{
+    return std::atomic_ref<uint64_t>(*word_).load(std::memory_order_acquire);
+}
+
+void KeyDeletionCounter::Bump()
+{
+    if (word_)
+        std::atomic_ref<uint64_t>(*word_).fetch_add(1, std::memory_order_seq_cst);
+}
+
 RegistryConnection::RegistryConnection(const std::filesystem::path& file)
     : db(file, ConnectionOptions()),
       findKey(MakeSchema(db).Cached("SELECT id FROM keys WHERE parent = ?1 AND fold = ?2")),
       keyExists(db.Cached("SELECT 1 FROM keys WHERE id = ?1")),
       insertKey(db.Cached("INSERT INTO keys(parent, name, fold, class) VALUES(?1, ?2, ?3, ?4)")),
-      queryValue(db.Cached("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2")),
+      queryValue(db.Cached("SELECT vals.type, vals.data FROM keys LEFT JOIN vals ON vals.key = keys.id AND "
+                           "vals.fold = ?2 WHERE keys.id = ?1")),
       setValue(db.Cached("INSERT INTO vals(key, name, fold, type, data) SELECT ?1, ?2, ?3, ?4, ?5 "
                          "WHERE EXISTS(SELECT 1 FROM keys WHERE id = ?1) "
                          "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data")),
-      deleteValue(db.Cached("DELETE FROM vals WHERE key = ?1 AND fold = ?2"))
+      deleteValue(db.Cached("DELETE FROM vals WHERE key = ?1 AND fold = ?2")),
+      readDeletions(db.Cached("SELECT count FROM deletions WHERE id = 1")),
+      deletions(file.parent_path() / "run" / "registry.keys")
 {
+}
+
+namespace {
+
+// A bound on the cache: station code opens a few hundred distinct keys at most.
+constexpr size_t kMaxCachedPaths = 4096;
+// How many lookups the cache answers before it checks the database's count of deletions.
+constexpr unsigned kHitsBetweenChecks = 32;
+
+}  // namespace
+
+bool FindCachedPath(RegistryConnection& c, const std::string& key, int64_t& id)
+{
+    if (!c.deletions.Available())
+        return false;
+    uint64_t now = c.deletions.Load();
+    if (now != c.pathsStamp) {
+        c.paths.clear();
+        c.pathsStamp = now;
+        return false;
+    }
+    auto it = c.paths.find(key);
+    if (it == c.paths.end())
+        return false;
+    id = it->second;
+    if (++c.hitsSinceCheck >= kHitsBetweenChecks) {
+        c.hitsSinceCheck = 0;
+        CheckStoredDeletions(c);
+        return !c.paths.empty();
+    }
+    return true;
+}
+
+void RememberPath(RegistryConnection& c, const std::string& key, int64_t id, uint64_t stamp)
+{
+    if (!c.deletions.Available() || stamp != c.pathsStamp)
+        return;
+    if (c.paths.size() >= kMaxCachedPaths)
+        c.paths.clear();
+    c.paths.emplace(key, id);
+}
+
+void ForgetPaths(RegistryConnection& c)
+{
+    c.paths.clear();
+}
+
+void CheckStoredDeletions(RegistryConnection& c)
+{
+    int64_t count = 0;
+    {
+        SqliteReset reset(c.readDeletions);
+        if (c.readDeletions.Step())
+            count = c.readDeletions.ColumnInt64(0);
+    }
+    if (count != c.storedDeletions) {
+        // A deletion was committed since the last check; had its process died before bumping the
+        // shared counter, the cache would not know. Start again from the database.
+        c.paths.clear();
+        c.storedDeletions = count;
+    }
 }
 
 RegistryState& Registry()

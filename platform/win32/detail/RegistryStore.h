@@ -6,7 +6,16 @@
 //        case-folded name, unique per parent; id grows and is never reused, so an open key's id
 //        can never name a later key; written is a FILETIME (100 ns since 1601, UTC)
 //   vals(id, key, name, fold, type, data)          unique (key, fold); data is the stored bytes
+//   deletions(id, count)                         one row: the count of keys ever deleted
 // Enumeration follows id, which is creation order.
+//
+// Opening a key by its path is answered from a per-connection cache of path -> key id. Ids are
+// never reused and a key cannot move, so a cached id stays right until a key is deleted. Every
+// deletion bumps a counter shared by the data root's processes (a mapped file, run/registry.keys)
+// after its commit; the cache is kept only while that counter holds the value it had before the
+// lookups that filled it. The database keeps its own count of deletions too, read by every lookup
+// that misses and by every 32nd one that hits: should a process die between its commit and the
+// bump, that count moves and the cache is emptied. Values are never cached.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "../HandleTable.h"
 #include "../Sqlite.h"
@@ -33,6 +43,24 @@ constexpr int64_t kLastRoot = 4;
 // False for a name that is not valid UTF-8.
 bool FoldRegistryName(std::string_view name, std::string& fold, size_t& utf16Length);
 
+// The key deletions of a data root, counted in a file mapped by all its processes. Unavailable
+// (and then nothing is cached) when the file cannot be made, e.g. on a read-only data root.
+class KeyDeletionCounter {
+public:
+    explicit KeyDeletionCounter(const std::filesystem::path& file);
+    ~KeyDeletionCounter();
+    KeyDeletionCounter(const KeyDeletionCounter&) = delete;
+    KeyDeletionCounter& operator=(const KeyDeletionCounter&) = delete;
+
+    bool Available() const { return word_ != nullptr; }
+    uint64_t Load() const;
+    // Call after the commit of a transaction that deleted keys.
+    void Bump();
+
+private:
+    uint64_t* word_ = nullptr;
+};
+
 struct RegistryConnection {
     explicit RegistryConnection(const std::filesystem::path& file);
 
@@ -40,10 +68,30 @@ struct RegistryConnection {
     SqliteStatement& findKey;       // ?1 parent, ?2 fold -> id
     SqliteStatement& keyExists;     // ?1 id -> 1
     SqliteStatement& insertKey;     // ?1 parent, ?2 name, ?3 fold, ?4 class
-    SqliteStatement& queryValue;    // ?1 key, ?2 fold -> type, data
+    // ?1 key, ?2 fold -> type, data; no row when the key is gone, a null type when it has no
+    // such value
+    SqliteStatement& queryValue;
     SqliteStatement& setValue;      // ?1 key, ?2 name, ?3 fold, ?4 type, ?5 data
     SqliteStatement& deleteValue;   // ?1 key, ?2 fold
+    SqliteStatement& readDeletions; // -> the database's count of deletions
+
+    KeyDeletionCounter deletions;
+    std::unordered_map<std::string, int64_t> paths;  // start id and folded path -> key id
+    uint64_t pathsStamp = 0;        // the shared counter the cache was filled under
+    int64_t storedDeletions = -1;   // the database's count as last read
+    unsigned hitsSinceCheck = 0;
 };
+
+// The id of a path below `start` from the cache, or false. Refreshes the cache's stamp first, so
+// a lookup that misses can fill it under the stamp it leaves.
+bool FindCachedPath(RegistryConnection& c, const std::string& key, int64_t& id);
+// Remembers an id found by a lookup that began under `stamp`.
+void RememberPath(RegistryConnection& c, const std::string& key, int64_t id, uint64_t stamp);
+// Drops every cached path (after a deletion or on a sign that one was missed).
+void ForgetPaths(RegistryConnection& c);
+// Reads the database's count of deletions and empties the cache when it moved. Call it in the
+// read transaction of a lookup that missed.
+void CheckStoredDeletions(RegistryConnection& c);
 
 struct OpenKey {
     uint64_t rootGeneration;  // the data root the key was opened under

@@ -404,6 +404,77 @@ TEST(Registry, AValueWrittenByOneProcessIsReadByAnother)
     EXPECT_EQ(Wait(reader), 0);
 }
 
+TEST(Registry, AKeyDeletedByAnotherProcessIsGoneHere)
+{
+    const char* path = "Software\\TarvoTrv\\Gone\\Section";
+    Key first;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &first), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(first, "v", "old"), ERROR_SUCCESS);
+    first.Close();
+    // Opened by its path again and again, as the profile calls do.
+    for (int i = 0; i < 3; ++i) {
+        Key again;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &again), ERROR_SUCCESS);
+    }
+    Key held;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &held), ERROR_SUCCESS);
+
+    pid_t deleter = Fork([] {
+        return RegDeleteTree(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Gone") == ERROR_SUCCESS ? 0 : 1;
+    });
+    ASSERT_EQ(Wait(deleter), 0);
+
+    Key opened;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &opened), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(SetString(held, "v", "lost"), ERROR_KEY_DELETED);
+    Key created;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    LONG rc = 0;
+    GetString(created, "v", &rc);
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+
+    // The other process creates it anew: this one finds the new key, not the old one.
+    pid_t writer = Fork([path] {
+        if (RegDeleteTree(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Gone") != ERROR_SUCCESS)
+            return 1;
+        HKEY key = nullptr;
+        if (RegCreateKey(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS)
+            return 2;
+        return SetString(key, "v", "new") == ERROR_SUCCESS ? 0 : 3;
+    });
+    ASSERT_EQ(Wait(writer), 0);
+    Key fresh;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &fresh), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(fresh, "v"), "new");
+}
+
+TEST(Registry, ADeletionWhoseProcessDiedUntoldIsSeenWithinAFewOpens)
+{
+    const char* path = "Software\\TarvoTrv\\Untold";
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &key), ERROR_SUCCESS);
+    key.Close();
+    // A process that committed the deletion and died before telling the others: the database
+    // changes and nothing else does.
+    {
+        win32::SqliteDatabase db(win32::RegistryFile());
+        db.Exec("DELETE FROM keys WHERE fold = 'untold'");
+    }
+    int opens = 0;
+    LONG rc = ERROR_SUCCESS;
+    while (rc == ERROR_SUCCESS && opens < 64) {
+        Key again;
+        rc = RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &again);
+        ++opens;
+    }
+    EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+    Key still;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &still), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(Registry, EightProcessesWritingAtOnceLoseNoValue)
 {
     constexpr int kProcesses = 8;
