@@ -60,14 +60,13 @@ struct OwnedLine {
     OwnedLine& operator=(const OwnedLine&) = delete;
     ~OwnedLine() { ::operator delete(units); }
 
-    // Replaces the buffer by one of exactly content.size() + spare units holding the content.
+    // Replaces the buffer by one of exactly content.size() + spare units holding the content
+    // (a buffer of no units is still a buffer, not null).
     void Assign(const std::vector<T>& content, size_t spare = 0)
     {
         ::operator delete(units);
-        units = nullptr;
         capacity = uint32_t(content.size() + spare);
-        if (capacity > 0)
-            units = static_cast<T*>(::operator new(capacity * sizeof(T)));
+        units = static_cast<T*>(::operator new(capacity * sizeof(T)));
         for (size_t i = 0; i < content.size(); ++i)
             units[i] = content[i];
         used = uint32_t(content.size());

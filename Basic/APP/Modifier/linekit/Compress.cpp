@@ -129,6 +129,12 @@ void EncodeGrowing(const T* pixels, uint32_t count, T** buffer, uint32_t* used, 
 }  // namespace
 
 template <class T>
+size_t EncodePart(const T* pixels, size_t n, T* out)
+{
+    return EncodeSegments<T, false>(pixels, n, out, nullptr);
+}
+
+template <class T>
 bool IsSameColorT(const T* pixels, uint32_t count)
 {
     if (count <= 1)
@@ -203,6 +209,7 @@ void UncompressRLET(const T* rle, T* dst, uint32_t count)
 
 #define LINEKIT_INSTANTIATE(T)                                                   \
     template bool IsSameColorT<T>(const T*, uint32_t);                          \
+    template size_t EncodePart<T>(const T*, size_t, T*);                         \
     template void CompressPartT<T>(const T*, uint32_t, T**, uint32_t*, uint32_t*); \
     template void CompressLineT<T>(const T*, uint32_t, T**, uint32_t*, uint32_t*); \
     template void CompressRLET<T>(const T*, uint32_t, T**, uint32_t*, uint32_t*);  \

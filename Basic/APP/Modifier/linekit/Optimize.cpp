@@ -296,47 +296,59 @@ bool PrepareRange(T** line, T* from, T* to, uint32_t length, uint32_t* used, uin
 }  // namespace
 
 template <class T>
+JoinResult JoinWalk(const T* src, size_t srcUnits, size_t from, uint64_t fromPixel, uint64_t stop, bool atLineStart,
+                    bool endsLine, T* out)
+{
+    JoinOutput<T> q(out);
+    const Piece<T> first = ReadPiece(src + from);
+    if (first.literal)
+        q.Literal(first.pixels, first.count);
+    else
+        q.Run(first.count, first.pixels[0]);
+    size_t r = from + SegmentUnits(src[from]);
+    uint64_t boundary = fromPixel + first.count;
+    while (r < srcUnits && boundary <= stop) {
+        const Piece<T> h = ReadPiece(src + r);
+        JoinBoundary(q, h);
+        boundary += h.count;
+        r += SegmentUnits(src[r]);
+    }
+    size_t units = q.Size();
+    if (atLineStart && endsLine && r == srcUnits)
+        units = ToWholeLineForm(out, units);
+    return {units, r - from};
+}
+
+template <class T>
+uint64_t JoinStop(const T* line, size_t units, WalkPoint to, uint64_t length)
+{
+    return to.unit < units ? to.pixel + HeaderCount(line[to.unit]) : length;
+}
+
+template <class T>
 void JoinSegments(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity)
 {
     T* buf = *line;
     const size_t total = *used;
     if (total == 0 || buf[0] == 0 || buf[0] == Units<T>::kTop)
         return;
-    // Boundaries up to the start of the segment behind `to` are walked.
-    const uint64_t stop = to.unit < total ? to.pixel + HeaderCount(buf[to.unit]) : length;
-
     Scratch scratch((2 * (total - from.unit) + 4) * sizeof(T));
-    JoinOutput<T> out(scratch.As<T>());
-    const Piece<T> first = ReadPiece(buf + from.unit);
-    if (first.literal)
-        out.Literal(first.pixels, first.count);
-    else
-        out.Run(first.count, first.pixels[0]);
-    size_t r = from.unit + SegmentUnits(buf[from.unit]);
-    uint64_t boundary = from.pixel + first.count;
-    while (r < total && boundary <= stop) {
-        const Piece<T> h = ReadPiece(buf + r);
-        JoinBoundary(out, h);
-        boundary += h.count;
-        r += SegmentUnits(buf[r]);
-    }
-    size_t units = out.Size();
-    if (from.unit == 0 && r == total)
-        units = ToWholeLineForm(scratch.As<T>(), units);
-
-    const size_t tail = total - r;
-    const uint64_t newUsed = from.unit + units + tail;
+    const JoinResult joined = JoinWalk(buf, total, from.unit, from.pixel, JoinStop(buf, total, to, length),
+                                       from.unit == 0, true, scratch.As<T>());
+    const size_t rest = from.unit + joined.consumed;
+    const size_t tail = total - rest;
+    const uint64_t newUsed = from.unit + joined.units + tail;
     if (newUsed <= *capacity) {
-        std::memmove(buf + from.unit + units, buf + r, tail * sizeof(T));
-        std::memcpy(buf + from.unit, scratch.As<T>(), units * sizeof(T));
+        std::memmove(buf + from.unit + joined.units, buf + rest, tail * sizeof(T));
+        std::memcpy(buf + from.unit, scratch.As<T>(), joined.units * sizeof(T));
     } else {
         uint64_t grown = *capacity;
         while (grown < newUsed)
             grown += OversizeUnits(total, length);
         T* fresh = AllocateUnits<T>(grown);
         std::memcpy(fresh, buf, from.unit * sizeof(T));
-        std::memcpy(fresh + from.unit, scratch.As<T>(), units * sizeof(T));
-        std::memcpy(fresh + from.unit + units, buf + r, tail * sizeof(T));
+        std::memcpy(fresh + from.unit, scratch.As<T>(), joined.units * sizeof(T));
+        std::memcpy(fresh + from.unit + joined.units, buf + rest, tail * sizeof(T));
         FreeUnits(buf);
         *line = fresh;
         *capacity = uint32_t(grown);
@@ -345,29 +357,8 @@ void JoinSegments(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint3
 }
 
 template <class T>
-void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t* used, uint32_t* capacity)
+size_t RecodeRange(T* buf, size_t total, size_t from, size_t to)
 {
-    T* buf = *line;
-    const size_t total = *used;
-    if (total == 0 || buf[0] == 0)
-        return;
-    if (buf[0] == Units<T>::kTop) {
-        const T* pixels = buf + 1;
-        if (!IsSameColorT(pixels, length)) {
-            T* fresh = nullptr;
-            uint32_t freshUsed = 0;
-            uint32_t freshCapacity = 0;
-            CompressPartT(pixels, length, &fresh, &freshUsed, &freshCapacity);
-            FreeUnits(buf);
-            *line = fresh;
-            *used = freshUsed;
-            *capacity = freshCapacity;
-        } else if (length > 1 && pixels[0] == pixels[1]) {
-            buf[0] = 0;
-            *used = 2;
-        }
-        return;
-    }
     size_t w = from;
     size_t r = from;
     while (r < total && r <= to) {
@@ -397,7 +388,34 @@ void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t*
         r += size;
     }
     std::memmove(buf + w, buf + r, (total - r) * sizeof(T));
-    *used = uint32_t(total - (r - w));
+    return total - (r - w);
+}
+
+template <class T>
+void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t* used, uint32_t* capacity)
+{
+    T* buf = *line;
+    const size_t total = *used;
+    if (total == 0 || buf[0] == 0)
+        return;
+    if (buf[0] == Units<T>::kTop) {
+        const T* pixels = buf + 1;
+        if (!IsSameColorT(pixels, length)) {
+            T* fresh = nullptr;
+            uint32_t freshUsed = 0;
+            uint32_t freshCapacity = 0;
+            CompressPartT(pixels, length, &fresh, &freshUsed, &freshCapacity);
+            FreeUnits(buf);
+            *line = fresh;
+            *used = freshUsed;
+            *capacity = freshCapacity;
+        } else if (length > 1 && pixels[0] == pixels[1]) {
+            buf[0] = 0;
+            *used = 2;
+        }
+        return;
+    }
+    *used = uint32_t(RecodeRange(buf, total, from, to));
 }
 
 template <class T>
@@ -466,7 +484,10 @@ void OptimizeUniColoredT(T* line, uint32_t length, uint32_t* used)
 }
 
 #define LINEKIT_INSTANTIATE(T)                                                                        \
+    template JoinResult JoinWalk<T>(const T*, size_t, size_t, uint64_t, uint64_t, bool, bool, T*);  \
+    template uint64_t JoinStop<T>(const T*, size_t, WalkPoint, uint64_t);                           \
     template void JoinSegments<T>(T**, WalkPoint, WalkPoint, uint32_t, uint32_t*, uint32_t*);       \
+    template size_t RecodeRange<T>(T*, size_t, size_t, size_t);                                     \
     template void RecodeSegments<T>(T**, size_t, size_t, uint32_t, uint32_t*, uint32_t*);           \
     template void OptimizeCompressedLineT<T>(T**, T*, T*, uint32_t, uint32_t*, uint32_t*);          \
     template void OptimizeCompressionSegmentsT<T>(T**, T*, T*, uint32_t, uint32_t*, uint32_t*);     \

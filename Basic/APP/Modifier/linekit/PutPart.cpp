@@ -3,6 +3,7 @@
 // the tail moves once, the part is copied in. One walk over the line validates it and locates
 // the cut; nothing is expanded and recompressed.
 #include <cstring>
+#include <optional>
 
 #include "detail/Codec.h"
 #include "detail/Forms.h"
@@ -73,6 +74,32 @@ uint64_t LastSegmentStart(bool raw, uint64_t pixels)
     return (segments - 1) * (uint64_t(Units<T>::kMax) + 1);
 }
 
+// Tidies a line this call owns and has not yet installed, as the mode says, over the range
+// [from, to]: recoding (Complete) and then joining. It may replace the buffer.
+template <class T>
+void TidyOwnedLine(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity,
+                   _EOptimizeMode mode)
+{
+    if (mode == OptimizeMode_Complete) {
+        T* const before = *line;
+        RecodeSegments(line, from.unit, to.unit, length, used, capacity);
+        if ((*line)[0] == 0 || (*line)[0] == Units<T>::kTop)
+            return;
+        if (*line != before)
+            from = {};
+        // The recoding moved the segments behind the range start: find the part's end again.
+        to = to.pixel < length ? SeekTrusted(*line, from, to.pixel) : WalkPoint{*used, length};
+    }
+    JoinSegments(line, from, to, length, used, capacity);
+}
+
+// Frees a buffer unless it was handed on.
+template <class T>
+struct BufferGuard {
+    T*& buffer;
+    ~BufferGuard() { FreeUnits(buffer); }
+};
+
 }  // namespace
 
 template <class T>
@@ -98,84 +125,101 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     const uintptr_t lineEnd = lineBegin + uintptr_t(*capacity) * sizeof(T);
     const uintptr_t partBegin = reinterpret_cast<uintptr_t>(part);
     const bool aliased = partBegin < lineEnd && partBegin + uintptr_t(partUsed) * sizeof(T) > lineBegin;
-    Scratch partCopy(aliased ? size_t(partUsed) * sizeof(T) : 0);
+    std::optional<Scratch> partCopy;
     if (aliased) {
-        std::memcpy(partCopy.As<T>(), part, size_t(partUsed) * sizeof(T));
-        part = partCopy.As<T>();
+        partCopy.emplace(size_t(partUsed) * sizeof(T));
+        std::memcpy(partCopy->As<T>(), part, size_t(partUsed) * sizeof(T));
+        part = partCopy->As<T>();
     }
 
     const uint64_t last = uint64_t(first) + count - 1;
+    const uint64_t behind = uint64_t(first) + count;  // the first pixel behind the part
     const PartPlan<T> plan = PlanPart(part, partUsed, count, first == 0 && count == length);
     const bool tidy = mode == OptimizeMode_Joinings || mode == OptimizeMode_Complete;
-    WalkPoint rangeFrom;  // where the tidying starts: the segment of pixel first - 1, or the first
-    WalkPoint rangeTo;    // the segment behind the part
     const T h0 = total > 0 ? buf[0] : T(0);
 
     if (total > 0 && (h0 == 0 || h0 == Units<T>::kTop)) {
         if (ValidateLine(buf, *used, length) != LineFault::Ok)
             LINEKIT_RAISE(kLineKitBadSegments);
-        // A whole-line form is rebuilt around the part: segments of at most M before and behind.
+        // A whole-line form is rebuilt around the part in a new buffer: segments of at most M
+        // before and behind it. It is tidied before it replaces the line.
         const bool raw = h0 == Units<T>::kTop;
-        const uint64_t tailPixels = uint64_t(length) - first - count;
+        const uint64_t tailPixels = uint64_t(length) - behind;
         const uint64_t headUnits = raw ? GroupsUnits<T>(first) : RunsUnits<T>(first);
         const uint64_t tailUnits = raw ? GroupsUnits<T>(tailPixels) : RunsUnits<T>(tailPixels);
         const uint64_t newUsed = headUnits + plan.size + tailUnits;
         T* fresh = AllocateUnits<T>(newUsed);
+        BufferGuard<T> guard{fresh};
         T* out = raw ? WriteGroups(fresh, buf + 1, first) : WriteRuns(fresh, buf[1], first);
         out = plan.Write(out);
         if (raw)
-            WriteGroups(out, buf + 1 + first + count, tailPixels);
+            WriteGroups(out, buf + 1 + behind, tailPixels);
         else
             WriteRuns(out, buf[1], tailPixels);
+        uint32_t freshUsed = uint32_t(newUsed);
+        uint32_t freshCapacity = uint32_t(newUsed);
+        if (tidy) {
+            WalkPoint from;
+            if (first > 0) {
+                const uint64_t start = LastSegmentStart<T>(raw, first);
+                from = {size_t(start), first - HeaderCount(fresh[start])};
+            }
+            const size_t partEnd = size_t(headUnits + plan.size);
+            const WalkPoint to = partEnd < newUsed ? WalkPoint{partEnd, behind} : WalkPoint{size_t(newUsed), length};
+            TidyOwnedLine(&fresh, from, to, length, &freshUsed, &freshCapacity, mode);
+        }
         FreeUnits(buf);
         *line = fresh;
-        *used = uint32_t(newUsed);
-        *capacity = uint32_t(newUsed);
-        if (first > 0) {
-            const uint64_t start = LastSegmentStart<T>(raw, first);
-            rangeFrom = {size_t(start), first - HeaderCount(fresh[start])};
-        }
-        rangeTo = {size_t(headUnits + plan.size), uint64_t(first) + count};
-    } else {
-        // One walk: the segments of pixels first - 1, first and last, then the rest of the line.
-        WalkPoint before;
-        WalkPoint cut;
-        if (first > 0 && SeekBounded(buf, total, before, first - 1) != LineFault::Ok)
-            LINEKIT_RAISE(kLineKitBadSegments);
-        cut = before;
-        if (SeekBounded(buf, total, cut, first) != LineFault::Ok)
-            LINEKIT_RAISE(kLineKitBadSegments);
-        WalkPoint end = cut;
-        if (SeekBounded(buf, total, end, last) != LineFault::Ok ||
-            WalkSegments(buf, total, length, end) != LineFault::Ok)
-            LINEKIT_RAISE(kLineKitBadSegments);
+        *used = freshUsed;
+        *capacity = freshCapacity;
+        fresh = nullptr;
+        return;
+    }
 
-        // In front of the part, a cut segment keeps its first a pixels.
-        const T hc = buf[cut.unit];
-        const uint64_t a = first - cut.pixel;
-        const size_t headEnd = a == 0 ? cut.unit : cut.unit + (IsLiteral(hc) ? size_t(a) + 1 : 2);
-        const T headHeader = IsLiteral(hc) ? T(Units<T>::kTop + a) : T(a);
-        // Behind it, the line goes on with the rest of the last segment.
-        const T he = buf[end.unit];
-        const uint64_t ke = HeaderCount(he);
-        const uint64_t b = last - end.pixel;
-        size_t tailFrom;
-        bool newTailHeader = false;
-        T tailHeader = 0;
-        if (b + 1 == ke) {
-            tailFrom = end.unit + SegmentUnits(he);
-        } else if (IsLiteral(he)) {
-            tailFrom = end.unit + 1 + size_t(b);  // the header goes where pixel b was
-            newTailHeader = true;
-            tailHeader = T(Units<T>::kTop + (ke - b - 1));
-        } else {
-            tailFrom = end.unit;
-            newTailHeader = true;
-            tailHeader = T(ke - b - 1);
-        }
-        const size_t tailUnits = total - tailFrom;
-        const size_t tailTo = headEnd + size_t(plan.size);
-        const uint64_t newUsed = uint64_t(tailTo) + tailUnits;
+    // One walk: the segments of pixels first - 1, first and last, then the rest of the line.
+    WalkPoint before;
+    if (first > 0 && SeekBounded(buf, total, before, first - 1) != LineFault::Ok)
+        LINEKIT_RAISE(kLineKitBadSegments);
+    WalkPoint cut = before;
+    if (SeekBounded(buf, total, cut, first) != LineFault::Ok)
+        LINEKIT_RAISE(kLineKitBadSegments);
+    WalkPoint end = cut;
+    if (SeekBounded(buf, total, end, last) != LineFault::Ok || WalkSegments(buf, total, length, end) != LineFault::Ok)
+        LINEKIT_RAISE(kLineKitBadSegments);
+
+    // In front of the part, a cut segment keeps its first a pixels.
+    const T hc = buf[cut.unit];
+    const uint64_t a = first - cut.pixel;
+    const size_t headEnd = a == 0 ? cut.unit : cut.unit + (IsLiteral(hc) ? size_t(a) + 1 : 2);
+    const T headHeader = IsLiteral(hc) ? T(Units<T>::kTop + a) : T(a);
+    // Behind it, the line goes on with the rest of the last segment: the tail, old units
+    // [tailFrom, total), whose first segment may get a new header.
+    const T he = buf[end.unit];
+    const uint64_t ke = HeaderCount(he);
+    const uint64_t b = last - end.pixel;
+    size_t tailFrom;
+    size_t firstTailUnits;
+    bool newTailHeader = false;
+    T tailHeader = 0;
+    if (b + 1 == ke) {
+        tailFrom = end.unit + SegmentUnits(he);
+        firstTailUnits = tailFrom < total ? SegmentUnits(buf[tailFrom]) : 0;
+    } else if (IsLiteral(he)) {
+        tailFrom = end.unit + 1 + size_t(b);  // the header goes where pixel b was
+        firstTailUnits = size_t(ke - b);
+        newTailHeader = true;
+        tailHeader = T(Units<T>::kTop + (ke - b - 1));
+    } else {
+        tailFrom = end.unit;
+        firstTailUnits = 2;
+        newTailHeader = true;
+        tailHeader = T(ke - b - 1);
+    }
+    const size_t tailUnits = total - tailFrom;
+    const size_t tailTo = headEnd + size_t(plan.size);
+    const uint64_t newUsed = uint64_t(tailTo) + tailUnits;
+
+    if (!tidy) {
         if (newUsed <= *capacity) {
             std::memmove(buf + tailTo, buf + tailFrom, tailUnits * sizeof(T));
             if (newTailHeader)
@@ -197,26 +241,84 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
             *capacity = uint32_t(newUsed);
         }
         *used = uint32_t(newUsed);
-        if (first > 0)
-            rangeFrom = a > 0 ? cut : before;
-        rangeTo = {tailTo, uint64_t(first) + count};
+        return;
     }
 
-    if (!tidy)
-        return;
-    if (rangeTo.unit >= *used)
-        rangeTo = {*used, length};
+    // Tidying: the stretch it works on (from the segment of pixel first - 1, or the first, to the
+    // second segment behind the part) is built after the put in scratch, recoded and joined
+    // there, and only then spliced into the line with one move of the rest. Everything that can
+    // fail happens before the line changes.
+    const WalkPoint from = first == 0 ? WalkPoint{} : a > 0 ? cut : before;
+    const size_t secondFrom = tailFrom + firstTailUnits;
+    const size_t secondUnits = secondFrom < total ? SegmentUnits(buf[secondFrom]) : 0;
+    const size_t regionEnd = secondFrom + secondUnits;
+    const size_t headUnits = headEnd - from.unit;
+    const size_t partAt = headUnits;
+    const size_t tailAt = headUnits + size_t(plan.size);
+    size_t stretch = tailAt + firstTailUnits + secondUnits;
+    Scratch built(stretch * sizeof(T));
+    T* s = built.As<T>();
+    std::memcpy(s, buf + from.unit, headUnits * sizeof(T));
+    if (a > 0)
+        s[cut.unit - from.unit] = headHeader;
+    plan.Write(s + partAt);
+    std::memcpy(s + tailAt, buf + tailFrom, (firstTailUnits + secondUnits) * sizeof(T));
+    if (newTailHeader)
+        s[tailAt] = tailHeader;
+
+    const bool atStart = from.unit == 0;
+    const bool endsLine = regionEnd == total;
+    const T* source = s;
+    bool wholeForm = s[0] == 0 || s[0] == Units<T>::kTop;  // only a part that is the whole line
+    std::optional<Scratch> encoded;
     if (mode == OptimizeMode_Complete) {
-        T* const before = *line;
-        RecodeSegments(line, rangeFrom.unit, rangeTo.unit, length, used, capacity);
-        if (*line != before)
-            rangeFrom = {};
-        // The recoding moved the segments behind the range start: find the part's end again.
-        if ((*line)[0] == 0 || (*line)[0] == Units<T>::kTop)
-            return;
-        rangeTo = rangeTo.pixel < length ? SeekTrusted(*line, rangeFrom, rangeTo.pixel) : WalkPoint{*used, length};
+        if (!wholeForm) {
+            stretch = RecodeRange(s, stretch, 0, tailAt);
+        } else if (s[0] != 0) {
+            const T* pixels = s + 1;
+            if (!IsSameColorT(pixels, count)) {
+                encoded.emplace(2 * size_t(count) * sizeof(T));
+                stretch = EncodePart(pixels, count, encoded->As<T>());
+                source = encoded->As<T>();
+                wholeForm = false;
+            } else if (count > 1 && pixels[0] == pixels[1]) {
+                s[0] = 0;
+                stretch = 2;
+            }
+        }
     }
-    JoinSegments(line, rangeFrom, rangeTo, length, used, capacity);
+    const T* result = source;
+    size_t resultUnits = stretch;
+    std::optional<Scratch> joined;
+    if (!wholeForm) {
+        joined.emplace((2 * stretch + 4) * sizeof(T));
+        const WalkPoint to = behind < length ? SeekTrusted(source, {0, from.pixel}, behind) : WalkPoint{stretch, length};
+        const JoinResult j = JoinWalk(source, stretch, 0, from.pixel, JoinStop(source, stretch, to, length), atStart,
+                                      endsLine, joined->As<T>());
+        std::memcpy(joined->As<T>() + j.units, source + j.consumed, (stretch - j.consumed) * sizeof(T));
+        result = joined->As<T>();
+        resultUnits = j.units + (stretch - j.consumed);
+    }
+
+    // The capacities a put and then a growing join would leave.
+    const size_t rest = total - regionEnd;
+    const uint64_t finalUsed = from.unit + uint64_t(resultUnits) + rest;
+    uint64_t finalCapacity = newUsed <= *capacity ? *capacity : newUsed;
+    while (finalCapacity < finalUsed)
+        finalCapacity += OversizeUnits(newUsed, length);
+    if (finalCapacity == *capacity) {
+        std::memmove(buf + from.unit + resultUnits, buf + regionEnd, rest * sizeof(T));
+        std::memcpy(buf + from.unit, result, resultUnits * sizeof(T));
+    } else {
+        T* fresh = AllocateUnits<T>(finalCapacity);
+        std::memcpy(fresh, buf, from.unit * sizeof(T));
+        std::memcpy(fresh + from.unit, result, resultUnits * sizeof(T));
+        std::memcpy(fresh + from.unit + resultUnits, buf + regionEnd, rest * sizeof(T));
+        FreeUnits(buf);
+        *line = fresh;
+        *capacity = uint32_t(finalCapacity);
+    }
+    *used = uint32_t(finalUsed);
 }
 
 #define LINEKIT_INSTANTIATE(T)                                                                               \

@@ -48,15 +48,38 @@ void OptimizeCompressionSegmentsT(T** line, T* from, T* to, uint32_t length, uin
 template <class T> void CompressSegmentT(T* literal, T** lastSegment, uint32_t* written);
 template <class T> void OptimizeUniColoredT(T* line, uint32_t length, uint32_t* used);
 
-// The joining walk of OptimizeCompressedLine on a valid line (whole-line forms are left
-// alone), from the segment start `from` up to the segment behind the one starting at `to`
-// (to.unit == used: the end, to.pixel = length).
+// The joining walk of OptimizeCompressedLine over src[from, srcUnits) of a valid line in segment
+// form, written to out (room for 2 (srcUnits - from) + 4 units): boundaries at pixels up to
+// `stop` are joined. With the walk starting at the line's first segment (atLineStart) and
+// reaching the line's end (src ends the line: endsLine), the whole-line forms are taken.
+struct JoinResult {
+    size_t units;     // written to out
+    size_t consumed;  // source units read, from `from`
+};
+template <class T>
+JoinResult JoinWalk(const T* src, size_t srcUnits, size_t from, uint64_t fromPixel, uint64_t stop, bool atLineStart,
+                    bool endsLine, T* out);
+// The pixel behind which JoinWalk stops for a range ending at the segment start `to`
+// (to.unit == units: the end of the line).
+template <class T>
+uint64_t JoinStop(const T* line, size_t units, WalkPoint to, uint64_t length);
+// OptimizeCompressedLine on a valid line (whole-line forms are left alone), from the segment
+// start `from` up to the segment behind the one starting at `to`; grows the buffer when the
+// joins need it. Changes nothing when it raises.
 template <class T>
 void JoinSegments(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity);
-// The recoding walk of OptimizeCompressionSegments on a valid line (any form), over the
-// segments starting at units from .. to (to == used: the end).
+
+// The recoding walk of OptimizeCompressionSegments over the segments of units[0, total) that
+// start at from .. to, in place (it never grows); returns the new total.
+template <class T>
+size_t RecodeRange(T* units, size_t total, size_t from, size_t to);
+// OptimizeCompressionSegments on a valid line, any form.
 template <class T>
 void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t* used, uint32_t* capacity);
+
+// CompressPart's segments of pixels[0, n) into out (room for 2n units); returns the units.
+template <class T>
+size_t EncodePart(const T* pixels, size_t n, T* out);
 
 }  // namespace linekit::detail
 

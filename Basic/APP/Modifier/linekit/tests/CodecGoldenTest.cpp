@@ -158,6 +158,27 @@ TEST(PutCompressedPartGolden, ModesOneAndZero)
     }
 }
 
+TEST(PutCompressedPartGolden, CompleteRecodesTheSegmentBehindThePart)
+{
+    // 7 7 1 2 3 3 3 3 6 with 7 7 7 at pixels 2..4: the rest of the literal group behind the part
+    // holds three equal pixels.
+    const std::vector<uint8_t> start{0x02, 7, 0x87, 1, 2, 3, 3, 3, 3, 6};
+    const uint8_t part[] = {0x03, 7};
+    struct Case {
+        _EOptimizeMode mode;
+        std::vector<uint8_t> units;
+    };
+    const Case cases[] = {
+        {OptimizeMode_Joinings, {0x05, 7, 0x84, 3, 3, 3, 6}},
+        {OptimizeMode_Complete, {0x05, 7, 0x03, 3, 0x81, 6}},
+    };
+    for (const Case& c : cases) {
+        OwnedLine<uint8_t> line(start);
+        PutCompressedPart(part, 2, &line.units, 9, &line.used, &line.capacity, 2, 3, c.mode);
+        EXPECT_EQ(line.Units(), c.units) << "mode " << int(c.mode);
+    }
+}
+
 TEST(PutCompressedPartGolden, RunBehindARunOfTheSameValueJoins)
 {
     // 7 7 | 1 2 3 4 5 6 with 7 7 7 put at pixels 2..4: one run of five 7s.
