@@ -1,8 +1,9 @@
 // The enumerations of the shared type library: the common core that every full module library
 // carries, the additions of single libraries, and those of the smaller libraries. Every
-// enumeration is a 32-bit signed integer, members and values as the libraries declare them
-// (names keep the libraries' own spellings). Unscoped, as in the libraries, so members are
-// used by their bare names. Header-only constants; safe everywhere.
+// enumeration is a 32-bit signed integer, members in declaration order with the libraries' own
+// spellings. A plain list counts up from its first member, so it cannot have a gap; members that
+// carry their own values (bit sets, levels) are written out. Unscoped, as in the libraries, so
+// members are used by their bare names. Header-only constants; safe everywhere.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +15,21 @@
 #define TARVO_EOPTIMIZEMODE_DEFINED
 enum _EOptimizeMode : int32_t {
     OptimizeMode_None = 0,
-    OptimizeMode_Joinings = 1,
-    OptimizeMode_Complete = 2,
-    OptimizeMode_UniColored = 3,
+    OptimizeMode_Joinings,
+    OptimizeMode_Complete,
+    OptimizeMode_UniColored,
 };
 #endif
 
 enum _ELineCompareMode : int32_t {
     ELineCompareMode_Identical = 0,
-    ELineCompareMode_ContentIdentical = 1,
+    ELineCompareMode_ContentIdentical,
 };
 
 enum _EDropKind : int32_t {
     DropKind_None = 0,
-    DropKind_Side = 1,
-    DropKind_Head = 2,
+    DropKind_Side,
+    DropKind_Head,
 };
 
 enum _EHalftoneMode : int32_t {
@@ -40,174 +41,174 @@ enum _EHalftoneMode : int32_t {
 
 enum _ECompressMode : int32_t {
     CompressMode_Default = 0,
-    CompressMode_Compressed = 1,
-    CompressMode_Expanded = 2,
+    CompressMode_Compressed,
+    CompressMode_Expanded,
 };
 
 // Only in the ImportKit library.
 enum _EColorMode : int32_t {
     ColorMode_None = 0,
-    ColorMode_Layer = 1,
-    ColorMode_TrueColor = 2,
-    ColorMode_XYZColor = 3,
-    ColorMode_HighColor = 4,
-    ColorMode_DefinedColor = 5,
-    ColorMode_IndexColor = 6,
-    ColorMode_GreyShade = 7,
-    ColorMode_BiLevel = 8,
-    ColorMode_LABColor = 9,
+    ColorMode_Layer,
+    ColorMode_TrueColor,
+    ColorMode_XYZColor,
+    ColorMode_HighColor,
+    ColorMode_DefinedColor,
+    ColorMode_IndexColor,
+    ColorMode_GreyShade,
+    ColorMode_BiLevel,
+    ColorMode_LABColor,
 };
 
 enum _EPatternAccess : int32_t {
     PatternAccess_Create = 0,
-    PatternAccess_ReadWrite = 1,
-    PatternAccess_Read = 2,
+    PatternAccess_ReadWrite,
+    PatternAccess_Read,
 };
 
 enum _ECreationMode : int32_t {
     CreationMode_None = 0,
-    CreationMode_New = 1,
-    CreationMode_Open = 2,
-    CreationMode_Import = 3,
-    CreationMode_Preview = 4,
-    CreationMode_Clone = 5,
+    CreationMode_New,
+    CreationMode_Open,
+    CreationMode_Import,
+    CreationMode_Preview,
+    CreationMode_Clone,
 };
 
 enum _ELoadModelMode : int32_t {
     LoadModelMode_NoLoad = 0,
-    LoadModelMode_MatchToMemory = 1,
-    LoadModelMode_Full = 2,
-    LoadModelMode_Min = 3,
-    LoadModelMode_NotLess = 4,
+    LoadModelMode_MatchToMemory,
+    LoadModelMode_Full,
+    LoadModelMode_Min,
+    LoadModelMode_NotLess,
 };
 
 enum _EDisplayMode : int32_t {
     DisplayMode_Normal = 0,
-    DisplayMode_Overlay = 1,
-    DisplayMode_Density = 2,
-    DisplayMode_Dotsize = 3,
-    DisplayMode_Flat = 4,
+    DisplayMode_Overlay,
+    DisplayMode_Density,
+    DisplayMode_Dotsize,
+    DisplayMode_Flat,
 };
 
 enum _EReopenFileMode : int32_t {
     ReopenFileMode_FileClosed = 0,
-    ReopenFileMode_ReopenAllowed = 1,
-    ReopenFileMode_ReopenDenied = 2,
+    ReopenFileMode_ReopenAllowed,
+    ReopenFileMode_ReopenDenied,
 };
 
 enum _EBufferMode : int32_t {
     BufferMode_VertLines_OrgLB = 0,
-    BufferMode_HorizLines_OrgLB = 1,
-    BufferMode_VertLines_OrgLT = 2,
-    BufferMode_HorizLines_OrgLT = 3,
+    BufferMode_HorizLines_OrgLB,
+    BufferMode_VertLines_OrgLT,
+    BufferMode_HorizLines_OrgLT,
 };
 
 enum _EBufferApplyMode : int32_t {
     BufferApplyMode_Blend = 0,
-    BufferApplyMode_BlendDensity = 1,
-    BufferApplyMode_BlendDensityFlat = 2,
-    BufferApplyMode_Darker = 3,
-    BufferApplyMode_Lighter = 4,
-    BufferApplyMode_2Level = 5,
-    BufferApplyMode_Rubber = 6,
-    BufferApplyMode_AlphaRubber = 7,
-    BufferApplyMode_Smudge = 8,
-    BufferApplyMode_Sharpen = 9,
-    BufferApplyMode_TransferTone = 10,
-    BufferApplyMode_Clone = 11,
-    BufferApplyMode_Emboss = 12,
-    BufferApplyMode_Sponge = 13,
-    BufferApplyMode_Finger = 14,
-    BufferApplyMode_RubberInverted = 15,
-    BufferApplyMode_None = 16,
+    BufferApplyMode_BlendDensity,
+    BufferApplyMode_BlendDensityFlat,
+    BufferApplyMode_Darker,
+    BufferApplyMode_Lighter,
+    BufferApplyMode_2Level,
+    BufferApplyMode_Rubber,
+    BufferApplyMode_AlphaRubber,
+    BufferApplyMode_Smudge,
+    BufferApplyMode_Sharpen,
+    BufferApplyMode_TransferTone,
+    BufferApplyMode_Clone,
+    BufferApplyMode_Emboss,
+    BufferApplyMode_Sponge,
+    BufferApplyMode_Finger,
+    BufferApplyMode_RubberInverted,
+    BufferApplyMode_None,
 };
 
 enum _EBufferApplyIteration : int32_t {
     BufferApplyIteration_First = 0,
-    BufferApplyIteration_Middle = 1,
-    BufferApplyIteration_Last = 2,
-    BufferApplyIteration_Single = 3,
-    BufferApplyIteration_PreUndo = 4,
+    BufferApplyIteration_Middle,
+    BufferApplyIteration_Last,
+    BufferApplyIteration_Single,
+    BufferApplyIteration_PreUndo,
 };
 
 enum _EDirection : int32_t {
     Direction_X = 0,
-    Direction_Y = 1,
+    Direction_Y,
 };
 
 enum _ERoundMode : int32_t {
     RoundMode_None = 0,
-    RoundMode_FP = 1,
-    RoundMode_CenterFP = 2,
+    RoundMode_FP,
+    RoundMode_CenterFP,
 };
 
 enum _EPolygonBorder : int32_t {
     PolygonBorder_Surround = 0,
-    PolygonBorder_ExtendX = 1,
-    PolygonBorder_ExtendY = 2,
-    PolygonBorder_SurroundWithFrame = 3,
+    PolygonBorder_ExtendX,
+    PolygonBorder_ExtendY,
+    PolygonBorder_SurroundWithFrame,
 };
 
 enum _FlipMode : int32_t {
     SFlipNone = 0,
-    SFlipVertical = 1,
-    SFlipHorizontal = 2,
-    SFlipBoth = 3,
+    SFlipVertical,
+    SFlipHorizontal,
+    SFlipBoth,
 };
 
 enum _EPolyHdlMode : int32_t {
     PolyHdlMode_Polygon = 0,
-    PolyHdlMode_Rect = 1,
-    PolyHdlMode_Circle = 2,
-    PolyHdlMode_Line = 3,
-    PolyHdlMode_CLine = 4,
+    PolyHdlMode_Rect,
+    PolyHdlMode_Circle,
+    PolyHdlMode_Line,
+    PolyHdlMode_CLine,
 };
 
 enum _EQuickMaskStatus : int32_t {
     QuickMaskStatus_None = 0,
-    QuickMaskStatus_Off = 1,
-    QuickMaskStatus_On = 2,
+    QuickMaskStatus_Off,
+    QuickMaskStatus_On,
 };
 
 enum _ESelectStatus : int32_t {
     SelectStatus_Off = 0,
-    SelectStatus_On = 1,
-    SelectStatus_Ignore = 2,
+    SelectStatus_On,
+    SelectStatus_Ignore,
 };
 
 enum _EUpdateMode : int32_t {
     UpdateMode_None = 0,
-    UpdateMode_All = 1,
-    UpdateMode_Rect = 2,
+    UpdateMode_All,
+    UpdateMode_Rect,
 };
 
 enum _EPixmapType : int32_t {
     PixmapType_None = 0,
-    PixmapType_L08Compressed = 1,
-    PixmapType_L08Expanded = 2,
-    PixmapType_L12Compressed = 3,
-    PixmapType_L12Expanded = 4,
-    PixmapType_TrCCompressed = 5,
-    PixmapType_TrCExpanded = 6,
+    PixmapType_L08Compressed,
+    PixmapType_L08Expanded,
+    PixmapType_L12Compressed,
+    PixmapType_L12Expanded,
+    PixmapType_TrCCompressed,
+    PixmapType_TrCExpanded,
 };
 
 enum _EModelType : int32_t {
     ModelType_Screen = 0,
-    ModelType_Mask = 1,
-    ModelType_Picture = 2,
-    ModelType_AlphaMask = 3,
-    ModelType_TemporaryScreen = 4,
-    ModelType_TemporaryMask = 5,
-    ModelType_TemporaryPicture = 6,
-    ModelType_TemporaryAlphaMask = 7,
-    ModelType_EditProtectionMask = 8,
-    ModelType_QuickMask = 9,
+    ModelType_Mask,
+    ModelType_Picture,
+    ModelType_AlphaMask,
+    ModelType_TemporaryScreen,
+    ModelType_TemporaryMask,
+    ModelType_TemporaryPicture,
+    ModelType_TemporaryAlphaMask,
+    ModelType_EditProtectionMask,
+    ModelType_QuickMask,
 };
 
 enum _EXXdoFlag : int32_t {
     XXdoFlag_None = 0,
-    XXdoFlag_Undo = 1,
-    XXdoFlag_Redo = 2,
+    XXdoFlag_Undo,
+    XXdoFlag_Redo,
 };
 
 enum _EBaseColorProperties : int32_t {
@@ -226,8 +227,8 @@ enum _EBaseColorProperties : int32_t {
 
 enum _EPPStatus : int32_t {
     ePPCorrect = 0,
-    ePPNotFound = 1,
-    ePPDataMissmatch = 2,
+    ePPNotFound,
+    ePPDataMissmatch,
 };
 
 // A bit set.
@@ -241,9 +242,9 @@ enum _EColorwayProperty : int32_t {
 
 enum _EColorwayStatus : int32_t {
     cInDevelopment = 0,
-    cSampled = 1,
-    cApproved = 2,
-    cReleased = 3,
+    cSampled,
+    cApproved,
+    cReleased,
 };
 
 // A bit set. The last eight members hold 0 here, as in the type library; the colour info
@@ -268,14 +269,14 @@ enum _EColorInfoMode : int32_t {
 
 enum _OutputDevice : int32_t {
     DevicePlotter = 0,
-    DeviceEngraver = 1,
-    DeviceExposer = 2,
+    DeviceEngraver,
+    DeviceExposer,
 };
 
 enum _ScreenType : int32_t {
     ScreenFlat = 0,
-    ScreenLack = 1,
-    ScreenGalvano = 2,
+    ScreenLack,
+    ScreenGalvano,
 };
 
 // RST_TYPE_MAGENTA and RST_TYPE_CHESSBOARD share the value 2.
@@ -295,113 +296,113 @@ enum _RasterMode : int32_t {
 
 enum _RasterCorr : int32_t {
     RasterCorrNone = 0,
-    RasterCorrRaster = 1,
+    RasterCorrRaster,
 };
 
 enum _ERasterGraphMode : int32_t {
     RasterGraphMode_Normal = 0,
-    RasterGraphMode_Spline = 1,
+    RasterGraphMode_Spline,
 };
 
 enum _EngraverMode : int32_t {
     ENGR_MODE_ZYLINDRISCH = 0,
-    ENGR_MODE_SPIRAL = 1,
-    ENGR_MODE_COMBINED = 2,
-    ENGR_MODE_ZYLINDRISCH_INVERS = 3,
-    ENGR_MODE_SPIRAL_INVERS = 4,
-    ENGR_MODE_COMBINED_INVERS = 5,
-    ENGR_MODE_LAST = 6,
+    ENGR_MODE_SPIRAL,
+    ENGR_MODE_COMBINED,
+    ENGR_MODE_ZYLINDRISCH_INVERS,
+    ENGR_MODE_SPIRAL_INVERS,
+    ENGR_MODE_COMBINED_INVERS,
+    ENGR_MODE_LAST,
 };
 
 enum _PlotterMode : int32_t {
     PLOT_MODE_ZYLINDRISCH = 0,
-    PLOT_MODE_SPIRAL = 1,
-    PLOT_MODE_ZYLINDRISCH_INVERS = 2,
-    PLOT_MODE_SPIRAL_INVERS = 3,
-    PLOT_MODE_LAST = 4,
+    PLOT_MODE_SPIRAL,
+    PLOT_MODE_ZYLINDRISCH_INVERS,
+    PLOT_MODE_SPIRAL_INVERS,
+    PLOT_MODE_LAST,
 };
 
 enum _ESoftType : int32_t {
     SoftType_Linear = 0,
-    SoftType_Sphere = 1,
-    SoftType_SphereInvers = 2,
-    SoftType_Cosinus = 3,
-    SoftType_SoftCurve = 4,
+    SoftType_Sphere,
+    SoftType_SphereInvers,
+    SoftType_Cosinus,
+    SoftType_SoftCurve,
 };
 
 enum _EBodyType : int32_t {
     BodyType_Box = 0,
-    BodyType_Ellipse = 1,
+    BodyType_Ellipse,
 };
 
 enum _EPolygonMaskDirection : int32_t {
     PolygonMaskDirection_In = 0,
-    PolygonMaskDirection_Out = 1,
-    PolygonMaskDirection_Both = 2,
+    PolygonMaskDirection_Out,
+    PolygonMaskDirection_Both,
 };
 
 enum _EEyeDropperMode : int32_t {
     EyeDropperMode_None = 0,
-    EyeDropperMode_ColorInfo = 1,
-    EyeDropperMode_SingleColor = 2,
-    EyeDropperMode_SingleAverageColor = 3,
-    EyeDropperMode_LayerAverageColor = 4,
+    EyeDropperMode_ColorInfo,
+    EyeDropperMode_SingleColor,
+    EyeDropperMode_SingleAverageColor,
+    EyeDropperMode_LayerAverageColor,
 };
 
 enum _EOverlayCalcMethod : int32_t {
     OverlayCalcMethod_Simple = 0,
-    OverlayCalcMethod_Complex = 1,
+    OverlayCalcMethod_Complex,
 };
 
 enum _EJobKind : int32_t {
     JobKind_UI = 0,
-    JobKind_Preview = 1,
-    JobKind_DoCmd = 2,
-    JobKind_UndoCmd = 3,
-    JobKind_RedoCmd = 4,
+    JobKind_Preview,
+    JobKind_DoCmd,
+    JobKind_UndoCmd,
+    JobKind_RedoCmd,
 };
 
 enum _EUIJob : int32_t {
     UIJob_Create = 0,
-    UIJob_Show = 1,
-    UIJob_Hide = 2,
-    UIJob_ShowPrintPreviewColorInfo = 3,
-    UIJob_HidePrintPreviewColorInfo = 4,
-    UIJob_CreateAddColorInfo = 5,
-    UIJob_CreatePrintPreviewColorInfo = 6,
-    UIJob_CreateCut = 7,
-    UIJob_CreateMovePkg = 8,
+    UIJob_Show,
+    UIJob_Hide,
+    UIJob_ShowPrintPreviewColorInfo,
+    UIJob_HidePrintPreviewColorInfo,
+    UIJob_CreateAddColorInfo,
+    UIJob_CreatePrintPreviewColorInfo,
+    UIJob_CreateCut,
+    UIJob_CreateMovePkg,
 };
 
 enum _EObjRenderMode : int32_t {
     ObjRenderMode_Bitmap = 0,
-    ObjRenderMode_Vector = 1,
-    ObjRenderMode_TemporaryBitmap = 2,
-    ObjRenderMode_Annotation = 3,
+    ObjRenderMode_Vector,
+    ObjRenderMode_TemporaryBitmap,
+    ObjRenderMode_Annotation,
 };
 
 enum _ERenderBufferType : int32_t {
     RenderBufferType_RGB = 0,
-    RenderBufferType_XYZ = 1,
-    RenderBufferType_LAB = 2,
-    RenderBufferType_RGB24 = 3,
+    RenderBufferType_XYZ,
+    RenderBufferType_LAB,
+    RenderBufferType_RGB24,
 };
 
 enum _ERenderUse : int32_t {
     RenderUse_Normal = 0,
-    RenderUse_Preview = 1,
-    RenderUse_MultiColorwayDisplay = 2,
+    RenderUse_Preview,
+    RenderUse_MultiColorwayDisplay,
 };
 
 enum _ERenderType : int32_t {
     RenderType_Start = 0,
-    RenderType_Texture = 1,
-    RenderType_EditVector = 2,
-    RenderType_EditBitmap = 3,
-    RenderType_EditRender = 4,
-    RenderType_Blend = 5,
-    RenderType_Annotation = 6,
-    RenderType_GDI = 7,
+    RenderType_Texture,
+    RenderType_EditVector,
+    RenderType_EditBitmap,
+    RenderType_EditRender,
+    RenderType_Blend,
+    RenderType_Annotation,
+    RenderType_GDI,
 };
 
 enum _EPriorityLevel : int32_t {
@@ -412,206 +413,206 @@ enum _EPriorityLevel : int32_t {
 
 enum _EZooming : int32_t {
     Zooming_Cursor = 0,
-    Zooming_Origin = 1,
-    Zooming_Center = 2,
+    Zooming_Origin,
+    Zooming_Center,
 };
 
 enum _EZoomMode : int32_t {
     ZoomMode_Zoom = 0,
-    ZoomMode_Repeat = 1,
-    ZoomMode_RealSize = 2,
+    ZoomMode_Repeat,
+    ZoomMode_RealSize,
 };
 
 enum _EPreviewInform : int32_t {
     PreviewInform_Init = 0,
-    PreviewInform_Terminate = 1,
-    PreviewInform_Reset = 2,
-    PreviewInform_ReleasePattern = 3,
-    PreviewInform_Stop = 4,
-    PreviewInform_ShowWindow = 5,
-    PreviewInform_HideWindow = 6,
-    PreviewInform_DrawSrc = 7,
-    PreviewInform_DrawDst = 8,
+    PreviewInform_Terminate,
+    PreviewInform_Reset,
+    PreviewInform_ReleasePattern,
+    PreviewInform_Stop,
+    PreviewInform_ShowWindow,
+    PreviewInform_HideWindow,
+    PreviewInform_DrawSrc,
+    PreviewInform_DrawDst,
 };
 
 enum _EPreviewMode : int32_t {
     PreviewMode_None = 0,
-    PreviewMode_Repeat = 1,
-    PreviewMode_Zoom1 = 2,
-    PreviewMode_AnyZoom = 3,
-    PreviewMode_Zoom1MoreDest = 4,
-    PreviewMode_AnyZoomMoreDest = 5,
-    PreviewMode_RepeatAndNoAdaptAddPatterns = 6,
-    PreviewMode_AnyZoomAndNoAdaptAddPatterns = 7,
+    PreviewMode_Repeat,
+    PreviewMode_Zoom1,
+    PreviewMode_AnyZoom,
+    PreviewMode_Zoom1MoreDest,
+    PreviewMode_AnyZoomMoreDest,
+    PreviewMode_RepeatAndNoAdaptAddPatterns,
+    PreviewMode_AnyZoomAndNoAdaptAddPatterns,
 };
 
 enum _EObserverEvent : int32_t {
     ObserverEvent_Destroy = 0,
-    ObserverEvent_ScreenSequenceChanged = 1,
-    ObserverEvent_MaskSequenceChanged = 2,
-    ObserverEvent_PackageSequenceChanged = 3,
-    ObserverEvent_BaseColorChanged = 4,
-    ObserverEvent_MarkAreaChanged = 5,
-    ObserverEvent_ProtectAreaChanged = 6,
-    ObserverEvent_AddScreen = 7,
-    ObserverEvent_RemoveScreen = 8,
-    ObserverEvent_CopyScreen = 9,
-    ObserverEvent_AddMask = 10,
-    ObserverEvent_RemoveMask = 11,
-    ObserverEvent_AddColorway = 12,
-    ObserverEvent_RemoveColorway = 13,
-    ObserverEvent_AddPicture = 14,
-    ObserverEvent_RemovePicture = 15,
-    ObserverEvent_AddPackage = 16,
-    ObserverEvent_RemovePackage = 17,
-    ObserverEvent_BlotchChanged = 18,
-    ObserverEvent_SendEventFromHandler = 19,
-    ObserverEvent_UndoRedoListChanged = 20,
-    ObserverEvent_MarkChanged = 21,
-    ObserverEvent_ProtectChanged = 22,
-    ObserverEvent_MarkColorChanged = 23,
-    ObserverEvent_ScreenNameChanged = 24,
-    ObserverEvent_MaskNameChanged = 25,
-    ObserverEvent_PictureNameChanged = 26,
-    ObserverEvent_PackageNameChanged = 27,
-    ObserverEvent_ColorwayNameChanged = 28,
-    ObserverEvent_CursorTypeChanged = 29,
-    ObserverEvent_CursorColorChanged = 30,
-    ObserverEvent_LineStyleChanged = 31,
-    ObserverEvent_ProgressInitialized = 32,
-    ObserverEvent_ProgressUpdated = 33,
-    ObserverEvent_ProgressTerminated = 34,
-    ObserverEvent_ProgressPreTerminated = 35,
-    ObserverEvent_AutoProgressing = 36,
-    ObserverEvent_CreateDestPattern = 37,
-    ObserverEvent_PatternLockChanged = 38,
-    ObserverEvent_ThreadTerminated = 39,
-    ObserverEvent_ShowPreview = 40,
-    ObserverEvent_ProgressError = 41,
-    ObserverEvent_ColorwayChanged = 42,
-    ObserverEvent_UpdatePreviewSlider = 43,
-    ObserverEvent_ResizePreview = 44,
-    ObserverEvent_ResetPreview = 45,
-    ObserverEvent_HidePreview = 46,
-    ObserverEvent_ColorInfoLoaded = 47,
-    ObserverEvent_ModelCompress = 48,
-    ObserverEvent_ModelOpacityChanged = 49,
-    ObserverEvent_BlendOpacityChanged = 50,
-    ObserverEvent_OutputParameterChanged = 51,
-    ObserverEvent_ToggleScreen = 52,
-    ObserverEvent_ToggleMask = 53,
-    ObserverEvent_TogglePicture = 54,
-    ObserverEvent_PatternChanged = 55,
-    ObserverEvent_MaskOverviewChanged = 56,
-    ObserverEvent_PreviewPartSelected = 57,
-    ObserverEvent_StartPreviewPartSelect = 58,
-    ObserverEvent_StartPreviewPartSet = 59,
-    ObserverEvent_SelectModel = 60,
-    ObserverEvent_CurrentPackageChanged = 61,
-    ObserverEvent_BeforeDocChanged = 62,
-    ObserverEvent_DocChanged = 63,
-    ObserverEvent_OverlayStructChanged = 64,
-    ObserverEvent_AddItemsToOverlayStruct = 65,
-    ObserverEvent_UpdatePreview = 66,
-    ObserverEvent_DropChanged = 67,
-    ObserverEvent_PictureEditColorChanged = 68,
-    ObserverEvent_ScreenEditColorChanged = 69,
-    ObserverEvent_MaskEditColorChanged = 70,
-    ObserverEvent_RawDataChanged = 71,
-    ObserverEvent_ColorInfoModeChanged = 72,
-    ObserverEvent_EyeDropperChanged = 73,
-    ObserverEvent_EyeDropperColorChanged = 74,
-    ObserverEvent_PreviewDisplayModeChanged = 75,
-    ObserverEvent_CursorChanged = 76,
-    ObserverEvent_ProtectMarkClipboardChanged = 77,
-    ObserverEvent_ProgressNrOfThreadsChanged = 78,
-    ObserverEvent_EditUpdateReady = 79,
-    ObserverEvent_EntireModel = 80,
-    ObserverEvent_RemoveAllTemporaryModels = 81,
-    ObserverEvent_ScreenShadingChanged = 82,
-    ObserverEvent_MultipleToggleModel = 83,
-    ObserverEvent_PreviewPartAborted = 84,
-    ObserverEvent_StartGlobalSelection = 85,
-    ObserverEvent_DisableEditPlugin = 86,
-    ObserverEvent_GlobalFetchingStatusChanged = 87,
-    ObserverEvent_ColorwayPropertyChanged = 88,
-    ObserverEvent_SPMNewColor = 89,
-    ObserverEvent_DisplayModeChanged = 90,
-    ObserverEvent_RubberStatusChanged = 91,
-    ObserverEvent_SetPatternToRenderPipeline = 92,
-    ObserverEvent_AnnotationStatusChanged = 93,
-    ObserverEvent_RegistrySettingsChanged = 94,
-    ObserverEvent_MultipleSelectModel = 95,
-    ObserverEvent_SaveCIStructs = 96,
-    ObserverEvent_LoadCIStructs = 97,
-    ObserverEvent_DestroyAdditionalPattern = 98,
-    ObserverEvent_UnitChanged = 99,
-    ObserverEvent_OverlayProtectionChanged = 100,
-    ObserverEvent_EyeDropperSelectionChanged = 101,
-    ObserverEvent_ColorModelChanged = 102,
-    ObserverEvent_PreChangePatternOfDocAndView = 103,
-    ObserverEvent_OpenColorwayView = 104,
-    ObserverEvent_BaseColorForColorwayNrChanged = 105,
-    ObserverEvent_ColorPickTargetChanged = 106,
-    ObserverEvent_ConfirmationSettingsChanged = 107,
-    ObserverEvent_ColorBookColorClicked = 108,
-    ObserverEvent_HalftoneXYZChanged = 109,
-    ObserverEvent_ColorSetChanged = 110,
-    ObserverEvent_ColorPickerLButtonUp = 111,
-    ObserverEvent_PreviewZoomChanged = 112,
-    ObserverEvent_MultipleBaseColorChanged = 113,
-    ObserverEvent_PackagePosChanged = 114,
-    ObserverEvent_NewColorSetCreated = 115,
-    ObserverEvent_ColorSetDeleted = 116,
-    ObserverEvent_ColorSetRenamed = 117,
-    ObserverEvent_ColorSetDuplicated = 118,
-    ObserverEvent_ColorSetImported = 119,
-    ObserverEvent_EngravingModeChanged = 120,
-    ObserverEvent_CWOnlineChanged = 121,
-    ObserverEvent_StartPaste = 122,
-    ObserverEvent_EndPaste = 123,
-    ObserverEvent_RemoveModel = 124,
-    ObserverEvent_RemoveTemporaryModel = 125,
-    ObserverEvent_MaskContentChanged = 126,
-    ObserverEvent_MaskContentEmpty = 127,
-    ObserverEvent_QuickMaskDisplayModeChanged = 128,
-    ObserverEvent_LastUsedPrinterChanged = 129,
-    ObserverEvent_ColorwaySequenceChanged = 130,
-    ObserverEvent_HotKeyPressed = 131,
-    ObserverEvent_ModelContainerDestroy = 132,
-    ObserverEvent_PrinterProfileChanged = 133,
-    ObserverEvent_StartReorgMemory = 134,
-    ObserverEvent_EndReorgMemory = 135,
-    ObserverEvent_PatternValidityChanged = 136,
-    ObserverEvent_HiddenPatternReopened = 137,
+    ObserverEvent_ScreenSequenceChanged,
+    ObserverEvent_MaskSequenceChanged,
+    ObserverEvent_PackageSequenceChanged,
+    ObserverEvent_BaseColorChanged,
+    ObserverEvent_MarkAreaChanged,
+    ObserverEvent_ProtectAreaChanged,
+    ObserverEvent_AddScreen,
+    ObserverEvent_RemoveScreen,
+    ObserverEvent_CopyScreen,
+    ObserverEvent_AddMask,
+    ObserverEvent_RemoveMask,
+    ObserverEvent_AddColorway,
+    ObserverEvent_RemoveColorway,
+    ObserverEvent_AddPicture,
+    ObserverEvent_RemovePicture,
+    ObserverEvent_AddPackage,
+    ObserverEvent_RemovePackage,
+    ObserverEvent_BlotchChanged,
+    ObserverEvent_SendEventFromHandler,
+    ObserverEvent_UndoRedoListChanged,
+    ObserverEvent_MarkChanged,
+    ObserverEvent_ProtectChanged,
+    ObserverEvent_MarkColorChanged,
+    ObserverEvent_ScreenNameChanged,
+    ObserverEvent_MaskNameChanged,
+    ObserverEvent_PictureNameChanged,
+    ObserverEvent_PackageNameChanged,
+    ObserverEvent_ColorwayNameChanged,
+    ObserverEvent_CursorTypeChanged,
+    ObserverEvent_CursorColorChanged,
+    ObserverEvent_LineStyleChanged,
+    ObserverEvent_ProgressInitialized,
+    ObserverEvent_ProgressUpdated,
+    ObserverEvent_ProgressTerminated,
+    ObserverEvent_ProgressPreTerminated,
+    ObserverEvent_AutoProgressing,
+    ObserverEvent_CreateDestPattern,
+    ObserverEvent_PatternLockChanged,
+    ObserverEvent_ThreadTerminated,
+    ObserverEvent_ShowPreview,
+    ObserverEvent_ProgressError,
+    ObserverEvent_ColorwayChanged,
+    ObserverEvent_UpdatePreviewSlider,
+    ObserverEvent_ResizePreview,
+    ObserverEvent_ResetPreview,
+    ObserverEvent_HidePreview,
+    ObserverEvent_ColorInfoLoaded,
+    ObserverEvent_ModelCompress,
+    ObserverEvent_ModelOpacityChanged,
+    ObserverEvent_BlendOpacityChanged,
+    ObserverEvent_OutputParameterChanged,
+    ObserverEvent_ToggleScreen,
+    ObserverEvent_ToggleMask,
+    ObserverEvent_TogglePicture,
+    ObserverEvent_PatternChanged,
+    ObserverEvent_MaskOverviewChanged,
+    ObserverEvent_PreviewPartSelected,
+    ObserverEvent_StartPreviewPartSelect,
+    ObserverEvent_StartPreviewPartSet,
+    ObserverEvent_SelectModel,
+    ObserverEvent_CurrentPackageChanged,
+    ObserverEvent_BeforeDocChanged,
+    ObserverEvent_DocChanged,
+    ObserverEvent_OverlayStructChanged,
+    ObserverEvent_AddItemsToOverlayStruct,
+    ObserverEvent_UpdatePreview,
+    ObserverEvent_DropChanged,
+    ObserverEvent_PictureEditColorChanged,
+    ObserverEvent_ScreenEditColorChanged,
+    ObserverEvent_MaskEditColorChanged,
+    ObserverEvent_RawDataChanged,
+    ObserverEvent_ColorInfoModeChanged,
+    ObserverEvent_EyeDropperChanged,
+    ObserverEvent_EyeDropperColorChanged,
+    ObserverEvent_PreviewDisplayModeChanged,
+    ObserverEvent_CursorChanged,
+    ObserverEvent_ProtectMarkClipboardChanged,
+    ObserverEvent_ProgressNrOfThreadsChanged,
+    ObserverEvent_EditUpdateReady,
+    ObserverEvent_EntireModel,
+    ObserverEvent_RemoveAllTemporaryModels,
+    ObserverEvent_ScreenShadingChanged,
+    ObserverEvent_MultipleToggleModel,
+    ObserverEvent_PreviewPartAborted,
+    ObserverEvent_StartGlobalSelection,
+    ObserverEvent_DisableEditPlugin,
+    ObserverEvent_GlobalFetchingStatusChanged,
+    ObserverEvent_ColorwayPropertyChanged,
+    ObserverEvent_SPMNewColor,
+    ObserverEvent_DisplayModeChanged,
+    ObserverEvent_RubberStatusChanged,
+    ObserverEvent_SetPatternToRenderPipeline,
+    ObserverEvent_AnnotationStatusChanged,
+    ObserverEvent_RegistrySettingsChanged,
+    ObserverEvent_MultipleSelectModel,
+    ObserverEvent_SaveCIStructs,
+    ObserverEvent_LoadCIStructs,
+    ObserverEvent_DestroyAdditionalPattern,
+    ObserverEvent_UnitChanged,
+    ObserverEvent_OverlayProtectionChanged,
+    ObserverEvent_EyeDropperSelectionChanged,
+    ObserverEvent_ColorModelChanged,
+    ObserverEvent_PreChangePatternOfDocAndView,
+    ObserverEvent_OpenColorwayView,
+    ObserverEvent_BaseColorForColorwayNrChanged,
+    ObserverEvent_ColorPickTargetChanged,
+    ObserverEvent_ConfirmationSettingsChanged,
+    ObserverEvent_ColorBookColorClicked,
+    ObserverEvent_HalftoneXYZChanged,
+    ObserverEvent_ColorSetChanged,
+    ObserverEvent_ColorPickerLButtonUp,
+    ObserverEvent_PreviewZoomChanged,
+    ObserverEvent_MultipleBaseColorChanged,
+    ObserverEvent_PackagePosChanged,
+    ObserverEvent_NewColorSetCreated,
+    ObserverEvent_ColorSetDeleted,
+    ObserverEvent_ColorSetRenamed,
+    ObserverEvent_ColorSetDuplicated,
+    ObserverEvent_ColorSetImported,
+    ObserverEvent_EngravingModeChanged,
+    ObserverEvent_CWOnlineChanged,
+    ObserverEvent_StartPaste,
+    ObserverEvent_EndPaste,
+    ObserverEvent_RemoveModel,
+    ObserverEvent_RemoveTemporaryModel,
+    ObserverEvent_MaskContentChanged,
+    ObserverEvent_MaskContentEmpty,
+    ObserverEvent_QuickMaskDisplayModeChanged,
+    ObserverEvent_LastUsedPrinterChanged,
+    ObserverEvent_ColorwaySequenceChanged,
+    ObserverEvent_HotKeyPressed,
+    ObserverEvent_ModelContainerDestroy,
+    ObserverEvent_PrinterProfileChanged,
+    ObserverEvent_StartReorgMemory,
+    ObserverEvent_EndReorgMemory,
+    ObserverEvent_PatternValidityChanged,
+    ObserverEvent_HiddenPatternReopened,
 };
 
 enum _EUndoMode : int32_t {
     UndoMode_None = 0,
-    UndoMode_All = 1,
+    UndoMode_All,
 };
 
 enum _EQuickMaskDisplayMode : int32_t {
     QuickMaskDisplayMode_Contour = 0,
-    QuickMaskDisplayMode_Bitmap = 1,
+    QuickMaskDisplayMode_Bitmap,
 };
 
 // Only in the PXM library.
 enum _EMattWhiteFactors : int32_t {
     UpperLCorr0 = 0,
-    UpperLCorr1 = 1,
-    UpperLCorr2 = 2,
-    UpperCCorrWhite0 = 3,
-    UpperCCorrWhite1 = 4,
-    UpperCCorrWhite2 = 5,
-    UpperLCorrWhite = 6,
-    LowerLCorr0 = 7,
-    LowerLCorr1 = 8,
-    LowerLCorr2 = 9,
-    LowerCCorrWhite0 = 10,
-    LowerCCorrWhite1 = 11,
-    LowerCCorrWhite2 = 12,
-    LowerLCorrWhite = 13,
+    UpperLCorr1,
+    UpperLCorr2,
+    UpperCCorrWhite0,
+    UpperCCorrWhite1,
+    UpperCCorrWhite2,
+    UpperLCorrWhite,
+    LowerLCorr0,
+    LowerLCorr1,
+    LowerLCorr2,
+    LowerCCorrWhite0,
+    LowerCCorrWhite1,
+    LowerCCorrWhite2,
+    LowerLCorrWhite,
 };
 
 // ---- Smaller libraries only --------------------------------------------------------------------
@@ -619,45 +620,45 @@ enum _EMattWhiteFactors : int32_t {
 // RegistryUnit library.
 enum _ELengthUnit : int32_t {
     LengthUnit_Pixel = 0,
-    LengthUnit_mm = 1,
-    LengthUnit_inch = 2,
+    LengthUnit_mm,
+    LengthUnit_inch,
 };
 
 // RegistryUnit library.
 enum _ECursorType : int32_t {
     CursorType_Arrow = 0,
-    CursorType_Cross = 1,
-    CursorType_CrossHair = 2,
-    CursorType_CircleCross = 3,
-    CursorType_Shape = 4,
+    CursorType_Cross,
+    CursorType_CrossHair,
+    CursorType_CircleCross,
+    CursorType_Shape,
 };
 
 // RegistryUnit library.
 enum _ECursorColor : int32_t {
     CursorColor_Black = 0,
-    CursorColor_White = 1,
-    CursorColor_Color = 2,
+    CursorColor_White,
+    CursorColor_Color,
 };
 
 // RegistryUnit library.
 enum _ELineStyle : int32_t {
     LineStyle_Normal = 0,
-    LineStyle_Stippled = 1,
+    LineStyle_Stippled,
 };
 
 // RegistryUnit library.
 enum _EColorModel : int32_t {
     ColorModel_LAB = 0,
-    ColorModel_RGB = 1,
-    ColorModel_LCH = 2,
+    ColorModel_RGB,
+    ColorModel_LCH,
 };
 
 // RegistryUnit library.
 enum _EJoiningStatus : int32_t {
     JoiningStatus_None = 0,
-    JoiningStatus_Black = 1,
-    JoiningStatus_White = 2,
-    JoiningStatus_Color = 3,
+    JoiningStatus_Black,
+    JoiningStatus_White,
+    JoiningStatus_Color,
 };
 
 // RegistryUnit library.
@@ -680,44 +681,44 @@ enum _EEditAlgorithm : int32_t {
 // RegistryUnit library.
 enum _EEditHModify : int32_t {
     EditHModity_Lighten = 0,
-    EditHModity_Darken = 1,
+    EditHModity_Darken,
 };
 
 // RegistryUnit library.
 enum _EEditTransferTone : int32_t {
     EditTransferTone_Copy = 0,
-    EditTransferTone_Move = 1,
+    EditTransferTone_Move,
 };
 
 // RegistryUnit library.
 enum _EEditEmboss : int32_t {
     EditEmboss_Create = 0,
-    EditEmboss_Lighten = 1,
-    EditEmboss_Darken = 2,
+    EditEmboss_Lighten,
+    EditEmboss_Darken,
 };
 
 // RegistryUnit library.
 enum _EAirBrushMode : int32_t {
     AirBrushMode_Soft = 0,
-    AirBrushMode_DottedSingleShade = 1,
-    AirBrushMode_DottedRandomShade = 2,
-    AirBrushMode_DottedCenterShade = 3,
+    AirBrushMode_DottedSingleShade,
+    AirBrushMode_DottedRandomShade,
+    AirBrushMode_DottedCenterShade,
 };
 
 // LineWorks library.
 enum _EShiftMode : int32_t {
     ShiftMode_8BitRight = 0,
-    ShiftMode_8BitLeft = 1,
+    ShiftMode_8BitLeft,
 };
 
 // LineWorks library.
 enum _EChannelSplitMode : int32_t {
     ChannelSplitMode_Red = 0,
-    ChannelSplitMode_Green = 1,
-    ChannelSplitMode_Blue = 2,
-    ChannelSplitMode_Yellow = 3,
-    ChannelSplitMode_Magenta = 4,
-    ChannelSplitMode_Cyan = 5,
-    ChannelSplitMode_Black = 6,
-    ChannelSplitMode_Grey = 7,
+    ChannelSplitMode_Green,
+    ChannelSplitMode_Blue,
+    ChannelSplitMode_Yellow,
+    ChannelSplitMode_Magenta,
+    ChannelSplitMode_Cyan,
+    ChannelSplitMode_Black,
+    ChannelSplitMode_Grey,
 };
