@@ -55,7 +55,9 @@ void PortSimulator::SetDefaultRead(WORD address, WORD value)
 void PortSimulator::SetReadFunction(WORD address, ReadFunction function)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    scripts_[address].function = std::move(function);
+    Script& script = scripts_[address];
+    script.function = std::move(function);
+    script.reads = 0;
 }
 
 std::vector<PortEvent> PortSimulator::Events() const
@@ -78,8 +80,10 @@ std::vector<WORD> PortSimulator::WritesTo(WORD address) const
 uint64_t PortSimulator::ReadCount(WORD address) const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    auto found = scripts_.find(address);
-    return found == scripts_.end() ? 0 : found->second.reads;
+    uint64_t reads = 0;
+    for (const PortEvent& event : events_)
+        reads += event.kind == PortEvent::Kind::kIn && event.address == address;
+    return reads;
 }
 
 std::vector<Step> PortSimulator::WritesAndSleeps() const

@@ -2,8 +2,8 @@
 // clock (VirtualClock.h). While it lives, every ASM_Hout, ASM_Hin and ASM_WriteBlock of the
 // process comes here, whatever the emulation switch, and every sleep and delay goes to its
 // clock; it records them all in one event list with address, value, virtual time and the
-// switch. Reads are answered per address by a function of (read count, virtual time) when one
-// is set, else from a queue of values, else by the address's default, else 0. Every access
+// switch. Reads are answered per address by a function of (reads since it was set, virtual time)
+// when one is set, else from a queue of values, else by the address's default, else 0. Every access
 // costs a set amount of virtual time (default 1 us), so a status that never changes runs into
 // a time-out after a bounded number of polls.
 //
@@ -76,10 +76,11 @@ public:
     std::vector<PortEvent> Events() const;
     // The values written to one address, in order (block words included).
     std::vector<WORD> WritesTo(WORD address) const;
-    // The reads of one address so far.
+    // The reads of one address in the record.
     uint64_t ReadCount(WORD address) const;
     // Writes and delays as golden steps, in order.
     std::vector<Step> WritesAndSleeps() const;
+    // Empties the record (scripts stay).
     void ClearEvents();
 
     // Backend.

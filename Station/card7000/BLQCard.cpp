@@ -1,0 +1,3 @@
+#include "BLQCard.h"
+
+CBLQCard::~CBLQCard() = default;

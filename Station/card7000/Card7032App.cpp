@@ -1,0 +1,44 @@
+#include "Card7032App.h"
+
+#include "Card7000.h"
+#include "Trverr32.h"
+#include "detail/Library.h"
+
+namespace {
+
+CDLLApp theApp;
+bool g_started = false;
+
+void StartLibrary()
+{
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    g_started = theApp.InitInstance() != FALSE;
+}
+
+// Hooks the start into the first export call and runs the exit when the library unloads.
+struct LibraryLifetime {
+    LibraryLifetime() { card7000::g_startLibrary = &StartLibrary; }
+    ~LibraryLifetime()
+    {
+        if (!g_started)
+            return;
+        AFX_MANAGE_STATE(AfxGetStaticModuleState());
+        theApp.ExitInstance();
+    }
+} g_lifetime;
+
+}  // namespace
+
+CDLLApp::CDLLApp() : CWinApp("CARD7032.DLL") {}
+
+BOOL CDLLApp::InitInstance()
+{
+    TRVERROR_WriteToLOGFile("CARD7032.DLL InitInstance \n");
+    return TRUE;
+}
+
+int CDLLApp::ExitInstance()
+{
+    CARD7000_DeleteCardObjects();
+    return CWinApp::ExitInstance();
+}

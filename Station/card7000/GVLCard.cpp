@@ -1,0 +1,3 @@
+#include "GVLCard.h"
+
+CGVLCard::~CGVLCard() = default;

@@ -1,0 +1,3 @@
+#include "IPGCard.h"
+
+CIPGCard::~CIPGCard() = default;

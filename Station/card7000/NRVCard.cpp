@@ -1,0 +1,3 @@
+#include "NRVCard.h"
+
+CNRVCard::~CNRVCard() = default;

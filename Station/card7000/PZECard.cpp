@@ -1,0 +1,3 @@
+#include "PZECard.h"
+
+CPZECard::~CPZECard() = default;

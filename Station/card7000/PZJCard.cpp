@@ -1,0 +1,3 @@
+#include "PZJCard.h"
+
+CPZJCard::~CPZJCard() = default;

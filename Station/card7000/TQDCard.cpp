@@ -1,0 +1,3 @@
+#include "TQDCard.h"
+
+CTQDCard::~CTQDCard() = default;

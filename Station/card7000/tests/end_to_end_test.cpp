@@ -1,0 +1,83 @@
+// End to end through the shared library, as the machine class drives it in emulation: power-on,
+// emulation file, preparation, a 16-row pattern with one jumped empty row, close. The file
+// must decode to exactly the pattern.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "Card7000.h"
+#include "Hwconf32.h"
+#include "PortSimulator.h"
+#include "RXA7000.h"
+#include "TiffReader.h"
+#include "ports/Trvasm32.h"
+
+namespace {
+
+using Move = std::tuple<int, int, int>;
+std::vector<Move> g_moves;
+
+int RecordMove(int steps, int direction, int flag)
+{
+    g_moves.emplace_back(steps, direction, flag);
+    return 1;
+}
+
+constexpr int kRows = 16;
+constexpr int kPixels = 32;
+
+bool PatternSet(int row, int pixel)
+{
+    return row != 7 && (row * 5 + pixel * 3) % 7 < 3;
+}
+
+TEST(Card7032EndToEnd, TheEmulationFileHoldsExactlyTheEngravedPattern)
+{
+    testing_support::PortSimulator sim;
+    HDWSETUP_SetSetupValue(47, 0.0125);  // 8 steps a line at 10 pixels per mm
+    ASSERT_EQ(1, CARD7000_CreateCardObjects());
+    CARD7000_SetEmulation(1);
+    ASSERT_EQ(1, RXA7000_InitPowerOn(0));
+    RXA7000_OpenTIFFFiles(kRows, kPixels, 1, 10.0, 10.0);
+    RXAEngraveParams params{};
+    params.rowCoding = 0;
+    params.outputRowLength = kPixels;
+    params.repeatRowLength = kPixels;
+    params.pulseParameter = 100e-6;
+    params.speed = 2.0;
+    params.rowParameter = kPixels;
+    ASSERT_EQ(1, RXA7000_GravurVorbereiten(params));
+    RXA7000_SetFirstRow();
+
+    for (int r = 0; r < kRows; ++r) {
+        BYTE pixels[kPixels];
+        for (int c = 0; c < kPixels; ++c)
+            pixels[c] = PatternSet(r, c) ? 1 : 0;
+        // The board plays packed rows: 16 pixels a byte-swapped word, most significant first.
+        BYTE packed[kPixels / 8];
+        ASM_ByteBitCodierungPX(pixels, packed, kPixels);
+        WORD row[kPixels / 16];
+        std::memcpy(row, packed, sizeof row);
+        const int mode = r == 7 ? 3 : 0;
+        ASSERT_EQ(1, RXA7000_DoOneRow(row, kPixels / 16, mode, 8, 0, RecordMove)) << "row " << r;
+    }
+    EXPECT_EQ(0, RXA7000_CloseTIFFFiles(1));
+    CARD7000_DeleteCardObjects();
+    ASM_SetEmulation(0);
+
+    const card7000_test::TiffImage image = card7000_test::ReadTiff("C:\\_Emulate_01.tif");
+    ASSERT_TRUE(image.linesReadWhole);
+    EXPECT_EQ(static_cast<uint32_t>(kRows), image.length);
+    ASSERT_EQ(static_cast<size_t>(kRows), image.lines.size());
+    for (int r = 0; r < kRows; ++r) {
+        std::vector<uint8_t> expected(kPixels);
+        for (int c = 0; c < kPixels; ++c)
+            expected[static_cast<size_t>(c)] = PatternSet(r, c) ? 0 : 255;
+        EXPECT_EQ(expected, image.lines[static_cast<size_t>(r)]) << "line " << r;
+    }
+    EXPECT_EQ(std::vector<Move>(15, Move{8, 1, 0}), g_moves);
+}
+
+}  // namespace
