@@ -28,8 +28,9 @@ FileObject::~FileObject()
     }
     if (fd >= 0)
         ::close(fd);
-    if (share)
-        share->LetGo();
+    if (ranges)
+        ranges->LetGo();
+    share.reset();
 }
 
 std::shared_ptr<FileObject> FindFileObject(HANDLE handle)
@@ -64,18 +65,42 @@ bool LockRangeOf(uint64_t offset, uint64_t length, off_t& start, off_t& count)
     return true;
 }
 
-// True when another handle holds a LockFile range over [offset, offset + length).
-bool LockedByOthers(const FileObject& file, uint64_t offset, uint64_t length)
+// The record of the file's LockFile ranges, opened for this handle when needed; null when it
+// cannot be made. Call with the ranges mutex held.
+win32::detail::FileLockRecord* RangesOf(FileObject& file)
+{
+    if (!file.ranges) {
+        struct stat st = {};
+        st.st_dev = file.device;
+        st.st_ino = file.inode;
+        DWORD error = 0;
+        file.ranges = win32::detail::OpenRangeRecord(st, error);
+    }
+    return file.ranges.get();
+}
+
+// True when another handle holds a LockFile range over [offset, offset + length). A look at the
+// slot tells whether any other handle holds ranges at all, which mostly none does.
+bool LockedByOthers(FileObject& file, uint64_t offset, uint64_t length)
 {
     off_t start, count;
     if (!file.share || !LockRangeOf(offset, length, start, count))
         return false;
-    return file.share->OthersHoldExclusive(start, count);
+    if (!file.share->OthersHoldAny(1u << win32::detail::ShareSlot::kRangesByte))
+        return false;
+    std::lock_guard<std::mutex> lock(file.rangesMutex);
+    win32::detail::FileLockRecord* ranges = RangesOf(file);
+    return ranges && ranges->OthersHoldExclusive(start, count);
 }
 
 int64_t CurrentPosition(const FileObject& file)
 {
-    return ::lseek(file.fd, 0, SEEK_CUR);
+    return file.position.load(std::memory_order_relaxed);
+}
+
+void SetPosition(FileObject& file, int64_t position)
+{
+    file.position.store(position, std::memory_order_relaxed);
 }
 
 HANDLE FailOpen(DWORD error)
@@ -142,19 +167,6 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
 
     bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
     bool backup = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
-    struct stat before;
-    bool existed = ::stat(host.c_str(), &before) == 0;
-    if (existed) {
-        if (creationDisposition == CREATE_NEW)
-            return FailOpen(ERROR_FILE_EXISTS);
-        if (S_ISDIR(before.st_mode) && (!backup || wantsWrite || truncates))
-            return FailOpen(ERROR_ACCESS_DENIED);
-        // Read-only is the absence of write bits, and it holds for every user, root included.
-        if (S_ISREG(before.st_mode) && !HasWriteBits(before) && (wantsWrite || truncates))
-            return FailOpen(ERROR_ACCESS_DENIED);
-    } else if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
-        return FailOpen(win32::detail::WindowsErrorOf(errno, host));
-    }
 
     bool canRead = (access & win32::detail::kReadAccess) != 0;
     int flags = O_CLOEXEC | O_NOCTTY;
@@ -168,19 +180,24 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
         flags |= O_DSYNC;
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
+    // The file is opened first and looked at afterwards (nothing that could change it happens
+    // before the checks below); an existing file is opened without trying to create it.
     int fd = -1;
     bool created = false;
-    if (creationDisposition == CREATE_NEW || creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) {
-        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    if (creationDisposition == CREATE_NEW) {
+        fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
+        created = fd >= 0;
+    } else if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            fd = ::open(host.c_str(), flags);
+            if (fd >= 0 || errno != ENOENT)
+                break;
             fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
             if (fd >= 0) {
                 created = true;
                 break;
             }
-            if (errno != EEXIST || creationDisposition == CREATE_NEW)
-                break;
-            fd = ::open(host.c_str(), flags, mode);
-            if (fd < 0 && errno != ENOENT)
+            if (errno != EEXIST)
                 break;
         }
     } else {
@@ -211,7 +228,11 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     file->inode = st.st_ino;
     file->isDirectory = S_ISDIR(st.st_mode);
     file->seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode);
-    if (file->isDirectory && !backup)
+    if (file->isDirectory && (!backup || truncates))
+        return FailOpen(ERROR_ACCESS_DENIED);
+    // Read-only is the absence of write bits, and it holds for every user, root included (whom
+    // the open itself does not refuse). A file this open made read-only may still be written.
+    if (S_ISREG(st.st_mode) && !created && !HasWriteBits(st) && (wantsWrite || truncates))
         return FailOpen(ERROR_ACCESS_DENIED);
 
     DWORD error = 0;
@@ -267,7 +288,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
             break;
         done += static_cast<DWORD>(n);
     }
-    ::lseek(file->fd, position + done, SEEK_SET);
+    SetPosition(*file, position + done);
     if (read)
         *read = done;
     SetLastError(ERROR_SUCCESS);
@@ -307,7 +328,7 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         }
         done += static_cast<DWORD>(n);
     }
-    ::lseek(file->fd, position + done, SEEK_SET);
+    SetPosition(*file, position + done);
     if (written)
         *written = done;
     if (ok)
@@ -320,6 +341,11 @@ namespace {
 // Moves the pointer of `file`; false with the last error set.
 bool MoveFilePointer(FileObject& file, int64_t distance, DWORD moveMethod, int64_t& newPosition)
 {
+    if (!file.seekable) {
+        // A device or pipe has no file pointer.
+        errno = ESPIPE;
+        return FailWithErrno();
+    }
     int64_t base;
     switch (moveMethod) {
     case FILE_BEGIN:
@@ -342,8 +368,7 @@ bool MoveFilePointer(FileObject& file, int64_t distance, DWORD moveMethod, int64
         return FailWithErrno();
     if (__builtin_add_overflow(base, distance, &newPosition) || newPosition < 0)
         return Fail(ERROR_NEGATIVE_SEEK);
-    if (::lseek(file.fd, newPosition, SEEK_SET) < 0)
-        return FailWithErrno();
+    SetPosition(file, newPosition);
     return true;
 }
 
@@ -364,7 +389,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, PLONG distanceHigh, DWORD mov
         if (!MoveFilePointer(*file, move, moveMethod, position))
             return INVALID_SET_FILE_POINTER;
         if (position > 0xFFFFFFFFll) {
-            ::lseek(file->fd, old, SEEK_SET);
+            SetPosition(*file, old);
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_SET_FILE_POINTER;
         }
@@ -456,8 +481,17 @@ BOOL LockFile(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
         if (length && count && offset < start + count && start < offset + length)
             return Fail(ERROR_LOCK_VIOLATION);
     off_t start, count;
-    if (LockRangeOf(offset, length, start, count) && !file->share->Take(start, count, true))
-        return Fail(ERROR_LOCK_VIOLATION);
+    if (LockRangeOf(offset, length, start, count)) {
+        win32::detail::FileLockRecord* ranges = RangesOf(*file);
+        if (!ranges)
+            return Fail(ERROR_LOCK_VIOLATION);
+        // The slot shows the ranges before the first is taken, so a reader that finds no sign
+        // of them finds no range either.
+        if (!file->holdsRanges)
+            file->holdsRanges = file->share->Take(1u << win32::detail::ShareSlot::kRangesByte);
+        if (!file->holdsRanges || !ranges->Take(start, count, true))
+            return Fail(ERROR_LOCK_VIOLATION);
+    }
     file->lockedRanges.emplace_back(offset, length);
     return TRUE;
 }
@@ -475,8 +509,8 @@ BOOL UnlockFile(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow
             continue;
         file->lockedRanges.erase(it);
         off_t start, count;
-        if (file->share && LockRangeOf(offset, length, start, count))
-            file->share->Release(start, count);
+        if (file->ranges && LockRangeOf(offset, length, start, count))
+            file->ranges->Release(start, count);
         return TRUE;
     }
     return Fail(ERROR_NOT_LOCKED);

@@ -5,9 +5,9 @@
 // Share modes hold within the process and across all processes of one data root: a second open
 // that an earlier open's share mode forbids, or whose own share mode forbids an earlier open's
 // access, fails with ERROR_SHARING_VIOLATION; DeleteFile and MoveFile of a file that is open
-// without FILE_SHARE_DELETE fail the same way. The record of each open is a lock on a file under
-// $TARVO_HOME/run/share that the system drops when its process ends, so a killed process never
-// blocks a file. LockFile ranges are exclusive and hold the same way; ReadFile and WriteFile
+// without FILE_SHARE_DELETE fail the same way. The record of each open is a set of locks in a
+// file under $TARVO_HOME/run that the system drops when its process ends, so a killed process
+// never blocks a file. LockFile ranges are exclusive and hold the same way; ReadFile and WriteFile
 // inside a range that another handle locked fail with ERROR_LOCK_VIOLATION.
 //
 // Read-only is the absence of write bits: CreateFile refuses write access to such a file, and

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "../Handle.h"
 #include "FileLockRecord.h"
+#include "FileShare.h"
 
 namespace win32::detail {
 
@@ -27,13 +29,19 @@ public:
     dev_t device = 0;
     ino_t inode = 0;
     std::filesystem::path hostPath;
-    // The share record of the open (null for an open without data access); its LockFile ranges
-    // live there too.
-    std::unique_ptr<FileLockRecord> share;
+    // The file pointer of a seekable file (the descriptor's own offset is not used: reads and
+    // writes go to explicit offsets).
+    std::atomic<int64_t> position{0};
+    // The share slot of the open (null for an open without data access).
+    std::unique_ptr<ShareSlot> share;
 
-    // LockFile ranges of this handle (offset, length), which never overlap.
+    // LockFile ranges of this handle (offset, length), which never overlap. They are held in
+    // `ranges`, opened by the first LockFile, or by the first read or write that finds another
+    // handle holding ranges of the file; `holdsRanges` says that this handle's slot shows it.
     std::mutex rangesMutex;
     std::vector<std::pair<uint64_t, uint64_t>> lockedRanges;
+    std::unique_ptr<FileLockRecord> ranges;
+    bool holdsRanges = false;
 };
 
 // The file object of a handle; null with ERROR_INVALID_HANDLE when it is none.

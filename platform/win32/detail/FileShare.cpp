@@ -1,37 +1,176 @@
 #include "FileShare.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "../DataRoot.h"
 #include "../File.h"
 #include "../WinError.h"
+#include "FileErrors.h"
 
 namespace win32::detail {
 namespace {
 
-constexpr off_t kAccessByte[3] = {0, 1, 2};  // read, write, delete
-constexpr off_t kDenyByte[3] = {3, 4, 5};
-constexpr unsigned kAccessBits[3] = {kReadAccess, kWriteAccess, kDeleteAccess};
-constexpr DWORD kShareBits[3] = {FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE};
+// The slot bytes of each kind of access (see FileShare.h).
+struct AccessKind {
+    unsigned access;
+    DWORD share;
+    unsigned mayByte;
+    unsigned deniesByte;
+};
+constexpr AccessKind kKinds[3] = {
+    {kReadAccess, FILE_SHARE_READ, 1, 4},
+    {kWriteAccess, FILE_SHARE_WRITE, 0, 3},
+    {kDeleteAccess, FILE_SHARE_DELETE, 5, 2},
+};
 
-std::filesystem::path RecordPath(const struct stat& file)
+constexpr unsigned Bit(unsigned byte)
 {
-    std::filesystem::path folder = DataFolder("run") / "share";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    char name[64];
-    std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(file.st_dev),
-                  static_cast<unsigned long long>(file.st_ino));
-    return folder / name;
+    return 1u << byte;
 }
 
-bool Denied(const FileLockRecord& record, unsigned access)
+constexpr unsigned kModeBytes = 0x3Fu;  // bytes 0 to 5
+constexpr off_t kSlotSize = 8;
+constexpr unsigned kInodeBits = 60;      // inodes per table; the rest of an inode picks the table
+constexpr size_t kMaxIdle = 16;
+
+int Control(int fd, int command, struct flock& lock)
 {
-    for (int i = 0; i < 3; ++i)
-        if ((access & kAccessBits[i]) && record.OthersHoldAny(kDenyByte[i], 1))
-            return true;
-    return false;
+    int result;
+    do {
+        result = ::fcntl(fd, command, &lock);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+struct flock Range(short type, off_t start, off_t length)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    lock.l_pid = 0;  // open file description locks require 0
+    return lock;
+}
+
+// Calls `each(first, count)` for every run of set bits of `bytes`.
+template <class Each>
+bool ForEachRun(unsigned bytes, Each each)
+{
+    for (unsigned i = 0; i < kSlotSize; ++i) {
+        if (!(bytes & Bit(i)))
+            continue;
+        unsigned end = i;
+        while (end + 1 < kSlotSize && (bytes & Bit(end + 1)))
+            ++end;
+        if (!each(i, end - i + 1))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+unsigned RunCount(unsigned bytes)
+{
+    unsigned runs = 0;
+    ForEachRun(bytes, [&runs](unsigned, unsigned) {
+        ++runs;
+        return true;
+    });
+    return runs;
+}
+
+// The folder of the share tables of the current data root. The environment that names the data
+// root is compared on every call; the folder is worked out again only when it changed.
+std::string TableFolder()
+{
+    static std::mutex mutex;
+    static std::string spec, folder;
+    const char* home = std::getenv("TARVO_HOME");
+    const char* user = std::getenv("HOME");
+    std::string now = home ? home : "";
+    now += '\n';
+    now += user ? user : "";
+    std::lock_guard<std::mutex> lock(mutex);
+    if (folder.empty() || now != spec) {
+        folder = (DataRoot() / "run" / "share-table").string();
+        spec = std::move(now);
+    }
+    return folder;
+}
+
+// Descriptions of share tables that no holder uses, kept for the next holder of this process.
+struct IdleTables {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, int>> idle;  // table, descriptor
+};
+
+IdleTables& Idle();
+
+void BeforeFork()
+{
+    Idle().mutex.lock();
+}
+
+void AfterForkParent()
+{
+    Idle().mutex.unlock();
+}
+
+void AfterForkChild()
+{
+    // The child's copies share their descriptions with the parent's: a holder here using one
+    // would be the same lock owner as a holder there.
+    IdleTables& tables = Idle();
+    for (auto& entry : tables.idle)
+        ::close(entry.second);
+    tables.idle.clear();
+    tables.mutex.unlock();
+}
+
+IdleTables& Idle()
+{
+    static IdleTables* tables = [] {
+        auto* t = new IdleTables;  // never destroyed: files may close from static destructors
+        pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
+        return t;
+    }();
+    return *tables;
+}
+
+int TakeIdle(const std::string& table)
+{
+    IdleTables& tables = Idle();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    for (auto it = tables.idle.rbegin(); it != tables.idle.rend(); ++it) {
+        if (it->first == table) {
+            int fd = it->second;
+            tables.idle.erase(std::next(it).base());
+            return fd;
+        }
+    }
+    return -1;
+}
+
+void PutIdle(std::string table, int fd)
+{
+    IdleTables& tables = Idle();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    if (tables.idle.size() >= kMaxIdle) {
+        ::close(tables.idle.front().second);
+        tables.idle.erase(tables.idle.begin());
+    }
+    tables.idle.emplace_back(std::move(table), fd);
 }
 
 }  // namespace
@@ -48,50 +187,183 @@ unsigned DataAccessOf(DWORD desiredAccess)
     return access;
 }
 
-std::unique_ptr<FileLockRecord> RecordOpen(const struct stat& file, unsigned access, DWORD shareMode, DWORD& error)
+// ---- ShareSlot
+
+std::unique_ptr<ShareSlot> ShareSlot::Open(const struct stat& file, bool create, DWORD& error)
+{
+    std::string folder = TableFolder();
+    char name[64];
+    std::snprintf(name, sizeof name, "/%llx.%llx", static_cast<unsigned long long>(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino >> kInodeBits));
+    std::string table = folder + name;
+    const auto inode = static_cast<uint64_t>(file.st_ino) & ((uint64_t{1} << kInodeBits) - 1);
+    const auto base = static_cast<off_t>(inode) * kSlotSize;
+
+    int fd = TakeIdle(table);
+    if (fd < 0) {
+        int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+        fd = ::open(table.c_str(), flags, 0666);
+        if (fd < 0 && errno == ENOENT && create) {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            fd = ::open(table.c_str(), flags, 0666);
+        }
+        if (fd < 0) {
+            error = WindowsErrorOf(errno);
+            return nullptr;
+        }
+    }
+    error = 0;
+    return std::unique_ptr<ShareSlot>(new ShareSlot(fd, std::move(table), base));
+}
+
+ShareSlot::~ShareSlot()
+{
+    if (held_) {
+        struct flock lock = Range(F_UNLCK, base_, kSlotSize);
+        if (Control(fd_, F_OFD_SETLK, lock) != 0) {
+            ::close(fd_);  // drops every lock of the description
+            return;
+        }
+    }
+    PutIdle(std::move(table_), fd_);
+}
+
+bool ShareSlot::OthersHoldAny(unsigned bytes) const
+{
+    bool held = false;
+    ForEachRun(bytes, [&](unsigned first, unsigned count) {
+        struct flock lock = Range(F_WRLCK, base_ + first, count);
+        held = Control(fd_, F_OFD_GETLK, lock) < 0 || lock.l_type != F_UNLCK;
+        return !held;
+    });
+    return held;
+}
+
+bool ShareSlot::Take(unsigned bytes)
+{
+    bytes &= ~Bit(kGuardByte);
+    bool taken = ForEachRun(bytes & ~held_, [&](unsigned first, unsigned count) {
+        struct flock lock = Range(F_RDLCK, base_ + first, count);
+        return Control(fd_, F_OFD_SETLK, lock) == 0;
+    });
+    if (taken)
+        held_ |= bytes;
+    return taken;
+}
+
+void ShareSlot::Release(unsigned bytes)
+{
+    ForEachRun(bytes & held_, [&](unsigned first, unsigned count) {
+        struct flock lock = Range(F_UNLCK, base_ + first, count);
+        Control(fd_, F_OFD_SETLK, lock);
+        return true;
+    });
+    held_ &= ~bytes;
+}
+
+void ShareSlot::TakeGuard()
+{
+    struct flock lock = Range(F_WRLCK, base_ + kGuardByte, 1);
+    Control(fd_, F_OFD_SETLKW, lock);
+    held_ |= Bit(kGuardByte);
+}
+
+void ShareSlot::ReleaseGuard()
+{
+    Release(Bit(kGuardByte));
+}
+
+// ---- opens and calls by name
+
+namespace {
+
+// Takes the bytes of a holder, then looks for the bytes of others that conflict with them. Two
+// holders that do this at once cannot both miss the other, so they cannot both succeed.
+bool TakeAndCheck(ShareSlot& slot, unsigned mine, unsigned conflicts)
+{
+    if (!slot.Take(mine))
+        return false;
+    // Mostly nobody else has the file open: one look at every byte settles it.
+    if (RunCount(conflicts) > 1 && !slot.OthersHoldAny(kModeBytes))
+        return true;
+    return !slot.OthersHoldAny(conflicts);
+}
+
+}  // namespace
+
+std::unique_ptr<ShareSlot> RecordOpen(const struct stat& file, unsigned access, DWORD shareMode, DWORD& error)
 {
     error = 0;
     if (access == 0)
         return nullptr;  // an open for attributes only takes part in no share check
-    std::unique_ptr<FileLockRecord> record = FileLockRecord::OpenGuarded(RecordPath(file), true, error);
-    if (!record)
-        return nullptr;
-    bool conflict = Denied(*record, access);
-    for (int i = 0; i < 3 && !conflict; ++i)
-        if (!(shareMode & kShareBits[i]) && record->OthersHoldAny(kAccessByte[i], 1))
-            conflict = true;
-    if (conflict) {
-        record->LetGo();
-        error = ERROR_SHARING_VIOLATION;
-        return nullptr;
+    unsigned mine = 0, conflicts = 0;
+    for (const AccessKind& kind : kKinds) {
+        if (access & kind.access) {
+            mine |= Bit(kind.mayByte);
+            conflicts |= Bit(kind.deniesByte);
+        }
+        if (!(shareMode & kind.share)) {
+            mine |= Bit(kind.deniesByte);
+            conflicts |= Bit(kind.mayByte);
+        }
     }
-    for (int i = 0; i < 3; ++i) {
-        if (access & kAccessBits[i])
-            record->Take(kAccessByte[i], 1, false);
-        if (!(shareMode & kShareBits[i]))
-            record->Take(kDenyByte[i], 1, false);
+    std::unique_ptr<ShareSlot> slot = ShareSlot::Open(file, true, error);
+    if (!slot)
+        return nullptr;
+    if (TakeAndCheck(*slot, mine, conflicts))
+        return slot;
+    // A conflict, or another opener racing this one: once more under the guard, which the
+    // openers that met and the calls by name take one at a time.
+    slot->Release(mine);
+    slot->TakeGuard();
+    if (TakeAndCheck(*slot, mine, conflicts)) {
+        slot->ReleaseGuard();
+        return slot;
     }
-    record->ReleaseGuard();
-    return record;
+    error = ERROR_SHARING_VIOLATION;
+    return nullptr;  // the slot's end releases its bytes and the guard
 }
 
 ShareCheck::ShareCheck(const struct stat& file, unsigned access)
 {
     DWORD error = 0;
-    record_ = FileLockRecord::OpenGuarded(RecordPath(file), false, error);
-    if (!record_) {
-        // No record: nobody has the file open.
+    slot_ = ShareSlot::Open(file, false, error);
+    if (!slot_) {
+        // No table: nobody has a file of that device open.
         error_ = error == ERROR_FILE_NOT_FOUND ? 0 : error;
         return;
     }
-    if (Denied(*record_, access))
+    // The call holds the access it needs while it acts, so an open that would deny it waits.
+    unsigned mine = 0, conflicts = 0;
+    for (const AccessKind& kind : kKinds) {
+        if (access & kind.access) {
+            mine |= Bit(kind.mayByte);
+            conflicts |= Bit(kind.deniesByte);
+        }
+    }
+    slot_->TakeGuard();
+    if (!TakeAndCheck(*slot_, mine, conflicts))
         error_ = ERROR_SHARING_VIOLATION;
 }
 
-ShareCheck::~ShareCheck()
+ShareCheck::~ShareCheck() = default;
+
+std::unique_ptr<FileLockRecord> OpenRangeRecord(const struct stat& file, DWORD& error)
 {
-    if (record_)
-        record_->LetGo();
+    std::filesystem::path folder = DataFolder("run") / "share";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    char name[64];
+    std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    std::unique_ptr<FileLockRecord> record = FileLockRecord::OpenGuarded(folder / name, true, error);
+    if (!record)
+        return nullptr;
+    // A lock below the guard keeps the record while this holder has it.
+    record->Take(0, 1, false);
+    record->ReleaseGuard();
+    return record;
 }
 
 }  // namespace win32::detail

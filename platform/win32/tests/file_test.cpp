@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,13 @@ std::string ReadText(const char* name)
     CloseHandle(h);
     text.resize(read);
     return text;
+}
+
+// True when no file keeps a record of its own (its LockFile ranges) after its last close.
+bool NoRecordLeft()
+{
+    fs::path records = win32::DataRoot() / "run" / "share";
+    return !fs::exists(records) || fs::is_empty(records);
 }
 
 // Runs `body` in a child process that reports with a byte on a pipe when it is ready, then waits
@@ -193,7 +201,7 @@ TEST(File, ShareModesWithinTheProcess)
     HANDLE h = Open("s.txt", RW, 0);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
-    EXPECT_TRUE(fs::is_empty(win32::DataRoot() / "run" / "share"));
+    EXPECT_TRUE(NoRecordLeft());
 }
 
 TEST(File, ShareModesHoldAcrossProcesses)
@@ -241,7 +249,34 @@ TEST(File, ConcurrentOpensOfOneFileAllSucceed)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_TRUE(fs::is_empty(win32::DataRoot() / "run" / "share"));
+    EXPECT_TRUE(NoRecordLeft());
+}
+
+TEST(File, RacingExclusiveOpensNeverBothSucceed)
+{
+    WriteText("only.txt", "x");
+    std::atomic<int> holders{0}, overlaps{0}, opened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                HANDLE h = Open("only.txt", GENERIC_READ | GENERIC_WRITE, 0);
+                if (h == INVALID_HANDLE_VALUE) {
+                    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+                    continue;
+                }
+                if (++holders > 1)
+                    ++overlaps;
+                ++opened;
+                std::this_thread::sleep_for(std::chrono::microseconds(20));  // hold it a while
+                --holders;
+                CloseHandle(h);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_GT(opened.load(), 0);
 }
 
 TEST(File, KilledProcessLeavesNoShareBehind)
@@ -385,6 +420,34 @@ TEST(File, LockedRangesBlockOtherHandles)
     // Closing a handle drops its ranges.
     EXPECT_TRUE(LockFile(b, 10, 1, 10, 0));
     CloseHandle(b);
+}
+
+TEST(File, LockedRangesHoldAcrossProcesses)
+{
+    WriteText("lock.bin", std::string(100, 'a'));
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    // Opened before any range exists, so it learns of the other process's range on its read.
+    HANDLE here = Open("lock.bin", GENERIC_READ | GENERIC_WRITE, share);
+    ASSERT_NE(here, INVALID_HANDLE_VALUE);
+    Child child = Child::Start([] {
+        HANDLE h = Open("lock.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        return h != INVALID_HANDLE_VALUE && LockFile(h, 40, 0, 10, 0);
+    });
+    ASSERT_TRUE(child.WaitReady());
+    char buffer[4];
+    DWORD done = 0;
+    ASSERT_NE(SetFilePointer(here, 45, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_FALSE(ReadFile(here, buffer, 4, &done, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_FALSE(LockFile(here, 48, 0, 4, 0));
+    EXPECT_TRUE(LockFile(here, 50, 0, 4, 0));
+    ASSERT_NE(SetFilePointer(here, 30, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_TRUE(WriteFile(here, "bb", 2, &done, nullptr));
+    child.Finish();
+    ASSERT_NE(SetFilePointer(here, 45, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_TRUE(ReadFile(here, buffer, 4, &done, nullptr));
+    CloseHandle(here);
+    EXPECT_TRUE(NoRecordLeft());
 }
 
 TEST(File, DeleteAndMoveHonourShareDelete)
