@@ -1,10 +1,15 @@
 // Row coding of trvasm32: packed bits (PX) and run lengths (LL), both ways, and the counts of
-// set pixels.
+// set pixels. The job engine codes every row, so the coders work on whole blocks of pixels:
+// SSE2 (part of every x86-64) where it is there, plain loops elsewhere.
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ports/RunLength.h"
 #include "ports/Trvasm32.h"
@@ -12,7 +17,7 @@
 namespace {
 
 constexpr BYTE kRunSet = 0x80;
-constexpr int kMaxRun = 127;
+constexpr size_t kMaxRun = 127;
 
 // Eight pixels of one packed byte as a 64-bit pattern of 0x00/0xFF bytes, pixel i (bit 7 - i)
 // in byte i of memory order on a little-endian host.
@@ -35,6 +40,109 @@ inline void ExpandByte(BYTE bits, BYTE* out, uint64_t setPattern)
     std::memcpy(out, &pattern, 8);
 }
 
+#if defined(__SSE2__)
+// 16 packed bytes to 128 pixels: each byte is spread over eight lanes, each lane tests its bit.
+// With set = 255 the test's result is the pixel itself.
+template <bool kFull>
+inline void Expand16Bytes(const BYTE* src, BYTE* out, __m128i set)
+{
+    const __m128i bits = _mm_setr_epi8(static_cast<char>(0x80), 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01,
+                                       static_cast<char>(0x80), 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i bytes[2] = {_mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)};
+    for (int h = 0; h < 2; ++h) {
+        const __m128i words[2] = {_mm_unpacklo_epi16(bytes[h], bytes[h]), _mm_unpackhi_epi16(bytes[h], bytes[h])};
+        for (int w = 0; w < 2; ++w) {
+            // Bytes 2k and 2k + 1 of the source, eight lanes each.
+            const __m128i spread[2] = {_mm_unpacklo_epi32(words[w], words[w]), _mm_unpackhi_epi32(words[w], words[w])};
+            for (int p = 0; p < 2; ++p) {
+                __m128i lit = _mm_cmpeq_epi8(_mm_and_si128(spread[p], bits), bits);
+                if constexpr (!kFull)
+                    lit = _mm_and_si128(lit, set);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * (4 * h + 2 * w + p)), lit);
+            }
+        }
+    }
+}
+#endif
+
+// Bit i set when pixel i of the 64 at p is set (non-zero).
+inline uint64_t SetMask64(const BYTE* p)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t unset = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        unset |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * k);
+    }
+    return ~unset;
+#else
+    uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i)
+        mask |= uint64_t{p[i] != 0} << i;
+    return mask;
+#endif
+}
+
+// The run-length coder's output: runs end at boundaries (pixel positions where the state
+// changes). Locals, not references, so that the byte stores cannot make the compiler reload them.
+struct RunCoder {
+    BYTE* out;
+    BYTE state;  // kRunSet or 0
+    size_t runStart;
+
+    // Ends the current run at `at` (a run longer than 127 pixels takes several bytes).
+    void Boundary(size_t at)
+    {
+        size_t run = at - runStart;
+        for (; run > kMaxRun; run -= kMaxRun)
+            *out++ = static_cast<BYTE>(state | kMaxRun);
+        *out++ = static_cast<BYTE>(state | run);
+        state ^= kRunSet;
+        runStart = at;
+    }
+
+    // Ends a run at every set bit of `changes` (bit i: pixel base + i).
+    void Boundaries(uint64_t changes, size_t base)
+    {
+        BYTE* o = out;
+        BYTE st = state;
+        size_t start = runStart;
+        for (; changes != 0; changes &= changes - 1) {
+            const size_t at = base + static_cast<size_t>(std::countr_zero(changes));
+            size_t run = at - start;
+            for (; run > kMaxRun; run -= kMaxRun)
+                *o++ = static_cast<BYTE>(st | kMaxRun);
+            *o++ = static_cast<BYTE>(st | run);
+            st ^= kRunSet;
+            start = at;
+        }
+        out = o;
+        state = st;
+        runStart = start;
+    }
+};
+
+// Fills n bytes with the value; with room for 128 bytes behind dst the fill writes whole 16-byte
+// blocks past n, which the following runs overwrite. Most runs are short: two blocks always,
+// so that the loop is taken only for long ones.
+inline void FillRun(BYTE* dst, size_t n, BYTE value, bool roomBehind)
+{
+#if defined(__SSE2__)
+    if (roomBehind) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), v);
+        for (size_t k = 32; k < n; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), v);
+        return;
+    }
+#endif
+    (void)roomBehind;
+    std::memset(dst, value, n);
+}
+
 }  // namespace
 
 namespace ports {
@@ -43,13 +151,25 @@ size_t DecodeRunLengths(const BYTE* src, size_t count, BYTE* dst, size_t capacit
 {
     if (src == nullptr || dst == nullptr)
         return 0;
+    // The pixels the code holds, within the bound: the wide fills stop 128 bytes before it.
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += src[i] & 0x7F;
+    const size_t limit = total < capacity ? total : capacity;
     size_t written = 0;
-    for (size_t i = 0; i < count && written < capacity; ++i) {
+    size_t i = 0;
+    for (; i < count && written + 128 <= limit; ++i) {
+        const BYTE code = src[i];
+        const size_t run = code & 0x7F;
+        FillRun(dst + written, run, static_cast<BYTE>(set & -(code >> 7)), true);
+        written += run;
+    }
+    for (; i < count && written < limit; ++i) {
         const BYTE code = src[i];
         size_t run = code & 0x7F;
-        if (run > capacity - written)
-            run = capacity - written;
-        std::memset(dst + written, (code & kRunSet) ? set : 0, run);
+        if (run > limit - written)
+            run = limit - written;
+        FillRun(dst + written, run, (code & kRunSet) ? set : 0, false);
         written += run;
     }
     return written;
@@ -74,8 +194,19 @@ int ASM_BitByteCodierungPX(const BYTE* src, BYTE* dst, int count, int set)
 {
     if (src == nullptr || dst == nullptr || count <= 0 || count > std::numeric_limits<int>::max() / 8)
         return 0;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i setVector = _mm_set1_epi8(static_cast<char>(set));
+    if (static_cast<BYTE>(set) == 0xFF) {
+        for (; i + 16 <= count; i += 16)
+            Expand16Bytes<true>(src + i, dst + 8 * static_cast<size_t>(i), setVector);
+    } else {
+        for (; i + 16 <= count; i += 16)
+            Expand16Bytes<false>(src + i, dst + 8 * static_cast<size_t>(i), setVector);
+    }
+#endif
     const uint64_t setPattern = uint64_t{0x0101010101010101} * static_cast<BYTE>(set);
-    for (int i = 0; i < count; ++i)
+    for (; i < count; ++i)
         ExpandByte(src[i], dst + 8 * static_cast<size_t>(i), setPattern);
     return count * 8;
 }
@@ -84,17 +215,21 @@ int ASM_ByteBitCodierungLL(const BYTE* src, BYTE* dst, int count)
 {
     if (src == nullptr || dst == nullptr || count <= 0)
         return 0;
-    int length = 0;
-    int i = 0;
-    while (i < count) {
-        const bool set = src[i] != 0;
-        int run = 1;
-        while (i + run < count && run < kMaxRun && (src[i + run] != 0) == set)
-            ++run;
-        dst[length++] = static_cast<BYTE>((set ? kRunSet : 0) | run);
-        i += run;
+    const size_t n = static_cast<size_t>(count);
+    RunCoder coder{dst, src[0] != 0 ? kRunSet : BYTE{0}, 0};
+    // A boundary is a pixel that differs from the one before it, found 64 pixels at a time.
+    uint64_t previous = coder.state != 0 ? 1 : 0;
+    size_t base = 0;
+    for (; base + 64 <= n; base += 64) {
+        const uint64_t set = SetMask64(src + base);
+        coder.Boundaries(set ^ (set << 1 | previous), base);
+        previous = set >> 63;
     }
-    return length;
+    for (size_t at = base; at < n; ++at)
+        if ((src[at] != 0 ? kRunSet : 0) != coder.state)
+            coder.Boundary(at);
+    coder.Boundary(n);
+    return static_cast<int>(coder.out - dst);
 }
 
 int ASM_ByteBitCodierungPX(const BYTE* src, BYTE* dst, int count)

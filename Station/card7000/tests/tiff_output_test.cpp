@@ -82,10 +82,8 @@ TEST_F(EmulationTiff, ABitRowMakesALineAndTheFileIsCompletedAtClose)
 
     ASSERT_TRUE(image.linesReadWhole);
     ASSERT_EQ(3u, image.lines.size());
-    const Line copy = LineWith(32, {{0, 7}, {23, 24}});
-    Line both = copy;
-    both.insert(both.end(), copy.begin(), copy.end());
-    EXPECT_EQ(both, image.lines[0]);
+    // Both copies: pixels 0-7 and 23-24 of each set.
+    EXPECT_EQ(LineWith(64, {{0, 7}, {23, 24}, {32, 39}, {55, 56}}), image.lines[0]);
     EXPECT_EQ(Line(64, 255), image.lines[1]);
     EXPECT_EQ(Line(64, 255), image.lines[2]);
 }

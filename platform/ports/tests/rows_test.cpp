@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,61 @@ TEST(RowCoding, PackedAndRunLengthRowsDecodeToTheirInput)
     }
 }
 
+// The codes written out the plain way, one pixel at a time.
+Bytes ReferenceRunLengths(const Bytes& pixels)
+{
+    Bytes code;
+    for (size_t i = 0; i < pixels.size();) {
+        const bool set = pixels[i] != 0;
+        size_t run = 0;
+        while (i < pixels.size() && (pixels[i] != 0) == set && run < 127) {
+            ++run;
+            ++i;
+        }
+        code.push_back(static_cast<BYTE>((set ? 0x80 : 0) | run));
+    }
+    return code;
+}
+
+TEST(RowCoding, LongRandomRowsCodeAsThePlainCoderDoes)
+{
+    std::mt19937 random(11);
+    for (size_t length : {63u, 64u, 65u, 1000u, 5003u}) {
+        SCOPED_TRACE(length);
+        Bytes pixels(length);
+        for (size_t i = 0; i < length;) {
+            const size_t run = 1 + random() % 200;
+            const BYTE value = static_cast<BYTE>(random() % 3 == 0 ? 0 : 1 + random() % 255);
+            for (size_t j = 0; j < run && i < length; ++j)
+                pixels[i++] = (j % 2 == 0 || value == 0) ? value : static_cast<BYTE>(value | 1);
+        }
+        const Bytes reference = ReferenceRunLengths(pixels);
+        Bytes coded(length);
+        ASSERT_EQ(static_cast<int>(reference.size()),
+                  ASM_ByteBitCodierungLL(pixels.data(), coded.data(), static_cast<int>(length)));
+        coded.resize(reference.size());
+        EXPECT_EQ(reference, coded);
+        for (int set : {255, 239}) {
+            Bytes decoded(length + 1, 0xEE);
+            ASSERT_EQ(static_cast<int>(length),
+                      ASM_BitByteCodierungLL(coded.data(), decoded.data(), static_cast<int>(coded.size()), set));
+            EXPECT_EQ(0xEE, decoded[length]);  // nothing written past the pixels
+            for (size_t i = 0; i < length; ++i)
+                ASSERT_EQ(pixels[i] != 0 ? set : 0, decoded[i]) << "pixel " << i;
+        }
+
+        Bytes packed((length + 7) / 8);
+        ASM_ByteBitCodierungPX(pixels.data(), packed.data(), static_cast<int>(length));
+        for (int set : {255, 239}) {
+            Bytes expanded(packed.size() * 8 + 1, 0xEE);
+            ASM_BitByteCodierungPX(packed.data(), expanded.data(), static_cast<int>(packed.size()), set);
+            EXPECT_EQ(0xEE, expanded.back());
+            for (size_t i = 0; i < length; ++i)
+                ASSERT_EQ(pixels[i] != 0 ? set : 0, expanded[i]) << "pixel " << i;
+        }
+    }
+}
+
 TEST(RowCoding, CodesHaveTheirFixedForm)
 {
     Bytes sixteen(16, 0);
@@ -88,7 +144,10 @@ TEST(RowCoding, CodesHaveTheirFixedForm)
     EXPECT_EQ(2, ASM_ByteBitCodierungPX(sixteen.data(), packed.data(), 16));
     EXPECT_EQ((Bytes{0x80, 0x40}), packed);
     Bytes seventeen(17, 0);
+    seventeen[16] = 1;
+    packed.assign(3, 0xEE);
     EXPECT_EQ(3, ASM_ByteBitCodierungPX(seventeen.data(), packed.data(), 17));
+    EXPECT_EQ((Bytes{0, 0, 0x80}), packed);
 
     const Bytes fiveThree = {1, 1, 1, 1, 1, 0, 0, 0};
     Bytes coded(8);
