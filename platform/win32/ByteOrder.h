@@ -1,0 +1,190 @@
+// Byte orders of binary files and peer records: the one place that knows how a value of 2, 4 or
+// 8 bytes is laid out little-endian (Intel) or big-endian (Motorola), whatever the host's own
+// order is. Records are read and written field by field through these helpers, never by casting
+// a buffer to a struct. Floating-point values travel as their bit patterns (no numeric
+// conversion), so every NaN payload, -0.0 and denormal comes back exactly. Header-only and
+// stateless; safe from any thread.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace win32 {
+
+// True on a little-endian host (the platform this runs on; the helpers do not depend on it).
+inline constexpr bool kHostIsLittleEndian = std::endian::native == std::endian::little;
+
+namespace detail {
+
+template <size_t Width>
+struct UnsignedOfWidth;
+template <>
+struct UnsignedOfWidth<1> { using type = uint8_t; };
+template <>
+struct UnsignedOfWidth<2> { using type = uint16_t; };
+template <>
+struct UnsignedOfWidth<4> { using type = uint32_t; };
+template <>
+struct UnsignedOfWidth<8> { using type = uint64_t; };
+
+template <class T>
+concept ByteOrderValue = (std::is_integral_v<T> || std::is_floating_point_v<T> || std::is_enum_v<T>) &&
+                         (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+
+template <class U>
+constexpr U SwapUnsigned(U value)
+{
+    if constexpr (sizeof(U) == 1)
+        return value;
+    else if constexpr (sizeof(U) == 2)
+        return __builtin_bswap16(value);
+    else if constexpr (sizeof(U) == 4)
+        return __builtin_bswap32(value);
+    else
+        return __builtin_bswap64(value);
+}
+
+}  // namespace detail
+
+// The value with its bytes in reverse order (a pure permutation of its bytes).
+template <detail::ByteOrderValue T>
+T ByteSwap(T value)
+{
+    using U = typename detail::UnsignedOfWidth<sizeof(T)>::type;
+    return std::bit_cast<T>(detail::SwapUnsigned(std::bit_cast<U>(value)));
+}
+
+// Reverses the bytes of one element of `width` bytes in place (any width; 0 and 1 do nothing).
+inline void ReverseBytes(void* element, size_t width)
+{
+    auto* bytes = static_cast<unsigned char*>(element);
+    for (size_t i = 0, j = width; i + 1 < j; ++i, --j) {
+        unsigned char t = bytes[i];
+        bytes[i] = bytes[j - 1];
+        bytes[j - 1] = t;
+    }
+}
+
+// Copies `count` elements of `width` bytes (1, 2, 4 or 8) from `source` to `target`, each with
+// its bytes reversed. `target` may equal `source` (in place); other overlaps are not allowed.
+inline void CopyReversed(void* target, const void* source, size_t width, size_t count)
+{
+    auto* out = static_cast<unsigned char*>(target);
+    const auto* in = static_cast<const unsigned char*>(source);
+    switch (width) {
+    case 2:
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            v = __builtin_bswap16(v);
+            std::memcpy(out + 2 * i, &v, 2);
+        }
+        break;
+    case 4:
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * i, 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(out + 4 * i, &v, 4);
+        }
+        break;
+    case 8:
+        for (size_t i = 0; i < count; ++i) {
+            uint64_t v;
+            std::memcpy(&v, in + 8 * i, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(out + 8 * i, &v, 8);
+        }
+        break;
+    default:
+        if (out != in)
+            std::memmove(out, in, width * count);
+        if (width > 1)
+            for (size_t i = 0; i < count; ++i)
+                ReverseBytes(out + width * i, width);
+        break;
+    }
+}
+
+// The value converted between the host's order and little-endian (the conversion is its own
+// inverse, so one function serves both directions).
+template <detail::ByteOrderValue T>
+T HostToLittleEndian(T value)
+{
+    if constexpr (kHostIsLittleEndian)
+        return value;
+    else
+        return ByteSwap(value);
+}
+
+template <detail::ByteOrderValue T>
+T HostToBigEndian(T value)
+{
+    if constexpr (kHostIsLittleEndian)
+        return ByteSwap(value);
+    else
+        return value;
+}
+
+// Reads a value stored little-endian / big-endian at `bytes` (no alignment needed).
+template <detail::ByteOrderValue T>
+T ReadLittleEndian(const void* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return HostToLittleEndian(value);
+}
+
+template <detail::ByteOrderValue T>
+T ReadBigEndian(const void* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return HostToBigEndian(value);
+}
+
+// Stores a value little-endian / big-endian at `bytes` (sizeof(T) bytes, no alignment needed).
+template <detail::ByteOrderValue T>
+void WriteLittleEndian(void* bytes, T value)
+{
+    value = HostToLittleEndian(value);
+    std::memcpy(bytes, &value, sizeof(T));
+}
+
+template <detail::ByteOrderValue T>
+void WriteBigEndian(void* bytes, T value)
+{
+    value = HostToBigEndian(value);
+    std::memcpy(bytes, &value, sizeof(T));
+}
+
+// The same, choosing the order at run time: little-endian when `littleEndian` is true.
+template <detail::ByteOrderValue T>
+T ReadInOrder(const void* bytes, bool littleEndian)
+{
+    return littleEndian ? ReadLittleEndian<T>(bytes) : ReadBigEndian<T>(bytes);
+}
+
+template <detail::ByteOrderValue T>
+void WriteInOrder(void* bytes, T value, bool littleEndian)
+{
+    littleEndian ? WriteLittleEndian(bytes, value) : WriteBigEndian(bytes, value);
+}
+
+// Converts `count` elements of `width` bytes between the host's order and the wanted order
+// (little-endian when `littleEndian` is true), copying from `source` to `target` (may be the
+// same buffer). Elements already in the wanted order are copied unchanged.
+inline void CopyHostToOrder(void* target, const void* source, size_t width, size_t count, bool littleEndian)
+{
+    if (littleEndian == kHostIsLittleEndian || width < 2) {
+        if (target != source)
+            std::memmove(target, source, width * count);
+        return;
+    }
+    CopyReversed(target, source, width, count);
+}
+
+}  // namespace win32
