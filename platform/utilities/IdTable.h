@@ -1,0 +1,39 @@
+// The process-wide table of 32-bit ids for objects that the framework names by number: observer
+// ids (one per observable object and per item object, for its life) and the ids handed out for
+// final destroy without marshalling. Pointers are 64 bits wide here, so the numbers the interfaces
+// carry come from this one table instead of from addresses.
+//
+// An id is never 0; a released or never-issued id is a miss, so a stale id never reaches a freed
+// object (the table is win32::HandleTable: an index plus a generation). The table does not own
+// what its entries name: an entry lives inside the object it describes, and the object releases
+// its id before it goes. The table lives in the Utilities library so that every module of the
+// process shares it. All functions are safe from any thread.
+#pragma once
+
+#include <cstddef>
+
+#include "utilities/UtilitiesApi.h"
+#include "win32/WinTypes.h"
+
+// What an id stands for; a look-up names the kind it expects, so an id of one kind is refused
+// where the other is wanted.
+enum EOmbraIdKind : int {
+    OmbraIdKind_Observer = 1,      // `object` is the object's IObserving face
+    OmbraIdKind_FinalDestroy = 2,  // `object` is the object's IFinalDestroy face
+};
+
+struct OmbraIdEntry {
+    EOmbraIdKind kind;
+    void* object;   // what the id names; not owned
+    ULONG id = 0;   // 0 while the entry holds no id
+};
+
+// Gives the entry an id (also stored in entry.id) and returns it; an entry that holds one keeps
+// it. 0 when the table is full.
+UTILITIES_API ULONG OmbraIdAssign(OmbraIdEntry& entry);
+// The entry behind a live id of the kind, or null for 0, a stale or unknown id, or another kind.
+UTILITIES_API OmbraIdEntry* OmbraIdFind(ULONG id, EOmbraIdKind kind);
+// Frees the entry's id; entry.id becomes 0. Nothing for an entry without an id.
+UTILITIES_API void OmbraIdRelease(OmbraIdEntry& entry);
+// The number of live ids (for tests and diagnostics).
+UTILITIES_API size_t OmbraIdCount();
