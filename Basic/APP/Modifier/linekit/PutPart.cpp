@@ -292,7 +292,8 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     std::optional<Scratch> joined;
     if (!wholeForm) {
         joined.emplace((2 * stretch + 4) * sizeof(T));
-        const WalkPoint to = behind < length ? SeekTrusted(source, {0, from.pixel}, behind) : WalkPoint{stretch, length};
+        const WalkPoint to =
+            behind < length ? SeekTrusted(source, {0, from.pixel}, behind) : WalkPoint{stretch, length};
         const JoinResult j = JoinWalk(source, stretch, 0, from.pixel, JoinStop(source, stretch, to, length), atStart,
                                       endsLine, joined->As<T>());
         std::memcpy(joined->As<T>() + j.units, source + j.consumed, (stretch - j.consumed) * sizeof(T));

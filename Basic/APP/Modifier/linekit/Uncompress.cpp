@@ -3,6 +3,7 @@
 // the line) has room behind the segment, whole 16-byte stores run past its end into space that
 // the next segments overwrite, which spares the short segments the exact-length tail.
 #include <algorithm>
+#include <type_traits>
 
 #include "detail/Codec.h"
 #include "detail/Support.h"
@@ -19,8 +20,39 @@ struct DecodeEnd {
     uint64_t rest = 0;   // pixels of that segment left unwritten
 };
 
+// Units that a valid line still holds from a segment start on, when `pixels` pixels remain to
+// be read from there: every M pixels take at least one run of 2 units. This lets the trusted
+// path read whole vectors ahead without knowing the used length.
+template <class T>
+size_t UnitsAtLeast(size_t pixels)
+{
+    return 2 * ((pixels + Units<T>::kMax - 1) / Units<T>::kMax);
+}
+
+// A segment of at most one vector's pixels, written without a branch on its kind: the run's
+// value broadcast and the literal's pixels loaded whole, one of the two chosen by the header's
+// top bit. Needs 1 + kLanes readable units at the segment and kLanes writable pixels at d.
+template <class T>
+inline void ShortSegment(const T* segment, T* d)
+{
+#if LINEKIT_SSE2
+    using Signed = std::make_signed_t<T>;
+    const T literalMask = T(Signed(segment[0]) >> (sizeof(T) * 8 - 1));
+    const __m128i mask = Broadcast(literalMask);
+    const __m128i literal = Load16(segment + 1);
+    const __m128i run = Broadcast(segment[1]);
+    Store16(d, _mm_or_si128(_mm_and_si128(mask, literal), _mm_andnot_si128(mask, run)));
+#else
+    const size_t k = HeaderCount(segment[0]);
+    if (IsLiteral(segment[0]))
+        CopyUnits(d, segment + 1, k);
+    else
+        FillUnits(d, segment[1], k);
+#endif
+}
+
 // Writes `count` pixels, starting at index `skip` of the segment at unit i, to d. Bounded: reads
-// only p[0, used) and stops at the first broken segment.
+// only p[0, used) and stops at the first broken segment. Trusted: the line is valid.
 template <class T, bool kBounded>
 DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d, size_t count)
 {
@@ -30,6 +62,22 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
     uint64_t avail = 0;
     size_t take = 0;
     while (d < dEnd) {
+        const size_t room = size_t(dEnd - d);
+#if LINEKIT_SSE2
+        // Short segments (the bulk of busy lines) one vector each, while there is room.
+        if (skip == 0 && room >= L && (kBounded ? used - i > L : UnitsAtLeast<T>(room) > L)) {
+            const T h = p[i];
+            const size_t k = HeaderCount(h);
+            if (k - 1 < L) {
+                ShortSegment(p + i, d);
+                d += k;
+                // 2 units for a run, k + 1 for a literal group, without a branch.
+                const size_t literal = size_t(0) - size_t(h >> (sizeof(T) * 8 - 1));
+                i += 2 + ((k - 1) & literal);
+                continue;
+            }
+        }
+#endif
         if constexpr (kBounded) {
             if (i >= used) {
                 end.fault = LineFault::TooFewPixels;
@@ -44,7 +92,6 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
                 break;
             }
         }
-        const size_t room = size_t(dEnd - d);
         avail = k - skip;
         take = avail < room ? size_t(avail) : room;
         if (IsLiteral(h)) {
@@ -55,7 +102,9 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
                 }
             }
             const T* src = p + i + 1 + skip;
-            if (kBounded && room >= take + L && used - (i + 1 + skip) >= take + L)
+            const size_t atLeast = kBounded ? used - i : UnitsAtLeast<T>(room);
+            const size_t readable = atLeast > 1 + skip ? atLeast - 1 - size_t(skip) : 0;
+            if (room >= take + L && readable >= take + L)
                 CopyUnitsWithSlack(d, src, take);
             else
                 CopyUnits(d, src, take);

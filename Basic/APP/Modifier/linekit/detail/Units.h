@@ -124,10 +124,52 @@ inline void FillUnitsWithSlack(T* dst, T v, size_t n)
 }
 
 // dst[0, n) = src[0, n) for buffers that do not overlap, reading and writing nothing outside.
+// Short copies, the common case inside a line, are two overlapping moves of a fixed size
+// instead of a call.
 template <class T>
 inline void CopyUnits(T* dst, const T* src, size_t n)
 {
-    std::memcpy(dst, src, n * sizeof(T));
+    const size_t bytes = n * sizeof(T);
+    auto* d = reinterpret_cast<unsigned char*>(dst);
+    auto* s = reinterpret_cast<const unsigned char*>(src);
+    if (bytes > 16) {
+#if LINEKIT_SSE2
+        // Our own loop rather than the C library's, whose string-move path slows down many
+        // times over on some processors when source and destination sit close modulo 4 KiB.
+        size_t i = 0;
+        for (; i + 64 <= bytes; i += 64) {
+            const __m128i a = Load16(s + i), b = Load16(s + i + 16), c = Load16(s + i + 32), e = Load16(s + i + 48);
+            Store16(d + i, a);
+            Store16(d + i + 16, b);
+            Store16(d + i + 32, c);
+            Store16(d + i + 48, e);
+        }
+        for (; i + 16 <= bytes; i += 16)
+            Store16(d + i, Load16(s + i));
+        if (i < bytes)
+            Store16(d + bytes - 16, Load16(s + bytes - 16));
+#else
+        std::memcpy(d, s, bytes);
+#endif
+    } else if (bytes >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + bytes - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + bytes - 8, &b, 8);
+    } else if (bytes >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + bytes - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + bytes - 4, &b, 4);
+    } else if (bytes > 0) {
+        // 1 to 3 bytes: first, middle and last.
+        const unsigned char a = s[0], m = s[bytes / 2], z = s[bytes - 1];
+        d[0] = a;
+        d[bytes / 2] = m;
+        d[bytes - 1] = z;
+    }
 }
 
 // As CopyUnits, where both the source and the destination have room for n + kLanes units:

@@ -60,7 +60,8 @@ TYPED_TEST(Mutation, DamagedLinesStayInsideTheirUnits)
         ASSERT_EQ(fault == LineFault::Ok, reference.has_value()) << "fault " << int(fault);
 
         std::vector<T> whole(length + 2, mark);
-        const int32_t wholeError = LineErrorOf([&] { UncompressLine(line.units, line.used, whole.data() + 1, length); });
+        const int32_t wholeError =
+            LineErrorOf([&] { UncompressLine(line.units, line.used, whole.data() + 1, length); });
         ASSERT_EQ(wholeError, fault == LineFault::Ok ? 0 : 4242);
         ASSERT_TRUE(whole.front() == mark && whole.back() == mark);
         if (reference) {
