@@ -30,6 +30,10 @@ FileObject::~FileObject()
         ::close(fd);
     if (ranges)
         ranges->LetGo();
+    // Only the process that counted the ranges takes them off the count (a child may close
+    // what it inherited).
+    if (rangesCountedBy != 0 && rangesCountedBy == ::getpid())
+        share->RangeHolders().Add(-1);
     share.reset();
 }
 
@@ -79,12 +83,16 @@ win32::detail::FileLockRecord* RangesOf(FileObject& file)
     return file.ranges.get();
 }
 
-// True when another handle holds a LockFile range over [offset, offset + length). A look at the
-// slot tells whether any other handle holds ranges at all, which mostly none does.
+// True when another handle holds a LockFile range over [offset, offset + length). Mostly no
+// handle of the data root holds ranges, which the count says without a call to the system;
+// else a look at the slot tells whether another handle of this file does.
 bool LockedByOthers(FileObject& file, uint64_t offset, uint64_t length)
 {
     off_t start, count;
     if (!file.share || !LockRangeOf(offset, length, start, count))
+        return false;
+    win32::detail::SharedCounter& holders = file.share->RangeHolders();
+    if (holders.Available() && holders.Load() == 0)
         return false;
     if (!file.share->OthersHoldAny(1u << win32::detail::ShareSlot::kRangesByte))
         return false;
@@ -485,8 +493,12 @@ BOOL LockFile(HANDLE handle, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
         win32::detail::FileLockRecord* ranges = RangesOf(*file);
         if (!ranges)
             return Fail(ERROR_LOCK_VIOLATION);
-        // The slot shows the ranges before the first is taken, so a reader that finds no sign
-        // of them finds no range either.
+        // The count and the slot show the ranges before the first is taken, so a reader that
+        // finds no sign of them finds no range either.
+        if (file->rangesCountedBy == 0) {
+            file->share->RangeHolders().Add(1);
+            file->rangesCountedBy = ::getpid();
+        }
         if (!file->holdsRanges)
             file->holdsRanges = file->share->Take(1u << win32::detail::ShareSlot::kRangesByte);
         if (!file->holdsRanges || !ranges->Take(start, count, true))

@@ -173,7 +173,7 @@ LONG MissingKeyError(RegistryConnection& c, int64_t start)
 // After the commit of a transaction that deleted keys: tells every process's path cache.
 void KeysDeleted(RegistryConnection& c)
 {
-    c.deletions.Bump();
+    c.deletions.Add(1);
     win32::detail::ForgetPaths(c);
 }
 

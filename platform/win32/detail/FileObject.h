@@ -42,6 +42,7 @@ public:
     std::vector<std::pair<uint64_t, uint64_t>> lockedRanges;
     std::unique_ptr<FileLockRecord> ranges;
     bool holdsRanges = false;
+    pid_t rangesCountedBy = 0;  // the process that counted this handle among the range holders
 };
 
 // The file object of a handle; null with ERROR_INVALID_HANDLE when it is none.

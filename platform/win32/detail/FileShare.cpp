@@ -90,23 +90,32 @@ unsigned RunCount(unsigned bytes)
     return runs;
 }
 
-// The folder of the share tables of the current data root. The environment that names the data
-// root is compared on every call; the folder is worked out again only when it changed.
-std::string TableFolder()
+struct RootShares {
+    std::string folder;                          // of the share tables
+    std::shared_ptr<SharedCounter> rangeHolders;
+};
+
+// The share tables of the current data root. The environment that names the data root is
+// compared on every call; the rest is worked out again only when it changed.
+RootShares CurrentShares()
 {
     static std::mutex mutex;
-    static std::string spec, folder;
+    static std::string spec;
+    static RootShares current;
     const char* home = std::getenv("TARVO_HOME");
     const char* user = std::getenv("HOME");
     std::string now = home ? home : "";
     now += '\n';
     now += user ? user : "";
     std::lock_guard<std::mutex> lock(mutex);
-    if (folder.empty() || now != spec) {
-        folder = (DataRoot() / "run" / "share-table").string();
+    if (current.folder.empty() || now != spec) {
+        current.folder = (DataRoot() / "run" / "share-table").string();
+        std::error_code ec;
+        std::filesystem::create_directories(current.folder, ec);
+        current.rangeHolders = std::make_shared<SharedCounter>(current.folder + "/ranges");
         spec = std::move(now);
     }
-    return folder;
+    return current;
 }
 
 // Descriptions of share tables that no holder uses, kept for the next holder of this process.
@@ -191,7 +200,8 @@ unsigned DataAccessOf(DWORD desiredAccess)
 
 std::unique_ptr<ShareSlot> ShareSlot::Open(const struct stat& file, bool create, DWORD& error)
 {
-    std::string folder = TableFolder();
+    RootShares shares = CurrentShares();
+    const std::string& folder = shares.folder;
     char name[64];
     std::snprintf(name, sizeof name, "/%llx.%llx", static_cast<unsigned long long>(file.st_dev),
                   static_cast<unsigned long long>(file.st_ino >> kInodeBits));
@@ -214,7 +224,7 @@ std::unique_ptr<ShareSlot> ShareSlot::Open(const struct stat& file, bool create,
         }
     }
     error = 0;
-    return std::unique_ptr<ShareSlot>(new ShareSlot(fd, std::move(table), base));
+    return std::unique_ptr<ShareSlot>(new ShareSlot(fd, std::move(table), base, std::move(shares.rangeHolders)));
 }
 
 ShareSlot::~ShareSlot()

@@ -7,6 +7,9 @@
 //   byte 2  the open denies deleting byte 5  the open may delete
 //   byte 6  the open holds LockFile ranges (which live in a FileLockRecord of the file)
 //   byte 7  the guard
+// Beside the tables, run/share-table/ranges counts the handles of the data root that hold
+// LockFile ranges (a SharedCounter), so that reads and writes look for ranges only when some
+// handle has them.
 // The order puts the bytes of the usual opens side by side, so one call takes them. An open takes
 // its bytes first and then checks the deny byte of each access it wants and the access byte of
 // each access it denies: of two opens that race, at least one sees the other, so both cannot
@@ -27,6 +30,7 @@
 
 #include "../WinTypes.h"
 #include "FileLockRecord.h"
+#include "SharedCounter.h"
 
 namespace win32::detail {
 
@@ -61,15 +65,22 @@ public:
     void TakeGuard();
     void ReleaseGuard();
 
+    // The count of handles with LockFile ranges in the slot's data root.
+    SharedCounter& RangeHolders() const { return *rangeHolders_; }
+
     static constexpr unsigned kRangesByte = 6;
     static constexpr unsigned kGuardByte = 7;
 
 private:
-    ShareSlot(int fd, std::string table, off_t base) : fd_(fd), table_(std::move(table)), base_(base) {}
+    ShareSlot(int fd, std::string table, off_t base, std::shared_ptr<SharedCounter> rangeHolders)
+        : fd_(fd), table_(std::move(table)), base_(base), rangeHolders_(std::move(rangeHolders))
+    {
+    }
 
     int fd_;
     std::string table_;
     off_t base_;
+    std::shared_ptr<SharedCounter> rangeHolders_;
     unsigned held_ = 0;
 };
 

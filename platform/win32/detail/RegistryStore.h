@@ -29,6 +29,7 @@
 #include "../HandleTable.h"
 #include "../Sqlite.h"
 #include "../WinTypes.h"
+#include "SharedCounter.h"
 
 namespace win32::detail {
 
@@ -42,24 +43,6 @@ constexpr int64_t kLastRoot = 4;
 // The case-folded form of a name (compared instead of the name), and its length in UTF-16 units.
 // False for a name that is not valid UTF-8.
 bool FoldRegistryName(std::string_view name, std::string& fold, size_t& utf16Length);
-
-// The key deletions of a data root, counted in a file mapped by all its processes. Unavailable
-// (and then nothing is cached) when the file cannot be made, e.g. on a read-only data root.
-class KeyDeletionCounter {
-public:
-    explicit KeyDeletionCounter(const std::filesystem::path& file);
-    ~KeyDeletionCounter();
-    KeyDeletionCounter(const KeyDeletionCounter&) = delete;
-    KeyDeletionCounter& operator=(const KeyDeletionCounter&) = delete;
-
-    bool Available() const { return word_ != nullptr; }
-    uint64_t Load() const;
-    // Call after the commit of a transaction that deleted keys.
-    void Bump();
-
-private:
-    uint64_t* word_ = nullptr;
-};
 
 struct RegistryConnection {
     explicit RegistryConnection(const std::filesystem::path& file);
@@ -75,7 +58,7 @@ struct RegistryConnection {
     SqliteStatement& deleteValue;   // ?1 key, ?2 fold
     SqliteStatement& readDeletions; // -> the database's count of deletions
 
-    KeyDeletionCounter deletions;
+    SharedCounter deletions;        // keys deleted in the data root (run/registry.keys)
     std::unordered_map<std::string, int64_t> paths;  // start id and folded path -> key id
     uint64_t pathsStamp = 0;        // the shared counter the cache was filled under
     int64_t storedDeletions = -1;   // the database's count as last read
