@@ -26,9 +26,11 @@
 //   WOW64 view flags are accepted and ignored.
 //
 // Open keys hold the database id of their key, never its values: every query reads the database,
-// so a value written by another process is seen at once. A key opened under one data root is
-// invalid (ERROR_INVALID_HANDLE) once $TARVO_HOME names another. All calls are safe from any
-// thread and survive fork() (the child opens its own connection).
+// so a value written by another process is seen at once. Opening a key by its path is answered
+// from a per-process cache of key ids, which a key deletion by any process of the data root
+// empties (see detail/RegistryStore.h), so a key deleted elsewhere is gone here too. A key
+// opened under one data root is invalid (ERROR_INVALID_HANDLE) once $TARVO_HOME names another.
+// All calls are safe from any thread and survive fork() (the child opens its own connection).
 #pragma once
 
 #include <string>
