@@ -1,0 +1,375 @@
+#include "coreio/FileArchiver.h"
+
+#include <new>
+#include <string>
+
+#include "coreio/detail/Log.h"
+#include "coreio/detail/PathText.h"
+#include "coreio/detail/Raise.h"
+#include "mfc/MemFile.h"
+#include "mfc/StdioFile.h"
+
+namespace {
+
+constexpr UINT kMemFileGrowBytes = 1024;
+constexpr UINT kSharedFileGrowBytes = 4096;
+constexpr UINT kSharedFileAllocFlags = GMEM_DDESHARE | GMEM_MOVEABLE;  // 0x2002
+// Positions a class-library file can take: its seeks and lengths are 32-bit.
+constexpr ULONGLONG kMaxClassLibraryPosition = 0xFFFFFFFFull;
+constexpr LONG kMaxSeekStep = 0x7FFFFFFF;
+
+bool IsOrderMark(BYTE b)
+{
+    return b == 'M' || b == 'm';
+}
+
+}  // namespace
+
+CFileArchiver::CFileArchiver() : CFileArchiver(0) {}
+
+CFileArchiver::CFileArchiver(UINT offsetToFirstTag)
+    : m_bOpen(false),
+      m_bAutoRemove(false),
+      m_pFile(nullptr),
+      m_pFile64(nullptr),
+      m_pPathToRemove(nullptr),
+      m_bIntel(true),
+      m_nOffsetToFirstTag(offsetToFirstTag)
+{
+}
+
+CFileArchiver::~CFileArchiver()
+{
+    try {
+        Close();
+    } catch (COmbraException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    if (m_bAutoRemove && m_pPathToRemove && !m_pPathToRemove->IsEmpty()) {
+        try {
+            CFile::Remove(*m_pPathToRemove);
+        } catch (CException* e) {
+            e->Delete();
+            COREIO_LOG("Warning: Automatic remove of file failed.");
+        }
+    }
+    delete m_pPathToRemove;
+    delete m_pFile;
+    delete m_pFile64;
+}
+
+void CFileArchiver::WriteHeader() {}
+
+void CFileArchiver::MakeStorage(EFileService service)
+{
+    try {
+        if (service == FileService_File64) {
+            // One file object serves the archive: a storage left from another service goes.
+            delete m_pFile;
+            m_pFile = nullptr;
+            if (!m_pFile64)
+                m_pFile64 = new CFile64();
+            return;
+        }
+        const CRuntimeClass* wanted = service == FileService_StdioFile ? RUNTIME_CLASS(CStdioFile)
+                                    : service == FileService_MemFile  ? RUNTIME_CLASS(CMemFile)
+                                                                      : RUNTIME_CLASS(CSharedFile);
+        delete m_pFile64;
+        m_pFile64 = nullptr;
+        if (m_pFile && m_pFile->GetRuntimeClass() == wanted)
+            return;
+        delete m_pFile;
+        m_pFile = nullptr;
+        switch (service) {
+        case FileService_StdioFile: m_pFile = new CStdioFile(); break;
+        case FileService_MemFile: m_pFile = new CMemFile(kMemFileGrowBytes); break;
+        default: m_pFile = new CSharedFile(kSharedFileAllocFlags, kSharedFileGrowBytes); break;
+        }
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
+    }
+}
+
+void CFileArchiver::Open(const char* path, EFileService service, UINT openFlags)
+{
+    std::u16string wide;
+    try {
+        if (!coreio::detail::PathToUtf16(path, wide))
+            COREIO_RAISE(COREIO_E_OPEN, CFileException::badPath, path);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
+    }
+    Open(wide.c_str(), service, openFlags);
+}
+
+void CFileArchiver::Open(const OLECHAR* path, EFileService service, UINT openFlags)
+{
+    // Opening again would leak the open file and lose its state.
+    if (m_bOpen)
+        COREIO_RAISE(COREIO_E_ALREADYOPEN);
+    if (service < FileService_File64 || service > FileService_SharedFile)
+        COREIO_RAISE(COREIO_E_OPEN);
+    MakeStorage(service);
+    if (service == FileService_MemFile)
+        return;
+
+    std::string path8;
+    std::string message;
+    try {
+        message = coreio::detail::PathForMessage(path);
+        if (!coreio::detail::PathToUtf8(path, path8))
+            COREIO_RAISE(COREIO_E_OPEN, CFileException::badPath, message.c_str());
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
+    }
+
+    auto openOnce = [&](CFileException& error) {
+        return m_pFile64 ? m_pFile64->Open(path8.c_str(), openFlags, &error) != FALSE
+                         : m_pFile->Open(path8.c_str(), openFlags, &error) != FALSE;
+    };
+    CFileException error;
+    bool opened = openOnce(error);
+    if (!opened && error.m_cause == CFileException::badPath) {
+        if (!CreatePath(path))
+            COREIO_RAISE(COREIO_E_OPEN);
+        error.m_cause = CFileException::none;
+        opened = openOnce(error);
+    }
+    if (!opened) {
+        if (error.m_cause == CFileException::fileNotFound)
+            COREIO_RAISE(COREIO_E_FILENOTFOUND, error.m_cause, message.c_str());
+        COREIO_RAISE(COREIO_E_OPEN, error.m_cause, message.c_str());
+    }
+    m_bOpen = true;
+
+    if (m_nOffsetToFirstTag == 0) {
+        m_bIntel = true;
+        return;
+    }
+    if (openFlags & kModeCreate) {
+        WriteHeader();
+        return;
+    }
+    ULONGLONG length = 0;
+    try {
+        length = RawLength();
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_LENGTH, COREIO_E_LENGTH, COREIO_E_LENGTH);
+    }
+    if (length >= 2)
+        ProbeByteOrder();
+}
+
+void CFileArchiver::ProbeByteOrder()
+{
+    BYTE mark[2] = {0, 0};
+    UINT got = 0;
+    try {
+        // The first two bytes, wherever an attached file stood.
+        RawSeek(0);
+        got = ReadFromFile(mark, 2);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_READ, COREIO_E_READ, COREIO_E_READ);
+    }
+    try {
+        RawSeek(0);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_SEEK, COREIO_E_SEEK, COREIO_E_SEEK);
+    }
+    m_bIntel = !(got == 2 && IsOrderMark(mark[0]) && IsOrderMark(mark[1]));
+}
+
+void CFileArchiver::Close()
+{
+    if (!m_bOpen)
+        return;
+    if (!HasFileObject()) {
+        m_bOpen = false;
+        return;
+    }
+    try {
+        if (m_bAutoRemove) {
+            CString path = GetFilePath();
+            if (m_pPathToRemove)
+                *m_pPathToRemove = path;
+            else
+                m_pPathToRemove = new CString(path);
+        }
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
+    }
+    m_bOpen = false;
+    try {
+        if (m_pFile64)
+            m_pFile64->Close();
+        else
+            m_pFile->Close();
+    } catch (...) {
+        // A close that fails may have lost written data: report it as a failed write.
+        COREIO_TRANSLATE(COREIO_E_WRITE, COREIO_E_WRITE, COREIO_E_WRITE);
+    }
+}
+
+ULONGLONG CFileArchiver::RawLength() const
+{
+    if (m_pFile64)
+        return m_pFile64->GetLength();
+    return m_pFile->GetLength();
+}
+
+ULONGLONG CFileArchiver::RawPosition() const
+{
+    if (m_pFile64)
+        return m_pFile64->GetPosition();
+    return m_pFile->GetPosition();
+}
+
+void CFileArchiver::RawSeek(ULONGLONG position)
+{
+    if (m_pFile64) {
+        m_pFile64->Seek(static_cast<LONGLONG>(position), CFile::begin);
+        return;
+    }
+    // The class library's files seek by signed 32-bit steps and hold 32-bit positions.
+    if (position > kMaxClassLibraryPosition)
+        AfxThrowFileException(CFileException::badSeek);
+    if (position <= static_cast<ULONGLONG>(kMaxSeekStep)) {
+        m_pFile->Seek(static_cast<LONG>(position), CFile::begin);
+        return;
+    }
+    m_pFile->Seek(kMaxSeekStep, CFile::begin);
+    m_pFile->Seek(static_cast<LONG>(position - kMaxSeekStep), CFile::current);
+}
+
+void CFileArchiver::Seek(LONGLONG offset, UINT origin, bool extend)
+{
+    if (!HasFileObject())
+        COREIO_RAISE(COREIO_E_SEEK);
+    try {
+        ULONGLONG length = RawLength();
+        ULONGLONG base = origin == CFile::current ? RawPosition() : origin == CFile::end ? length : 0;
+        LONGLONG target = 0;
+        // A target that does not fit lies beyond every end.
+        bool overflow = base > static_cast<ULONGLONG>(INT64_MAX) ||
+                        __builtin_add_overflow(static_cast<LONGLONG>(base), offset, &target);
+        if (!overflow && target < 0)
+            COREIO_RAISE(COREIO_E_SEEK, CFileException::badSeek);
+        bool beyondEnd = overflow || static_cast<ULONGLONG>(target) > length;
+        if (beyondEnd && !extend) {
+            RawSeek(length);
+            COREIO_RAISE(COREIO_E_ENDOFFILE);
+        }
+        if (overflow)
+            COREIO_RAISE(COREIO_E_SEEK, CFileException::badSeek);
+        RawSeek(static_cast<ULONGLONG>(target));
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_SEEK, COREIO_E_SEEK, COREIO_E_SEEK);
+    }
+}
+
+ULONGLONG CFileArchiver::GetLength() const
+{
+    if (!HasFileObject())
+        COREIO_RAISE(COREIO_E_LENGTH);
+    try {
+        return RawLength();
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_LENGTH, COREIO_E_LENGTH, COREIO_E_LENGTH);
+    }
+}
+
+ULONGLONG CFileArchiver::GetPosition() const
+{
+    if (!HasFileObject())
+        COREIO_RAISE(COREIO_E_SEEK);
+    try {
+        return RawPosition();
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_SEEK, COREIO_E_SEEK, COREIO_E_SEEK);
+    }
+}
+
+void CFileArchiver::SetLength(ULONGLONG length)
+{
+    if (!HasFileObject())
+        COREIO_RAISE(COREIO_E_LENGTH);
+    try {
+        if (m_pFile64) {
+            m_pFile64->SetLength(length);
+            return;
+        }
+        if (length > kMaxClassLibraryPosition)
+            AfxThrowFileException(CFileException::genericException);
+        m_pFile->SetLength(static_cast<DWORD>(length));
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_LENGTH, COREIO_E_OUTOFMEMORY, COREIO_E_LENGTH);
+    }
+}
+
+CString CFileArchiver::GetFileName() const
+{
+    if (m_pFile64)
+        return m_pFile64->GetFileName();
+    return m_pFile ? m_pFile->GetFileName() : CString();
+}
+
+CString CFileArchiver::GetFileTitle() const
+{
+    if (m_pFile64)
+        return m_pFile64->GetFileTitle();
+    return m_pFile ? m_pFile->GetFileTitle() : CString();
+}
+
+CString CFileArchiver::GetFilePath() const
+{
+    if (m_pFile64)
+        return m_pFile64->GetFilePath();
+    return m_pFile ? m_pFile->GetFilePath() : CString();
+}
+
+void CFileArchiver::AttachToCFile(CFile* pFile, bool create)
+{
+    if (m_bOpen)
+        COREIO_RAISE(COREIO_E_ALREADYOPEN);
+    if (!pFile)
+        COREIO_RAISE(COREIO_E_NOFILE);
+    if (m_pFile != pFile)
+        delete m_pFile;
+    m_pFile = pFile;
+    // The attached file is the archive's only file object from now on.
+    delete m_pFile64;
+    m_pFile64 = nullptr;
+    m_bOpen = true;
+
+    ULONGLONG length = 0;
+    try {
+        length = RawLength();
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_LENGTH, COREIO_E_LENGTH, COREIO_E_LENGTH);
+    }
+    if (!create && length >= m_nOffsetToFirstTag)
+        ProbeByteOrder();
+    else
+        WriteHeader();
+}
+
+void CFileArchiver::MemFileAttach(BYTE* buffer, UINT size, UINT growBytes)
+{
+    auto* memFile = (!m_pFile64 && m_pFile && m_pFile->IsKindOf(RUNTIME_CLASS(CMemFile))) ? static_cast<CMemFile*>(m_pFile)
+                                                                                          : nullptr;
+    if (!memFile)
+        COREIO_RAISE(COREIO_E_EXCEPTION);
+    try {
+        memFile->Attach(buffer, size, growBytes);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_EXCEPTION, COREIO_E_OUTOFMEMORY, COREIO_E_EXCEPTION);
+    }
+}
+
+BYTE* CFileArchiver::MemFileDetach()
+{
+    if (m_pFile64 || !m_pFile || !m_pFile->IsKindOf(RUNTIME_CLASS(CMemFile)))
+        return nullptr;
+    return static_cast<CMemFile*>(m_pFile)->Detach();
+}

@@ -1,0 +1,5 @@
+#include "coreio/TextFileArchiver.h"
+
+CTextFileArchiver::CTextFileArchiver() = default;
+
+CTextFileArchiver::~CTextFileArchiver() = default;
