@@ -1,9 +1,33 @@
 #include "DataRoot.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 namespace win32 {
+namespace {
+
+// Creates a folder once per path: the data root is asked for on every file and registry call,
+// and stat-ing it each time would dominate short calls.
+void EnsureFolder(const std::filesystem::path& folder)
+{
+    // Never destroyed: libraries call in here from their own exit-time destructors.
+    struct Created {
+        std::mutex mutex;
+        std::string last;
+    };
+    static Created* const created = new Created;
+    std::lock_guard<std::mutex> lock(created->mutex);
+    if (folder.native() == created->last)
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec)
+        created->last = folder.native();
+}
+
+}  // namespace
 
 std::filesystem::path DataRoot()
 {
@@ -14,8 +38,7 @@ std::filesystem::path DataRoot()
         root = std::filesystem::path(user) / ".local/share/tarvo";
     else
         root = "/tmp/tarvo";
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    EnsureFolder(root);
     return root;
 }
 
