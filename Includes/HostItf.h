@@ -10,22 +10,28 @@
 
 #include "Includes/OmbraItf.h"
 
-// The process-wide observer registry. Every operation names the observed object first; it is
-// identified by its IObserving face, and an event reaches its sinks with the observed object's
-// observer id as the source.
+// The process-wide observer registry. Every operation names the observed object first, by its
+// IObserving face, and an event reaches its sinks with the observed object's observer id as the
+// source. The observed object is an identity: it is passed as it is, not marshalled, since an
+// object names itself even from its destructor (RemoveAllObservers); an observer in another
+// apartment must not call it. The sinks are marshalled as usual.
 struct IObserver : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE AddObserver(IObserving* u_pObserved, IObserverSink* u_pObserverToAdd) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveObserver(IObserving* u_pObserved, IObserverSink* u_pObserverToRemove) = 0;
-    virtual HRESULT STDMETHODCALLTYPE InformObservers(IObserving* u_pObserved, _EObserverEvent u_eReason,
-                                                      void* u_pvData, int u_inDataSize) = 0;
-    virtual HRESULT STDMETHODCALLTYPE EnableObserver(IObserving* u_pObserved) = 0;
-    virtual HRESULT STDMETHODCALLTYPE DisableObserver(IObserving* u_pObserved) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ActivateArming(IObserving* u_pObserved) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Disarm(IObserving* u_pObserved, _EObserverEvent u_eReason, void* u_pvData,
-                                             int u_inDataSize) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RemoveAllObservers(IObserving* u_pObserved) = 0;
-    virtual HRESULT STDMETHODCALLTYPE TryRemoveObserver(IObserving* u_pObserved, IObserverSink* u_pObserverToRemove) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CopyObservers(IObserving* u_pObserved, ULONG u_ulObserverID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddObserver(/* [opaque] */ IObserving* u_pObserved,
+                                                  IObserverSink* u_pObserverToAdd) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveObserver(/* [opaque] */ IObserving* u_pObserved,
+                                                     IObserverSink* u_pObserverToRemove) = 0;
+    virtual HRESULT STDMETHODCALLTYPE InformObservers(/* [opaque] */ IObserving* u_pObserved,
+                                                      _EObserverEvent u_eReason, void* u_pvData,
+                                                      int u_inDataSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE EnableObserver(/* [opaque] */ IObserving* u_pObserved) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DisableObserver(/* [opaque] */ IObserving* u_pObserved) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ActivateArming(/* [opaque] */ IObserving* u_pObserved) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Disarm(/* [opaque] */ IObserving* u_pObserved, _EObserverEvent u_eReason,
+                                             void* u_pvData, int u_inDataSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveAllObservers(/* [opaque] */ IObserving* u_pObserved) = 0;
+    virtual HRESULT STDMETHODCALLTYPE TryRemoveObserver(/* [opaque] */ IObserving* u_pObserved,
+                                                        IObserverSink* u_pObserverToRemove) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyObservers(/* [opaque] */ IObserving* u_pObserved, ULONG u_ulObserverID) = 0;
 };
 DEFINE_INTERFACE_IID(IObserver, IIDTEXT_IObserver)
 
