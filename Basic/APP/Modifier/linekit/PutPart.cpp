@@ -228,6 +228,7 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
                 buf[cut.unit] = headHeader;
             plan.Write(buf + headEnd);
         } else {
+            // Allocated before anything of the line changes, so exhaustion leaves it whole.
             T* fresh = AllocateUnits<T>(newUsed);
             std::memcpy(fresh, buf, headEnd * sizeof(T));
             if (a > 0)

@@ -26,7 +26,9 @@ T* AllocateUnits(uint64_t units)
 // Frees a buffer of the shared allocator (null is fine).
 void FreeUnits(void* buffer) noexcept;
 
-// Makes *buffer hold at least `need` units, replacing it (nothing kept) when it does not.
+// Makes *buffer hold at least `need` units, replacing it (nothing kept) when it does not. The
+// new buffer is allocated before the old one is freed: when memory runs out the caller keeps
+// its buffer, used length and capacity, never a freed pointer.
 template <class T>
 void EnsureExactly(T** buffer, uint32_t* capacity, uint64_t need)
 {

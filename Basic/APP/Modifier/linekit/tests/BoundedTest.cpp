@@ -16,8 +16,8 @@ using linetest::kMaxCount;
 namespace {
 
 template <class T>
-class Bounded : public ::testing::Test {};
-TYPED_TEST_SUITE(Bounded, linetest::UnitTypes);
+class LineKitBounded : public ::testing::Test {};
+TYPED_TEST_SUITE(LineKitBounded, linetest::UnitTypes);
 
 // Units written width-free: Lit(n) is a literal header of n, kRawHeader the header T alone.
 constexpr uint64_t kLiteralMark = uint64_t(1) << 40;
@@ -85,7 +85,7 @@ struct Snapshot {
     }
 };
 
-TYPED_TEST(Bounded, EveryEntryPointRefusesEveryBrokenLine)
+TYPED_TEST(LineKitBounded, EveryEntryPointRefusesEveryBrokenLine)
 {
     using T = TypeParam;
     constexpr T mark = T(0xA5A5A5A5);
@@ -156,7 +156,7 @@ TYPED_TEST(Bounded, EveryEntryPointRefusesEveryBrokenLine)
 
 // A real row, corrupted one way at a time; each gives its own fault, and the good row still
 // reads afterwards.
-TYPED_TEST(Bounded, EachCorruptionOfARowNamesItsFault)
+TYPED_TEST(LineKitBounded, EachCorruptionOfARowNamesItsFault)
 {
     using T = TypeParam;
     const uint32_t length = 5000;
@@ -206,7 +206,7 @@ TYPED_TEST(Bounded, EachCorruptionOfARowNamesItsFault)
     }
 }
 
-TEST(Bounded, ArgumentFaults)
+TEST(LineKitBounded, ArgumentFaults)
 {
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x03, 5, 0x82, 1, 2});
     OwnedLine<uint8_t> part;
@@ -258,7 +258,7 @@ TEST(Bounded, ArgumentFaults)
     (void)segment;
 }
 
-TEST(Bounded, HugeCountsInShortBuffersAllocateNothing)
+TEST(LineKitBounded, HugeCountsInShortBuffersAllocateNothing)
 {
     // A 32-bit header claiming two thousand million pixels, in a buffer of three units.
     OwnedLine<uint32_t> line(std::vector<uint32_t>{0xFFFFFFFFu, 1, 2});
@@ -273,7 +273,7 @@ TEST(Bounded, HugeCountsInShortBuffersAllocateNothing)
     EXPECT_EQ(split, nullptr);
 }
 
-TEST(Bounded, APartInsideTheLinesOwnBuffer)
+TEST(LineKitBounded, APartInsideTheLinesOwnBuffer)
 {
     // Units 0..1 of the line (a run of 3 of 5) put at pixels 4..6.
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x03, 5, 0x84, 1, 2, 3, 4});

@@ -51,7 +51,7 @@ std::vector<uint8_t> Ramp(size_t n)
     return out;
 }
 
-TEST(CompressLineGolden, EightBit)
+TEST(LineKitCompressLineGolden, EightBit)
 {
     struct Case {
         std::vector<uint8_t> pixels;
@@ -79,7 +79,7 @@ TEST(CompressLineGolden, EightBit)
         EXPECT_EQ(Compressed(c.pixels), c.units) << "pixels " << ::testing::PrintToString(c.pixels);
 }
 
-TEST(CompressLineGolden, SixteenAndThirtyTwoBit)
+TEST(LineKitCompressLineGolden, SixteenAndThirtyTwoBit)
 {
     const std::vector<uint16_t> p16{5, 5, 5, 9, 7, 7, 4};
     EXPECT_EQ(Bytes(Compressed(p16)),
@@ -97,7 +97,7 @@ TEST(CompressLineGolden, SixteenAndThirtyTwoBit)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 12), (std::vector<uint8_t>{1, 0, 0, 0x80}));
 }
 
-TEST(CompressLineGolden, ReusesALargeEnoughBufferAndReplacesASmallOne)
+TEST(LineKitCompressLineGolden, ReusesALargeEnoughBufferAndReplacesASmallOne)
 {
     const std::vector<uint8_t> pixels{1, 2, 3};
     OwnedLine<uint8_t> roomy(std::vector<uint8_t>(10, 0xEE));
@@ -113,7 +113,7 @@ TEST(CompressLineGolden, ReusesALargeEnoughBufferAndReplacesASmallOne)
     EXPECT_EQ(small.Units(), (std::vector<uint8_t>{0x80, 1, 2, 3}));
 }
 
-TEST(CompressLineGolden, NullPointersRaiseSeven)
+TEST(LineKitCompressLineGolden, NullPointersRaiseSeven)
 {
     const uint8_t pixel = 1;
     OwnedLine<uint8_t> line;
@@ -128,7 +128,7 @@ TEST(CompressLineGolden, NullPointersRaiseSeven)
               7);
 }
 
-TEST(AllocOversize, Table)
+TEST(LineKitAllocOversize, Table)
 {
     EXPECT_EQ(CompressedLineAllocOversize(500, 400), 1);
     EXPECT_EQ(CompressedLineAllocOversize(0, 10000), 1000);
@@ -137,7 +137,7 @@ TEST(AllocOversize, Table)
     EXPECT_EQ(CompressedLineAllocOversize(-2147483647 - 1, 2147483647), 1000);
 }
 
-TEST(PutCompressedPartGolden, ModesOneAndZero)
+TEST(LineKitPutCompressedPartGolden, ModesOneAndZero)
 {
     const std::vector<uint8_t> start{0x02, 7, 0x86, 1, 2, 3, 4, 5, 6};
     const uint8_t part[] = {0x03, 7};
@@ -158,7 +158,7 @@ TEST(PutCompressedPartGolden, ModesOneAndZero)
     }
 }
 
-TEST(PutCompressedPartGolden, CompleteRecodesTheSegmentBehindThePart)
+TEST(LineKitPutCompressedPartGolden, CompleteRecodesTheSegmentBehindThePart)
 {
     // 7 7 1 2 3 3 3 3 6 with 7 7 7 at pixels 2..4: the rest of the literal group behind the part
     // holds three equal pixels.
@@ -179,7 +179,7 @@ TEST(PutCompressedPartGolden, CompleteRecodesTheSegmentBehindThePart)
     }
 }
 
-TEST(PutCompressedPartGolden, RunBehindARunOfTheSameValueJoins)
+TEST(LineKitPutCompressedPartGolden, RunBehindARunOfTheSameValueJoins)
 {
     // 7 7 | 1 2 3 4 5 6 with 7 7 7 put at pixels 2..4: one run of five 7s.
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x02, 7, 0x86, 1, 2, 3, 4, 5, 6});
@@ -190,7 +190,7 @@ TEST(PutCompressedPartGolden, RunBehindARunOfTheSameValueJoins)
     EXPECT_EQ(line.units[1], 7);
 }
 
-TEST(PutCompressedPartGolden, IntoAUniformLine)
+TEST(LineKitPutCompressedPartGolden, IntoAUniformLine)
 {
     // A one-pixel run into a uniform 300-pixel line: runs of M around it, nothing joined.
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x00, 5});
@@ -200,7 +200,7 @@ TEST(PutCompressedPartGolden, IntoAUniformLine)
     EXPECT_EQ(line.capacity, line.used);
 }
 
-TEST(GetCompressedPartGolden, Table)
+TEST(LineKitGetCompressedPartGolden, Table)
 {
     struct Case {
         std::vector<uint8_t> line;
@@ -224,7 +224,7 @@ TEST(GetCompressedPartGolden, Table)
     }
 }
 
-TEST(GetCompressedPartGolden, RawPartLongerThanMKeepsTheRawHeader)
+TEST(LineKitGetCompressedPartGolden, RawPartLongerThanMKeepsTheRawHeader)
 {
     std::vector<uint8_t> raw{0x80};
     for (int i = 0; i < 300; ++i)
@@ -237,7 +237,7 @@ TEST(GetCompressedPartGolden, RawPartLongerThanMKeepsTheRawHeader)
     EXPECT_EQ(part.units[1], raw[6]);
 }
 
-TEST(OptimizeGolden, JoiningsOverTheWholeLine)
+TEST(LineKitOptimizeGolden, JoiningsOverTheWholeLine)
 {
     struct Case {
         std::vector<uint8_t> line;
@@ -264,7 +264,7 @@ TEST(OptimizeGolden, JoiningsOverTheWholeLine)
     }
 }
 
-TEST(OptimizeGolden, RecodingSegments)
+TEST(LineKitOptimizeGolden, RecodingSegments)
 {
     struct Case {
         std::vector<uint8_t> line;
@@ -287,7 +287,7 @@ TEST(OptimizeGolden, RecodingSegments)
     }
 }
 
-TEST(OptimizeGolden, CompressSegmentNeverGrows)
+TEST(LineKitOptimizeGolden, CompressSegmentNeverGrows)
 {
     uint8_t group[] = {0x88, 9, 9, 9, 1, 2, 2, 2, 2};
     uint8_t* last = nullptr;
@@ -298,7 +298,7 @@ TEST(OptimizeGolden, CompressSegmentNeverGrows)
     EXPECT_EQ(last, group + 4);
 }
 
-TEST(OptimizeGolden, UniColored)
+TEST(LineKitOptimizeGolden, UniColored)
 {
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x03, 7, 0x02, 7, 0x81, 7});
     OptimizeUniColored(line.units, 6, &line.used);
@@ -310,7 +310,7 @@ TEST(OptimizeGolden, UniColored)
     EXPECT_EQ(mixed.used, 4u);
 }
 
-TEST(SegmentOffsetsGolden, Table)
+TEST(LineKitSegmentOffsetsGolden, Table)
 {
     OwnedLine<uint8_t> line(std::vector<uint8_t>{0x03, 5, 0x81, 9, 0x02, 7, 0x81, 4});
     struct Case {
@@ -343,7 +343,7 @@ TEST(SegmentOffsetsGolden, Table)
     EXPECT_EQ(index, 1u);
 }
 
-TEST(UncompressGolden, UniformIgnoresTheFirstPixelAndRawStartsThere)
+TEST(LineKitUncompressGolden, UniformIgnoresTheFirstPixelAndRawStartsThere)
 {
     const uint8_t uniform[] = {0x00, 6};
     uint8_t out[5] = {};
@@ -355,7 +355,7 @@ TEST(UncompressGolden, UniformIgnoresTheFirstPixelAndRawStartsThere)
     EXPECT_EQ(out[1], 4);
 }
 
-TEST(SplitGolden, WholeLineForms)
+TEST(LineKitSplitGolden, WholeLineForms)
 {
     const uint8_t uniform[] = {0x00, 4};
     uint8_t* split = nullptr;
@@ -375,7 +375,7 @@ TEST(SplitGolden, WholeLineForms)
     ::operator delete(split);
 }
 
-TEST(RleGolden, RoundTripAndCounts)
+TEST(LineKitRleGolden, RoundTripAndCounts)
 {
     std::vector<uint8_t> pixels(300, 4);
     pixels.push_back(9);

@@ -17,8 +17,8 @@ namespace {
 constexpr uint64_t kSeed = 20240611;
 
 template <class T>
-class CodecModel : public ::testing::Test {};
-TYPED_TEST_SUITE(CodecModel, linetest::UnitTypes);
+class LineKitCodecModel : public ::testing::Test {};
+TYPED_TEST_SUITE(LineKitCodecModel, linetest::UnitTypes);
 
 // Runs and literal groups, one pixel at a time, with the capacity grown step by step to the
 // units needed plus the spare: the encoding rules as plainly as they can be written.
@@ -94,7 +94,7 @@ struct Guarded {
     }
 };
 
-TYPED_TEST(CodecModel, WholeLinesRoundTripAndMatchTheStepByStepEncoder)
+TYPED_TEST(LineKitCodecModel, WholeLinesRoundTripAndMatchTheStepByStepEncoder)
 {
     using T = TypeParam;
     for (const uint32_t length : linetest::EdgeLengths<T>()) {
@@ -112,11 +112,14 @@ TYPED_TEST(CodecModel, WholeLinesRoundTripAndMatchTheStepByStepEncoder)
             }
 
             if (length > 0) {
+                // From a buffer of exactly the used units, so that reading ahead past the last
+                // segment would be seen.
+                const OwnedLine<T> exact(line.Units());
                 Guarded<T> out(length);
-                UncompressLine(line.units, out.data(), length);
+                UncompressLine(exact.units, out.data(), length);
                 EXPECT_EQ(out.Inside(length), pixels);
                 Guarded<T> bounded(length);
-                UncompressLine(line.units, line.used, bounded.data(), length);
+                UncompressLine(exact.units, exact.used, bounded.data(), length);
                 EXPECT_EQ(bounded.Inside(length), pixels);
                 EXPECT_TRUE(out.GuardsIntact(length) && bounded.GuardsIntact(length));
             }
@@ -146,7 +149,7 @@ TYPED_TEST(CodecModel, WholeLinesRoundTripAndMatchTheStepByStepEncoder)
     }
 }
 
-TYPED_TEST(CodecModel, PartsAndLocatedPixelsMatchTheModel)
+TYPED_TEST(LineKitCodecModel, PartsAndLocatedPixelsMatchTheModel)
 {
     using T = TypeParam;
     lines::LineRandom rng(kSeed);
@@ -156,8 +159,9 @@ TYPED_TEST(CodecModel, PartsAndLocatedPixelsMatchTheModel)
         for (const LineContent kind : lines::kAllLineContents) {
             SCOPED_TRACE(::testing::Message() << "length " << length << " " << lines::LineContentName(kind));
             const std::vector<T> pixels = lines::MakeLineContent<T>(kind, length, kSeed ^ length);
-            OwnedLine<T> line;
-            linetest::CompressInto(line, pixels);
+            OwnedLine<T> compressed;
+            linetest::CompressInto(compressed, pixels);
+            const OwnedLine<T> line(compressed.Units());  // exactly the used units
             for (int round = 0; round < 40; ++round) {
                 const uint32_t first = uint32_t(rng.Below(length));
                 const uint32_t count = 1 + uint32_t(rng.Below(std::min<uint32_t>(length - first, 3000)));
@@ -199,7 +203,7 @@ TYPED_TEST(CodecModel, PartsAndLocatedPixelsMatchTheModel)
     }
 }
 
-TYPED_TEST(CodecModel, RecodingARawLineCompressesItAsAPart)
+TYPED_TEST(LineKitCodecModel, RecodingARawLineCompressesItAsAPart)
 {
     using T = TypeParam;
     for (const LineContent kind : lines::kAllLineContents) {

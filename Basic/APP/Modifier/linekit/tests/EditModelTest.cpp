@@ -17,8 +17,8 @@ using linetest::kMaxCount;
 namespace {
 
 template <class T>
-class EditModel : public ::testing::Test {};
-TYPED_TEST_SUITE(EditModel, linetest::UnitTypes);
+class LineKitEditModel : public ::testing::Test {};
+TYPED_TEST_SUITE(LineKitEditModel, linetest::UnitTypes);
 
 template <class T>
 T* SegmentOf(OwnedLine<T>& line, uint32_t length, uint32_t pos)
@@ -138,7 +138,7 @@ void RunEdits(uint32_t length, LineContent startKind, uint64_t seed, int steps, 
     ASSERT_TRUE(HoldsPixels(line, model.Pixels()));
 }
 
-TYPED_TEST(EditModel, RandomEditsKeepTheModelsPixels)
+TYPED_TEST(LineKitEditModel, RandomEditsKeepTheModelsPixels)
 {
     using T = TypeParam;
     const uint32_t lengths[] = {1, 2, 7, kMaxCount<uint8_t> + 1, 3000};
@@ -151,14 +151,14 @@ TYPED_TEST(EditModel, RandomEditsKeepTheModelsPixels)
         }
 }
 
-TYPED_TEST(EditModel, EditsOfARealRow)
+TYPED_TEST(LineKitEditModel, EditsOfARealRow)
 {
     using T = TypeParam;
     RunEdits<T>(185000, LineContent::DesignLike, 5, 60, false);
     RunEdits<T>(185000, LineContent::Uniform, 6, 20, true);
 }
 
-TEST(EditModel, SixteenBitRunsAroundTheMaximumCount)
+TEST(LineKitEditModel, SixteenBitRunsAroundTheMaximumCount)
 {
     // Lines of a few maximal runs: edits near the boundaries split and rejoin runs of M.
     constexpr uint32_t M = kMaxCount<uint16_t>;
@@ -168,7 +168,7 @@ TEST(EditModel, SixteenBitRunsAroundTheMaximumCount)
     }
 }
 
-TEST(EditModel, HugeThirtyTwoBitLinesWithoutExpanding)
+TEST(LineKitEditModel, HugeThirtyTwoBitLinesWithoutExpanding)
 {
     // A uniform 32-bit line of 2^32 - 1 pixels exists only compressed; parts and puts beyond M
     // pixels take the whole-line headers and runs of M.

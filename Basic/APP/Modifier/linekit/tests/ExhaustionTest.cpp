@@ -86,7 +86,7 @@ void SmallBuffer(OwnedLine<uint8_t>& l)
     l.Assign({0x01, 4});
 }
 
-TEST(Exhaustion, CompressingKeepsTheCallersBuffer)
+TEST(LineKitExhaustion, CompressingKeepsTheCallersBuffer)
 {
     const uint8_t one = 9;
     const std::vector<uint8_t> uniform(500, 3);
@@ -107,7 +107,7 @@ TEST(Exhaustion, CompressingKeepsTheCallersBuffer)
     });
 }
 
-TEST(Exhaustion, EditsKeepTheLine)
+TEST(LineKitExhaustion, EditsKeepTheLine)
 {
     OwnedLine<uint8_t> source;
     linetest::CompressInto(source, kDesign);
@@ -143,7 +143,7 @@ TEST(Exhaustion, EditsKeepTheLine)
                                 });
 }
 
-TEST(Exhaustion, ScratchBeyondWhatAThreadKeeps)
+TEST(LineKitExhaustion, ScratchBeyondWhatAThreadKeeps)
 {
     // 2.2 million 32-bit pixels need more scratch than a thread keeps: allocated per call.
     const auto pixels = lines::MakeLineContent<uint32_t>(lines::LineContent::DesignLike, 2200000, 4);

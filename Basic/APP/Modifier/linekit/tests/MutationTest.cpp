@@ -15,8 +15,8 @@ using lines::OwnedLine;
 namespace {
 
 template <class T>
-class Mutation : public ::testing::Test {};
-TYPED_TEST_SUITE(Mutation, linetest::UnitTypes);
+class LineKitMutation : public ::testing::Test {};
+TYPED_TEST_SUITE(LineKitMutation, linetest::UnitTypes);
 
 template <class T>
 bool SameLine(const OwnedLine<T>& line, const T* units, const std::vector<T>& content, uint32_t capacity)
@@ -24,7 +24,7 @@ bool SameLine(const OwnedLine<T>& line, const T* units, const std::vector<T>& co
     return line.units == units && line.capacity == capacity && line.Units() == content;
 }
 
-TYPED_TEST(Mutation, DamagedLinesStayInsideTheirUnits)
+TYPED_TEST(LineKitMutation, DamagedLinesStayInsideTheirUnits)
 {
     using T = TypeParam;
     constexpr T mark = T(0xC3C3C3C3);
