@@ -1,0 +1,3 @@
+#include "coreio/SaveableObject.h"
+
+CSaveableObject::~CSaveableObject() = default;
