@@ -1,0 +1,64 @@
+// The process's Global Interface Table as the locator holds it: created by class id on first
+// use, one reference kept by the library until ReleaseGIT.
+#include <atomic>
+#include <mutex>
+
+#include "Includes/OmbraException.h"
+#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "com/Activation.h"
+
+namespace {
+
+std::mutex g_gitMutex;                            // serialises the creation and ReleaseGIT
+std::atomic<IGlobalInterfaceTable*> g_git{nullptr};
+bool g_gitReleased = false;                       // guarded by g_gitMutex
+
+IGlobalInterfaceTable* Table()
+{
+    if (IGlobalInterfaceTable* table = g_git.load(std::memory_order_acquire))
+        return table;
+    std::lock_guard<std::mutex> lock(g_gitMutex);
+    if (IGlobalInterfaceTable* table = g_git.load(std::memory_order_acquire))
+        return table;
+    // After ReleaseGIT the table is gone for good: calls then fail as a failed creation would,
+    // instead of reaching through a pointer whose reference was dropped.
+    HRESULT hr = E_FAIL;
+    IGlobalInterfaceTable* table = nullptr;
+    if (!g_gitReleased)
+        hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
+                              reinterpret_cast<void**>(&table));
+    if (SUCCEEDED(hr) && !table)
+        hr = E_FAIL;
+    ThrowIfFailedChecked(hr, nullptr);
+    g_git.store(table, std::memory_order_release);
+    return table;
+}
+
+}  // namespace
+
+void GetGIT(IGlobalInterfaceTable** out)
+{
+    IGlobalInterfaceTable* table = Table();
+    if (!out)
+        ThrowIfFailedChecked(E_POINTER, nullptr);
+    table->AddRef();
+    *out = table;
+}
+
+IGlobalInterfaceTable* GetGITNoAddRef()
+{
+    return Table();
+}
+
+void ReleaseGIT()
+{
+    IGlobalInterfaceTable* table = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_gitMutex);
+        // The stored pointer is cleared with the reference, so nothing reaches a released table.
+        table = g_git.exchange(nullptr, std::memory_order_acq_rel);
+        g_gitReleased = true;
+    }
+    if (table)
+        table->Release();
+}
