@@ -68,44 +68,62 @@ inline void ReverseBytes(void* element, size_t width)
     }
 }
 
-// Copies `count` elements of `width` bytes (1, 2, 4 or 8) from `source` to `target`, each with
-// its bytes reversed. `target` may equal `source` (in place); other overlaps are not allowed.
-inline void CopyReversed(void* target, const void* source, size_t width, size_t count)
+namespace detail {
+
+// One loop per width, written apart for the in-place and the two-buffer case, so that the
+// compiler can vectorise both (with one pointer there is no overlap for it to guard against).
+template <class U>
+void ReverseInPlace(unsigned char* bytes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        U v;
+        std::memcpy(&v, bytes + sizeof(U) * i, sizeof(U));
+        v = SwapUnsigned(v);
+        std::memcpy(bytes + sizeof(U) * i, &v, sizeof(U));
+    }
+}
+
+template <class U>
+void ReverseCopy(unsigned char* __restrict out, const unsigned char* __restrict in, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        U v;
+        std::memcpy(&v, in + sizeof(U) * i, sizeof(U));
+        v = SwapUnsigned(v);
+        std::memcpy(out + sizeof(U) * i, &v, sizeof(U));
+    }
+}
+
+template <class U>
+void Reverse(void* target, const void* source, size_t count)
 {
     auto* out = static_cast<unsigned char*>(target);
     const auto* in = static_cast<const unsigned char*>(source);
+    if (out == in)
+        ReverseInPlace<U>(out, count);
+    else
+        ReverseCopy<U>(out, in, count);
+}
+
+}  // namespace detail
+
+// Copies `count` elements of `width` bytes (any width) from `source` to `target`, each with its
+// bytes reversed. `target` may equal `source` (in place); other overlaps are not allowed.
+inline void CopyReversed(void* target, const void* source, size_t width, size_t count)
+{
     switch (width) {
-    case 2:
-        for (size_t i = 0; i < count; ++i) {
-            uint16_t v;
-            std::memcpy(&v, in + 2 * i, 2);
-            v = __builtin_bswap16(v);
-            std::memcpy(out + 2 * i, &v, 2);
-        }
-        break;
-    case 4:
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t v;
-            std::memcpy(&v, in + 4 * i, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(out + 4 * i, &v, 4);
-        }
-        break;
-    case 8:
-        for (size_t i = 0; i < count; ++i) {
-            uint64_t v;
-            std::memcpy(&v, in + 8 * i, 8);
-            v = __builtin_bswap64(v);
-            std::memcpy(out + 8 * i, &v, 8);
-        }
-        break;
-    default:
-        if (out != in)
-            std::memmove(out, in, width * count);
+    case 2: detail::Reverse<uint16_t>(target, source, count); break;
+    case 4: detail::Reverse<uint32_t>(target, source, count); break;
+    case 8: detail::Reverse<uint64_t>(target, source, count); break;
+    default: {
+        auto* out = static_cast<unsigned char*>(target);
+        if (target != source)
+            std::memmove(out, source, width * count);
         if (width > 1)
             for (size_t i = 0; i < count; ++i)
                 ReverseBytes(out + width * i, width);
         break;
+    }
     }
 }
 

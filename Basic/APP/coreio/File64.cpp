@@ -46,15 +46,32 @@ ULONGLONG SeekHandle(HANDLE file, LONGLONG distance, DWORD method)
 
 }  // namespace
 
-// The window of file bytes read ahead: [start, start + length), with the logical position at
-// start + cursor. While valid, the handle's own file pointer stands at start + length.
-struct CFile64::ReadAhead {
+// What the object keeps of its own handle: the handle's file pointer and, when reads may be
+// buffered, the window of bytes read ahead, [start, start + length), with the logical position
+// at start + cursor. While the window is valid the handle's pointer stands at its end.
+struct CFile64::Tracking {
+    ULONGLONG pointer = 0;
+    bool readAhead = false;
     std::unique_ptr<BYTE[]> buffer;
     ULONGLONG start = 0;
     DWORD length = 0;
     DWORD cursor = 0;
     bool valid = false;
+
+    ULONGLONG Logical() const { return valid ? start + cursor : pointer; }
 };
+
+namespace {
+
+OVERLAPPED At(ULONGLONG offset)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(offset);
+    overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return overlapped;
+}
+
+}  // namespace
 
 CFile64::CFile64() : m_hFile(INVALID_HANDLE_VALUE), m_bCloseOnDelete(FALSE) {}
 
@@ -73,7 +90,7 @@ void CFile64::ResetState()
     m_hFile = INVALID_HANDLE_VALUE;
     m_bCloseOnDelete = FALSE;
     m_strFileName.Empty();
-    m_pReadAhead.reset();
+    m_pTracking.reset();
 }
 
 BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
@@ -83,7 +100,7 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
     m_bCloseOnDelete = FALSE;
-    m_pReadAhead.reset();
+    m_pTracking.reset();
     m_strFileName = lpszFileName;
 
     auto fail = [&](LONG osError) {
@@ -126,17 +143,20 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     m_hFile = handle;
     m_bCloseOnDelete = TRUE;
 
-    // Nobody else may write while the open denies it, so bytes read ahead cannot go stale.
+    // A fresh handle stands at 0 and nobody else moves its pointer. Bytes read ahead cannot go
+    // stale while the open denies writing to others.
+    if (::GetFileType(handle) != FILE_TYPE_DISK)
+        return TRUE;
+    auto tracking = std::unique_ptr<Tracking>(new (std::nothrow) Tracking);
+    if (!tracking)
+        return TRUE;
     UINT shareBits = nOpenFlags & kShareMask;
     bool othersCannotWrite = shareBits == 0 || shareBits == kShareExclusive || shareBits == kShareDenyWrite;
-    if (othersCannotWrite && (access & GENERIC_READ) && ::GetFileType(handle) == FILE_TYPE_DISK) {
-        auto readAhead = std::unique_ptr<ReadAhead>(new (std::nothrow) ReadAhead);
-        if (readAhead) {
-            readAhead->buffer.reset(new (std::nothrow) BYTE[kReadAheadSize]);
-            if (readAhead->buffer)
-                m_pReadAhead = std::move(readAhead);
-        }
+    if (othersCannotWrite && (access & GENERIC_READ)) {
+        tracking->buffer.reset(new (std::nothrow) BYTE[kReadAheadSize]);
+        tracking->readAhead = tracking->buffer != nullptr;
     }
+    m_pTracking = std::move(tracking);
     return TRUE;
 }
 
@@ -176,101 +196,156 @@ void CFile64::Abort()
 
 void CFile64::DropReadAhead() const
 {
-    if (!m_pReadAhead || !m_pReadAhead->valid)
+    if (!m_pTracking || !m_pTracking->valid)
         return;
-    ReadAhead& ra = *m_pReadAhead;
-    ra.valid = false;
-    if (ra.cursor != ra.length)
-        SeekHandle(m_hFile, static_cast<LONGLONG>(ra.start + ra.cursor), FILE_BEGIN);
+    Tracking& t = *m_pTracking;
+    ULONGLONG logical = t.start + t.cursor;
+    if (t.cursor != t.length)
+        SeekHandle(m_hFile, static_cast<LONGLONG>(logical), FILE_BEGIN);
+    t.valid = false;
+    t.pointer = logical;
 }
 
-void CFile64::StopReadAhead() const
+void CFile64::StopTracking() const
 {
     DropReadAhead();
-    m_pReadAhead.reset();
+    m_pTracking.reset();
 }
 
-DWORD CFile64::ReadDirect(void* lpBuf, DWORD nCount)
+BOOL CFile64::ReadAtPointer(void* lpBuf, DWORD nCount, DWORD& read)
 {
-    DWORD read = 0;
-    if (!ReadFile(m_hFile, lpBuf, nCount, &read, nullptr))
-        ThrowLastError();
-    return read;
+    Tracking& t = *m_pTracking;
+    OVERLAPPED at = At(t.pointer);
+    read = 0;
+    if (!ReadFile(m_hFile, lpBuf, nCount, &read, &at))
+        return FALSE;  // the pointer has not moved
+    t.pointer += read;
+    return TRUE;
 }
 
 DWORD CFile64::ReadThroughBuffer(void* lpBuf, DWORD nCount)
 {
-    ReadAhead& ra = *m_pReadAhead;
+    Tracking& t = *m_pTracking;
     auto* out = static_cast<BYTE*>(lpBuf);
     DWORD done = 0;
-    if (ra.valid) {
-        done = std::min(nCount, ra.length - ra.cursor);
-        std::memcpy(out, ra.buffer.get() + ra.cursor, done);
-        ra.cursor += done;
+    if (t.valid) {
+        done = std::min(nCount, t.length - t.cursor);
+        std::memcpy(out, t.buffer.get() + t.cursor, done);
+        t.cursor += done;
         if (done == nCount)
             return done;
-        // The window is used up: the handle's pointer is at the logical position again.
-        ra.valid = false;
+        // The window is used up: the handle's pointer is the logical position again.
+        t.valid = false;
     }
     DWORD rest = nCount - done;
-    if (rest >= kReadAheadSize)
-        return done + ReadDirect(out + done, rest);
-    ULONGLONG start = SeekHandle(m_hFile, 0, FILE_CURRENT);
     DWORD got = 0;
-    if (!ReadFile(m_hFile, ra.buffer.get(), kReadAheadSize, &got, nullptr)) {
-        // Bytes beyond the request may be refused (a range another handle locked); read exactly
-        // what was asked, which reports its own error if it has one.
-        return done + ReadDirect(out + done, rest);
+    if (rest < kReadAheadSize) {
+        ULONGLONG start = t.pointer;
+        if (ReadAtPointer(t.buffer.get(), kReadAheadSize, got)) {
+            t.start = start;
+            t.length = got;
+            t.cursor = std::min(rest, got);
+            t.valid = true;
+            std::memcpy(out + done, t.buffer.get(), t.cursor);
+            return done + t.cursor;
+        }
+        // Bytes beyond the request may be refused (a range another handle locked): read
+        // exactly what was asked, which reports its own error if it has one.
     }
-    ra.start = start;
-    ra.length = got;
-    ra.cursor = std::min(rest, got);
-    ra.valid = true;
-    std::memcpy(out + done, ra.buffer.get(), ra.cursor);
-    return done + ra.cursor;
+    if (!ReadAtPointer(out + done, rest, got))
+        ThrowLastError();
+    return done + got;
 }
 
 DWORD CFile64::Read(void* lpBuf, DWORD nCount)
 {
     if (nCount == 0)
         return 0;
-    if (m_pReadAhead && m_hFile != INVALID_HANDLE_VALUE)
-        return ReadThroughBuffer(lpBuf, nCount);
-    return ReadDirect(lpBuf, nCount);
+    DWORD read = 0;
+    if (m_pTracking) {
+        if (m_pTracking->readAhead)
+            return ReadThroughBuffer(lpBuf, nCount);
+        if (!ReadAtPointer(lpBuf, nCount, read))
+            ThrowLastError();
+        return read;
+    }
+    if (!ReadFile(m_hFile, lpBuf, nCount, &read, nullptr))
+        ThrowLastError();
+    return read;
 }
 
 void CFile64::Write(const void* lpBuf, DWORD nCount)
 {
     if (nCount == 0)
         return;
-    DropReadAhead();
     DWORD written = 0;
-    if (!WriteFile(m_hFile, lpBuf, nCount, &written, nullptr))
+    if (m_pTracking) {
+        // The write names its offset, so a read-ahead window is dropped without moving the pointer.
+        Tracking& t = *m_pTracking;
+        ULONGLONG at = t.Logical();
+        OVERLAPPED overlapped = At(at);
+        BOOL ok = WriteFile(m_hFile, lpBuf, nCount, &written, &overlapped);
+        if (!ok) {
+            DWORD error = GetLastError();
+            // The pointer stands behind what was written, as after any write.
+            LARGE_INTEGER behind;
+            behind.QuadPart = static_cast<LONGLONG>(at + written);
+            if (SetFilePointerEx(m_hFile, behind, nullptr, FILE_BEGIN)) {
+                t.valid = false;
+                t.pointer = at + written;
+            } else {
+                m_pTracking.reset();
+            }
+            SetLastError(error);
+            ThrowLastError(m_strFileName);
+        }
+        t.valid = false;
+        t.pointer = at + written;
+    } else if (!WriteFile(m_hFile, lpBuf, nCount, &written, nullptr)) {
         ThrowLastError(m_strFileName);
+    }
     if (written != nCount)
         AfxThrowFileException(CFileException::diskFull, -1, m_strFileName);
 }
 
 ULONGLONG CFile64::Seek(const LONGLONG& lOff, UINT nFrom)
 {
-    if (m_pReadAhead && m_pReadAhead->valid) {
-        ReadAhead& ra = *m_pReadAhead;
-        LONGLONG base = nFrom == FILE_BEGIN ? 0 : nFrom == FILE_CURRENT ? static_cast<LONGLONG>(ra.start + ra.cursor) : -1;
+    if (m_pTracking && (nFrom == FILE_BEGIN || nFrom == FILE_CURRENT)) {
+        Tracking& t = *m_pTracking;
+        LONGLONG base = nFrom == FILE_BEGIN ? 0 : static_cast<LONGLONG>(t.Logical());
         LONGLONG target = 0;
-        if (base >= 0 && !__builtin_add_overflow(base, lOff, &target) && target >= static_cast<LONGLONG>(ra.start) &&
-            static_cast<ULONGLONG>(target) <= ra.start + ra.length) {
-            ra.cursor = static_cast<DWORD>(static_cast<ULONGLONG>(target) - ra.start);
-            return static_cast<ULONGLONG>(target);
+        if (!__builtin_add_overflow(base, lOff, &target)) {
+            if (target < 0) {
+                SetLastError(ERROR_NEGATIVE_SEEK);  // the position stays where it was
+                ThrowLastError();
+            }
+            ULONGLONG position = static_cast<ULONGLONG>(target);
+            if (t.valid && position >= t.start && position <= t.start + t.length) {
+                t.cursor = static_cast<DWORD>(position - t.start);
+                return position;
+            }
+            SeekHandle(m_hFile, target, FILE_BEGIN);
+            t.valid = false;
+            t.pointer = position;
+            return position;
         }
-        DropReadAhead();
     }
-    return SeekHandle(m_hFile, lOff, nFrom);
+    // From the end, an unknown origin or a sum that overflows: the platform decides, from the
+    // logical position.
+    DropReadAhead();
+    ULONGLONG position = SeekHandle(m_hFile, lOff, nFrom);
+    if (m_pTracking)
+        m_pTracking->pointer = position;
+    return position;
 }
 
 void CFile64::SetLength(ULONGLONG dwNewLen)
 {
-    DropReadAhead();
     SeekHandle(m_hFile, static_cast<LONGLONG>(dwNewLen), FILE_BEGIN);
+    if (m_pTracking) {
+        m_pTracking->valid = false;
+        m_pTracking->pointer = dwNewLen;
+    }
     if (!SetEndOfFile(m_hFile))
         ThrowLastError();
 }
@@ -286,8 +361,8 @@ ULONGLONG CFile64::GetLength() const
 
 ULONGLONG CFile64::GetPosition() const
 {
-    if (m_pReadAhead && m_pReadAhead->valid)
-        return m_pReadAhead->start + m_pReadAhead->cursor;
+    if (m_pTracking)
+        return m_pTracking->Logical();
     return SeekHandle(m_hFile, 0, FILE_CURRENT);
 }
 
@@ -301,8 +376,8 @@ void CFile64::Flush()
 
 CFile64* CFile64::Duplicate() const
 {
-    // The duplicate shares the file pointer, so neither object may read ahead any more.
-    StopReadAhead();
+    // The duplicate shares the file pointer, so neither object may keep it any more.
+    StopTracking();
     HANDLE duplicate = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), m_hFile, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS))
         ThrowLastError();
@@ -375,14 +450,14 @@ void CFile64::SetFileName(LPCSTR lpszNewName)
 
 CFile64::operator HANDLE() const
 {
-    // Whoever holds the handle may move its file pointer or change the file: stop reading ahead,
-    // with the pointer at the logical position. A failure to move it back leaves the handle where
-    // it was, which the holder's own calls then report.
+    // Whoever holds the handle may move its file pointer or change the file: stop keeping the
+    // pointer and reading ahead, with the pointer at the logical position. A failure to move it
+    // there leaves the handle where it was, which the holder's own calls then report.
     try {
-        StopReadAhead();
+        StopTracking();
     } catch (CException* e) {
         e->Delete();
-        m_pReadAhead.reset();
+        m_pTracking.reset();
     }
     return m_hFile;
 }

@@ -7,12 +7,14 @@
 // CFileException* built from the system's last error by the class library's rule (Write with
 // the path, the others without). Write writes everything or throws.
 //
-// Reads are served from a read-ahead buffer while nobody else can change the file: the open
-// denied writing to others (exclusive or deny-write), the file is a disk file and the handle has
-// not been handed out (duplicated, attached or converted to a HANDLE). Own writes, seeks outside
-// the buffered window, SetLength and locks drop the buffer first, so the file and the position
-// are always what plain calls would give. Writes are never buffered: a full disk surfaces at the
-// call that wrote.
+// While the handle is the object's own (it opened it, and has not duplicated it, attached
+// another or handed it out as a HANDLE) the object keeps the handle's file pointer itself and
+// names the offset of each transfer, which saves the system a call per transfer. Reads are then
+// also served from a read-ahead buffer while nobody else can change the file: the open denied
+// writing to others (exclusive or deny-write) and the file is a disk file. Own writes, seeks
+// outside the buffered window, SetLength and locks drop the buffer first, so the file and the
+// position are always what plain calls would give. Writes are never buffered: a full disk
+// surfaces at the call that wrote.
 //
 // One object is not safe for concurrent use; distinct objects are independent.
 #pragma once
@@ -91,19 +93,20 @@ public:
     operator HANDLE() const;
 
 private:
-    struct ReadAhead;
+    struct Tracking;
 
-    // Moves the handle's file pointer back to the logical position and empties the buffer.
+    // Moves the handle's file pointer to the logical position and empties the read-ahead buffer.
     void DropReadAhead() const;
-    // Drops the buffer and stops buffering for the rest of the object's life.
-    void StopReadAhead() const;
+    // Drops the buffer and stops keeping the pointer for the rest of the object's life.
+    void StopTracking() const;
     DWORD ReadThroughBuffer(void* lpBuf, DWORD nCount);
-    DWORD ReadDirect(void* lpBuf, DWORD nCount);
+    // One read at the kept pointer; FALSE with the last error set.
+    BOOL ReadAtPointer(void* lpBuf, DWORD nCount, DWORD& read);
     void ResetState();
 
     HANDLE m_hFile;
     BOOL m_bCloseOnDelete;
     CString m_strFileName;
-    // Read-ahead state: null while reads go straight to the handle.
-    mutable std::unique_ptr<ReadAhead> m_pReadAhead;
+    // The kept file pointer and the read-ahead buffer; null while every call asks the handle.
+    mutable std::unique_ptr<Tracking> m_pTracking;
 };
