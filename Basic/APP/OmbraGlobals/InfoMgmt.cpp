@@ -68,13 +68,16 @@ void DllGetDBConnection(_ConnectionPtr& connection)
     GetGIT(&table);
     if (FetchRegistered(table, connection))
         return;
+    // The string comes first, outside the lock: the settings store may live in the apartment of
+    // another caller that waits for the lock, and could not answer then.
+    CString connectionString = DllGetDBConnectionString();
     std::lock_guard<std::mutex> lock(g_opening);
     if (FetchRegistered(table, connection))
         return;  // another caller opened it meanwhile
     connection.Release();
     _ConnectionPtr opened;
     ThrowIfFailedNoItf(opened.CreateInstance(CLSID_AdoConnection, kCreateContext));
-    opened.Open(static_cast<const char*>(DllGetDBConnectionString()), "", "", adConnectUnspecified);
+    opened.Open(static_cast<const char*>(connectionString), "", "", adConnectUnspecified);
     // The connection is registered only after its schema work succeeded: a failed upgrade leaves
     // nothing behind that later calls would hand out without trying again.
     ombraglobals::detail::CreateOrUpgradeSchema(opened);

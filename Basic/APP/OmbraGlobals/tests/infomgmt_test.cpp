@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 #include <string>
@@ -83,7 +86,10 @@ protected:
         ASSERT_TRUE(CreateDirectory("C:\\Data", nullptr));
         settings_->infoMgmtDataDir = "C:\\Data";
         DllSetOmbraRegistry(settings_);
-        AdoSetStatementObserver([this](std::string_view sql) { statements_.emplace_back(sql); });
+        AdoSetStatementObserver([this](std::string_view sql) {
+            std::lock_guard<std::mutex> lock(statementsMutex_);
+            statements_.emplace_back(sql);
+        });
     }
     void TearDown() override
     {
@@ -125,6 +131,7 @@ protected:
 
     ombratest::Apartment apartment_;
     CComPtr<FakeGeneralSettings> settings_ = FakeGeneralSettings::Make();
+    std::mutex statementsMutex_;
     std::vector<std::string> statements_;
 };
 
@@ -228,6 +235,43 @@ TEST_F(InfoMgmtTest, RegisteredConnectionIsHandedOutWithoutSql)
     DllGetDBConnection(third);
     EXPECT_NE(third.p, first.p);
     EXPECT_EQ(statements_, kUpToDate);
+}
+
+TEST_F(InfoMgmtTest, OverlappingFirstCallsOpenOneConnection)
+{
+    // The settings store lives in an apartment of its own, which keeps answering meanwhile.
+    DllReleaseOmbraRegistry();
+    ombratest::StaThread home;
+    CComPtr<FakeGeneralSettings> settings;
+    home.Run([&] {
+        settings = FakeGeneralSettings::Make();
+        settings->infoMgmtDataDir = "C:\\Data";
+        DllSetOmbraRegistry(settings);
+    });
+    statements_.clear();
+    IAdoConnection* opened[2] = {};
+    std::latch start(2);
+    std::vector<std::thread> callers;
+    for (IAdoConnection*& result : opened)
+        callers.emplace_back([&start, &result] {
+            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            start.arrive_and_wait();
+            _ConnectionPtr connection;
+            DllGetDBConnection(connection);
+            result = connection;
+            connection.Release();
+            CoUninitialize();
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_NE(opened[0], nullptr);
+    EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_EQ(std::count(statements_.begin(), statements_.end(), "BEGIN IMMEDIATE"), 1);
+    DllReleaseDBConnection();
+    home.Run([&] {
+        DllReleaseOmbraRegistry();
+        settings.Release();
+    });
 }
 
 TEST_F(InfoMgmtTest, HostConnectionGetsNoSchemaWork)
