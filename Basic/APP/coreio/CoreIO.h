@@ -4,10 +4,13 @@
 
 #include "coreio/Archiver.h"
 #include "coreio/BinFileArchiver.h"
+#include "coreio/DateAndTime.h"
 #include "coreio/File64.h"
 #include "coreio/FileArchiver.h"
 #include "coreio/HeaderBinFileArchiver.h"
 #include "coreio/MemoryMappedFile.h"
 #include "coreio/RefCountedObject.h"
 #include "coreio/RegistryArchiver.h"
+#include "coreio/SaveableObject.h"
+#include "coreio/TagFileObject.h"
 #include "coreio/TextFileArchiver.h"

@@ -124,9 +124,14 @@ void CFileArchiver::Open(const OLECHAR* path, EFileService service, UINT openFla
         COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
     }
 
+    // The text archiver writes and reads its lines exactly as its formats give them, so the
+    // stdio storage translates no line ends.
+    const UINT fileFlags = service == FileService_StdioFile
+                               ? (openFlags & ~static_cast<UINT>(CFile::typeText)) | CFile::typeBinary
+                               : openFlags;
     auto openOnce = [&](CFileException& error) {
-        return m_pFile64 ? m_pFile64->Open(path8.c_str(), openFlags, &error) != FALSE
-                         : m_pFile->Open(path8.c_str(), openFlags, &error) != FALSE;
+        return m_pFile64 ? m_pFile64->Open(path8.c_str(), fileFlags, &error) != FALSE
+                         : m_pFile->Open(path8.c_str(), fileFlags, &error) != FALSE;
     };
     CFileException error;
     bool opened = openOnce(error);

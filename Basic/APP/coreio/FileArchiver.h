@@ -133,6 +133,8 @@ protected:
         else
             m_pFile->Write(buffer, count);
     }
+    // The class library storage when it serves the transfers (there is no 64-bit file), else null.
+    CFile* GetMfcStorage() const { return m_pFile64 ? nullptr : m_pFile; }
     // Length and position of the file object, untranslated.
     ULONGLONG RawLength() const;
     ULONGLONG RawPosition() const;

@@ -29,5 +29,8 @@ public:
     EQTFFileType GetQTFFileType() const { return m_eFileType; }
 
 protected:
+    // Writes the 112-byte file header at the position, in the current byte order, dated now.
+    void WriteHeader() override;
+
     EQTFFileType m_eFileType;
 };
