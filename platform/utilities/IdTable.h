@@ -3,11 +3,13 @@
 // final destroy without marshalling. Pointers are 64 bits wide here, so the numbers the interfaces
 // carry come from this one table instead of from addresses.
 //
-// An id is never 0; a released or never-issued id is a miss, so a stale id never reaches a freed
-// object (the table is win32::HandleTable: an index plus a generation). The table does not own
-// what its entries name: an entry lives inside the object it describes, and the object releases
-// its id before it goes. The table lives in the Utilities library so that every module of the
-// process shares it. All functions are safe from any thread.
+// An id is never 0; a released or never-issued id is a miss. Ids come from a counter that skips
+// the ids still live, so a stale id never names a newer object (an id value returns only after
+// all 2^32 values were handed out). The table does not own what its entries name: an entry lives
+// inside the object it describes, and the object releases its id before it goes. The table
+// lives in the Utilities library so that every module of the process shares it. All functions
+// are safe from any thread and take no lock (objects are made and ended on many threads at
+// once); a look-up must not race with the release of the same entry, as for the object itself.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +37,5 @@ UTILITIES_API ULONG OmbraIdAssign(OmbraIdEntry& entry);
 UTILITIES_API OmbraIdEntry* OmbraIdFind(ULONG id, EOmbraIdKind kind);
 // Frees the entry's id; entry.id becomes 0. Nothing for an entry without an id.
 UTILITIES_API void OmbraIdRelease(OmbraIdEntry& entry);
-// The number of live ids (for tests and diagnostics).
+// The number of live ids (for tests and diagnostics: it counts the whole table).
 UTILITIES_API size_t OmbraIdCount();

@@ -57,3 +57,29 @@ TEST(UtilitiesIdTable, ReleasedIdsMissAndStayMissesWhenTheSlotIsReused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UtilitiesIdTable, SlotsComeRoundAgainWithoutGivingALiveOrStaleIdToAnotherEntry)
+{
+    int a = 0, b = 0, c = 0;
+    OmbraIdEntry held{OmbraIdKind_Observer, &a};
+    OmbraIdEntry gone{OmbraIdKind_Observer, &b};
+    const ULONG heldId = OmbraIdAssign(held);
+    const ULONG goneId = OmbraIdAssign(gone);
+    OmbraIdRelease(gone);
+    // More ids than the table has slots: every slot is passed again, the held one is skipped.
+    OmbraIdEntry churn{OmbraIdKind_Observer, &c};
+    for (int i = 0; i < (1 << 20) + 4096; ++i) {
+        ULONG id = OmbraIdAssign(churn);
+        ASSERT_NE(id, 0u);
+        ASSERT_NE(id, heldId);
+        ASSERT_NE(id, goneId);
+        OmbraIdRelease(churn);
+    }
+    EXPECT_EQ(OmbraIdFind(heldId, OmbraIdKind_Observer), &held);
+    EXPECT_EQ(OmbraIdFind(goneId, OmbraIdKind_Observer), nullptr);
+    OmbraIdRelease(held);
+}
+
+}  // namespace
