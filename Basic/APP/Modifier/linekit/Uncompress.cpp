@@ -29,9 +29,12 @@ size_t UnitsAtLeast(size_t pixels)
     return 2 * ((pixels + Units<T>::kMax - 1) / Units<T>::kMax);
 }
 
-// A segment of at most one vector's pixels, written without a branch on its kind: the run's
-// value broadcast and the literal's pixels loaded whole, one of the two chosen by the header's
-// top bit. Needs 1 + kLanes readable units at the segment and kLanes writable pixels at d.
+// Segments of up to kShortPixels pixels are written whole, as many vectors as that takes.
+constexpr size_t kShortPixels = 16;
+
+// A short segment written without a branch on its kind: the run's value broadcast and the
+// literal's pixels loaded whole, one of the two chosen by the header's top bit. Needs
+// 1 + kShortPixels readable units at the segment and kShortPixels writable pixels at d.
 template <class T>
 inline void ShortSegment(const T* segment, T* d)
 {
@@ -39,9 +42,11 @@ inline void ShortSegment(const T* segment, T* d)
     using Signed = std::make_signed_t<T>;
     const T literalMask = T(Signed(segment[0]) >> (sizeof(T) * 8 - 1));
     const __m128i mask = Broadcast(literalMask);
-    const __m128i literal = Load16(segment + 1);
-    const __m128i run = Broadcast(segment[1]);
-    Store16(d, _mm_or_si128(_mm_and_si128(mask, literal), _mm_andnot_si128(mask, run)));
+    const __m128i run = _mm_andnot_si128(mask, Broadcast(segment[1]));
+    for (size_t v = 0; v < kShortPixels * sizeof(T) / 16; ++v) {
+        const __m128i literal = Load16(segment + 1 + v * Units<T>::kLanes);
+        Store16(d + v * Units<T>::kLanes, _mm_or_si128(_mm_and_si128(mask, literal), run));
+    }
 #else
     const size_t k = HeaderCount(segment[0]);
     if (IsLiteral(segment[0]))
@@ -61,23 +66,37 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
     T* const dEnd = d + count;
     uint64_t avail = 0;
     size_t take = 0;
-    while (d < dEnd) {
-        const size_t room = size_t(dEnd - d);
 #if LINEKIT_SSE2
-        // Short segments (the bulk of busy lines) one vector each, while there is room.
-        if (skip == 0 && room >= L && (kBounded ? used - i > L : UnitsAtLeast<T>(room) > L)) {
-            const T h = p[i];
-            const size_t k = HeaderCount(h);
-            if (k - 1 < L) {
+    // Where short segments may take the vector path: kShortPixels of room at d, and
+    // 1 + kShortPixels readable units at the segment (bounded: inside the used units; trusted:
+    // what a valid line must still hold for the pixels left, at least 2 units for every M).
+    constexpr size_t S = kShortPixels;
+    constexpr uint64_t kTrustedRoom = (((S + 2) / 2) - 1) * uint64_t(Units<T>::kMax) + 1;
+    const size_t lastFastUnit = kBounded ? (used > S ? used - S - 1 : 0) : SIZE_MAX;
+    const bool anyFastUnit = kBounded ? used > S : true;
+    const uint64_t needRoom = kBounded ? S : std::max<uint64_t>(S, kTrustedRoom);
+    T* const lastFastPixel = count >= needRoom ? dEnd - needRoom : nullptr;
+#endif
+    while (d < dEnd) {
+#if LINEKIT_SSE2
+        // Short segments (the bulk of busy lines) one vector each, without a branch on their kind.
+        if (skip == 0 && anyFastUnit && lastFastPixel != nullptr) {
+            while (i <= lastFastUnit && d <= lastFastPixel) {
+                const T h = p[i];
+                const size_t k = HeaderCount(h);
+                if (k - 1 >= S)
+                    break;
                 ShortSegment(p + i, d);
                 d += k;
-                // 2 units for a run, k + 1 for a literal group, without a branch.
+                // 2 units for a run, k + 1 for a literal group.
                 const size_t literal = size_t(0) - size_t(h >> (sizeof(T) * 8 - 1));
                 i += 2 + ((k - 1) & literal);
-                continue;
             }
+            if (d >= dEnd)
+                break;
         }
 #endif
+        const size_t room = size_t(dEnd - d);
         if constexpr (kBounded) {
             if (i >= used) {
                 end.fault = LineFault::TooFewPixels;
@@ -87,20 +106,16 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
         const T h = p[i];
         const uint64_t k = HeaderCount(h);
         if constexpr (kBounded) {
-            if (k == 0) {
-                end.fault = LineFault::BadHeader;
+            // One test for both faults a segment can have: no pixels, or units past the end.
+            const uint64_t size = IsLiteral(h) ? k + 1 : 2;
+            if ((k == 0) | (size > used - i)) {
+                end.fault = k == 0 ? LineFault::BadHeader : LineFault::Overrun;
                 break;
             }
         }
         avail = k - skip;
         take = avail < room ? size_t(avail) : room;
         if (IsLiteral(h)) {
-            if constexpr (kBounded) {
-                if (k >= used - i) {
-                    end.fault = LineFault::Overrun;
-                    break;
-                }
-            }
             const T* src = p + i + 1 + skip;
             const size_t atLeast = kBounded ? used - i : UnitsAtLeast<T>(room);
             const size_t readable = atLeast > 1 + skip ? atLeast - 1 - size_t(skip) : 0;
@@ -110,12 +125,6 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
                 CopyUnits(d, src, take);
             i += size_t(k) + 1;
         } else {
-            if constexpr (kBounded) {
-                if (used - i < 2) {
-                    end.fault = LineFault::Overrun;
-                    break;
-                }
-            }
             if (room >= take + L)
                 FillUnitsWithSlack(d, p[i + 1], take);
             else

@@ -197,6 +197,42 @@ void BenchUncompressBounded(benchmark::State& state, LineContent kind, bool inCa
     Report(state, set, loop);
 }
 
+// The bounded decode against the trusted one, interleaved line by line so that load on the
+// machine touches both alike: each line is decoded by both, into two targets not just written,
+// the order alternating so that each line is decoded first as often by either. Reports bounded
+// time / trusted time.
+template <class T>
+void BenchBoundedOverTrusted(benchmark::State& state, LineContent kind, bool inCache)
+{
+    LineSet<T>& set = SetFor<T>(kind, inCache);
+    const size_t n = set.Count();
+    double trusted = 0;
+    double bounded = 0;
+    size_t i = 0;
+    size_t cycle = 0;
+    for (auto _ : state) {
+        OwnedLine<T>& line = *set.compressed[i];
+        const bool trustedFirst = ((i + cycle) & 1) == 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool runTrusted = (pass == 0) == trustedFirst;
+            T* target = set.targets[pass == 0 ? i : (i + n / 2) % n].data();
+            const Stopwatch one;
+            if (runTrusted)
+                UncompressLine(line.units, target, set.pixels);
+            else
+                UncompressLine(line.units, line.used, target, set.pixels);
+            benchmark::ClobberMemory();
+            (runTrusted ? trusted : bounded) += one.Seconds();
+        }
+        if (++i == n) {
+            i = 0;
+            ++cycle;
+        }
+    }
+    if (trusted > 0)
+        state.counters["bounded_over_trusted"] = bounded / trusted;
+}
+
 // The element-by-element decode loop that the wide stores are measured against.
 template <class T>
 void BenchUncompressPlainLoop(benchmark::State& state, LineContent kind, bool inCache)
@@ -316,6 +352,8 @@ void RegisterWidth()
             benchmark::RegisterBenchmark(("UncompressLine" + suffix).c_str(), BenchUncompress<T>, kind, inCache);
             benchmark::RegisterBenchmark(("UncompressLineBounded" + suffix).c_str(), BenchUncompressBounded<T>, kind,
                                          inCache);
+            benchmark::RegisterBenchmark(("UncompressBoundedOverTrusted" + suffix).c_str(),
+                                         BenchBoundedOverTrusted<T>, kind, inCache);
             benchmark::RegisterBenchmark(("CompressLine" + suffix).c_str(), BenchCompress<T>, kind, inCache);
             benchmark::RegisterBenchmark(("ValidateCompressedLine" + suffix).c_str(), BenchValidate<T>, kind,
                                          inCache);
