@@ -1,6 +1,7 @@
 #include "coreio/File64.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -49,9 +50,14 @@ ULONGLONG SeekHandle(HANDLE file, LONGLONG distance, DWORD method)
 // What the object keeps of its own handle: the handle's file pointer and, when reads may be
 // buffered, the window of bytes read ahead, [start, start + length), with the logical position
 // at start + cursor. While the window is valid the handle's pointer stands at its end.
+// While others cannot write, this handle is the file's only writer, so the file's length is
+// asked once and then kept up to date by its own writes and SetLength.
 struct CFile64::Tracking {
     ULONGLONG pointer = 0;
     bool readAhead = false;
+    bool keepsLength = false;
+    bool lengthKnown = false;
+    ULONGLONG fileLength = 0;
     std::unique_ptr<BYTE[]> buffer;
     ULONGLONG start = 0;
     DWORD length = 0;
@@ -152,6 +158,7 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         return TRUE;
     UINT shareBits = nOpenFlags & kShareMask;
     bool othersCannotWrite = shareBits == 0 || shareBits == kShareExclusive || shareBits == kShareDenyWrite;
+    tracking->keepsLength = othersCannotWrite;
     if (othersCannotWrite && (access & GENERIC_READ)) {
         tracking->buffer.reset(new (std::nothrow) BYTE[kReadAheadSize]);
         tracking->readAhead = tracking->buffer != nullptr;
@@ -293,6 +300,7 @@ void CFile64::Write(const void* lpBuf, DWORD nCount)
             if (SetFilePointerEx(m_hFile, behind, nullptr, FILE_BEGIN)) {
                 t.valid = false;
                 t.pointer = at + written;
+                t.lengthKnown = false;  // how far a failed write got is the file's to say
             } else {
                 m_pTracking.reset();
             }
@@ -301,6 +309,8 @@ void CFile64::Write(const void* lpBuf, DWORD nCount)
         }
         t.valid = false;
         t.pointer = at + written;
+        if (t.lengthKnown)
+            t.fileLength = std::max(t.fileLength, t.pointer);
     } else if (!WriteFile(m_hFile, lpBuf, nCount, &written, nullptr)) {
         ThrowLastError(m_strFileName);
     }
@@ -310,11 +320,12 @@ void CFile64::Write(const void* lpBuf, DWORD nCount)
 
 ULONGLONG CFile64::Seek(const LONGLONG& lOff, UINT nFrom)
 {
-    if (m_pTracking && (nFrom == FILE_BEGIN || nFrom == FILE_CURRENT)) {
+    if (m_pTracking && (nFrom == FILE_BEGIN || nFrom == FILE_CURRENT || (nFrom == FILE_END && m_pTracking->keepsLength))) {
         Tracking& t = *m_pTracking;
-        LONGLONG base = nFrom == FILE_BEGIN ? 0 : static_cast<LONGLONG>(t.Logical());
+        ULONGLONG origin = nFrom == FILE_BEGIN ? 0 : nFrom == FILE_CURRENT ? t.Logical() : GetLength();
         LONGLONG target = 0;
-        if (!__builtin_add_overflow(base, lOff, &target)) {
+        if (origin <= static_cast<ULONGLONG>(INT64_MAX) &&
+            !__builtin_add_overflow(static_cast<LONGLONG>(origin), lOff, &target)) {
             if (target < 0) {
                 SetLastError(ERROR_NEGATIVE_SEEK);  // the position stays where it was
                 ThrowLastError();
@@ -345,17 +356,28 @@ void CFile64::SetLength(ULONGLONG dwNewLen)
     if (m_pTracking) {
         m_pTracking->valid = false;
         m_pTracking->pointer = dwNewLen;
+        m_pTracking->lengthKnown = false;
     }
     if (!SetEndOfFile(m_hFile))
         ThrowLastError();
+    if (m_pTracking && m_pTracking->keepsLength) {
+        m_pTracking->fileLength = dwNewLen;
+        m_pTracking->lengthKnown = true;
+    }
 }
 
 ULONGLONG CFile64::GetLength() const
 {
+    if (m_pTracking && m_pTracking->lengthKnown)
+        return m_pTracking->fileLength;
     LARGE_INTEGER size;
     size.QuadPart = 0;
     if (!GetFileSizeEx(m_hFile, &size))
         ThrowLastError();
+    if (m_pTracking && m_pTracking->keepsLength) {
+        m_pTracking->fileLength = static_cast<ULONGLONG>(size.QuadPart);
+        m_pTracking->lengthKnown = true;
+    }
     return static_cast<ULONGLONG>(size.QuadPart);
 }
 

@@ -14,7 +14,9 @@
 // writing to others (exclusive or deny-write) and the file is a disk file. Own writes, seeks
 // outside the buffered window, SetLength and locks drop the buffer first, so the file and the
 // position are always what plain calls would give. Writes are never buffered: a full disk
-// surfaces at the call that wrote.
+// surfaces at the call that wrote. While others cannot write, the object is the file's only
+// writer, so it asks the file's length once and keeps it through its own writes and
+// SetLength: GetLength and seeks from the end then need no system call.
 //
 // One object is not safe for concurrent use; distinct objects are independent.
 #pragma once

@@ -208,6 +208,55 @@ TEST(CoreIOFile64, ReadAheadAgreesWithAPlainModelOfTheFile)
     }
 }
 
+// The length is kept only while no other handle can write; either way GetLength and seeks from
+// the end follow the file through this handle's writes and SetLength, and a shared open sees
+// what another handle wrote.
+TEST(CoreIOFile64, LengthFollowsOwnWritesAndOtherWritersWhenShared)
+{
+    const struct {
+        UINT flags;
+        bool otherMayWrite;
+    } cases[] = {
+        {kWrite | kShareExclusive, false},
+        {kReadWrite | kShareDenyWrite, false},
+        {kRead | kShareDenyWrite, false},
+        {kReadWrite | kShareDenyNone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        coreio_test::WriteFileBytes("length.bin", Bytes(10, 1));
+        CFile64 file;
+        ASSERT_TRUE(file.Open("length.bin", c.flags));
+        EXPECT_EQ(file.GetLength(), 10u);
+        EXPECT_EQ(file.Seek(-4, 2), 6u);
+        if ((c.flags & 3) != kRead) {
+            const char data[8] = {};
+            file.Write(data, 8);  // from 6 to 14
+            EXPECT_EQ(file.GetLength(), 14u);
+            EXPECT_EQ(file.Seek(100, 0), 100u);  // a seek beyond the end does not lengthen
+            EXPECT_EQ(file.GetLength(), 14u);
+            file.Write(data, 1);
+            EXPECT_EQ(file.SeekToEnd(), 101u);
+            file.SetLength(3);
+            EXPECT_EQ(file.GetLength(), 3u);
+            EXPECT_EQ(file.Seek(-1, 2), 2u);
+        } else {
+            EXPECT_NE(ThrownCause([&] { file.SetLength(3); }), -1);
+            EXPECT_EQ(file.GetLength(), 10u);
+        }
+        CFile64 other;
+        bool opened = other.Open("length.bin", kReadWrite | kShareDenyNone);
+        EXPECT_EQ(opened, c.otherMayWrite);
+        if (opened) {
+            other.SeekToEnd();
+            const char more[5] = {};
+            other.Write(more, 5);
+            EXPECT_EQ(file.GetLength(), 8u);
+            EXPECT_EQ(file.SeekToEnd(), 8u);
+        }
+    }
+}
+
 TEST(CoreIOFile64, DuplicateAndHandOutShareThePositionExactly)
 {
     Bytes content(100);
