@@ -12,6 +12,13 @@ public:
     void SaveAsTagObj(CBinFileArchiver*) override {}
     void LoadAsTagObj(CBinFileArchiver*) override {}
     ULONGLONG GetSavedBytes() override { return 0; }
+    // The item face does nothing with events; this one remembers the source.
+    HRESULT STDMETHODCALLTYPE InformedAction(ULONG source, _EObserverEvent, void*, int) override
+    {
+        lastSource = source;
+        return S_OK;
+    }
+    ULONG lastSource = 0;
 };
 
 TEST(FrameworkKitItemObject, AnswersOnlyItsErrorFaceAndCountsNothing)
@@ -32,7 +39,7 @@ TEST(FrameworkKitItemObject, AnswersOnlyItsErrorFaceAndCountsNothing)
         EXPECT_EQ(unknown->QueryInterface(IID_ITDError, nullptr), E_POINTER);
         EXPECT_EQ(unknown->AddRef(), 2u);
         EXPECT_EQ(unknown->Release(), 2u);
-        EXPECT_EQ(item.InformedAction(1, ObserverEvent_Destroy, nullptr, 0), S_OK);
+        EXPECT_EQ(item.COmbraItemObject<Item>::InformedAction(1, ObserverEvent_Destroy, nullptr, 0), S_OK);
 
         // Items take their observer ids from the same table as every other object.
         ULONG a = 0, b = 0;
@@ -48,9 +55,13 @@ TEST(FrameworkKitItemObject, AnswersOnlyItsErrorFaceAndCountsNothing)
         EXPECT_EQ(static_cast<ITDError*>(&item)->GetError(&error), S_OK);
         EXPECT_EQ(error, 6);
 
-        // Their events reach the observer like any object's.
+        // Their events reach their observers like any object's, with the item's id as source.
+        EXPECT_EQ(item.AddObserver(static_cast<IObserverSink*>(&other)), S_OK);
         EXPECT_EQ(item.InformObservers(ObserverEvent_ScreenNameChanged, nullptr, 0), S_OK);
         EXPECT_EQ(host.observer->CountOf(FakeObserver::Op::Inform, static_cast<IObserving*>(&item)), 1);
+        EXPECT_EQ(other.lastSource, a);
+        // Items count no references: a sink item leaves the observer before it is deleted.
+        EXPECT_EQ(item.RemoveObserver(static_cast<IObserverSink*>(&other)), S_OK);
     }
     EXPECT_EQ(host.observer->CountOf(FakeObserver::Op::RemoveAll), 2);
 }

@@ -125,6 +125,18 @@ void OmbraIdRelease(OmbraIdEntry& entry)
     entry.id = 0;
 }
 
+ULONG OmbraIdOfObject(const void* object, EOmbraIdKind kind)
+{
+    for (std::atomic<Chunk*>& cell : g_chunks)
+        if (Chunk* chunk = cell.load(std::memory_order_acquire))
+            for (std::atomic<OmbraIdEntry*>& slot : chunk->slots) {
+                OmbraIdEntry* entry = slot.load(std::memory_order_acquire);
+                if (entry && entry->object == object && entry->kind == kind)
+                    return entry->id;
+            }
+    return 0;
+}
+
 size_t OmbraIdCount()
 {
     size_t count = 0;

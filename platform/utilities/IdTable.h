@@ -37,5 +37,8 @@ UTILITIES_API ULONG OmbraIdAssign(OmbraIdEntry& entry);
 UTILITIES_API OmbraIdEntry* OmbraIdFind(ULONG id, EOmbraIdKind kind);
 // Frees the entry's id; entry.id becomes 0. Nothing for an entry without an id.
 UTILITIES_API void OmbraIdRelease(OmbraIdEntry& entry);
+// The live id of the kind whose entry names `object`, or 0. A search of the whole table, for test
+// hosts and diagnostics that know an object only by its pointer.
+UTILITIES_API ULONG OmbraIdOfObject(const void* object, EOmbraIdKind kind);
 // The number of live ids (for tests and diagnostics: it counts the whole table).
 UTILITIES_API size_t OmbraIdCount();

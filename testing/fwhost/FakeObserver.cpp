@@ -68,12 +68,15 @@ HRESULT FakeObserver::AddObserver(IObserving* u_pObserved, IObserverSink* u_pObs
         SetError(OMBRA_E_OBSERVERADDED, __LINE__, "FakeObserver.cpp");
         return E_FAIL;
     }
-    // The source id of the observed object's events, read while it is certainly alive.
+    // The source id of the observed object's events, read while it is certainly alive: its
+    // GetObserverID, or for an item object (whose only face is ITDError) its entry in the table.
     ULONG id = 0;
     CComPtr<IObserverSink> observedSink;
     if (SUCCEEDED(u_pObserved->QueryInterface(IID_IObserverSink, reinterpret_cast<void**>(&observedSink))) &&
         observedSink)
         observedSink->GetObserverID(&id);
+    else
+        id = OmbraIdOfObject(u_pObserved, OmbraIdKind_Observer);
     registrations_.push_back({u_pObserved, id, CComPtr<IObserverSink>(u_pObserverToAdd)});
     return S_OK;
 }
