@@ -198,7 +198,7 @@ public:
     // ObserverEvent_Destroy): stops watching it (a missing registration is no error), releases
     // and clears *held and, with `notify`, sends ObserverEvent_Destroy to this object's own
     // observers. *found tells whether it matched. Returns true, or false when an error was put
-    // into this object's record. A null `held` or `found` is taken as nothing held.
+    // into this object's record. A null `held` counts as nothing held; `found` may be null.
     bool ReleaseObservedByID(ULONG id, IUnknown** held, bool notify, bool* found)
     {
         bool foundHere = false;
