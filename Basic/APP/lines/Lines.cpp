@@ -1,0 +1,13 @@
+// The Lines module: the class LineData, its registration and its type library LINESLib.
+#include "Defines/TypeLibModules.h"
+#include "Defines/TypeLibRegistration.h"
+#include "com/AtlCom.h"
+#include "detail/LineData.h"
+
+CComModule _Module;
+
+BEGIN_OBJECT_MAP(ObjectMap)
+OBJECT_ENTRY(CLSID_LineData, CLineData)
+END_OBJECT_MAP()
+
+OMBRA_COM_SERVER(_Module, ObjectMap, TypeLib_Lines)
