@@ -1,4 +1,4 @@
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 
 void AppendToPath(CString& path, const char* part)
 {

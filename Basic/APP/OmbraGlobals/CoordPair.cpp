@@ -1,6 +1,6 @@
 // The loan of coordinate pairs from the registered pool.
 #include "Includes/OmbraException.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "com/AtlBase.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "Includes/OmbraException.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "com/Activation.h"
 
 namespace {

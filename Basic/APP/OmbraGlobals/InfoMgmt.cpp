@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Includes/OmbraException.h"
-#include "OmbraGlobals/itf/InfoMgmt.h"
+#include "Includes/InfoMgmt.h"
 #include "com/AtlBase.h"
 #include "detail/Schema.h"
 #include "detail/ServiceSlot.h"

@@ -1,6 +1,6 @@
 // DllLogMsg: the framework's one log entry, over the registered logger's slot 3.
 #include "Includes/OmbraException.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "com/AtlBase.h"
 
 namespace {

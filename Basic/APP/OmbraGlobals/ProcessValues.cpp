@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "win32/Thread.h"
 
 namespace {

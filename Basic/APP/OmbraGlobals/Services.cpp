@@ -1,6 +1,6 @@
 // The service table: DllSet, DllGet and DllRelease of every row of OMBRA_SERVICES, each over
 // a slot of its own under the IID of the row's interface.
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "detail/ServiceSlot.h"
 
 namespace {

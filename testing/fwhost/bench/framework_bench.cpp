@@ -13,9 +13,28 @@
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/TDErrorImpl.h"
+#include "com/Apartment.h"
 #include "com/AtlCom.h"
 
 namespace {
+
+// Objects with the observer mix-in fetch the process-wide observer from the service locator,
+// which serves threads that are in an apartment: each benchmark thread enters the
+// multi-threaded one for its run.
+class BenchApartment {
+public:
+    BenchApartment() : entered_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
+    ~BenchApartment()
+    {
+        if (SUCCEEDED(entered_))
+            CoUninitialize();
+    }
+    BenchApartment(const BenchApartment&) = delete;
+    BenchApartment& operator=(const BenchApartment&) = delete;
+
+private:
+    HRESULT entered_;
+};
 
 void CallUnwrapped(benchmark::State& state)
 {
@@ -46,6 +65,7 @@ BENCHMARK(CallWrapped)->Name("Call/Wrapped");
 
 void InformDirect(benchmark::State& state)
 {
+    BenchApartment apartment;
     IObserver* observer = MakeNoOpObserver();
     IObserving* observed = MakeObservable();
     unsigned short screen = 1;
@@ -60,6 +80,7 @@ BENCHMARK(InformDirect)->Name("Inform/Direct");
 
 void InformMixIn(benchmark::State& state)
 {
+    BenchApartment apartment;
     IObserver* observer = MakeNoOpObserver();
     DllSetObserver(observer);
     IObserving* observed = MakeObservable();
@@ -91,6 +112,7 @@ public:
 template <bool kIds>
 void CreateAndEnd(benchmark::State& state)
 {
+    BenchApartment apartment;
     for (auto _ : state) {
         CComObject<Made<kIds>>* made = nullptr;
         CComObject<Made<kIds>>::CreateInstance(&made);

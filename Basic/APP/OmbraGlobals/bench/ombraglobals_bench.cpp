@@ -11,8 +11,8 @@
 
 #include "FakeGeneralSettings.h"
 #include "FakeTextManager.h"
-#include "OmbraGlobals/itf/InfoMgmt.h"
-#include "OmbraServiceFakes.h"
+#include "Includes/InfoMgmt.h"
+#include "LocatorTestFakes.h"
 #include "TestHome.h"
 #include "ado/AdoTesting.h"
 #include "com/Apartment.h"

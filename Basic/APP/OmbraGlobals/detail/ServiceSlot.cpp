@@ -1,7 +1,7 @@
 #include "ServiceSlot.h"
 
 #include "Includes/OmbraException.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "com/AtlBase.h"
 #include "win32/Format.h"
 

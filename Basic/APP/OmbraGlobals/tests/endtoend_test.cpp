@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FwServiceHost.h"
-#include "OmbraGlobals/itf/InfoMgmt.h"
+#include "Includes/InfoMgmt.h"
 #include "WarnTexts/WarnTexts.h"
 #include "win32/Path.h"
 #include "win32/Sqlite.h"

@@ -18,7 +18,7 @@
 
 #include "FakeGeneralSettings.h"
 #include "LiveObjects.h"
-#include "OmbraGlobals/itf/InfoMgmt.h"
+#include "Includes/InfoMgmt.h"
 #include "OmbraTestSupport.h"
 #include "ado/AdoTesting.h"
 #include "win32/File.h"

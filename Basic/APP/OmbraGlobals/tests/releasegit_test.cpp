@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "FakeLogger.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "OmbraTestSupport.h"
 
 namespace {

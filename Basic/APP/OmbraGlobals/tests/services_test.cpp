@@ -10,8 +10,10 @@
 #include "FakeGeneralSettings.h"
 #include "FakeLogger.h"
 #include "FakeTextManager.h"
+#include "FwHostFakes.h"
+#include "Includes/InfoMgmt.h"
 #include "LiveObjects.h"
-#include "OmbraGlobals/itf/InfoMgmt.h"
+#include "LocatorTestFakes.h"
 #include "OmbraServiceFakes.h"
 #include "OmbraTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FakeSimulation.h"
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "OmbraTestSupport.h"
 
 namespace {

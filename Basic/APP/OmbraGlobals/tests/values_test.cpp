@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // the Global Interface Table. Safe from any thread: the first opening is serialised.
 #pragma once
 
-#include "OmbraGlobals/itf/OmbraGlobals.h"
+#include "Includes/OmbraGlobals.h"
 #include "ado/AdoPtr.h"
 
 // "Provider=SQLite;Data Source=<dir>\InfoMgmtBE.sqlite;User ID=;Password=;" with the settings

@@ -4,7 +4,7 @@
 
 #include "com/Activation.h"
 #include "com/Marshal.h"
-#include "OmbraGlobals/itf/SimulationItf.h"
+#include "Includes/SimulationItf.h"
 
 namespace {
 
