@@ -6,8 +6,6 @@
 // A line takes no lock; its owner's count is atomic, so references may be taken from any thread.
 #pragma once
 
-#include <source_location>
-
 #include "Includes/OmbraException.h"
 #include "Includes/TDErrorImpl.h"
 #include "LineKitError.h"
@@ -16,9 +14,9 @@
 namespace lines_detail {
 
 // Throws the framework exception with the caller's source position.
-[[noreturn]] inline void Raise(int error, std::source_location where = std::source_location::current())
+[[noreturn]] inline void Raise(int error, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    throw new COmbraException(error, StripSourcePath(where.file_name()), static_cast<int>(where.line()));
+    throw new COmbraException(error, StripSourcePath(file), line);
 }
 
 }  // namespace lines_detail

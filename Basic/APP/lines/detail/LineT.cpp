@@ -489,7 +489,12 @@ void CLineT<T>::DoGetUncompressedPart(uint32_t from, T* target, uint32_t to, uin
         return;
     if (m_boCompressed) {
         RequireUnitsInBuffer();
-        UncompressPart(m_pBuffer, m_uiUsedSize, from, target, to, size);
+        // The whole line is read with the check of the whole line, so that a broken end is found
+        // too; a part is checked as far as it is read.
+        if (from == 0 && size == m_uiUncompressedSize)
+            UncompressLine(m_pBuffer, m_uiUsedSize, target + to, size);
+        else
+            UncompressPart(m_pBuffer, m_uiUsedSize, from, target, to, size);
     } else {
         RequireExpandedSizes();
         std::memmove(target + to, m_pBuffer + from, size_t(size) * sizeof(T));

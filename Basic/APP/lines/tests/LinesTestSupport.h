@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -123,16 +124,18 @@ void Install(ILineData* line, const std::vector<T>& units, uint32_t pixels, bool
     line->SetCompressed(compressed ? 1 : 0);
 }
 
-// The line's used units.
+// The line's used units (those the buffer holds).
 template <class T>
 std::vector<T> UnitsOf(ILineData* line)
 {
     void* buffer = nullptr;
     unsigned int used = 0;
+    unsigned int alloc = 0;
     line->GetLine(&buffer);
     line->GetUsedSize(&used);
+    line->GetAllocSize(&alloc);
     const T* units = static_cast<const T*>(buffer);
-    return units ? std::vector<T>(units, units + used) : std::vector<T>();
+    return units ? std::vector<T>(units, units + std::min(used, alloc)) : std::vector<T>();
 }
 
 // The line's pixels, through GetUncompressedPart.
