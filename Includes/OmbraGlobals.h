@@ -11,7 +11,7 @@
 //                       registration replaces the old one; one that the table refuses keeps the
 //                       old one and writes one "Error: " log line.
 //   DllGet<name>(out)   writes the service with a reference for the caller, or null when none is
-//                       registered or the fetch fails (never an error).
+//                       registered or the fetch fails (never an error); a null out does nothing.
 //   DllRelease<name>()  ends the registration, if any.
 // Every service function and GetGIT throw COmbraException 11 when the Global Interface Table
 // cannot be had: when it cannot be created, and after ReleaseGIT, the host's last call.
