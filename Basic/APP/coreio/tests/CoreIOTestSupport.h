@@ -12,11 +12,22 @@
 #include <vector>
 
 #include "Includes/OmbraException.h"
+#include "com/Apartment.h"
 #include "com/BStr.h"
 #include "coreio/BinFileArchiver.h"
 #include "coreio/File64.h"
 
 namespace coreio_test {
+
+// The calling thread inside a single-threaded apartment for the scope: the locator registers
+// services such as the logger in the Global Interface Table, which needs an apartment.
+class ApartmentScope {
+public:
+    ApartmentScope() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ApartmentScope() { CoUninitialize(); }
+    ApartmentScope(const ApartmentScope&) = delete;
+    ApartmentScope& operator=(const ApartmentScope&) = delete;
+};
 
 using Bytes = std::vector<unsigned char>;
 

@@ -329,6 +329,7 @@ TEST(CoreIOFileArchiver, ProbesSeeAnotherProcessHoldingTheFile)
 
 TEST(CoreIOFileArchiver, AutoRemoveDeletesTheFileAndLogsAFailure)
 {
+    coreio_test::ApartmentScope apartment;
     auto logger = FakeLogger::Make();
     DllSetLogger(logger);
     {

@@ -19,6 +19,7 @@ constexpr DWORD kGranularity = 65536;
 
 class CoreIOMemoryMappedFile : public ::testing::Test {
 protected:
+    coreio_test::ApartmentScope apartment_;
     void SetUp() override
     {
         logger_ = FakeLogger::Make();
