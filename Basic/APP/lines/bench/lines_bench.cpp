@@ -1,0 +1,254 @@
+// The line methods that wrap a codec call, against that bare call on the same line in the same
+// run: ILineData::GetUncompressedPart (whole line) against the bounded UncompressLine,
+// ILineData::Uncompress against the bounded UncompressLine into a newly allocated buffer, and
+// ILineData::CompressTo from an expanded line against CompressLine into a reused buffer. Each
+// runs on a set of 185,000-pixel lines of at least 64 MiB expanded, one line an iteration,
+// method and codec interleaved line by line in alternating order, so that load on the machine
+// and the cache touch both alike. The counter method_over_codec is the method's time over the
+// codec's (1.10: ten percent slower).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "Defines/AtlExt.h"
+#include "LineKit.h"
+#include "TestHome.h"
+#include "com/Activation.h"
+#include "com/Apartment.h"
+#include "lines/LineContent.h"
+#include "lines/LineDataItf.h"
+
+using lines::LineContent;
+
+namespace {
+
+constexpr uint32_t kRowPixels = 185000;
+constexpr size_t kSetBytes = size_t(64) << 20;
+constexpr size_t kDistinctLines = 8;
+constexpr uint64_t kSeed = 42;
+
+// The bench's own data root with the Lines module registered, and the multi-threaded apartment.
+void EnsureLinesModule()
+{
+    static testing_support::TestHome* home = [] {
+        auto* made = new testing_support::TestHome();
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        com::RegisterServerModule(TARVO_LINES_SERVER);
+        return made;
+    }();
+    (void)home;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One LineData object of enough lines of T for the set, filled with the content, each line
+// compressed or expanded; and plain targets of a line each.
+template <class T>
+struct BenchSet {
+    CComPtr<IQueryLine> object;
+    std::vector<CComPtr<ILineData>> lines;
+    std::vector<std::vector<T>> targets;
+
+    BenchSet(LineContent kind, bool compressed)
+    {
+        EnsureLinesModule();
+        const size_t count = (kSetBytes + kRowPixels * sizeof(T) - 1) / (kRowPixels * sizeof(T));
+        LineDataCreateInfo info{int(sizeof(T)), int(count)};
+        CreateTemplateComponent(object, CLSID_LineData, &info);
+        std::vector<std::vector<T>> distinct;
+        for (size_t d = 0; d < kDistinctLines; ++d)
+            distinct.push_back(lines::MakeLineContent<T>(kind, kRowPixels, kSeed + d));
+        for (size_t i = 0; i < count; ++i) {
+            CComPtr<ILineData> line;
+            object->QueryLine(&line, int(i));
+            line->InitLine(kRowPixels, 0);
+            void* buffer = nullptr;
+            line->GetLine(&buffer);
+            std::copy(distinct[i % kDistinctLines].begin(), distinct[i % kDistinctLines].end(), static_cast<T*>(buffer));
+            if (compressed)
+                line->Compress();
+            lines.push_back(line);
+            targets.emplace_back(kRowPixels);
+        }
+    }
+    size_t Count() const { return lines.size(); }
+};
+
+// Frees the set built last, of whatever width.
+void (*g_releaseSet)() = nullptr;
+
+// The set of the last (width, kind, form) asked for; building the next one frees it.
+template <class T>
+BenchSet<T>& SetFor(LineContent kind, bool compressed)
+{
+    static std::unique_ptr<BenchSet<T>> set;
+    static LineContent setKind;
+    static bool setCompressed;
+    if (set && setKind == kind && setCompressed == compressed)
+        return *set;
+    if (g_releaseSet)
+        g_releaseSet();
+    g_releaseSet = [] { set.reset(); };
+    set = std::make_unique<BenchSet<T>>(kind, compressed);
+    setKind = kind;
+    setCompressed = compressed;
+    return *set;
+}
+
+template <class T>
+const T* UnitsOf(ILineData* line, unsigned int* used)
+{
+    void* buffer = nullptr;
+    line->GetLine(&buffer);
+    line->GetUsedSize(used);
+    return static_cast<const T*>(buffer);
+}
+
+struct NoRestore {
+    void operator()(size_t) const {}
+};
+
+// Runs method(i) and codec(i) on line i of the set, alternating which runs first, and reports
+// the method's time over the codec's; restore(i) runs untimed after the method.
+template <class Method, class Codec, class Restore = NoRestore>
+void Interleaved(benchmark::State& state, size_t count, uint32_t bytesPerRow, Method method, Codec codec,
+                 Restore restore = {})
+{
+    double methodSeconds = 0;
+    double codecSeconds = 0;
+    size_t i = 0;
+    size_t cycle = 0;
+    for (auto _ : state) {
+        const bool methodFirst = ((i + cycle) & 1) == 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool runMethod = (pass == 0) == methodFirst;
+            const auto start = std::chrono::steady_clock::now();
+            if (runMethod)
+                method(i);
+            else
+                codec(i);
+            benchmark::ClobberMemory();
+            (runMethod ? methodSeconds : codecSeconds) += Seconds(start);
+            if (runMethod)
+                restore(i);
+        }
+        if (++i == count) {
+            i = 0;
+            ++cycle;
+        }
+    }
+    if (codecSeconds > 0)
+        state.counters["method_over_codec"] = methodSeconds / codecSeconds;
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * bytesPerRow);
+}
+
+template <class T>
+void BenchGetUncompressedPart(benchmark::State& state, LineContent kind)
+{
+    BenchSet<T>& set = SetFor<T>(kind, true);
+    const size_t n = set.Count();
+    Interleaved(
+        state, n, kRowPixels * sizeof(T),
+        [&](size_t i) {
+            if (set.lines[i]->GetUncompressedPart(0, set.targets[i].data(), 0, kRowPixels) != S_OK)
+                state.SkipWithError("GetUncompressedPart failed");
+        },
+        [&](size_t i) {
+            unsigned int used = 0;
+            const T* units = UnitsOf<T>(set.lines[i], &used);
+            UncompressLine(units, used, set.targets[(i + n / 2) % n].data(), kRowPixels);
+        });
+}
+
+template <class T>
+void BenchUncompress(benchmark::State& state, LineContent kind)
+{
+    BenchSet<T>& set = SetFor<T>(kind, true);
+    Interleaved(
+        state, set.Count(), kRowPixels * sizeof(T),
+        [&](size_t i) {
+            if (set.lines[i]->Uncompress() != S_OK)
+                state.SkipWithError("Uncompress failed");
+        },
+        [&](size_t i) {
+            unsigned int used = 0;
+            const T* units = UnitsOf<T>(set.lines[i], &used);
+            T* fresh = static_cast<T*>(::operator new(size_t(kRowPixels) * sizeof(T)));
+            UncompressLine(units, used, fresh, kRowPixels);
+            benchmark::DoNotOptimize(fresh);
+            ::operator delete(fresh);
+        },
+        // The method converted the line: it is compressed again outside the timing.
+        [&](size_t i) { set.lines[i]->Compress(); });
+}
+
+template <class T>
+void BenchCompressTo(benchmark::State& state, LineContent kind)
+{
+    BenchSet<T>& set = SetFor<T>(kind, false);
+    const size_t n = set.Count();
+    LineDataCreateInfo info{int(sizeof(T)), 1};
+    CComPtr<ILineData> methodTarget;
+    CreateTemplateComponent(methodTarget, CLSID_LineData, &info);
+    T* codecBuffer = nullptr;
+    uint32_t codecUsed = 0;
+    uint32_t codecCapacity = 0;
+    Interleaved(
+        state, n, kRowPixels * sizeof(T),
+        [&](size_t i) {
+            if (set.lines[i]->CompressTo(methodTarget) != S_OK)
+                state.SkipWithError("CompressTo failed");
+        },
+        [&](size_t i) {
+            unsigned int used = 0;
+            const T* pixels = UnitsOf<T>(set.lines[i], &used);
+            CompressLine(pixels, kRowPixels, &codecBuffer, &codecUsed, &codecCapacity);
+        });
+    ::operator delete(codecBuffer);
+}
+
+void RegisterAll()
+{
+    struct Kind {
+        LineContent kind;
+        const char* name;
+    };
+    const Kind kinds[] = {{LineContent::Uniform, "uniform"},
+                          {LineContent::Raw, "raw"},
+                          {LineContent::DesignLike, "design"},
+                          {LineContent::Worst, "worst"}};
+    for (const Kind& k : kinds) {
+        const LineContent kind = k.kind;
+        const std::string suffix = std::string("/") + k.name;
+        benchmark::RegisterBenchmark(("GetUncompressedPart/8" + suffix).c_str(), [kind](benchmark::State& s) {
+            BenchGetUncompressedPart<uint8_t>(s, kind);
+        });
+        benchmark::RegisterBenchmark(("GetUncompressedPart/16" + suffix).c_str(), [kind](benchmark::State& s) {
+            BenchGetUncompressedPart<uint16_t>(s, kind);
+        });
+        benchmark::RegisterBenchmark(("GetUncompressedPart/32" + suffix).c_str(), [kind](benchmark::State& s) {
+            BenchGetUncompressedPart<uint32_t>(s, kind);
+        });
+        benchmark::RegisterBenchmark(("Uncompress/8" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchUncompress<uint8_t>(s, kind); });
+        benchmark::RegisterBenchmark(("Uncompress/16" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchUncompress<uint16_t>(s, kind); });
+        benchmark::RegisterBenchmark(("Uncompress/32" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchUncompress<uint32_t>(s, kind); });
+        benchmark::RegisterBenchmark(("CompressTo/8" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCompressTo<uint8_t>(s, kind); });
+        benchmark::RegisterBenchmark(("CompressTo/16" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCompressTo<uint16_t>(s, kind); });
+        benchmark::RegisterBenchmark(("CompressTo/32" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCompressTo<uint32_t>(s, kind); });
+    }
+}
+
+const int kRegistered = (RegisterAll(), 0);
+
+}  // namespace
