@@ -1,6 +1,7 @@
 #include "mfc/StringTable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -148,12 +149,51 @@ BOOL SetThreadLocale(LCID Locale)
     return TRUE;
 }
 
+namespace {
+
+// The process's language from the POSIX locale variables (LC_ALL, then LC_MESSAGES, then LANG),
+// e.g. "de_CH.UTF-8" -> 0x0807. Unknown or unset ("C", "POSIX") gives English (United States).
+LANGID LanguageFromEnvironment()
+{
+    struct Language {
+        const char* code;  // language, optionally "_" territory
+        LANGID id;
+    };
+    // Territory forms first, so that they win over the bare language below them.
+    static const Language kLanguages[] = {
+        {"de_CH", 0x0807}, {"de_AT", 0x0C07}, {"fr_CH", 0x100C}, {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C},
+        {"it_CH", 0x0810}, {"en_GB", 0x0809}, {"pt_PT", 0x0816}, {"zh_TW", 0x0404}, {"es_MX", 0x080A},
+        {"en", 0x0409},    {"de", 0x0407},    {"fr", 0x040C},    {"it", 0x0410},    {"es", 0x040A},
+        {"ja", 0x0411},    {"pt", 0x0416},    {"tr", 0x041F},    {"zh", 0x0804},
+    };
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        value = std::getenv(name);
+        if (value && *value)
+            break;
+        value = nullptr;
+    }
+    if (!value)
+        return kEnglishUnitedStates;
+    for (const Language& language : kLanguages) {
+        size_t length = std::strlen(language.code);
+        if (std::strncmp(value, language.code, length) == 0) {
+            char next = value[length];
+            if (next == '\0' || next == '_' || next == '.' || next == '@')
+                return language.id;
+        }
+    }
+    return kEnglishUnitedStates;
+}
+
+}  // namespace
+
 LANGID GetUserDefaultLangID()
 {
-    return kEnglishUnitedStates;
+    return LanguageFromEnvironment();
 }
 
 LANGID GetSystemDefaultLangID()
 {
-    return kEnglishUnitedStates;
+    return LanguageFromEnvironment();
 }

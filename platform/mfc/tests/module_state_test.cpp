@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "module/TestModule.h"
 #include "mfc/ModuleState.h"
@@ -89,3 +94,62 @@ TEST(ModuleState, ApplicationObjectsRegisterAndLeave)
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the POSIX locale variables for the scope and puts the old values back.
+class ScopedLocaleEnvironment {
+public:
+    ScopedLocaleEnvironment(const char* all, const char* messages, const char* lang)
+    {
+        Set("LC_ALL", all);
+        Set("LC_MESSAGES", messages);
+        Set("LANG", lang);
+    }
+    ~ScopedLocaleEnvironment()
+    {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    void Set(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST(UserDefaultLanguage, ComesFromTheLocaleVariables)
+{
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        LANGID expected;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, 0x0409},
+        {nullptr, nullptr, "C", 0x0409},
+        {nullptr, nullptr, "de_DE.UTF-8", 0x0407},
+        {nullptr, nullptr, "de_CH.UTF-8", 0x0807},
+        {nullptr, "fr_FR", "de_DE.UTF-8", 0x040C},
+        {"ja_JP.UTF-8", "fr_FR", "de_DE", 0x0411},
+        {nullptr, nullptr, "tr", 0x041F},
+        {nullptr, nullptr, "deu", 0x0409},
+    };
+    for (const Case& c : cases) {
+        ScopedLocaleEnvironment environment(c.all, c.messages, c.lang);
+        EXPECT_EQ(GetUserDefaultLangID(), c.expected) << (c.lang ? c.lang : "(unset)");
+    }
+}
