@@ -93,8 +93,13 @@ struct ILineData : public IUnknown {
     // changing them (size 0: to the end; a start at or beyond the end: the whole line).
     virtual HRESULT STDMETHODCALLTYPE Optimize(_EOptimizeMode u_eMode, unsigned int u_uiStart,
                                                unsigned int u_uiSize) = 0;
-    // Checks the line's buffer, sizes, segments and pixel values, counting each kind of problem
-    // in the caller's counters and repairing what it finds when asked; see the module's notes.
+    // Checks the line: buffer (4241), sizes (4240), a compressed line's segments (4242) and the
+    // pixel values (4243: a table entry of 0, or without a table a 16-bit value above 0xFFF;
+    // 32-bit pixels are not tested). The caller's counters are only added to: the illegal-pixel
+    // counter for every illegal pixel, the others for each problem repaired. With u_boRepair the
+    // problems are repaired (illegal pixels become 0); without it the first one fails the call,
+    // unless u_boCore lets structural problems pass. A repaired raw or expanded line still fails
+    // with 4242 or 4240 without u_boCore. 7 for a null counter.
     virtual HRESULT STDMETHODCALLTYPE Check(char u_boCore, char u_boRepair, unsigned int* u_puiMemErr,
                                             unsigned int* u_puiSizeErr, unsigned int* u_puiRLEErr,
                                             LONG* u_ploIllegalPixel, char* u_pboValidPixelTable) = 0;

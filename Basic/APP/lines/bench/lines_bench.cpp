@@ -69,7 +69,8 @@ struct BenchSet {
             line->InitLine(kRowPixels, 0);
             void* buffer = nullptr;
             line->GetLine(&buffer);
-            std::copy(distinct[i % kDistinctLines].begin(), distinct[i % kDistinctLines].end(), static_cast<T*>(buffer));
+            const std::vector<T>& content = distinct[i % kDistinctLines];
+            std::copy(content.begin(), content.end(), static_cast<T*>(buffer));
             if (compressed)
                 line->Compress();
             lines.push_back(line);

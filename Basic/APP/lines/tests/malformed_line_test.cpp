@@ -95,8 +95,8 @@ TYPED_TEST(LinesMalformed, WholeLineMethodsRefuseAndChangeNothing)
     };
     Guarded<T> target(64);
     const Method methods[] = {
-        {"GetUncompressedPart", [&](ILineData* l, uint32_t n) { return l->GetUncompressedPart(0, target.data(), 0, n); },
-         line},
+        {"GetUncompressedPart",
+         [&](ILineData* l, uint32_t n) { return l->GetUncompressedPart(0, target.data(), 0, n); }, line},
         {"GetCompressedPart",
          [&](ILineData* l, uint32_t n) {
              void* buffer = nullptr;
