@@ -2,6 +2,8 @@
 // UnCompressTo and Compare, so a line of another module (RecordingLine) stands beside real ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <numeric>
 #include <string>
 #include <vector>
@@ -114,8 +116,10 @@ TEST_F(LinesCrossLine, CopyPartIsClippedToTheSource)
         ASSERT_EQ(target->InitLine(100, 1), S_OK);
         ASSERT_EQ(target->FillLine(3), S_OK);
         ASSERT_EQ(source->CopyPart(0, target, 0, 100, OptimizeMode_Joinings), S_OK);
-        std::vector<uint8_t> expected = Ramp(30, 50);
-        expected.resize(100, 3);
+        // The 30 copied pixels, then the target's own fill.
+        std::vector<uint8_t> expected(100, 3);
+        const std::vector<uint8_t> copied = Ramp(30, 50);
+        std::copy(copied.begin(), copied.end(), expected.begin());
         EXPECT_EQ(PixelsOf<uint8_t>(target), expected);
         EXPECT_TRUE(IsValidLine<uint8_t>(target));
     }
