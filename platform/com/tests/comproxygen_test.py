@@ -35,7 +35,7 @@ struct IWhole : public IPart {
     STDMETHOD(Take)(IPart* part, BSTR name = nullptr) PURE;
     virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;
     virtual HRESULT STDMETHODCALLTYPE Find(REFIID iid, void** object) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Fill(int count, /* [out, size_is(count)] */ IPart** parts) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Fill(int u_nCount, /* [out, size_is(u_nCount)] */ IPart** parts) = 0;
     virtual HRESULT STDMETHODCALLTYPE Keep(/* [opaque] */ IPart* raw, int values[4]) = 0;
 };
 DEFINE_INTERFACE_IID(IWhole, "00000000-0000-0000-0000-000000000002")

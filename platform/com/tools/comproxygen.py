@@ -44,7 +44,10 @@ class Param:
         self.type_text = type_text    # the type as written, without name, default or annotation
         self.name = name              # as written, or None
         self.suffix = suffix          # array brackets after the name, or ""
-        self.annotation = annotation  # the words inside /* [...] */, lower case, or []
+        # The words inside /* [...] */ as written, or []; `annotation` has them in lower case for
+        # the keywords, while size_is/iid_is arguments keep their case (they name parameters).
+        self.annotation_words = annotation
+        self.annotation = [word.lower() for word in annotation]
         self.kind = "pass"            # pass, in, out, out_iid, out_array
         self.interface = None
         self.argument = None          # size_is / iid_is argument (a parameter name)
@@ -196,7 +199,7 @@ def parse_param(text, where):
             text = head
     if "(" in text:
         raise GeneratorError("%s: function-pointer parameters are not supported" % where)
-    return Param(text, name, suffix, [word.lower() for word in annotation])
+    return Param(text, name, suffix, annotation)
 
 
 def parse_methods(body, interface_name, header):
@@ -279,10 +282,10 @@ def classify_param(param, previous, names, where):
         return
     match = re.match(r"^(?:const\s+)?([A-Za-z_]\w*)\s*(\*+)$", param.type_text)
     argument = None
-    for word in words:
-        inner = re.match(r"(size_is|iid_is)\s*\(\s*(\w+)\s*\)$", word)
+    for word in param.annotation_words:
+        inner = re.match(r"(size_is|iid_is)\s*\(\s*(\w+)\s*\)$", word, re.IGNORECASE)
         if inner:
-            argument = (inner.group(1), inner.group(2))
+            argument = (inner.group(1).lower(), inner.group(2))
     if not match:
         if argument:
             raise GeneratorError("%s: %s applies to interface pointers only" % (where, argument[0]))
