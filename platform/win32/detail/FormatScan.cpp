@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../Format.h"
-#include "FormatSpec.h"
+#include "FormatDirective.h"
 
 namespace win32 {
 namespace {

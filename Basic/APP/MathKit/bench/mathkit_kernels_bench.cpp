@@ -128,7 +128,7 @@ struct Yardstick {
 
 using Kernel = std::function<void(Planes&, bool reference)>;
 
-struct Spec {
+struct KernelCase {
     const char* category;
     const char* name;
     size_t dstBytes;  // bytes per destination pixel
@@ -142,7 +142,7 @@ const bool kAll[3] = {true, true, true};
 #define G p.w, p.h, 0u, 0u
 #define WH p.w, p.h
 
-std::vector<Spec> Specs()
+std::vector<KernelCase> KernelCases()
 {
     return {
         {"fill", "FillTRCBuffer", 4, [](Planes& p, bool r) { MK_CALL(r, FillTRCBuffer, P(p.d32), WH, 0x80FF8000u); }},
@@ -273,22 +273,22 @@ std::vector<Spec> Specs()
 void Register()
 {
     for (const Set& set : kSets) {
-        for (const Spec& spec : Specs()) {
-            const std::string name = std::string(spec.category) + "/" + spec.name + "/" + set.name;
-            benchmark::RegisterBenchmark(name.c_str(), [&set, spec](benchmark::State& state) {
+        for (const KernelCase& entry : KernelCases()) {
+            const std::string name = std::string(entry.category) + "/" + entry.name + "/" + set.name;
+            benchmark::RegisterBenchmark(name.c_str(), [&set, entry](benchmark::State& state) {
                 Planes& p = PlanesOf(set);
-                const size_t bytes = size_t{set.w} * set.h * spec.dstBytes;
+                const size_t bytes = size_t{set.w} * set.h * entry.dstBytes;
                 Yardstick memcpyOf(bytes);
                 const bool cache = std::string(set.name) == "cache";
                 const std::chrono::milliseconds block(20);
                 std::vector<double> kernel, vsMemcpy, vsReference;
                 for (auto _ : state) {
                     for (int rep = 0; rep < 5; ++rep) {
-                        const double k = SecondsPerCall([&] { spec.run(p, false); }, block);
+                        const double k = SecondsPerCall([&] { entry.run(p, false); }, block);
                         const double m = SecondsPerCall([&] { memcpyOf(); }, block);
                         kernel.push_back(k);
                         vsMemcpy.push_back(m / k);
-                        if (cache) vsReference.push_back(SecondsPerCall([&] { spec.run(p, true); }, block) / k);
+                        if (cache) vsReference.push_back(SecondsPerCall([&] { entry.run(p, true); }, block) / k);
                     }
                     state.SetIterationTime(Median(kernel));
                 }

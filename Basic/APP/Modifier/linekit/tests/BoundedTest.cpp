@@ -28,10 +28,10 @@ constexpr uint64_t Lit(uint64_t n)
 }
 
 template <class T>
-std::vector<T> Units(const std::vector<uint64_t>& spec)
+std::vector<T> Units(const std::vector<uint64_t>& written)
 {
     std::vector<T> out;
-    for (const uint64_t u : spec) {
+    for (const uint64_t u : written) {
         if (u == kRawHeader)
             out.push_back(T(kMaxCount<T> + 1));
         else if (u >= kLiteralMark)
