@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "CodePage.h"
-#include "detail/FormatSpec.h"
+#include "detail/FormatDirective.h"
 
 namespace win32 {
 namespace {
