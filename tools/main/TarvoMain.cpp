@@ -1,5 +1,5 @@
-// The main job. The engraving job engine is not built yet, so this program shows the data root
-// that the system uses and which layers are present.
+// The main job. The engraving job engine is not built yet, so this program only shows the data
+// root that the system uses and says that no job can run.
 #include <cstdio>
 
 #include "win32/DataRoot.h"
@@ -7,6 +7,6 @@
 int main()
 {
     std::printf("Tarvo data root: %s\n", win32::DataRoot().c_str());
-    std::printf("Built so far: the platform layers (no engraving job yet).\n");
+    std::printf("The engraving job engine is not built yet: there is no job to run.\n");
     return 0;
 }
