@@ -100,7 +100,7 @@ struct RootShares {
 RootShares CurrentShares()
 {
     static std::mutex mutex;
-    static std::string spec;
+    static std::string seenEnvironment;
     static RootShares current;
     const char* home = std::getenv("TARVO_HOME");
     const char* user = std::getenv("HOME");
@@ -108,12 +108,12 @@ RootShares CurrentShares()
     now += '\n';
     now += user ? user : "";
     std::lock_guard<std::mutex> lock(mutex);
-    if (current.folder.empty() || now != spec) {
+    if (current.folder.empty() || now != seenEnvironment) {
         current.folder = (DataRoot() / "run" / "share-table").string();
         std::error_code ec;
         std::filesystem::create_directories(current.folder, ec);
         current.rangeHolders = std::make_shared<SharedCounter>(current.folder + "/ranges");
-        spec = std::move(now);
+        seenEnvironment = std::move(now);
     }
     return current;
 }
