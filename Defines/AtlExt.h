@@ -13,9 +13,9 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraItf.h"
-#include "com/Activation.h"
-#include "com/AtlBase.h"
-#include "com/BStr.h"
+#include "platform/com/Activation.h"
+#include "platform/com/AtlBase.h"
+#include "platform/com/BStr.h"
 
 namespace ombra::detail {
 

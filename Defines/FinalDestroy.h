@@ -30,9 +30,9 @@
 #include "Includes/OmbraGlobals.h"
 #include "Includes/OmbraItf.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/AtlBase.h"
-#include "mfc/ModuleState.h"
-#include "utilities/IdTable.h"
+#include "platform/com/AtlBase.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/utilities/IdTable.h"
 
 // The number of references an object holds on itself until FinalDestroy.
 inline constexpr int kFinalDestroySelfReferences = 5;

@@ -34,8 +34,8 @@
 #include "Includes/OmbraGlobals.h"
 #include "Includes/OmbraItf.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/AtlBase.h"
-#include "utilities/IdTable.h"
+#include "platform/com/AtlBase.h"
+#include "platform/utilities/IdTable.h"
 
 // kObserverIds false leaves out the id table (for measuring what the ids cost); such objects
 // answer GetObserverID with E_NOTIMPL.

@@ -3,8 +3,8 @@
 // TypeLibRegistration.h. Header-only.
 #pragma once
 
-#include "TypeLibEnums.h"
-#include "TypeLibIids.h"
-#include "TypeLibModules.h"
-#include "TypeLibRecords.h"
-#include "TypeLibWinTypes.h"
+#include "Defines/TypeLibEnums.h"
+#include "Defines/TypeLibIids.h"
+#include "Defines/TypeLibModules.h"
+#include "Defines/TypeLibRecords.h"
+#include "Defines/TypeLibWinTypes.h"

@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "com/Guid.h"
+#include "platform/com/Guid.h"
 
 // The interfaces of the module type libraries, X(name, IID text). IEndRenderer derives from
 // IRenderer, IImageModelExt from IImageModel and IVectorObj from IPlugIn; the others from

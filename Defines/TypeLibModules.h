@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "com/Guid.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Guid.h"
+#include "platform/win32/WinTypes.h"
 
 inline constexpr WORD kOmbraTypeLibMajorVersion = 1;
 inline constexpr WORD kOmbraTypeLibMinorVersion = 0;

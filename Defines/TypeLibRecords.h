@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "TypeLibEnums.h"
-#include "com/BStr.h"
-#include "win32/WinTypes.h"
+#include "Defines/TypeLibEnums.h"
+#include "platform/com/BStr.h"
+#include "platform/win32/WinTypes.h"
 
 struct IBaseColor;
 struct IMemObject;

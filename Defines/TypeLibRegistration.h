@@ -16,11 +16,11 @@
 #include <filesystem>
 #include <string>
 
-#include "TypeLibModules.h"
-#include "com/AtlCom.h"
-#include "com/HResult.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "Defines/TypeLibModules.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/HResult.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace ombra {
 

@@ -3,8 +3,8 @@
 // _RemotableHandle with its union is the wire form of a window handle (wireHWND). Header-only.
 #pragma once
 
-#include "win32/Messages.h"
-#include "win32/WinTypes.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/WinTypes.h"
 
 using tagMSG = MSG;
 using tagPOINT = POINT;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Defines/TypeLibIids.h"
-#include "com/Unknown.h"
+#include "platform/com/Unknown.h"
 
 struct ICoordPair : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Includes/OmbraGlobals.h"
-#include "ado/AdoPtr.h"
+#include "platform/ado/AdoPtr.h"
 
 // "Provider=SQLite;Data Source=<dir>\InfoMgmtBE.sqlite;User ID=;Password=;" with the settings
 // store's info-management directory (no '\' added to an empty one); "" when no settings store is

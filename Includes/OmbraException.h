@@ -15,12 +15,12 @@
 #pragma once
 
 #include "Defines/TypeLibRecords.h"
-#include "com/HResult.h"
-#include "com/Unknown.h"
-#include "mfc/Exception.h"
-#include "utilities/ErrorCodes.h"
-#include "utilities/Utilities.h"
-#include "utilities/UtilitiesApi.h"
+#include "platform/com/HResult.h"
+#include "platform/com/Unknown.h"
+#include "platform/mfc/Exception.h"
+#include "platform/utilities/ErrorCodes.h"
+#include "platform/utilities/Utilities.h"
+#include "platform/utilities/UtilitiesApi.h"
 
 class UTILITIES_API COmbraException : public CException {
     DECLARE_DYNAMIC(COmbraException)

@@ -28,9 +28,9 @@
 #include "Includes/SettingsItf.h"
 #include "Includes/SimulationItf.h"
 #include "Includes/TextManagerItf.h"
-#include "com/Marshal.h"
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Marshal.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 #define OMBRAGLOBALS_API __attribute__((visibility("default")))
 

@@ -9,7 +9,7 @@
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
 #include "Defines/TypeLibRecords.h"
-#include "com/Unknown.h"
+#include "platform/com/Unknown.h"
 
 struct IObserverSink;
 

@@ -3,8 +3,8 @@
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/AtlBase.h"
-#include "win32/Keys.h"
+#include "platform/com/AtlBase.h"
+#include "platform/win32/Keys.h"
 
 CProgressHelper::~CProgressHelper()
 {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Defines/TypeLibIids.h"
-#include "com/Unknown.h"
+#include "platform/com/Unknown.h"
 
 // Of the shared type library: the memory manager (MemoryHub) and the host's paint cursors.
 struct IMemMgr : public IUnknown {};

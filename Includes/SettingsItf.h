@@ -8,8 +8,8 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
-#include "com/BStr.h"
-#include "com/Unknown.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
 
 struct IGeneralSettings : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved003() = 0;

@@ -8,9 +8,9 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
-#include "com/BStr.h"
-#include "com/Guid.h"
-#include "com/Unknown.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Unknown.h"
 
 // The factory's coclass COMPXMFactory.
 DEFINE_GUID_TEXT(CLSID_COMPXMFactory, "A6AB3E48-F8BA-4FAE-8B77-494C6AF54DE4");

@@ -19,7 +19,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraItf.h"
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 // The ITDError face. The IUnknown methods are the coclass's; virtual slots: QueryInterface,
 // AddRef, Release, GetError, GetAllInfo, destructor.

@@ -7,8 +7,8 @@
 
 #include "Defines/TypeLibIids.h"
 #include "Defines/TypeLibRecords.h"
-#include "com/BStr.h"
-#include "com/Unknown.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
 
 struct ITextManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetObserverMgr() = 0;

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "win32/Registry.h"
-#include "win32/Sqlite.h"
-#include "win32/WinError.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sqlite.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -65,7 +65,6 @@ function(tarvo_com_proxies target)
     COMMENT "Generating interface proxies for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 function(tarvo_com_fakes target)
@@ -85,7 +84,7 @@ function(tarvo_com_fakes target)
     COMMENT "Generating E_NOTIMPL bases for ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
-  target_include_directories(${target} PRIVATE ${folder} ${CMAKE_SOURCE_DIR})
+  target_include_directories(${target} PRIVATE ${folder})
 endfunction()
 
 function(tarvo_add_com_server name)

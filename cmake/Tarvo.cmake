@@ -8,6 +8,10 @@ if(TARVO_CCACHE)
   endif()
 endif()
 
+# The repository root is the one include folder: every project include names its path from
+# it ("platform/win32/File.h"). Generated headers keep their own folder in the build tree.
+include_directories(${CMAKE_SOURCE_DIR})
+
 # Repository-relative __FILE__ and debug paths, so logged source positions are stable.
 add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "TestHome.h"
+#include "testing/TestHome.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "TestHome.h"
+#include "testing/TestHome.h"
 
 namespace {
 

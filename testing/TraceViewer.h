@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "win32/FileMapping.h"
-#include "win32/Handle.h"
-#include "win32/Messages.h"
-#include "win32/PeerBroadcast.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/PeerBroadcast.h"
 
 namespace testing_support {
 

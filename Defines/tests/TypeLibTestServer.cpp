@@ -1,8 +1,8 @@
 // A test server module that carries a type library: one class, registered with the module's
 // LIBID through OMBRA_COM_SERVER.
 #include "Defines/TypeLibRegistration.h"
-#include "TypeLibTestIds.h"
-#include "com/AtlCom.h"
+#include "Defines/tests/TypeLibTestIds.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

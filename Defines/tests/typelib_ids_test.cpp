@@ -8,7 +8,7 @@
 
 #include "Defines/TypeLibIids.h"
 #include "Defines/TypeLibModules.h"
-#include "com/Unknown.h"
+#include "platform/com/Unknown.h"
 
 // Declared here the way a module declares an interface of the table.
 struct IArea : public IUnknown {};

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "Defines/TypeLibRegistration.h"
-#include "TypeLibTestIds.h"
-#include "com/Activation.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "Defines/tests/TypeLibTestIds.h"
+#include "platform/com/Activation.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The three HRESULT checks: every listed HRESULT, unlisted failures and success codes.
 #include <gtest/gtest.h>
 
-#include "FwHost.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/OmbraException.h"
 #include "Includes/TDErrorImpl.h"
 

@@ -6,8 +6,8 @@
 
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
-#include "FwHost.h"
-#include "FwTestComponents.h"
+#include "testing/fwhost/FwHost.h"
+#include "testing/fwhost/FwTestComponents.h"
 #include "Includes/OmbraException.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The COM face of internal item objects.
 #include <gtest/gtest.h>
 
-#include "FakeTagFileObject.h"
-#include "FwHost.h"
+#include "testing/fwhost/FakeTagFileObject.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/ItemObject.h"
 
 namespace {

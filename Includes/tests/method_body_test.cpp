@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "FwHost.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/OmbraException.h"
 #include "Includes/TDErrorImpl.h"
 

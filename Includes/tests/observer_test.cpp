@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Defines/ObserverItf.h"
-#include "FwHost.h"
+#include "testing/fwhost/FwHost.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <new>
 
-#include "FakeTagFileObject.h"
-#include "FwHost.h"
+#include "testing/fwhost/FakeTagFileObject.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/TagObjectImpl.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Defines/AtlExt.h"
-#include "FwHost.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/ProgressHelper.h"
-#include "win32/Keys.h"
+#include "platform/win32/Keys.h"
 
 namespace {
 

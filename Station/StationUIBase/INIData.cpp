@@ -1,13 +1,13 @@
 // CINIManager and CINIData: the module's live-entry map, reading, writing and number forms.
-#include "INIData.h"
+#include "Station/StationUIBase/INIData.h"
 
 #include <algorithm>
 #include <climits>
 #include <optional>
 #include <vector>
 
-#include "detail/ProfileApplication.h"
-#include "win32/Format.h"
+#include "Station/StationUIBase/detail/ProfileApplication.h"
+#include "platform/win32/Format.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 // user-interface thread.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 class STATIONUIBASE_LOCAL CINIManager {
 public:

@@ -1,10 +1,10 @@
 // CINIList: parsing and formatting of list texts, element access and write-back.
-#include "INIList.h"
+#include "Station/StationUIBase/INIList.h"
 
 #include <cstring>
 #include <string>
 
-#include "win32/Format.h"
+#include "platform/win32/Format.h"
 
 CINIList::CINIList(LPCTSTR iniName, LPCTSTR section, LPCTSTR key, WORD count)
     : CINIData(iniName, section, key, "0", FALSE), m_values(count, 0.0)

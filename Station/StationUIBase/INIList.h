@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "INIData.h"
+#include "Station/StationUIBase/INIData.h"
 
 class STATIONUIBASE_LOCAL CINIList : public CINIData {
 public:

@@ -1,11 +1,11 @@
 // CPathBase: split, rebuild and the file operations around one path.
-#include "PathBase.h"
+#include "Station/StationUIBase/PathBase.h"
 
 #include <string>
 
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
 
 namespace {
 

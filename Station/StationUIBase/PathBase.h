@@ -12,8 +12,8 @@
 // thread at a time; the bit helpers are pure.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 class STATIONUIBASE_LOCAL CPathBase {
 public:

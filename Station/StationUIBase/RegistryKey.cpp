@@ -1,9 +1,9 @@
 // Registry-key helpers.
-#include "RegistryKey.h"
+#include "Station/StationUIBase/RegistryKey.h"
 
 #include <cstdlib>
 
-#include "detail/ProfileApplication.h"
+#include "Station/StationUIBase/detail/ProfileApplication.h"
 
 int IsRegistryProfilePlatform() { return 1; }
 

@@ -4,8 +4,8 @@
 // else the module's own (see INIData.h). Call from the user-interface thread.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 // 1 when the platform keeps profiles in the registry; always so here.
 STATIONUIBASE_LOCAL int IsRegistryProfilePlatform();

@@ -1,3 +1,3 @@
-#include "BLQCard.h"
+#include "Station/card7000/BLQCard.h"
 
 CBLQCard::~CBLQCard() = default;

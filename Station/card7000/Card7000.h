@@ -12,7 +12,7 @@
 // RXA7000_WaitForTurnOffPossible may run beside RXA7000_DoOneRow on another thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define CARD7032_API __attribute__((visibility("default")))
 

@@ -1,8 +1,8 @@
-#include "Card7032App.h"
+#include "Station/card7000/Card7032App.h"
 
-#include "Card7000.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
+#include "Station/card7000/Card7000.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Library.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // objects.
 #pragma once
 
-#include "mfc/Afx.h"
+#include "platform/mfc/Afx.h"
 
 class CDLLApp : public CWinApp {
 public:

@@ -3,21 +3,21 @@
 #include <mutex>
 #include <new>
 
-#include "BLQCard.h"
-#include "Card7000.h"
-#include "GVLCard.h"
-#include "IOPort.h"
-#include "IPGCard.h"
-#include "NRVCard.h"
-#include "PZECard.h"
-#include "PZJCard.h"
-#include "QDXCard.h"
-#include "RXACard.h"
-#include "TQDCard.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "ports/Trvasm32.h"
-#include "win32/Clock.h"
+#include "Station/card7000/BLQCard.h"
+#include "Station/card7000/Card7000.h"
+#include "Station/card7000/GVLCard.h"
+#include "Station/card7000/IOPort.h"
+#include "Station/card7000/IPGCard.h"
+#include "Station/card7000/NRVCard.h"
+#include "Station/card7000/PZECard.h"
+#include "Station/card7000/PZJCard.h"
+#include "Station/card7000/QDXCard.h"
+#include "Station/card7000/RXACard.h"
+#include "Station/card7000/TQDCard.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Library.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/Clock.h"
 
 namespace card7000 {
 

@@ -1,5 +1,5 @@
 // The emulation TIFF writer of the engraving board (libtiff).
-#include "EmulationTiff.h"
+#include "Station/card7000/EmulationTiff.h"
 
 #include <tiffio.h>
 
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <limits>
 
-#include "Trverr32.h"
-#include "detail/Setup.h"
-#include "ports/RunLength.h"
-#include "win32/Format.h"
-#include "win32/Path.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Setup.h"
+#include "platform/ports/RunLength.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/Path.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 struct tiff;
 

@@ -1,3 +1,3 @@
-#include "GVLCard.h"
+#include "Station/card7000/GVLCard.h"
 
 CGVLCard::~CGVLCard() = default;

@@ -1,7 +1,7 @@
-#include "HardwareInfo.h"
+#include "Station/card7000/HardwareInfo.h"
 
-#include "hwview/HwView32.h"
-#include "win32/Clock.h"
+#include "platform/hwview/HwView32.h"
+#include "platform/win32/Clock.h"
 
 namespace card7000 {
 namespace {

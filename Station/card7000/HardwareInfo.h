@@ -3,7 +3,7 @@
 // On the calling thread, which it blocks for the 4 s (Sleep on the one clock).
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace card7000 {
 

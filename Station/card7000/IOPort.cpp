@@ -1,6 +1,6 @@
-#include "IOPort.h"
+#include "Station/card7000/IOPort.h"
 
-#include "ports/Trvasm32.h"
+#include "platform/ports/Trvasm32.h"
 
 void CIOPort::Write()
 {

@@ -4,7 +4,7 @@
 // serialise, as the machine layers do.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CIOPort {
 public:

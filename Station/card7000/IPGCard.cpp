@@ -1,3 +1,3 @@
-#include "IPGCard.h"
+#include "Station/card7000/IPGCard.h"
 
 CIPGCard::~CIPGCard() = default;

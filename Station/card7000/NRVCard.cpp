@@ -1,3 +1,3 @@
-#include "NRVCard.h"
+#include "Station/card7000/NRVCard.h"
 
 CNRVCard::~CNRVCard() = default;

@@ -1,3 +1,3 @@
-#include "PZECard.h"
+#include "Station/card7000/PZECard.h"
 
 CPZECard::~CPZECard() = default;

@@ -1,3 +1,3 @@
-#include "PZJCard.h"
+#include "Station/card7000/PZJCard.h"
 
 CPZJCard::~CPZJCard() = default;

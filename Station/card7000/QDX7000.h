@@ -5,7 +5,7 @@
 // One thread at a time.
 #pragma once
 
-#include "Card7000.h"
+#include "Station/card7000/Card7000.h"
 
 extern "C" {
 

@@ -1,12 +1,12 @@
 // The drive-control board: sensors, voltages, stepper, light barrier, ink.
-#include "QDXCard.h"
+#include "Station/card7000/QDXCard.h"
 
 #include <initializer_list>
 
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/Ports.h"
-#include "win32/Clock.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Library.h"
+#include "Station/card7000/detail/Ports.h"
+#include "platform/win32/Clock.h"
 
 using namespace card7000;
 

@@ -1,7 +1,7 @@
 // The QDX7000_ exports: each forwards to the drive-control board object.
-#include "QDX7000.h"
-#include "QDXCard.h"
-#include "detail/Library.h"
+#include "Station/card7000/QDX7000.h"
+#include "Station/card7000/QDXCard.h"
+#include "Station/card7000/detail/Library.h"
 
 using namespace card7000;
 

@@ -11,7 +11,7 @@
 // callback). Everything else: one thread at a time.
 #pragma once
 
-#include "Card7000.h"
+#include "Station/card7000/Card7000.h"
 
 // The head stepper callback of the machine classes: (steps, direction, flag) -> non-zero on
 // success. The board calls it as (steps, 1, 0).

@@ -1,20 +1,20 @@
 // The engraving board: preparation, row output in two banks, stepper divider, laser pulse,
 // simmer registers, pulse counters and the general outputs.
-#include "RXACard.h"
+#include "Station/card7000/RXACard.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <cmath>
 
-#include "EmulationTiff.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/Ports.h"
-#include "detail/Setup.h"
-#include "ports/Rtime32.h"
-#include "ports/Trvasm32.h"
-#include "win32/Clock.h"
-#include "win32/crt.h"
+#include "Station/card7000/EmulationTiff.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Library.h"
+#include "Station/card7000/detail/Ports.h"
+#include "Station/card7000/detail/Setup.h"
+#include "platform/ports/Rtime32.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/crt.h"
 
 using namespace card7000;
 

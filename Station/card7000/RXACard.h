@@ -18,8 +18,8 @@
 #include <memory>
 #include <thread>
 
-#include "RXA7000.h"
-#include "win32/WinTypes.h"
+#include "Station/card7000/RXA7000.h"
+#include "platform/win32/WinTypes.h"
 
 class CEmulationTiff;
 

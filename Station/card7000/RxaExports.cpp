@@ -2,10 +2,10 @@
 // and the turn-off wait carry logic of their own.
 #include <thread>
 
-#include "RXA7000.h"
-#include "RXACard.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/RXACard.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Library.h"
 
 using namespace card7000;
 

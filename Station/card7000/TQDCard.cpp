@@ -1,3 +1,3 @@
-#include "TQDCard.h"
+#include "Station/card7000/TQDCard.h"
 
 CTQDCard::~CTQDCard() = default;

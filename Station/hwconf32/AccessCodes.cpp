@@ -1,16 +1,16 @@
 // Access-code hashes: the installation file, its parser, and the check of a typed code.
-#include "AccessCodes.h"
+#include "Station/hwconf32/AccessCodes.h"
 
 #include <sodium.h>
 
 #include <cstring>
 #include <system_error>
 
-#include "win32/DataRoot.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace hwconf32 {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "StationUIBaseExport.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
 
 namespace hwconf32 {
 

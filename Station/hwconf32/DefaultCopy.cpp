@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Hwconf32.h"
-#include "detail/Library.h"
-#include "win32/Path.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

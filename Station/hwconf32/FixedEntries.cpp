@@ -1,11 +1,11 @@
 // The exports of the store's fixed global entries and of the exposing lists.
 #include <cstring>
 
-#include "Hwconf32.h"
-#include "Setup.h"
-#include "detail/Library.h"
-#include "detail/SetupState.h"
-#include "helpkit/HelpKit32.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/hwconf32/Setup.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "Station/hwconf32/detail/SetupState.h"
+#include "platform/helpkit/HelpKit32.h"
 
 namespace {
 

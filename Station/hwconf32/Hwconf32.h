@@ -23,8 +23,8 @@
 // process-wide and unlocked: call the library from the user-interface thread only.
 #pragma once
 
-#include "win32/Messages.h"
-#include "win32/WinTypes.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/WinTypes.h"
 
 #define HWCONF32_API __attribute__((visibility("default")))
 

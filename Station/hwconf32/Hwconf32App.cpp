@@ -1,13 +1,13 @@
 // The library's application object, its start at load and its end at unload, and the exports
 // of the library's life.
-#include "Hwconf32App.h"
+#include "Station/hwconf32/Hwconf32App.h"
 
-#include "Hwconf32.h"
-#include "INIData.h"
-#include "RegistryKey.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/SetupState.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/StationUIBase/RegistryKey.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "Station/hwconf32/detail/SetupState.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // HDWSETUP_CleanUpDLL (which deletes the store object).
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 class STATIONUIBASE_LOCAL CHwconf32App : public CWinApp {
 public:

@@ -1,10 +1,10 @@
 // Reading, stamping and creating the operator-mode marker file.
-#include "OperatorMarker.h"
+#include "Station/hwconf32/OperatorMarker.h"
 
 #include <array>
 
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 namespace hwconf32 {
 

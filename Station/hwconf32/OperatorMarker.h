@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "StationUIBaseExport.h"
-#include "win32/WinTypes.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/win32/WinTypes.h"
 
 namespace hwconf32 {
 

@@ -1,18 +1,18 @@
 // The operator mode in force, the stamping after a confirmed setup, and the dialog's logic.
-#include "OperatorMode.h"
+#include "Station/hwconf32/OperatorMode.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "AccessCodes.h"
-#include "Hwconf32.h"
-#include "OperatorMarker.h"
-#include "Setup.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/SetupState.h"
-#include "ui/MessageBox.h"
-#include "win32/Clock.h"
+#include "Station/hwconf32/AccessCodes.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/hwconf32/OperatorMarker.h"
+#include "Station/hwconf32/Setup.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "Station/hwconf32/detail/SetupState.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // only.
 #pragma once
 
-#include "StationUIBaseExport.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
 
 class CSetup;
 

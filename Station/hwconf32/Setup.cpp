@@ -1,9 +1,9 @@
 // CSetup: the store's own entries and the entry table.
-#include "Setup.h"
+#include "Station/hwconf32/Setup.h"
 
 #include <cstring>
 
-#include "detail/SetupState.h"
+#include "Station/hwconf32/detail/SetupState.h"
 
 using hwconf32::kGlobalSection;
 using hwconf32::kSettingsProfile;

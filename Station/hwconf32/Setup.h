@@ -14,9 +14,9 @@
 #include <array>
 #include <memory>
 
-#include "INIData.h"
-#include "INIList.h"
-#include "SetupEntryTable.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/StationUIBase/INIList.h"
+#include "Station/hwconf32/SetupEntryTable.h"
 
 class STATIONUIBASE_LOCAL CSetup {
 public:

@@ -1,5 +1,5 @@
 // The records of the setup entry table, in index order.
-#include "SetupEntryTable.h"
+#include "Station/hwconf32/SetupEntryTable.h"
 
 namespace hwconf32 {
 

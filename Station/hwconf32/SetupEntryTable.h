@@ -4,8 +4,8 @@
 // device (the section of the current device). Constant data; safe from any thread.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "win32/WinTypes.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/win32/WinTypes.h"
 
 namespace hwconf32 {
 

@@ -1,9 +1,9 @@
 // The library's process-wide setup state: the store object, the device buffer, the last shown
 // device and the write-back switch.
-#include "detail/SetupState.h"
+#include "Station/hwconf32/detail/SetupState.h"
 
-#include "INIData.h"
-#include "Setup.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/hwconf32/Setup.h"
 
 namespace hwconf32 {
 

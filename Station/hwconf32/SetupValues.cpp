@@ -1,13 +1,13 @@
 // The exports of values by setup value index and by name.
 #include <cmath>
 
-#include "Hwconf32.h"
-#include "INIData.h"
-#include "INIList.h"
-#include "Setup.h"
-#include "detail/Library.h"
-#include "detail/SetupState.h"
-#include "helpkit/HelpKit32.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/StationUIBase/INIList.h"
+#include "Station/hwconf32/Setup.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "Station/hwconf32/detail/SetupState.h"
+#include "platform/helpkit/HelpKit32.h"
 
 using hwconf32::kSettingsProfile;
 

@@ -1,12 +1,12 @@
 // The version text: the first line of the version file TRVFND*.TXT in the library's folder.
 #include <string>
 
-#include "Hwconf32.h"
-#include "detail/Library.h"
-#include "helpkit/HelpKit32.h"
-#include "win32/CodePage.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/hwconf32/detail/Library.h"
+#include "platform/helpkit/HelpKit32.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/MessageTable.h"
-#include "detail/MessageText.h"
-#include "mfc/Afx.h"
-#include "ui/MessageBox.h"
-#include "win32/Format.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/trverr32/detail/Library.h"
+#include "Station/trverr32/detail/MessageTable.h"
+#include "Station/trverr32/detail/MessageText.h"
+#include "platform/mfc/Afx.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/Format.h"
 
 namespace {
 

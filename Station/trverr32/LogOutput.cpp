@@ -3,19 +3,19 @@
 #include <set>
 #include <string>
 
-#include "INIData.h"
-#include "PathBase.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
-#include "detail/MessageText.h"
-#include "mfc/Afx.h"
-#include "ui/MessageBox.h"
-#include "win32/DebugOutput.h"
-#include "win32/File.h"
-#include "win32/Format.h"
-#include "win32/Handle.h"
-#include "win32/SerialPorts.h"
-#include "win32/crt.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/StationUIBase/PathBase.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/trverr32/detail/Library.h"
+#include "Station/trverr32/detail/MessageText.h"
+#include "platform/mfc/Afx.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/SerialPorts.h"
+#include "platform/win32/crt.h"
 
 namespace {
 

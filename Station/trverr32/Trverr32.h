@@ -18,7 +18,7 @@
 // Format texts follow the Windows C runtime (l = 32 bits, %s of null prints "(null)").
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define TRVERR32_API __attribute__((visibility("default")))
 

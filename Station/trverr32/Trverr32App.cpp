@@ -1,9 +1,9 @@
 // The library's application object, its start-up at load and its exit at unload.
-#include "Trverr32App.h"
+#include "Station/trverr32/Trverr32App.h"
 
-#include "RegistryKey.h"
-#include "Trverr32.h"
-#include "detail/Library.h"
+#include "Station/StationUIBase/RegistryKey.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/trverr32/detail/Library.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // it runs TRVERROR_CleanUpDLL.
 #pragma once
 
-#include "mfc/Afx.h"
+#include "platform/mfc/Afx.h"
 
 class CTrverr32App : public CWinApp {
 public:

@@ -19,11 +19,11 @@
 // of ado/AdoPtr.h turn that into a DbError (ado/DbError.h).
 #pragma once
 
-#include "com/BStr.h"
-#include "com/Guid.h"
-#include "com/HResult.h"
-#include "com/Unknown.h"
-#include "com/Variant.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Guid.h"
+#include "platform/com/HResult.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
 
 // ADO's class ids of the two classes.
 DEFINE_GUID_TEXT(CLSID_AdoConnection, "00000514-0000-0010-8000-00AA006D2EA4");

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "Ado.h"
-#include "DbError.h"
-#include "com/Activation.h"
-#include "com/AtlBase.h"
-#include "win32/CodePage.h"
-#include "win32/Format.h"
+#include "platform/ado/Ado.h"
+#include "platform/ado/DbError.h"
+#include "platform/com/Activation.h"
+#include "platform/com/AtlBase.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Format.h"
 
 namespace ado::detail {
 

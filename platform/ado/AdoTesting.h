@@ -6,8 +6,8 @@
 #include <functional>
 #include <string_view>
 
-#include "DbError.h"
-#include "com/HResult.h"
+#include "platform/ado/DbError.h"
+#include "platform/com/HResult.h"
 
 // Called with the text of every statement a connection executes or a recordset opens, before it
 // runs (also when it then fails), on the calling thread. An empty function stops the watching.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "detail/Classes.h"
-#include "detail/Errors.h"
+#include "platform/ado/detail/Classes.h"
+#include "platform/ado/detail/Errors.h"
 
 namespace ado::detail {
 

@@ -1,4 +1,4 @@
-#include "ado/DbError.h"
+#include "platform/ado/DbError.h"
 
 namespace ado {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "com/HResult.h"
+#include "platform/com/HResult.h"
 
 #define ADO_API __attribute__((visibility("default")))
 

@@ -1,6 +1,6 @@
 // The stand-in's server module: the object map of its two classes and its entry points.
-#include "ado/AdoTesting.h"
-#include "detail/Classes.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/ado/detail/Classes.h"
 
 CComModule _Module;
 

@@ -1,6 +1,6 @@
 // Finding and creating classes: in-process class registrations, the registry's class keys,
 // loading server modules and choosing the apartment an object is made in.
-#include "Activation.h"
+#include "platform/com/Activation.h"
 
 #include <dlfcn.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Marshal.h"
-#include "TaskMem.h"
-#include "detail/RegistryText.h"
-#include "detail/Runtime.h"
-#include "win32/CodePage.h"
-#include "win32/HandleTable.h"
-#include "win32/Registry.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/TaskMem.h"
+#include "platform/com/detail/RegistryText.h"
+#include "platform/com/detail/Runtime.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/Registry.h"
 
 namespace com::detail {
 

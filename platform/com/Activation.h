@@ -18,8 +18,8 @@
 
 #include <string>
 
-#include "Unknown.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
 
 // Class contexts.
 #define CLSCTX_INPROC_SERVER 0x1u

@@ -1,4 +1,4 @@
-#include "AllocSysString.h"
+#include "platform/com/AllocSysString.h"
 
 BSTR AllocSysString(const CString& text)
 {

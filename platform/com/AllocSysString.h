@@ -2,8 +2,8 @@
 // because the BSTR belongs to this layer.
 #pragma once
 
-#include "BStr.h"
-#include "mfc/String.h"
+#include "platform/com/BStr.h"
+#include "platform/mfc/String.h"
 
 // A new BSTR with the string's text (UTF-8 converted to UTF-16; malformed bytes become U+FFFD),
 // owned by the caller; null only when memory is out.

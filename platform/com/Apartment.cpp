@@ -1,14 +1,14 @@
 // Apartments: entering and leaving them, their job queues, the worker threads of the
 // multi-threaded apartment and the host single-threaded apartment.
-#include "Apartment.h"
+#include "platform/com/Apartment.h"
 
 #include <chrono>
 #include <future>
 #include <system_error>
 
-#include "detail/Runtime.h"
-#include "win32/Messages.h"
-#include "win32/Thread.h"
+#include "platform/com/detail/Runtime.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Thread.h"
 
 namespace com::detail {
 

@@ -17,8 +17,8 @@
 // All functions act on the calling thread and are safe to call from any thread.
 #pragma once
 
-#include "HResult.h"
-#include "win32/WinTypes.h"
+#include "platform/com/HResult.h"
+#include "platform/win32/WinTypes.h"
 
 #define COINIT_MULTITHREADED 0x0u
 #define COINIT_APARTMENTTHREADED 0x2u

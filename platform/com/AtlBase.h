@@ -12,13 +12,13 @@
 #include <string_view>
 #include <utility>
 
-#include "Activation.h"
-#include "Apartment.h"
-#include "BStr.h"
-#include "Unknown.h"
-#include "Variant.h"
-#include "win32/Messages.h"
-#include "win32/Sync.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
+#include "platform/com/Variant.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Sync.h"
 
 // ---- Critical sections and thread models ----------------------------------------------------
 

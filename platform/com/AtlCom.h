@@ -42,10 +42,10 @@
 #include <new>
 #include <string>
 
-#include "Activation.h"
-#include "AtlBase.h"
-#include "Marshal.h"
-#include "Unknown.h"
+#include "platform/com/Activation.h"
+#include "platform/com/AtlBase.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/Unknown.h"
 
 #define ATL_NO_VTABLE
 

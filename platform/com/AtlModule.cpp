@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "AtlCom.h"
-#include "detail/RegistryText.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/detail/RegistryText.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 using com::detail::DeleteRegistryTree;
 using com::detail::ReadRegistryText;

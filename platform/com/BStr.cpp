@@ -1,9 +1,9 @@
-#include "BStr.h"
+#include "platform/com/BStr.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/CodePage.h"
+#include "platform/win32/CodePage.h"
 
 namespace {
 

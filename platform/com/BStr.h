@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 using BSTR = OLECHAR*;
 using LPBSTR = BSTR*;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "Marshal.h"
+#include "platform/com/Marshal.h"
 
 namespace {
 

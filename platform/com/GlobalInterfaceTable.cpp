@@ -1,10 +1,10 @@
 // The Global Interface Table: interface pointers registered by one apartment and fetched,
 // marshalled, by any other. Cookies are 32-bit ids of one HandleTable (index plus generation),
 // so a revoked cookie is never taken for a later registration.
-#include "AtlCom.h"
-#include "Marshal.h"
-#include "detail/Runtime.h"
-#include "win32/HandleTable.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/detail/Runtime.h"
+#include "platform/win32/HandleTable.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Guid.h"
+#include "platform/com/Guid.h"
 
 #include <cstring>
 
-#include "HResult.h"
-#include "TaskMem.h"
+#include "platform/com/HResult.h"
+#include "platform/com/TaskMem.h"
 
 namespace com {
 

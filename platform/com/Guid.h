@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 struct GUID {
     DWORD Data1;

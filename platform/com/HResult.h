@@ -3,7 +3,7 @@
 // Header-only; safe everywhere.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 using SCODE = LONG;
 

@@ -1,11 +1,11 @@
 // Marshalled references and marshal data in streams.
-#include "Marshal.h"
+#include "platform/com/Marshal.h"
 
 #include <cstring>
 
-#include "AtlCom.h"
-#include "detail/Runtime.h"
-#include "win32/HandleTable.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/detail/Runtime.h"
+#include "platform/win32/HandleTable.h"
 
 namespace com::detail {
 

@@ -17,8 +17,8 @@
 // apartment (CO_E_NOTINITIALIZED otherwise).
 #pragma once
 
-#include "Stream.h"
-#include "Unknown.h"
+#include "platform/com/Stream.h"
+#include "platform/com/Unknown.h"
 
 // Destination contexts and marshal flags.
 #define MSHCTX_LOCAL 0u

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "AtlCom.h"
-#include "Stream.h"
-#include "TaskMem.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/Stream.h"
+#include "platform/com/TaskMem.h"
 
 namespace {
 

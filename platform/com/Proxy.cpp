@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "AtlCom.h"
-#include "Marshal.h"
-#include "detail/Runtime.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/detail/Runtime.h"
 
 namespace com::detail {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-#include "Unknown.h"
+#include "platform/com/Unknown.h"
 
 namespace com::detail {
 

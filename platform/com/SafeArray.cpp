@@ -1,10 +1,10 @@
-#include "SafeArray.h"
+#include "platform/com/SafeArray.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "Variant.h"
+#include "platform/com/Variant.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // used by one thread at a time.
 #pragma once
 
-#include "HResult.h"
-#include "win32/WinTypes.h"
+#include "platform/com/HResult.h"
+#include "platform/win32/WinTypes.h"
 
 using VARTYPE = USHORT;
 

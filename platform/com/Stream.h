@@ -3,8 +3,8 @@
 // used from any thread, but it takes no lock, so two threads must not use it at the same time.
 #pragma once
 
-#include "Unknown.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
 
 struct STATSTG {
     LPOLESTR pwcsName;

@@ -3,7 +3,7 @@
 // an apartment.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // A block of `size` bytes (a request of 0 bytes still gives a block); null when memory is out.
 LPVOID CoTaskMemAlloc(SIZE_T size);

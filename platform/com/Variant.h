@@ -7,10 +7,10 @@
 // (DISP_E_TYPEMISMATCH). A VARIANT is used by one thread at a time.
 #pragma once
 
-#include "BStr.h"
-#include "HResult.h"
-#include "SafeArray.h"
-#include "Unknown.h"
+#include "platform/com/BStr.h"
+#include "platform/com/HResult.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Unknown.h"
 
 using VARIANT_BOOL = SHORT;
 using DATE = double;

@@ -1,5 +1,5 @@
 // The helper library's number, path and module-folder calls.
-#include "helpkit/HelpKit32.h"
+#include "platform/helpkit/HelpKit32.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "win32/File.h"
-#include "win32/Path.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
 
 namespace {
 

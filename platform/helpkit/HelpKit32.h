@@ -4,7 +4,7 @@
 // tests, and safe from any thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define HELPKIT32_API __attribute__((visibility("default")))
 

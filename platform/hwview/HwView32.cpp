@@ -1,5 +1,5 @@
 // The hardware-status window calls: the one window's open state and handle, and the handler.
-#include "hwview/HwView32.h"
+#include "platform/hwview/HwView32.h"
 
 #include <mutex>
 

@@ -9,7 +9,7 @@
 // themselves are safe from any thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define HWVIEW32_API __attribute__((visibility("default")))
 

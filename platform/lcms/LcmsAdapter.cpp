@@ -1,12 +1,12 @@
 // The 1.x calls over lcms2; see LcmsAdapter.h.
-#include "LcmsAdapter.h"
+#include "platform/lcms/LcmsAdapter.h"
 
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "win32/Path.h"
+#include "platform/win32/Path.h"
 
 namespace lcms1 {
 

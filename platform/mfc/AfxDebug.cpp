@@ -1,12 +1,12 @@
-#include "mfc/AfxDebug.h"
+#include "platform/mfc/AfxDebug.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "win32/DebugOutput.h"
-#include "win32/Format.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Format.h"
 
 void AfxTrace(LPCSTR lpszFormat, ...)
 {

@@ -4,7 +4,7 @@
 // In release builds (NDEBUG) TRACE and ASSERT compile to nothing. Safe from any thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Formats with the platform formatter and writes the text to the debugger output.
 void AfxTrace(LPCSTR lpszFormat, ...);

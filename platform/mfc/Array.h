@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "mfc/Exception.h"
-#include "mfc/Object.h"
-#include "mfc/String.h"
-#include "mfc/detail/Allocator.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/detail/Allocator.h"
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray : public CObject {

@@ -1,7 +1,7 @@
 // Run-time class records of the named collections.
-#include "mfc/Array.h"
-#include "mfc/List.h"
-#include "mfc/Map.h"
+#include "platform/mfc/Array.h"
+#include "platform/mfc/List.h"
+#include "platform/mfc/Map.h"
 
 IMPLEMENT_DYNAMIC(CPtrArray, CObject)
 IMPLEMENT_DYNAMIC(CObArray, CObject)

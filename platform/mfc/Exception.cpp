@@ -1,11 +1,11 @@
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "win32/Format.h"
-#include "win32/WinError.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CMemoryException, CException)

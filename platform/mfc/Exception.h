@@ -6,8 +6,8 @@
 // and the file name. Safe from any thread.
 #pragma once
 
-#include "mfc/Object.h"
-#include "mfc/String.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
 
 class CException : public CObject {
     DECLARE_DYNAMIC(CException)

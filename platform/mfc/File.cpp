@@ -1,14 +1,14 @@
-#include "mfc/File.h"
+#include "platform/mfc/File.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "mfc/detail/FileNames.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/mfc/detail/FileNames.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 

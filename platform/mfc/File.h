@@ -8,11 +8,11 @@
 // One object is not safe for concurrent use; distinct objects are independent.
 #pragma once
 
-#include "mfc/Exception.h"
-#include "mfc/Object.h"
-#include "mfc/String.h"
-#include "mfc/Time.h"
-#include "win32/WinTypes.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/Time.h"
+#include "platform/win32/WinTypes.h"
 
 struct CFileStatus {
     CTime m_ctime;        // creation time

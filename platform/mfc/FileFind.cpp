@@ -1,8 +1,8 @@
-#include "mfc/FileFind.h"
+#include "platform/mfc/FileFind.h"
 
-#include "mfc/detail/FileNames.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "platform/mfc/detail/FileNames.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 IMPLEMENT_DYNAMIC(CFileFind, CObject)
 

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "mfc/Object.h"
-#include "mfc/String.h"
-#include "mfc/Time.h"
-#include "win32/WinTypes.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/Time.h"
+#include "platform/win32/WinTypes.h"
 
 class CFileFind : public CObject {
     DECLARE_DYNAMIC(CFileFind)

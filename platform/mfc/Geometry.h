@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CSize;
 

@@ -6,11 +6,11 @@
 // A list is not safe for concurrent use; distinct lists are independent.
 #pragma once
 
-#include "mfc/Exception.h"
-#include "mfc/Object.h"
-#include "mfc/Position.h"
-#include "mfc/String.h"
-#include "mfc/detail/Allocator.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/Position.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/detail/Allocator.h"
 
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CList : public CObject {

@@ -9,11 +9,11 @@
 
 #include <type_traits>
 
-#include "mfc/Exception.h"
-#include "mfc/Object.h"
-#include "mfc/Position.h"
-#include "mfc/String.h"
-#include "mfc/detail/Allocator.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/Position.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/detail/Allocator.h"
 
 template <class ARG_KEY>
 inline UINT HashKey(ARG_KEY key)

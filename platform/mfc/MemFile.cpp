@@ -1,10 +1,10 @@
-#include "mfc/MemFile.h"
+#include "platform/mfc/MemFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "win32/WinError.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CMemFile, CFile)
 IMPLEMENT_DYNAMIC(CSharedFile, CMemFile)

@@ -8,7 +8,7 @@
 // memory file that keeps its allocation flags. One object is not safe for concurrent use.
 #pragma once
 
-#include "mfc/File.h"
+#include "platform/mfc/File.h"
 
 #ifndef GMEM_MOVEABLE
 #define GMEM_MOVEABLE 0x0002

@@ -1,4 +1,4 @@
-#include "mfc/ModuleState.h"
+#include "platform/mfc/ModuleState.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "mfc/StringTable.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/StringTable.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 

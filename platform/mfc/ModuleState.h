@@ -14,7 +14,7 @@
 // start-up; change them from one thread only.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CWinApp;
 

@@ -1,4 +1,4 @@
-#include "mfc/Object.h"
+#include "platform/mfc/Object.h"
 
 CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr};
 

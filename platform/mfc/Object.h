@@ -5,7 +5,7 @@
 // any thread. Objects are not copyable, as in the class library.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CObject;
 class CArchive;      // serialisation is not built; the slot keeps the virtual order

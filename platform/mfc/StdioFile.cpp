@@ -1,11 +1,11 @@
-#include "mfc/StdioFile.h"
+#include "platform/mfc/StdioFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "win32/CodePage.h"
+#include "platform/win32/CodePage.h"
 
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "mfc/File.h"
+#include "platform/mfc/File.h"
 
 class CStdioFile : public CFile {
     DECLARE_DYNAMIC(CStdioFile)

@@ -1,4 +1,4 @@
-#include "mfc/String.h"
+#include "platform/mfc/String.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "mfc/Exception.h"
-#include "mfc/ModuleState.h"
-#include "mfc/StringTable.h"
-#include "mfc/detail/Utf8Case.h"
-#include "win32/Format.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/mfc/StringTable.h"
+#include "platform/mfc/detail/Utf8Case.h"
+#include "platform/win32/Format.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdarg>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CString {
 public:

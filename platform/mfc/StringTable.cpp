@@ -1,4 +1,4 @@
-#include "mfc/StringTable.h"
+#include "platform/mfc/StringTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 using LANGID = WORD;
 using LCID = DWORD;

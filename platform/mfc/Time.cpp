@@ -1,9 +1,9 @@
-#include "mfc/Time.h"
+#include "platform/mfc/Time.h"
 
 #include <string>
 
-#include "win32/Clock.h"
-#include "win32/Format.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Format.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <ctime>
 
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 class CTimeSpan {
 public:

@@ -1,18 +1,18 @@
-#include "mfc/WinApp.h"
+#include "platform/mfc/WinApp.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "mfc/Exception.h"
-#include "mfc/StringTable.h"
-#include "mfc/detail/FileNames.h"
-#include "win32/File.h"
-#include "win32/Format.h"
-#include "win32/Profile.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/StringTable.h"
+#include "platform/mfc/detail/FileNames.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/Profile.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CObject)
 

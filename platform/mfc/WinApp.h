@@ -12,10 +12,10 @@
 // library's programs do.
 #pragma once
 
-#include "mfc/ModuleState.h"
-#include "mfc/Object.h"
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 struct MSG;
 

@@ -13,7 +13,7 @@
 // a backend must be safe for the threads that call the port routines.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace ports {
 

@@ -2,10 +2,10 @@
 #include <atomic>
 #include <string>
 
-#include "detail/HardwarePorts.h"
-#include "ports/PortBackend.h"
-#include "ports/Trvasm32.h"
-#include "win32/DebugOutput.h"
+#include "platform/ports/detail/HardwarePorts.h"
+#include "platform/ports/PortBackend.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace {
 

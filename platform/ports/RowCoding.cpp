@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ports/RunLength.h"
-#include "ports/Trvasm32.h"
+#include "platform/ports/RunLength.h"
+#include "platform/ports/Trvasm32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ports/Trvasm32.h"
+#include "platform/ports/Trvasm32.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // RTIME32 over the replaceable clock.
-#include "ports/Rtime32.h"
+#include "platform/ports/Rtime32.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
-#include "win32/Clock.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // Safe from any thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define RTIME32_API __attribute__((visibility("default")))
 

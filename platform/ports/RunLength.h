@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace ports {
 

@@ -19,7 +19,7 @@
 // pure and safe from any thread.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define TRVASM32_API __attribute__((visibility("default")))
 

@@ -1,11 +1,11 @@
 // The box hook and its headless default.
-#include "ui/MessageBox.h"
+#include "platform/ui/MessageBox.h"
 
 #include <cstdio>
 #include <mutex>
 #include <utility>
 
-#include "mfc/ModuleState.h"
+#include "platform/mfc/ModuleState.h"
 
 namespace ui {
 namespace {

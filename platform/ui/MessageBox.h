@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Buttons (the low four bits of the style).
 #ifndef MB_OK

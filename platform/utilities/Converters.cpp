@@ -3,7 +3,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraItf.h"
-#include "com/AtlBase.h"
+#include "platform/com/AtlBase.h"
 
 const char* StripSourcePath(const char* path)
 {

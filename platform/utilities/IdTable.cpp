@@ -1,4 +1,4 @@
-#include "utilities/IdTable.h"
+#include "platform/utilities/IdTable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -14,8 +14,8 @@
 
 #include <cstddef>
 
-#include "utilities/UtilitiesApi.h"
-#include "win32/WinTypes.h"
+#include "platform/utilities/UtilitiesApi.h"
+#include "platform/win32/WinTypes.h"
 
 // What an id stands for; a look-up names the kind it expects, so an id of one kind is refused
 // where the other is wanted.

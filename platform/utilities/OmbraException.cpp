@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "win32/CodePage.h"
+#include "platform/win32/CodePage.h"
 
 IMPLEMENT_DYNAMIC(COmbraException, CException)
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "Includes/OmbraException.h"
-#include "mfc/String.h"
-#include "win32/CodePage.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/CodePage.h"
 
 namespace {
 

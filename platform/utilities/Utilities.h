@@ -11,10 +11,10 @@
 #pragma once
 
 #include "Defines/TypeLibRecords.h"
-#include "utilities/UtilitiesApi.h"
-#include "com/BStr.h"
-#include "com/Unknown.h"
-#include "utilities/ErrorCodes.h"
+#include "platform/utilities/UtilitiesApi.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
+#include "platform/utilities/ErrorCodes.h"
 
 class COmbraException;
 class CString;

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "platform/win32/Clock.h"
 
 #include <sched.h>
 #include <time.h>
@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cerrno>
 
-#include "LastError.h"
-#include "Sync.h"
-#include "WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

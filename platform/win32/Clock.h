@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32 {
 

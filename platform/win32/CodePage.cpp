@@ -1,10 +1,10 @@
-#include "CodePage.h"
+#include "platform/win32/CodePage.h"
 
 #include <climits>
 #include <cstring>
 
-#include "LastError.h"
-#include "WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

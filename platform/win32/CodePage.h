@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define CP_ACP 0
 #define CP_OEMCP 1

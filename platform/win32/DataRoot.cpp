@@ -1,4 +1,4 @@
-#include "DataRoot.h"
+#include "platform/win32/DataRoot.h"
 
 #include <cstdlib>
 #include <mutex>

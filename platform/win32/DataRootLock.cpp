@@ -1,5 +1,5 @@
 // Named data-root locks over open file description locks.
-#include "DataRootLock.h"
+#include "platform/win32/DataRootLock.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "DataRoot.h"
+#include "platform/win32/DataRoot.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "DebugOutput.h"
+#include "platform/win32/DebugOutput.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "CodePage.h"
-#include "DataRoot.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DataRoot.h"
 
 void OutputDebugString(LPCSTR text)
 {

@@ -5,7 +5,7 @@
 // append, so lines of several threads or processes never interleave. Safe from any thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // A null or empty text writes nothing.
 void OutputDebugString(LPCSTR text);

@@ -1,6 +1,6 @@
 // CreateFile and the calls on file handles. The calls on names are in detail/FileNames.cpp,
 // searches in detail/FileFind.cpp, the folders of the system in detail/FileFolders.cpp.
-#include "File.h"
+#include "platform/win32/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <climits>
 
-#include "LastError.h"
-#include "Path.h"
-#include "WinError.h"
-#include "detail/FileErrors.h"
-#include "detail/FileObject.h"
-#include "detail/FileShare.h"
-#include "detail/FileInfo.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
+#include "platform/win32/detail/FileObject.h"
+#include "platform/win32/detail/FileShare.h"
+#include "platform/win32/detail/FileInfo.h"
 
 namespace win32::detail {
 

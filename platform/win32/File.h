@@ -19,7 +19,7 @@
 // race each other, as on Windows.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 struct SECURITY_ATTRIBUTES {
     DWORD nLength;

@@ -1,4 +1,4 @@
-#include "FileMapping.h"
+#include "platform/win32/FileMapping.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,13 +12,13 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "DataRoot.h"
-#include "Handle.h"
-#include "LastError.h"
-#include "WinError.h"
-#include "detail/FileErrors.h"
-#include "detail/FileLockRecord.h"
-#include "detail/FileObject.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
+#include "platform/win32/detail/FileLockRecord.h"
+#include "platform/win32/detail/FileObject.h"
 
 namespace {
 

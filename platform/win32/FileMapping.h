@@ -12,8 +12,8 @@
 // multiples of 65536 (the allocation granularity). Safe from any thread.
 #pragma once
 
-#include "File.h"
-#include "WinTypes.h"
+#include "platform/win32/File.h"
+#include "platform/win32/WinTypes.h"
 
 // Page protections of CreateFileMapping.
 #define PAGE_NOACCESS 0x01u

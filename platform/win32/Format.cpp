@@ -1,4 +1,4 @@
-#include "Format.h"
+#include "platform/win32/Format.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <string_view>
 
-#include "CodePage.h"
-#include "detail/FormatDirective.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/detail/FormatDirective.h"
 
 namespace win32 {
 namespace {

@@ -1,8 +1,8 @@
-#include "Handle.h"
+#include "platform/win32/Handle.h"
 
-#include "HandleTable.h"
-#include "LastError.h"
-#include "WinError.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace win32 {
 namespace detail {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32 {
 

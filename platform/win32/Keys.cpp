@@ -1,4 +1,4 @@
-#include "Keys.h"
+#include "platform/win32/Keys.h"
 
 #include <atomic>
 

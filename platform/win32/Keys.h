@@ -6,7 +6,7 @@
 // must be safe for concurrent calls. GetAsyncKeyState may be called from any thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Virtual key codes (documented values).
 #define VK_LBUTTON 0x01

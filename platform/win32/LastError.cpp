@@ -1,4 +1,4 @@
-#include "LastError.h"
+#include "platform/win32/LastError.h"
 
 namespace {
 thread_local DWORD t_lastError = 0;

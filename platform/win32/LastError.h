@@ -1,7 +1,7 @@
 // The calling thread's last error number, as GetLastError reports it.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 DWORD GetLastError();
 void SetLastError(DWORD error);

@@ -1,16 +1,16 @@
-#include "Messages.h"
+#include "platform/win32/Messages.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 
-#include "Clock.h"
-#include "HandleTable.h"
-#include "LastError.h"
-#include "Thread.h"
-#include "WinError.h"
-#include "detail/MessagesQueue.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/MessagesQueue.h"
 
 namespace {
 

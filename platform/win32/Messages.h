@@ -14,8 +14,8 @@
 // called from any thread; DestroyWindow only from the window's thread.
 #pragma once
 
-#include "Sync.h"
-#include "WinTypes.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/WinTypes.h"
 
 struct MSG {
     HWND hwnd;

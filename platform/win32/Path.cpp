@@ -1,4 +1,4 @@
-#include "Path.h"
+#include "platform/win32/Path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "CodePage.h"
-#include "DataRoot.h"
-#include "LastError.h"
-#include "WinError.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace win32 {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32 {
 

@@ -6,7 +6,7 @@
 //   offset 8  uint64 wParam
 //   offset 16 int64  lParam
 // The listener answers with one byte once its handler has returned.
-#include "PeerBroadcast.h"
+#include "platform/win32/PeerBroadcast.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "DataRoot.h"
+#include "platform/win32/DataRoot.h"
 
 namespace win32 {
 namespace {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32 {
 

@@ -1,4 +1,4 @@
-#include "Profile.h"
+#include "platform/win32/Profile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,14 +12,14 @@
 #include <system_error>
 #include <vector>
 
-#include "CodePage.h"
-#include "DataRoot.h"
-#include "LastError.h"
-#include "Path.h"
-#include "WinError.h"
-#include "detail/FileErrors.h"
-#include "detail/FileLockRecord.h"
-#include "detail/FileShare.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
+#include "platform/win32/detail/FileLockRecord.h"
+#include "platform/win32/detail/FileShare.h"
 
 namespace {
 

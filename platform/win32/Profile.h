@@ -14,7 +14,7 @@
 // refused with ERROR_INVALID_PARAMETER. Safe from any thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Copies the value of `keyName` in `appName` into the buffer (at most size - 1 bytes and a NUL),
 // with leading and trailing blanks removed and one pair of enclosing quotes (' or ") dropped.

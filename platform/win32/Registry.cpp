@@ -1,4 +1,4 @@
-#include "Registry.h"
+#include "platform/win32/Registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "DataRoot.h"
-#include "WinError.h"
-#include "detail/RegistryStore.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/RegistryStore.h"
 
 using win32::SqliteError;
 using win32::SqliteReadTransaction;

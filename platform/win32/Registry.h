@@ -35,7 +35,7 @@
 
 #include <string>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 using REGSAM = DWORD;
 using LSTATUS = LONG;

@@ -1,11 +1,11 @@
 // The serial device map of the data root.
-#include "SerialPorts.h"
+#include "platform/win32/SerialPorts.h"
 
 #include <fstream>
 
-#include "CodePage.h"
-#include "DataRoot.h"
-#include "Path.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Path.h"
 
 namespace win32 {
 namespace {

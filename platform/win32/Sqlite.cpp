@@ -1,4 +1,4 @@
-#include "Sqlite.h"
+#include "platform/win32/Sqlite.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "Sync.h"
+#include "platform/win32/Sync.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
-#include "LastError.h"
-#include "Thread.h"
-#include "WinError.h"
-#include "detail/SyncWait.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/SyncWait.h"
 
 namespace win32::detail {
 

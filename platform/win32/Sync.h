@@ -8,7 +8,7 @@
 // Everything here is safe to call from any thread.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Security attributes are accepted and ignored everywhere (there is one user and no ACLs).
 struct SECURITY_ATTRIBUTES;

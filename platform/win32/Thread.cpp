@@ -1,4 +1,4 @@
-#include "Thread.h"
+#include "platform/win32/Thread.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -10,10 +10,10 @@
 #include <optional>
 #include <unordered_map>
 
-#include "LastError.h"
-#include "WinError.h"
-#include "detail/MessagesQueue.h"
-#include "detail/SyncWait.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/MessagesQueue.h"
+#include "platform/win32/detail/SyncWait.h"
 
 namespace {
 

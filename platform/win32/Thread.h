@@ -9,8 +9,8 @@
 // WaitForSingleObject on it joins the thread. Safe from any thread.
 #pragma once
 
-#include "Sync.h"
-#include "WinTypes.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/WinTypes.h"
 
 using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID parameter);
 using PTHREAD_START_ROUTINE = LPTHREAD_START_ROUTINE;

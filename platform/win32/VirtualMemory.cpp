@@ -1,4 +1,4 @@
-#include "VirtualMemory.h"
+#include "platform/win32/VirtualMemory.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "LastError.h"
-#include "WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // its end, so RegionSize at a view's base address is the view's length. Safe from any thread.
 #pragma once
 
-#include "FileMapping.h"
-#include "WinTypes.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/WinTypes.h"
 
 // Region states and types.
 #define MEM_COMMIT 0x00001000u

@@ -2,7 +2,7 @@
 // their documented values.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 #define ERROR_SUCCESS 0L
 #define NO_ERROR 0L

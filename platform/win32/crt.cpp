@@ -1,8 +1,8 @@
-#include "crt.h"
+#include "platform/win32/crt.h"
 
 #include <cstring>
 
-#include "Clock.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 // Buffer sizes of the path functions, terminating NUL included.
 #define _MAX_PATH 260

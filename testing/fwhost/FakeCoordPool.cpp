@@ -1,4 +1,4 @@
-#include "FakeCoordPool.h"
+#include "testing/fwhost/FakeCoordPool.h"
 
 HRESULT FakeCoordPair::GetXMM(double* u_pdbXMM)
 {

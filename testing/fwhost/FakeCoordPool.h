@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Includes/TDErrorImpl.h"
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 // What the pairs of one pool share: the switch that makes SetRes fail.
 struct FakeCoordPairSwitch {

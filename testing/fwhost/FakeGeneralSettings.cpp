@@ -1,4 +1,4 @@
-#include "FakeGeneralSettings.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
 
 CComPtr<FakeGeneralSettings> FakeGeneralSettings::Make()
 {

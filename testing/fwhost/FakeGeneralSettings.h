@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Includes/TDErrorImpl.h"
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 // One output-parameter group of the settings object: its IUnknown is the object's.
 template <class GroupNotImpl>

@@ -1,4 +1,4 @@
-#include "FakeLogger.h"
+#include "testing/fwhost/FakeLogger.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Includes/HostItf.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 class FakeLogger : public CComObjectRootEx<CComSingleThreadModel>, public ILogger {
 public:

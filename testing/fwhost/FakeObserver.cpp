@@ -1,8 +1,8 @@
-#include "FakeObserver.h"
+#include "testing/fwhost/FakeObserver.h"
 
 #include <algorithm>
 
-#include "utilities/IdTable.h"
+#include "platform/utilities/IdTable.h"
 
 CComPtr<FakeObserver> FakeObserver::Make()
 {

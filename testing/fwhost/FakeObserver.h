@@ -14,7 +14,7 @@
 
 #include "Includes/HostItf.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 class FakeObserver : public CComObjectRootEx<CComSingleThreadModel>, public IObserver, public ITDErrorImpl {
 public:

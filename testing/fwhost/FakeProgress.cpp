@@ -1,4 +1,4 @@
-#include "FakeProgress.h"
+#include "testing/fwhost/FakeProgress.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FwHostFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 // The slots called, in order, shared by the three fakes.
 using FwSlotLog = std::vector<int>;

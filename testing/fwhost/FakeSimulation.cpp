@@ -1,9 +1,9 @@
-#include "FakeSimulation.h"
+#include "testing/fwhost/FakeSimulation.h"
 
 #include <algorithm>
 
-#include "com/Activation.h"
-#include "com/Marshal.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Marshal.h"
 #include "Includes/SimulationItf.h"
 
 namespace {

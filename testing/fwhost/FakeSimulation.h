@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Includes/TDErrorImpl.h"
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 class FakeHalftone : public CComObjectRootEx<CComMultiThreadModel>, public ICOMHalftoneNotImpl {
 public:

@@ -1,4 +1,4 @@
-#include "FakeTagFileObject.h"
+#include "testing/fwhost/FakeTagFileObject.h"
 
 #include "Includes/OmbraException.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "LiveObjects.h"
-#include "win32/WinTypes.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "platform/win32/WinTypes.h"
 
 class CBinFileArchiver;
 

@@ -1,7 +1,7 @@
-#include "FakeTextManager.h"
+#include "testing/fwhost/FakeTextManager.h"
 
-#include "WarnTexts/WarnTexts.h"
-#include "win32/Thread.h"
+#include "Basic/APP/WarnTexts/WarnTexts.h"
+#include "platform/win32/Thread.h"
 
 CComPtr<FakeTextManager> FakeTextManager::Make()
 {

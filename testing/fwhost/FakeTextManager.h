@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 class FakeTextManager : public CComObjectRootEx<CComSingleThreadModel>, public ITextManagerNotImpl {
 public:

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-#include "FakeLogger.h"
-#include "FakeObserver.h"
-#include "FakeProgress.h"
+#include "testing/fwhost/FakeLogger.h"
+#include "testing/fwhost/FakeObserver.h"
+#include "testing/fwhost/FakeProgress.h"
 #include "Includes/OmbraGlobals.h"
-#include "LiveObjects.h"
-#include "com/Activation.h"
-#include "com/Apartment.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
 
 class FwHostScope {
 public:

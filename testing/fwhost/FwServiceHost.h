@@ -17,19 +17,19 @@
 #include <string>
 #include <thread>
 
-#include "FakeCoordPool.h"
-#include "FakeGeneralSettings.h"
-#include "FakeLogger.h"
-#include "FakeObserver.h"
-#include "FakeSimulation.h"
-#include "FakeTextManager.h"
+#include "testing/fwhost/FakeCoordPool.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FakeLogger.h"
+#include "testing/fwhost/FakeObserver.h"
+#include "testing/fwhost/FakeSimulation.h"
+#include "testing/fwhost/FakeTextManager.h"
 #include "Includes/InfoMgmt.h"
-#include "LiveObjects.h"
-#include "ado/AdoTesting.h"
-#include "com/Apartment.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/Sync.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/com/Apartment.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Sync.h"
 
 class FwServiceHost {
 public:

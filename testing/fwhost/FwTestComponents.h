@@ -13,7 +13,7 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Includes/OmbraItf.h"
-#include "com/Unknown.h"
+#include "platform/com/Unknown.h"
 
 struct ITestComponent : public IUnknown {
     // Lets go of what the object watches and holds (B: tells its observers it goes).

@@ -1,4 +1,4 @@
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 
 namespace {
 std::atomic<int> g_live{0};

@@ -2,13 +2,13 @@
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
 #include "Defines/ObserverItf.h"
-#include "FakeTagFileObject.h"
-#include "FwTestComponents.h"
+#include "testing/fwhost/FakeTagFileObject.h"
+#include "testing/fwhost/FwTestComponents.h"
 #include "Includes/OmbraException.h"
 #include "Includes/TagObjectImpl.h"
 #include "Includes/TDErrorImpl.h"
-#include "LiveObjects.h"
-#include "com/AtlCom.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lines/LineContent.h"
+#include "testing/lines/LineContent.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "lines/LineModel.h"
+#include "testing/lines/LineModel.h"
 
-#include "LineKitError.h"
+#include "Basic/APP/Modifier/linekit/LineKitError.h"
 
 namespace lines {
 

@@ -1,4 +1,4 @@
-#include "RecordingLine.h"
+#include "testing/lines/RecordingLine.h"
 
 #include <algorithm>
 

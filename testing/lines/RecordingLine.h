@@ -14,7 +14,7 @@
 
 #include "Includes/TDErrorImpl.h"
 #include "LinesFakes.h"
-#include "com/AtlBase.h"
+#include "platform/com/AtlBase.h"
 
 namespace lines {
 

@@ -1,4 +1,4 @@
-#include "HwViewRecorder.h"
+#include "testing/ports/HwViewRecorder.h"
 
 namespace testing_support {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hwview/HwView32.h"
-#include "win32/Clock.h"
+#include "platform/hwview/HwView32.h"
+#include "platform/win32/Clock.h"
 
 namespace testing_support {
 

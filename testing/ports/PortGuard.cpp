@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "ports/PortBackend.h"
+#include "platform/ports/PortBackend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PortSimulator.h"
+#include "testing/ports/PortSimulator.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "VirtualClock.h"
-#include "ports/PortBackend.h"
+#include "testing/ports/VirtualClock.h"
+#include "platform/ports/PortBackend.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "VirtualClock.h"
+#include "testing/ports/VirtualClock.h"
 
 namespace testing_support {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "win32/Clock.h"
+#include "platform/win32/Clock.h"
 
 namespace testing_support {
 

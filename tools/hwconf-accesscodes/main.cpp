@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "AccessCodes.h"
-#include "OperatorMarker.h"
+#include "Station/hwconf32/AccessCodes.h"
+#include "Station/hwconf32/OperatorMarker.h"
 
 namespace {
 

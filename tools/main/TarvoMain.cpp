@@ -2,7 +2,7 @@
 // root that the system uses and says that no job can run.
 #include <cstdio>
 
-#include "win32/DataRoot.h"
+#include "platform/win32/DataRoot.h"
 
 int main()
 {

@@ -1,11 +1,11 @@
-#include "RegFile.h"
+#include "tools/regtool/RegFile.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "win32/CodePage.h"
-#include "win32/Format.h"
-#include "win32/WinError.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/WinError.h"
 
 namespace regtool {
 namespace {

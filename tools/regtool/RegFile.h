@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win32/Registry.h"
+#include "platform/win32/Registry.h"
 
 namespace regtool {
 

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "RegFile.h"
+#include "tools/regtool/RegFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CCMColor.h"
+#include "Basic/APP/CcmCore/CCMColor.h"
 
-#include "detail/Errors.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "CCMSpectrum.h"
-#include "CIEFactory.h"
+#include "Basic/APP/CcmCore/CCMSpectrum.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
 
 class CCMColor {
 public:

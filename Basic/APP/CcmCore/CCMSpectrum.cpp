@@ -1,6 +1,6 @@
-#include "CCMSpectrum.h"
+#include "Basic/APP/CcmCore/CCMSpectrum.h"
 
-#include "detail/Errors.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
 
 CCMSpectrum::CCMSpectrum() : energy_() {}
 

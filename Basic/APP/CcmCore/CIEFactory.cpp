@@ -1,11 +1,11 @@
-#include "CIEFactory.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
 
 #include <new>
 
-#include "detail/CIESpaces.h"
-#include "detail/CIETable.h"
-#include "detail/Errors.h"
-#include "detail/WhitePoint.h"
+#include "Basic/APP/CcmCore/detail/CIESpaces.h"
+#include "Basic/APP/CcmCore/detail/CIETable.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
+#include "Basic/APP/CcmCore/detail/WhitePoint.h"
 
 CIEFactory* CIEFactory::_instance[9][2] = {};
 

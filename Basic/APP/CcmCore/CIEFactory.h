@@ -13,8 +13,8 @@
 
 #include <mutex>
 
-#include "CCMSpectrum.h"
-#include "ZOCException.h"
+#include "Basic/APP/CcmCore/CCMSpectrum.h"
+#include "Basic/APP/CcmCore/ZOCException.h"
 
 // The enumerations have int as their fixed type, so that any int converts to them and a value out
 // of range reaches the range checks (22) instead of being undefined.

@@ -6,7 +6,7 @@
 // the 5 nm grid, the tail beyond 780 nm folded into the last row, bandpass correction built
 // in, white Y normalised to 100, rounded to three decimals); the sums and the white point are
 // those of the rounded weights.
-#include "detail/CIETable.h"
+#include "Basic/APP/CcmCore/detail/CIETable.h"
 
 // clang-format off
 double CIETable[kCIEIlluminants][kCIEObservers][kCIEBlockSize] = {

@@ -2,8 +2,8 @@
 // device colour spaces. It uses the C runtime and Little CMS only.
 #pragma once
 
-#include "CCMColor.h"
-#include "CCMSpectrum.h"
-#include "CIEFactory.h"
-#include "ICCFactory.h"
-#include "ZOCException.h"
+#include "Basic/APP/CcmCore/CCMColor.h"
+#include "Basic/APP/CcmCore/CCMSpectrum.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
+#include "Basic/APP/CcmCore/ICCFactory.h"
+#include "Basic/APP/CcmCore/ZOCException.h"

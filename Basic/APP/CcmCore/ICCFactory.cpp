@@ -1,14 +1,14 @@
-#include "ICCFactory.h"
+#include "Basic/APP/CcmCore/ICCFactory.h"
 
 #include <mutex>
 #include <new>
 #include <utility>
 
-#include "detail/Bradford.h"
-#include "detail/ColorSpaceICC.h"
-#include "detail/Errors.h"
-#include "detail/Lcms.h"
-#include "detail/SystemProfiles.h"
+#include "Basic/APP/CcmCore/detail/Bradford.h"
+#include "Basic/APP/CcmCore/detail/ColorSpaceICC.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
+#include "Basic/APP/CcmCore/detail/Lcms.h"
+#include "Basic/APP/CcmCore/detail/SystemProfiles.h"
 
 ICCFactory* ICCFactory::_instance = nullptr;
 

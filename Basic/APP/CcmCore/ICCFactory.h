@@ -9,7 +9,7 @@
 // time. Every failure is a ZOCException by value; a failed creation leaves nothing behind.
 #pragma once
 
-#include "CIEFactory.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
 
 // Kinds, by the profile's colour space signature:
 //   0 'XYZ '  1 'Lab '  2 'Luv '  3 'YCbr'  4 'Yxy '  5 'RGB '  6 'GRAY'  7 'HSV '  8 'HLS '

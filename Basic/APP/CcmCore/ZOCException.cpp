@@ -1,4 +1,4 @@
-#include "ZOCException.h"
+#include "Basic/APP/CcmCore/ZOCException.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // The alpha-blend family, motion copies and mask application.
-#include "MathKitKernels.h"
-#include "detail/Clip.h"
-#include "detail/RowOps.h"
-#include "detail/ScalarRows.h"
+#include "Basic/APP/MathKit/MathKitKernels.h"
+#include "Basic/APP/MathKit/detail/Clip.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
+#include "Basic/APP/MathKit/detail/ScalarRows.h"
 
 using namespace mathkit::detail;
 

@@ -1,10 +1,10 @@
 // Fills, key-colour copy, conversions, look-up tables, marking and contours.
 #include <cstring>
 
-#include "MathKitKernels.h"
-#include "detail/Clip.h"
-#include "detail/RowOps.h"
-#include "detail/ScalarRows.h"
+#include "Basic/APP/MathKit/MathKitKernels.h"
+#include "Basic/APP/MathKit/detail/Clip.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
+#include "Basic/APP/MathKit/detail/ScalarRows.h"
 
 using namespace mathkit::detail;
 

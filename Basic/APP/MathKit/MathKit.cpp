@@ -1,7 +1,7 @@
 // MathKit's library object: its constructor runs when the library is loaded, its destructor
 // when it is unloaded. Other parts of the library keep their own load-time objects beside it.
-#include "MathKit.h"
-#include "detail/KernelPath.h"
+#include "Basic/APP/MathKit/MathKit.h"
+#include "Basic/APP/MathKit/detail/KernelPath.h"
 
 int IsMMX()
 {

@@ -3,5 +3,5 @@
 // for all of it, or one of the two for a part.
 #pragma once
 
-#include "MathKitRepeat.h"
-#include "MathKitKernels.h"
+#include "Basic/APP/MathKit/MathKitRepeat.h"
+#include "Basic/APP/MathKit/MathKitKernels.h"

@@ -1,7 +1,7 @@
 // The loan of coordinate pairs from the registered pool.
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/AtlBase.h"
+#include "platform/com/AtlBase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/Activation.h"
+#include "platform/com/Activation.h"
 
 namespace {
 

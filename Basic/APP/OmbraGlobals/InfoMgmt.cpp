@@ -5,10 +5,10 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/InfoMgmt.h"
-#include "com/AtlBase.h"
-#include "detail/Schema.h"
-#include "detail/ServiceSlot.h"
-#include "win32/CodePage.h"
+#include "platform/com/AtlBase.h"
+#include "Basic/APP/OmbraGlobals/detail/Schema.h"
+#include "Basic/APP/OmbraGlobals/detail/ServiceSlot.h"
+#include "platform/win32/CodePage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // DllLogMsg: the framework's one log entry, over the registered logger's slot 3.
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/AtlBase.h"
+#include "platform/com/AtlBase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "Includes/OmbraGlobals.h"
-#include "win32/Thread.h"
+#include "platform/win32/Thread.h"
 
 namespace {
 

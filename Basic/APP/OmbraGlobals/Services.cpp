@@ -1,7 +1,7 @@
 // The service table: DllSet, DllGet and DllRelease of every row of OMBRA_SERVICES, each over
 // a slot of its own under the IID of the row's interface.
 #include "Includes/OmbraGlobals.h"
-#include "detail/ServiceSlot.h"
+#include "Basic/APP/OmbraGlobals/detail/ServiceSlot.h"
 
 namespace {
 using ombraglobals::detail::ServiceSlot;

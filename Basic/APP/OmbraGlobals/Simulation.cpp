@@ -5,8 +5,8 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/Activation.h"
-#include "com/AtlBase.h"
+#include "platform/com/Activation.h"
+#include "platform/com/AtlBase.h"
 
 namespace {
 

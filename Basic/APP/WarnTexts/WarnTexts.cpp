@@ -1,6 +1,6 @@
-#include "WarnTexts.h"
+#include "Basic/APP/WarnTexts/WarnTexts.h"
 
-#include "mfc/ModuleState.h"
+#include "platform/mfc/ModuleState.h"
 
 CString GetWarningString(int id)
 {

@@ -5,7 +5,7 @@
 // warning dialog. Safe from any thread: the language is the calling thread's.
 #pragma once
 
-#include "mfc/String.h"
+#include "platform/mfc/String.h"
 
 // The text of warning `id` in the language of the calling thread's locale (SetThreadLocale):
 // that language's block, else a block of the same primary language, else the English one.

@@ -1,12 +1,12 @@
-#include "coreio/Archiver.h"
+#include "Basic/APP/coreio/Archiver.h"
 
 #include <new>
 
-#include "coreio/BinFileArchiver.h"
-#include "coreio/HeaderBinFileArchiver.h"
-#include "coreio/RegistryArchiver.h"
-#include "coreio/TextFileArchiver.h"
-#include "coreio/detail/Raise.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/RegistryArchiver.h"
+#include "Basic/APP/coreio/TextFileArchiver.h"
+#include "Basic/APP/coreio/detail/Raise.h"
 
 CArchiver* CArchiver::CreateArchiver(EArchiverType type)
 {

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "coreio/CoreIOApi.h"
-#include "coreio/RefCountedObject.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/RefCountedObject.h"
 
 enum EArchiverType : int32_t {
     ArchiverType_Binary = 0,

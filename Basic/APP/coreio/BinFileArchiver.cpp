@@ -1,14 +1,14 @@
 // The typed values and raw buffers of CBinFileArchiver; the text fields are in
 // BinFileArchiverText.cpp.
-#include "coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "coreio/detail/Raise.h"
-#include "win32/ByteOrder.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "platform/win32/ByteOrder.h"
 
 namespace {
 

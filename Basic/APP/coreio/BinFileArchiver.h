@@ -31,11 +31,11 @@
 
 #include <cstdint>
 
-#include "com/BStr.h"
-#include "coreio/CoreIOApi.h"
-#include "coreio/FileArchiver.h"
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "platform/com/BStr.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/FileArchiver.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 class COREIO_API CBinFileArchiver : public CFileArchiver {
 public:

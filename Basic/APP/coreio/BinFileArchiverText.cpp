@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "coreio/BinFileArchiver.h"
-#include "coreio/detail/Raise.h"
-#include "win32/ByteOrder.h"
-#include "win32/CodePage.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "platform/win32/ByteOrder.h"
+#include "platform/win32/CodePage.h"
 
 namespace {
 

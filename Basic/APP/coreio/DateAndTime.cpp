@@ -1,7 +1,7 @@
-#include "coreio/DateAndTime.h"
+#include "Basic/APP/coreio/DateAndTime.h"
 
-#include "coreio/BinFileArchiver.h"
-#include "coreio/detail/Raise.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/detail/Raise.h"
 
 namespace {
 

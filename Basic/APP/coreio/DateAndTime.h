@@ -14,10 +14,10 @@
 
 #include <cstdint>
 
-#include "coreio/CoreIOApi.h"
-#include "coreio/TagFileObject.h"
-#include "mfc/String.h"
-#include "mfc/Time.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/TagFileObject.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/Time.h"
 
 // The text formats of CDateAndTime (the patterns are strftime's); any other value formats to "".
 enum EDateAndTimeFormat : int32_t {

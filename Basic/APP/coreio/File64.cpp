@@ -1,14 +1,14 @@
-#include "coreio/File64.h"
+#include "Basic/APP/coreio/File64.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CFile64, CObject)
 

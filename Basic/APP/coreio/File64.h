@@ -23,11 +23,11 @@
 
 #include <memory>
 
-#include "coreio/CoreIOApi.h"
-#include "mfc/Exception.h"
-#include "mfc/Object.h"
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/Object.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 class COREIO_API CFile64 : public CObject {
     DECLARE_DYNAMIC(CFile64)

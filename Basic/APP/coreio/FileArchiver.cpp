@@ -1,13 +1,13 @@
-#include "coreio/FileArchiver.h"
+#include "Basic/APP/coreio/FileArchiver.h"
 
 #include <new>
 #include <string>
 
-#include "coreio/detail/Log.h"
-#include "coreio/detail/PathText.h"
-#include "coreio/detail/Raise.h"
-#include "mfc/MemFile.h"
-#include "mfc/StdioFile.h"
+#include "Basic/APP/coreio/detail/Log.h"
+#include "Basic/APP/coreio/detail/PathText.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "platform/mfc/MemFile.h"
+#include "platform/mfc/StdioFile.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 // belongs to one thread at a time; the static helpers are safe from any thread.
 #pragma once
 
-#include "com/BStr.h"
-#include "com/Unknown.h"
-#include "coreio/Archiver.h"
-#include "coreio/CoreIOApi.h"
-#include "coreio/File64.h"
-#include "mfc/File.h"
-#include "mfc/String.h"
-#include "win32/WinTypes.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
+#include "Basic/APP/coreio/Archiver.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/File64.h"
+#include "platform/mfc/File.h"
+#include "platform/mfc/String.h"
+#include "platform/win32/WinTypes.h"
 
 // The callback of FindAll: FoundFile receives the full path of each file found. The BSTR is
 // valid only during the call and is freed by FindAll; the result is not used. Called directly,

@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "coreio/FileArchiver.h"
-#include "coreio/detail/PathText.h"
-#include "coreio/detail/Raise.h"
-#include "mfc/FileFind.h"
-#include "win32/File.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "Basic/APP/coreio/FileArchiver.h"
+#include "Basic/APP/coreio/detail/PathText.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "platform/mfc/FileFind.h"
+#include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
 
-#include "coreio/detail/FileHeader.h"
+#include "Basic/APP/coreio/detail/FileHeader.h"
 
 CHeaderBinFileArchiver::CHeaderBinFileArchiver() : CBinFileArchiver(kHeaderLength), m_eFileType(QTFFileType_Default) {}
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "coreio/BinFileArchiver.h"
-#include "coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
 
 // The file type written into the header: 4 for the framework's files; any other 16-bit value
 // is kept as given.

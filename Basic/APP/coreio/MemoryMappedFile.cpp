@@ -1,16 +1,16 @@
-#include "coreio/MemoryMappedFile.h"
+#include "Basic/APP/coreio/MemoryMappedFile.h"
 
 #include <new>
 
-#include "com/HResult.h"
-#include "coreio/detail/Log.h"
-#include "win32/File.h"
-#include "win32/FileMapping.h"
-#include "win32/Format.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/VirtualMemory.h"
-#include "win32/WinError.h"
+#include "platform/com/HResult.h"
+#include "Basic/APP/coreio/detail/Log.h"
+#include "platform/win32/File.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/VirtualMemory.h"
+#include "platform/win32/WinError.h"
 
 IMPLEMENT_DYNAMIC(CMemoryMappedFile, CMemFile)
 

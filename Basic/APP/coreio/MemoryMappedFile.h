@@ -10,11 +10,11 @@
 #pragma once
 
 #include "Defines/TypeLibIids.h"
-#include "com/Unknown.h"
-#include "coreio/CoreIOApi.h"
-#include "coreio/RefCountedObject.h"
-#include "mfc/MemFile.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Unknown.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/RefCountedObject.h"
+#include "platform/mfc/MemFile.h"
+#include "platform/win32/WinTypes.h"
 
 struct IMemMappedFile : public IUnknown {
     // Creates a mapping of hFile (INVALID_HANDLE_VALUE: memory of its own) with the protection,

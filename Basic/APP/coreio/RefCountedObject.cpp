@@ -1,6 +1,6 @@
-#include "coreio/RefCountedObject.h"
+#include "Basic/APP/coreio/RefCountedObject.h"
 
-#include "com/HResult.h"
+#include "platform/com/HResult.h"
 
 HRESULT STDMETHODCALLTYPE CRefCountedObject::QueryInterface(REFIID iid, void** object)
 {

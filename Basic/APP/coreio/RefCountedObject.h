@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "com/Unknown.h"
-#include "coreio/CoreIOApi.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Unknown.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "platform/win32/WinTypes.h"
 
 class COREIO_API CRefCountedObject : public IUnknown {
 public:

@@ -1,13 +1,13 @@
-#include "coreio/RegistryArchiver.h"
+#include "Basic/APP/coreio/RegistryArchiver.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "com/AllocSysString.h"
-#include "coreio/detail/Raise.h"
-#include "mfc/WinApp.h"
-#include "utilities/Utilities.h"
-#include "win32/Format.h"
+#include "platform/com/AllocSysString.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/utilities/Utilities.h"
+#include "platform/win32/Format.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 // were.
 #pragma once
 
-#include "com/BStr.h"
-#include "coreio/Archiver.h"
-#include "coreio/CoreIOApi.h"
-#include "mfc/String.h"
+#include "platform/com/BStr.h"
+#include "Basic/APP/coreio/Archiver.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "platform/mfc/String.h"
 
 class CWinApp;
 

@@ -1,3 +1,3 @@
-#include "coreio/SaveableObject.h"
+#include "Basic/APP/coreio/SaveableObject.h"
 
 CSaveableObject::~CSaveableObject() = default;

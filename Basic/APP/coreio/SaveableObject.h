@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
 
 class CBinFileArchiver;
 

@@ -1,10 +1,10 @@
-#include "coreio/TagFileObject.h"
+#include "Basic/APP/coreio/TagFileObject.h"
 
 #include <limits>
 
 #include "Defines/AtlExt.h"
-#include "coreio/BinFileArchiver.h"
-#include "coreio/detail/Raise.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/detail/Raise.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include <cstdint>
 
-#include "com/BStr.h"
-#include "coreio/CoreIOApi.h"
+#include "platform/com/BStr.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
 
 class CBinFileArchiver;
 class COmbraBSTR;

@@ -1,4 +1,4 @@
-#include "coreio/TextFileArchiver.h"
+#include "Basic/APP/coreio/TextFileArchiver.h"
 
 #include <cfloat>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <string>
 #include <type_traits>
 
-#include "coreio/detail/Raise.h"
-#include "coreio/detail/TextFormat.h"
-#include "mfc/StdioFile.h"
-#include "win32/Format.h"
+#include "Basic/APP/coreio/detail/Raise.h"
+#include "Basic/APP/coreio/detail/TextFormat.h"
+#include "platform/mfc/StdioFile.h"
+#include "platform/win32/Format.h"
 
 using coreio::detail::ConversionKind;
 using coreio::detail::TextConversion;

@@ -25,9 +25,9 @@
 #include <cstddef>
 #include <string>
 
-#include "coreio/CoreIOApi.h"
-#include "coreio/FileArchiver.h"
-#include "mfc/String.h"
+#include "Basic/APP/coreio/CoreIOApi.h"
+#include "Basic/APP/coreio/FileArchiver.h"
+#include "platform/mfc/String.h"
 
 class CStdioFile;
 

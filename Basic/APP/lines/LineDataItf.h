@@ -17,9 +17,9 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
-#include "com/Guid.h"
-#include "com/Unknown.h"
-#include "win32/WinTypes.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
 
 // The creation info of LineData, given to IOmbraCreate::Create (8 bytes, no pointers).
 struct LineDataCreateInfo {

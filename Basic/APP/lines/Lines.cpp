@@ -1,8 +1,8 @@
 // The Lines module: the class LineData, its registration and its type library LINESLib.
 #include "Defines/TypeLibModules.h"
 #include "Defines/TypeLibRegistration.h"
-#include "com/AtlCom.h"
-#include "detail/LineData.h"
+#include "platform/com/AtlCom.h"
+#include "Basic/APP/lines/detail/LineData.h"
 
 CComModule _Module;
 

@@ -2,8 +2,8 @@
 // program's) when it has one, else the one of the module that compiles these classes in.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 namespace station_ui_base {
 

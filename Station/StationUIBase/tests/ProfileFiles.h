@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "win32/DataRoot.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace station_test {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "INIData.h"
-#include "ProfileFiles.h"
-#include "RegistryKey.h"
-#include "win32/Profile.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/StationUIBase/RegistryKey.h"
+#include "platform/win32/Profile.h"
 
 namespace {
 

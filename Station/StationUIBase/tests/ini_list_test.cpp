@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "INIList.h"
-#include "ProfileFiles.h"
+#include "Station/StationUIBase/INIList.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
 
 namespace {
 

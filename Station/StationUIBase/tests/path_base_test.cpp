@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "PathBase.h"
-#include "ProfileFiles.h"
-#include "win32/File.h"
+#include "Station/StationUIBase/PathBase.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "platform/win32/File.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The registry-key helpers on the process's application object.
 #include <gtest/gtest.h>
 
-#include "RegistryKey.h"
+#include "Station/StationUIBase/RegistryKey.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "Card7000.h"
-#include "PortSimulator.h"
-#include "RXA7000.h"
-#include "detail/Ports.h"
-#include "ports/Trvasm32.h"
-#include "win32/Path.h"
+#include "Station/card7000/Card7000.h"
+#include "testing/ports/PortSimulator.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/detail/Ports.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/Path.h"
 
 namespace {
 

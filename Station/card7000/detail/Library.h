@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 class CRXACard;
 class CTQDCard;

@@ -1,8 +1,8 @@
-#include "detail/Ports.h"
+#include "Station/card7000/detail/Ports.h"
 
 #include <iterator>
 
-#include "RXACard.h"
+#include "Station/card7000/RXACard.h"
 
 namespace card7000 {
 

@@ -4,7 +4,7 @@
 // value read never shows in an output shadow.
 #pragma once
 
-#include "IOPort.h"
+#include "Station/card7000/IOPort.h"
 
 namespace card7000 {
 

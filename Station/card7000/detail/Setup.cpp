@@ -1,6 +1,6 @@
-#include "detail/Setup.h"
+#include "Station/card7000/detail/Setup.h"
 
-#include "Hwconf32.h"
+#include "Station/hwconf32/Hwconf32.h"
 
 namespace card7000 {
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "Card7000.h"
-#include "Hwconf32.h"
-#include "PortSimulator.h"
-#include "Trverr32.h"
-#include "detail/Ports.h"
-#include "ports/Trvasm32.h"
-#include "win32/Path.h"
-#include "win32/Registry.h"
+#include "Station/card7000/Card7000.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "testing/ports/PortSimulator.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/Ports.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Registry.h"
 
 namespace card7000_test {
 

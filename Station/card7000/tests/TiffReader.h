@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/Path.h"
+#include "platform/win32/Path.h"
 
 namespace card7000_test {
 

@@ -1,16 +1,16 @@
 // The board layer: board objects, emulation, raw port access, port objects and the
 // hardware-information window.
-#include "CardTest.h"
+#include "Station/card7000/tests/CardTest.h"
 
-#include "HardwareInfo.h"
-#include "HwViewRecorder.h"
-#include "IOPort.h"
-#include "NRVCard.h"
-#include "RXACard.h"
-#include "TQDCard.h"
-#include "QDX7000.h"
-#include "RXA7000.h"
-#include "detail/Library.h"
+#include "Station/card7000/HardwareInfo.h"
+#include "testing/ports/HwViewRecorder.h"
+#include "Station/card7000/IOPort.h"
+#include "Station/card7000/NRVCard.h"
+#include "Station/card7000/RXACard.h"
+#include "Station/card7000/TQDCard.h"
+#include "Station/card7000/QDX7000.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/detail/Library.h"
 
 namespace card7000_test {
 namespace {

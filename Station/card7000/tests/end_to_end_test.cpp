@@ -7,12 +7,12 @@
 #include <tuple>
 #include <vector>
 
-#include "Card7000.h"
-#include "Hwconf32.h"
-#include "PortSimulator.h"
-#include "RXA7000.h"
-#include "TiffReader.h"
-#include "ports/Trvasm32.h"
+#include "Station/card7000/Card7000.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "testing/ports/PortSimulator.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/tests/TiffReader.h"
+#include "platform/ports/Trvasm32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CardTest.h"
+#include "Station/card7000/tests/CardTest.h"
 
 namespace card7000_test {
 namespace {

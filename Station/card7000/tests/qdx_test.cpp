@@ -1,10 +1,10 @@
 // The drive-control board: power-on sequence, voltages, stepper, light barrier, sensors.
-#include "CardTest.h"
+#include "Station/card7000/tests/CardTest.h"
 
 #include <cmath>
 #include <limits>
 
-#include "QDX7000.h"
+#include "Station/card7000/QDX7000.h"
 
 namespace card7000_test {
 namespace {

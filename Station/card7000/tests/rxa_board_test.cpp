@@ -1,6 +1,6 @@
 // The engraving board: power-on, preparation, rows in both banks, stepper divider, waits with
 // their time-out, pulse counters and the outputs.
-#include "CardTest.h"
+#include "Station/card7000/tests/CardTest.h"
 
 #include <atomic>
 #include <cmath>
@@ -8,9 +8,9 @@
 #include <thread>
 #include <tuple>
 
-#include "RXA7000.h"
-#include "RXACard.h"
-#include "detail/Library.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/RXACard.h"
+#include "Station/card7000/detail/Library.h"
 
 namespace card7000_test {
 namespace {

@@ -1,14 +1,14 @@
 // The engraving board's emulation output: file names, tags, lines from bit and run-length rows,
 // advance lines, completion of unfinished files, and bad sizes.
-#include "CardTest.h"
+#include "Station/card7000/tests/CardTest.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
-#include "Hwconf32.h"
-#include "RXA7000.h"
-#include "TiffReader.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/tests/TiffReader.h"
 
 namespace card7000_test {
 namespace {

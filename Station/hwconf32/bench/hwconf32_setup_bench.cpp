@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Hwconf32.h"
-#include "TestHome.h"
-#include "mfc/WinApp.h"
-#include "win32/Registry.h"
-#include "win32/Sqlite.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "testing/TestHome.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sqlite.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The library's shared helpers: log lines, bounded copies, checked entry writes.
-#include "detail/Library.h"
+#include "Station/hwconf32/detail/Library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "INIData.h"
-#include "Trverr32.h"
-#include "win32/Format.h"
+#include "Station/StationUIBase/INIData.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/win32/Format.h"
 
 namespace hwconf32 {
 

@@ -2,8 +2,8 @@
 // bounded copies into callers' buffers and the checked writes of profile entries.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 class CINIData;
 

@@ -4,8 +4,8 @@
 // operator-mode marker. Process-wide and unlocked: user-interface thread only.
 #pragma once
 
-#include "StationUIBaseExport.h"
-#include "mfc/Afx.h"
+#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "platform/mfc/Afx.h"
 
 class CSetup;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "AccessCodes.h"
+#include "Station/hwconf32/AccessCodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "Hwconf32.h"
-#include "ProfileFiles.h"
-#include "Setup.h"
-#include "detail/SetupState.h"
-#include "helpkit/HelpKit32.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/hwconf32/Setup.h"
+#include "Station/hwconf32/detail/SetupState.h"
+#include "platform/helpkit/HelpKit32.h"
 
 namespace hwconf32_test {
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "AccessCodes.h"
-#include "OperatorMode.h"
-#include "ProfileFiles.h"
-#include "ScriptedMessageBoxes.h"
-#include "SetupFixture.h"
-#include "Trverr32.h"
-#include "win32/Registry.h"
+#include "Station/hwconf32/AccessCodes.h"
+#include "Station/hwconf32/OperatorMode.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "testing/ScriptedMessageBoxes.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/win32/Registry.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ProfileFiles.h"
-#include "SetupFixture.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
 
 namespace {
 

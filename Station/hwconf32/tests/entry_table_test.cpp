@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "SetupFixture.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
 
 namespace {
 

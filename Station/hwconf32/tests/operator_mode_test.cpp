@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "OperatorMarker.h"
-#include "OperatorMode.h"
-#include "ProfileFiles.h"
-#include "SetupFixture.h"
-#include "win32/Clock.h"
+#include "Station/hwconf32/OperatorMarker.h"
+#include "Station/hwconf32/OperatorMode.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

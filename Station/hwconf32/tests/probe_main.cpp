@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Hwconf32.h"
-#include "mfc/WinApp.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 

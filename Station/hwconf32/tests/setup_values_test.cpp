@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "ProfileFiles.h"
-#include "SetupFixture.h"
-#include "Trverr32.h"
-#include "win32/File.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/win32/File.h"
 
 namespace {
 

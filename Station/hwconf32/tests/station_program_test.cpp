@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Hwconf32.h"
-#include "ProfileFiles.h"
-#include "mfc/WinApp.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "ProfileFiles.h"
-#include "SetupFixture.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/hwconf32/tests/SetupFixture.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Trverr32.h"
-#include "win32/DataRoot.h"
-#include "win32/Registry.h"
-#include "win32/Sqlite.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sqlite.h"
 
 namespace {
 

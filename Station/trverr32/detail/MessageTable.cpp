@@ -1,7 +1,7 @@
 // The English texts of the messages (US English string table), sorted by number. Each text
 // begins with its letter (F error, M status message, W warning) and the four-digit number; the
 // blanks, spellings and numbers are the system's own and are kept exactly as shown to operators.
-#include "detail/MessageTable.h"
+#include "Station/trverr32/detail/MessageTable.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,5 +1,5 @@
 // Placeholder filling and format guarding.
-#include "detail/MessageText.h"
+#include "Station/trverr32/detail/MessageText.h"
 
 #include <cstring>
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "detail/Library.h"
-#include "win32/DataRootLock.h"
-#include "win32/FileMapping.h"
-#include "win32/Handle.h"
-#include "win32/Messages.h"
-#include "win32/PeerBroadcast.h"
+#include "Station/trverr32/detail/Library.h"
+#include "platform/win32/DataRootLock.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/PeerBroadcast.h"
 
 namespace trverr32 {
 namespace {

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <string>
 
-#include "ProfileFiles.h"
-#include "Trverr32.h"
-#include "win32/Clock.h"
+#include "Station/StationUIBase/tests/ProfileFiles.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/win32/Clock.h"
 
 namespace trverr32_test {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ScriptedMessageBoxes.h"
-#include "Trverr32Fixture.h"
+#include "testing/ScriptedMessageBoxes.h"
+#include "Station/trverr32/tests/Trverr32Fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Trverr32Fixture.h"
+#include "Station/trverr32/tests/Trverr32Fixture.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <future>
 #include <string>
 
-#include "ScriptedMessageBoxes.h"
-#include "TraceViewer.h"
-#include "Trverr32Fixture.h"
-#include "win32/DataRoot.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/PeerBroadcast.h"
+#include "testing/ScriptedMessageBoxes.h"
+#include "testing/TraceViewer.h"
+#include "Station/trverr32/tests/Trverr32Fixture.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/PeerBroadcast.h"
 
 namespace {
 

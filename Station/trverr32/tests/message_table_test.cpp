@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Trverr32.h"
+#include "Station/trverr32/Trverr32.h"
 
 namespace {
 

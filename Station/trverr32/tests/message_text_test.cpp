@@ -1,7 +1,7 @@
 // Filling a message's placeholder, guarding log formats, cutting texts.
 #include <gtest/gtest.h>
 
-#include "detail/MessageText.h"
+#include "Station/trverr32/detail/MessageText.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "INIData.h"
-#include "ScriptedMessageBoxes.h"
-#include "Trverr32Fixture.h"
-#include "mfc/WinApp.h"
+#include "Station/StationUIBase/INIData.h"
+#include "testing/ScriptedMessageBoxes.h"
+#include "Station/trverr32/tests/Trverr32Fixture.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Database.h"
-#include "ado/Ado.h"
-#include "com/AtlCom.h"
+#include "platform/ado/detail/Database.h"
+#include "platform/ado/Ado.h"
+#include "platform/com/AtlCom.h"
 
 namespace ado::detail {
 

@@ -1,15 +1,15 @@
-#include "Database.h"
+#include "platform/ado/detail/Database.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <functional>
 
-#include "Errors.h"
-#include "ado/AdoTesting.h"
-#include "win32/File.h"
-#include "win32/Format.h"
-#include "win32/Path.h"
+#include "platform/ado/detail/Errors.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/Path.h"
 
 namespace ado::detail {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "win32/Sqlite.h"
+#include "platform/win32/Sqlite.h"
 
 struct sqlite3_stmt;
 

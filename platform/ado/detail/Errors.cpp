@@ -1,8 +1,8 @@
-#include "Errors.h"
+#include "platform/ado/detail/Errors.h"
 
 #include <optional>
 
-#include "win32/CodePage.h"
+#include "platform/win32/CodePage.h"
 
 namespace ado::detail {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "com/BStr.h"
-#include "com/HResult.h"
-#include "win32/Sqlite.h"
+#include "platform/com/BStr.h"
+#include "platform/com/HResult.h"
+#include "platform/win32/Sqlite.h"
 
 namespace ado::detail {
 

@@ -12,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "ado/AdoPtr.h"
-#include "ado/AdoTesting.h"
-#include "com/Apartment.h"
-#include "com/Marshal.h"
-#include "win32/File.h"
-#include "win32/Path.h"
-#include "win32/Sqlite.h"
+#include "platform/ado/AdoPtr.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/Marshal.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Sqlite.h"
 
 namespace {
 

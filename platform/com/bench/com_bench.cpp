@@ -6,10 +6,10 @@
 #include <memory>
 #include <thread>
 
-#include "SampleInterfaces.h"
-#include "TestHome.h"
-#include "com/AtlCom.h"
-#include "win32/Messages.h"
+#include "platform/com/tests/SampleInterfaces.h"
+#include "testing/TestHome.h"
+#include "platform/com/AtlCom.h"
+#include "platform/win32/Messages.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "RegistryText.h"
+#include "platform/com/detail/RegistryText.h"
 
 #include <vector>
 
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace com::detail {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "win32/WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace com::detail {
 

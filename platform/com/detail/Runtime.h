@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../ProxySupport.h"
-#include "../Unknown.h"
-#include "win32/WinTypes.h"
+#include "platform/com/ProxySupport.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
 
 namespace com::detail {
 

@@ -8,10 +8,10 @@
 #include <future>
 #include <thread>
 
-#include "com/Activation.h"
-#include "com/Apartment.h"
-#include "win32/Messages.h"
-#include "win32/Thread.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Thread.h"
 
 namespace comtest {
 

@@ -2,8 +2,8 @@
 // server and the tests that load it by CLSID.
 #pragma once
 
-#include "com/BStr.h"
-#include "com/Unknown.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Unknown.h"
 
 struct ISampleCallback;
 

@@ -1,8 +1,8 @@
 // The sample server module: three classes over the sample interfaces, registered by CLSID and
 // ProgID, loaded by the tests through the registry.
-#include "SampleInterfaces.h"
-#include "com/AtlCom.h"
-#include "win32/Thread.h"
+#include "platform/com/tests/SampleInterfaces.h"
+#include "platform/com/AtlCom.h"
+#include "platform/win32/Thread.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 
 #include <atomic>
 
-#include "ComTestSupport.h"
-#include "SampleInterfaces.h"
-#include "com/AtlCom.h"
-#include "com/Marshal.h"
-#include "win32/Handle.h"
-#include "win32/Sync.h"
+#include "platform/com/tests/ComTestSupport.h"
+#include "platform/com/tests/SampleInterfaces.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/Marshal.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Sync.h"
 
 namespace {
 

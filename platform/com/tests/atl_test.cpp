@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "com/AllocSysString.h"
+#include "platform/com/AllocSysString.h"
 #include "SampleFakes.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "com/AtlBase.h"
-#include "com/Variant.h"
+#include "platform/com/AtlBase.h"
+#include "platform/com/Variant.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <map>
 #include <string>
 
-#include "ComTestSupport.h"
-#include "SampleInterfaces.h"
-#include "com/AtlCom.h"
-#include "com/TaskMem.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/com/tests/ComTestSupport.h"
+#include "platform/com/tests/SampleInterfaces.h"
+#include "platform/com/AtlCom.h"
+#include "platform/com/TaskMem.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

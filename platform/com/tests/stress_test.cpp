@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "ComTestSupport.h"
-#include "SampleInterfaces.h"
-#include "com/AtlCom.h"
+#include "platform/com/tests/ComTestSupport.h"
+#include "platform/com/tests/SampleInterfaces.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

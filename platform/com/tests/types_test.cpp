@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "com/BStr.h"
-#include "com/Guid.h"
-#include "com/HResult.h"
-#include "com/Marshal.h"
-#include "com/TaskMem.h"
+#include "platform/com/BStr.h"
+#include "platform/com/Guid.h"
+#include "platform/com/HResult.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/TaskMem.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "com/Activation.h"
+#include "platform/com/Activation.h"
 
 int main(int argc, char** argv)
 {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "helpkit/HelpKit32.h"
-#include "win32/DataRoot.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "platform/helpkit/HelpKit32.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The hardware-status window calls with and without a handler.
 #include <gtest/gtest.h>
 
-#include "HwViewRecorder.h"
-#include "hwview/HwView32.h"
+#include "testing/ports/HwViewRecorder.h"
+#include "platform/hwview/HwView32.h"
 
 namespace {
 

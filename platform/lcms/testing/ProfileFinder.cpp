@@ -1,4 +1,4 @@
-#include "ProfileFinder.h"
+#include "platform/lcms/testing/ProfileFinder.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "ProfileWriter.h"
+#include "platform/lcms/testing/ProfileWriter.h"
 
 #include <lcms2.h>
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "lcms/LcmsAdapter.h"
-#include "lcms/testing/ProfileFinder.h"
-#include "lcms/testing/ProfileWriter.h"
-#include "win32/DataRoot.h"
+#include "platform/lcms/LcmsAdapter.h"
+#include "platform/lcms/testing/ProfileFinder.h"
+#include "platform/lcms/testing/ProfileWriter.h"
+#include "platform/win32/DataRoot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "mfc/Exception.h"
+#include "platform/mfc/Exception.h"
 
 namespace mfc::detail {
 

@@ -1,8 +1,8 @@
-#include "mfc/detail/FileNames.h"
+#include "platform/mfc/detail/FileNames.h"
 
 #include <vector>
 
-#include "win32/File.h"
+#include "platform/win32/File.h"
 
 namespace mfc::detail {
 

@@ -1,7 +1,7 @@
 // Path helpers shared by the file classes.
 #pragma once
 
-#include "mfc/String.h"
+#include "platform/mfc/String.h"
 
 namespace mfc::detail {
 

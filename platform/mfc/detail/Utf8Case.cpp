@@ -1,4 +1,4 @@
-#include "mfc/detail/Utf8Case.h"
+#include "platform/mfc/detail/Utf8Case.h"
 
 namespace mfc::detail {
 namespace {

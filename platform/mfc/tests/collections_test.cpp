@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "mfc/Array.h"
-#include "mfc/List.h"
-#include "mfc/Map.h"
+#include "platform/mfc/Array.h"
+#include "platform/mfc/List.h"
+#include "platform/mfc/Map.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "mfc/AfxDebug.h"
-#include "win32/DataRoot.h"
+#include "platform/mfc/AfxDebug.h"
+#include "platform/win32/DataRoot.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "mfc/Exception.h"
-#include "win32/WinError.h"
+#include "platform/mfc/Exception.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

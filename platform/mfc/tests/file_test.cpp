@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "mfc/File.h"
-#include "win32/File.h"
-#include "win32/WinError.h"
+#include "platform/mfc/File.h"
+#include "platform/win32/File.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

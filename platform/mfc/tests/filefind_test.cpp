@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "mfc/File.h"
-#include "mfc/FileFind.h"
-#include "win32/File.h"
+#include "platform/mfc/File.h"
+#include "platform/mfc/FileFind.h"
+#include "platform/win32/File.h"
 
 namespace {
 

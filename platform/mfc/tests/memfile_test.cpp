@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mfc/MemFile.h"
+#include "platform/mfc/MemFile.h"
 
 namespace {
 

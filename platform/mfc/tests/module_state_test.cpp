@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "module/TestModule.h"
-#include "mfc/ModuleState.h"
-#include "mfc/StringTable.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/tests/module/TestModule.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/mfc/StringTable.h"
+#include "platform/mfc/WinApp.h"
 
 namespace {
 

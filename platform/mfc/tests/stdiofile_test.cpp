@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "mfc/File.h"
-#include "mfc/StdioFile.h"
+#include "platform/mfc/File.h"
+#include "platform/mfc/StdioFile.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "mfc/Exception.h"
-#include "mfc/ModuleState.h"
-#include "mfc/String.h"
-#include "mfc/StringTable.h"
+#include "platform/mfc/Exception.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/StringTable.h"
 
 namespace {
 

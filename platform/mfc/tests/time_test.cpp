@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string>
 
-#include "mfc/Time.h"
-#include "win32/Clock.h"
+#include "platform/mfc/Time.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

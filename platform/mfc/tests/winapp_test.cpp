@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "mfc/WinApp.h"
-#include "win32/DataRoot.h"
-#include "win32/Profile.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Profile.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

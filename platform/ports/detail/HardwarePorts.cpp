@@ -1,11 +1,11 @@
 // Real port access (iopl, inw/outw). Compiled in only with TARVO_HARDWARE_PORTS; the default
 // build answers that there is no hardware backend.
-#include "detail/HardwarePorts.h"
+#include "platform/ports/detail/HardwarePorts.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "win32/DataRoot.h"
+#include "platform/win32/DataRoot.h"
 
 #if defined(TARVO_HARDWARE_PORTS) && defined(__x86_64__)
 #include <sys/io.h>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ports/PortBackend.h"
+#include "platform/ports/PortBackend.h"
 
 namespace ports::detail {
 

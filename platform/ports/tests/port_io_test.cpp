@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "PortSimulator.h"
-#include "ports/PortBackend.h"
-#include "ports/Trvasm32.h"
+#include "testing/ports/PortSimulator.h"
+#include "platform/ports/PortBackend.h"
+#include "platform/ports/Trvasm32.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <time.h>
 
-#include "VirtualClock.h"
-#include "ports/Rtime32.h"
-#include "win32/Clock.h"
+#include "testing/ports/VirtualClock.h"
+#include "platform/ports/Rtime32.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ports/RunLength.h"
-#include "ports/Trvasm32.h"
+#include "platform/ports/RunLength.h"
+#include "platform/ports/Trvasm32.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The box hook: the headless default answers, handler replacement, the standard box's caption.
 #include <gtest/gtest.h>
 
-#include "ScriptedMessageBoxes.h"
-#include "mfc/WinApp.h"
-#include "ui/MessageBox.h"
+#include "testing/ScriptedMessageBoxes.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 

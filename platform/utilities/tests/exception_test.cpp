@@ -6,7 +6,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "utilities/IdTable.h"
+#include "platform/utilities/IdTable.h"
 
 namespace {
 

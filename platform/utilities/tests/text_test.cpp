@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Includes/OmbraException.h"
-#include "com/AtlBase.h"
-#include "mfc/String.h"
-#include "utilities/Utilities.h"
+#include "platform/com/AtlBase.h"
+#include "platform/mfc/String.h"
+#include "platform/utilities/Utilities.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "FileErrors.h"
+#include "platform/win32/detail/FileErrors.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "../LastError.h"
-#include "../WinError.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace win32::detail {
 

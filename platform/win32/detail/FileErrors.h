@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32::detail {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <system_error>
 
-#include "../DataRoot.h"
-#include "../File.h"
-#include "../Handle.h"
-#include "../LastError.h"
-#include "../Path.h"
-#include "../WinError.h"
-#include "FileErrors.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
 
 namespace {
 

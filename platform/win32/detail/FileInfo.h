@@ -6,8 +6,8 @@
 
 #include <ctime>
 
-#include "../File.h"
-#include "../WinTypes.h"
+#include "platform/win32/File.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32::detail {
 

@@ -1,4 +1,4 @@
-#include "FileLockRecord.h"
+#include "platform/win32/detail/FileLockRecord.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "../WinError.h"
-#include "FileErrors.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
 
 namespace win32::detail {
 namespace {

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "../WinTypes.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32::detail {
 

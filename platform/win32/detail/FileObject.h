@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "../Handle.h"
-#include "FileLockRecord.h"
-#include "FileShare.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/detail/FileLockRecord.h"
+#include "platform/win32/detail/FileShare.h"
 
 namespace win32::detail {
 

@@ -1,4 +1,4 @@
-#include "FileShare.h"
+#include "platform/win32/detail/FileShare.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "../DataRoot.h"
-#include "../File.h"
-#include "../WinError.h"
-#include "FileErrors.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/detail/FileErrors.h"
 
 namespace win32::detail {
 namespace {

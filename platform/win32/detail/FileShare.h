@@ -28,9 +28,9 @@
 #include <memory>
 #include <string>
 
-#include "../WinTypes.h"
-#include "FileLockRecord.h"
-#include "SharedCounter.h"
+#include "platform/win32/WinTypes.h"
+#include "platform/win32/detail/FileLockRecord.h"
+#include "platform/win32/detail/SharedCounter.h"
 
 namespace win32::detail {
 

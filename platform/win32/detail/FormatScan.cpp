@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "../Format.h"
-#include "FormatDirective.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/detail/FormatDirective.h"
 
 namespace win32 {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "../Messages.h"
-#include "SyncWait.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/detail/SyncWait.h"
 
 namespace win32::detail {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "../DataRootLock.h"
-#include "../LastError.h"
-#include "../Messages.h"
-#include "../Registry.h"
-#include "../WinError.h"
+#include "platform/win32/DataRootLock.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

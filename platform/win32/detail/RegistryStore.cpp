@@ -1,12 +1,12 @@
-#include "RegistryStore.h"
+#include "platform/win32/detail/RegistryStore.h"
 
 #include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "../CodePage.h"
-#include "../DataRoot.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/DataRoot.h"
 
 namespace win32::detail {
 namespace {

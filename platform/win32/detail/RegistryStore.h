@@ -26,10 +26,10 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "../HandleTable.h"
-#include "../Sqlite.h"
-#include "../WinTypes.h"
-#include "SharedCounter.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/Sqlite.h"
+#include "platform/win32/WinTypes.h"
+#include "platform/win32/detail/SharedCounter.h"
 
 namespace win32::detail {
 

@@ -1,4 +1,4 @@
-#include "SharedCounter.h"
+#include "platform/win32/detail/SharedCounter.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

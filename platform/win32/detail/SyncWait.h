@@ -13,8 +13,8 @@
 #include <mutex>
 #include <vector>
 
-#include "../Handle.h"
-#include "../WinTypes.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/WinTypes.h"
 
 namespace win32::detail {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "win32/ByteOrder.h"
+#include "platform/win32/ByteOrder.h"
 
 namespace {
 

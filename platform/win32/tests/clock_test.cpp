@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "win32/Clock.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "win32/CodePage.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

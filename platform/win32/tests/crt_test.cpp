@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "win32/Clock.h"
-#include "win32/DataRoot.h"
-#include "win32/DebugOutput.h"
-#include "win32/crt.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/crt.h"
 
 namespace {
 

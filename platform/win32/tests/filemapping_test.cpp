@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "win32/DataRoot.h"
-#include "win32/File.h"
-#include "win32/FileMapping.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

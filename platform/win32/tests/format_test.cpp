@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "win32/Format.h"
-#include "win32/WinTypes.h"
+#include "platform/win32/Format.h"
+#include "platform/win32/WinTypes.h"
 
 namespace {
 

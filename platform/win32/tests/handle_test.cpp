@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "win32/Handle.h"
-#include "win32/HandleTable.h"
-#include "win32/LastError.h"
-#include "win32/WinError.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/HandleTable.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "win32/Handle.h"
-#include "win32/Keys.h"
-#include "win32/LastError.h"
-#include "win32/Messages.h"
-#include "win32/Registry.h"
-#include "win32/Sync.h"
-#include "win32/Thread.h"
-#include "win32/WinError.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Keys.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

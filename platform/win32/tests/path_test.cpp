@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "win32/DataRoot.h"
-#include "win32/Path.h"
-#include "win32/WinError.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "TestHome.h"
-#include "win32/DataRoot.h"
-#include "win32/DataRootLock.h"
-#include "win32/PeerBroadcast.h"
+#include "testing/TestHome.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/DataRootLock.h"
+#include "platform/win32/PeerBroadcast.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "win32/DataRoot.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/Profile.h"
-#include "win32/WinError.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Profile.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "TestHome.h"
-#include "win32/DataRoot.h"
-#include "win32/Registry.h"
-#include "win32/Sqlite.h"
-#include "win32/WinError.h"
+#include "testing/TestHome.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/Sqlite.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

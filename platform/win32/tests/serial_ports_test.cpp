@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "win32/DataRoot.h"
-#include "win32/SerialPorts.h"
+#include "platform/win32/DataRoot.h"
+#include "platform/win32/SerialPorts.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
-#include "win32/Handle.h"
-#include "win32/LastError.h"
-#include "win32/Sync.h"
-#include "win32/Thread.h"
-#include "win32/WinError.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Thread.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "BenchObjects.h"
+#include "testing/fwhost/bench/BenchObjects.h"
 
 #include "Defines/ObserverItf.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/AtlCom.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The no-op observer of the framework benchmark, in a source of its own so that the observer
 // mix-in's call into it stays a real virtual call, as it is between a module and the host.
-#include "BenchObjects.h"
-#include "com/AtlCom.h"
+#include "testing/fwhost/bench/BenchObjects.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

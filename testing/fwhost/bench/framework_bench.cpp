@@ -8,13 +8,13 @@
 //                                      one thread and on eight.
 #include <benchmark/benchmark.h>
 
-#include "BenchObjects.h"
+#include "testing/fwhost/bench/BenchObjects.h"
 #include "Defines/ObserverItf.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/TDErrorImpl.h"
-#include "com/Apartment.h"
-#include "com/AtlCom.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/AtlCom.h"
 
 namespace {
 

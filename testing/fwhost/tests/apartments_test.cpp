@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "FwHost.h"
-#include "com/Marshal.h"
-#include "win32/Handle.h"
-#include "win32/Sync.h"
-#include "win32/Thread.h"
+#include "testing/fwhost/FwHost.h"
+#include "platform/com/Marshal.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Thread.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The port simulator's record and golden comparison, and the virtual clock under it.
 #include <gtest/gtest.h>
 
-#include "PortSimulator.h"
-#include "ports/Rtime32.h"
-#include "ports/Trvasm32.h"
-#include "win32/Clock.h"
+#include "testing/ports/PortSimulator.h"
+#include "platform/ports/Rtime32.h"
+#include "platform/ports/Trvasm32.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "RegFile.h"
+#include "tools/regtool/RegFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "RegFile.h"
-#include "win32/WinError.h"
+#include "tools/regtool/RegFile.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "CcmCore/CcmCore.h"
-#include "CcmCore/detail/Bradford.h"
-#include "CcmCore/detail/WhitePoint.h"
-#include "lcms/testing/ProfileWriter.h"
+#include "Basic/APP/CcmCore/CcmCore.h"
+#include "Basic/APP/CcmCore/detail/Bradford.h"
+#include "Basic/APP/CcmCore/detail/WhitePoint.h"
+#include "platform/lcms/testing/ProfileWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Bradford.h"
+#include "Basic/APP/CcmCore/detail/Bradford.h"
 
 namespace ccm::detail {
 

@@ -1,8 +1,8 @@
-#include "CIESpaces.h"
+#include "Basic/APP/CcmCore/detail/CIESpaces.h"
 
 #include <cmath>
 
-#include "LabMath.h"
+#include "Basic/APP/CcmCore/detail/LabMath.h"
 
 IColorSpace::~IColorSpace() = default;
 ISpectralSpace::~ISpectralSpace() = default;

@@ -1,8 +1,8 @@
 // The five CIE colour spaces and the spectral space of one factory.
 #pragma once
 
-#include "../CIEFactory.h"
-#include "WhitePoint.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
+#include "Basic/APP/CcmCore/detail/WhitePoint.h"
 
 namespace ccm::detail {
 

@@ -1,8 +1,8 @@
-#include "ColorSpaceICC.h"
+#include "Basic/APP/CcmCore/detail/ColorSpaceICC.h"
 
-#include "Bradford.h"
-#include "Lcms.h"
-#include "WhitePoint.h"
+#include "Basic/APP/CcmCore/detail/Bradford.h"
+#include "Basic/APP/CcmCore/detail/Lcms.h"
+#include "Basic/APP/CcmCore/detail/WhitePoint.h"
 
 IColorSpaceICC::~IColorSpaceICC() = default;
 

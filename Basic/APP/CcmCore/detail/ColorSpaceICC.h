@@ -3,8 +3,8 @@
 
 #include <lcms2.h>
 
-#include "../ICCFactory.h"
-#include "lcms/LcmsAdapter.h"
+#include "Basic/APP/CcmCore/ICCFactory.h"
+#include "platform/lcms/LcmsAdapter.h"
 
 namespace ccm::detail {
 

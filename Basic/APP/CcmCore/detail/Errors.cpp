@@ -1,6 +1,6 @@
-#include "Errors.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
 
-#include "../ZOCException.h"
+#include "Basic/APP/CcmCore/ZOCException.h"
 
 namespace ccm::detail {
 

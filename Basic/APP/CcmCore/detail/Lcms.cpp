@@ -1,8 +1,8 @@
-#include "Lcms.h"
+#include "Basic/APP/CcmCore/detail/Lcms.h"
 
 #include <new>
 
-#include "Errors.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
 
 namespace ccm::detail {
 

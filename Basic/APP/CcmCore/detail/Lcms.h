@@ -2,7 +2,7 @@
 // that turns what lcms2 reported on this thread into ZOCException 516.
 #pragma once
 
-#include "lcms/LcmsAdapter.h"
+#include "platform/lcms/LcmsAdapter.h"
 
 namespace ccm::detail {
 

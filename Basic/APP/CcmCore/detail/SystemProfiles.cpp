@@ -1,9 +1,9 @@
-#include "SystemProfiles.h"
+#include "Basic/APP/CcmCore/detail/SystemProfiles.h"
 
 #include <mutex>
 
-#include "Errors.h"
-#include "Lcms.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
+#include "Basic/APP/CcmCore/detail/Lcms.h"
 
 namespace ccm::detail {
 

@@ -1,10 +1,10 @@
-#include "WhitePoint.h"
+#include "Basic/APP/CcmCore/detail/WhitePoint.h"
 
 #include <cmath>
 #include <new>
 
-#include "CIETable.h"
-#include "Errors.h"
+#include "Basic/APP/CcmCore/detail/CIETable.h"
+#include "Basic/APP/CcmCore/detail/Errors.h"
 
 IWhitePoint::~IWhitePoint() = default;
 

@@ -1,7 +1,7 @@
 // The shared white points, one per illuminant and observer, made on first use and never freed.
 #pragma once
 
-#include "../CIEFactory.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
 
 namespace ccm::detail {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "CcmCore/ICCFactory.h"
+#include "Basic/APP/CcmCore/ICCFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

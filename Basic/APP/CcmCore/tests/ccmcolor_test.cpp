@@ -2,7 +2,7 @@
 // the reflection, and the missing white point.
 #include <gtest/gtest.h>
 
-#include "CcmCore/CCMColor.h"
+#include "Basic/APP/CcmCore/CCMColor.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <random>
 
-#include "CcmCore/CIEFactory.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "CIEData.h"
-#include "CIETableMaker.h"
-#include "CcmCore/CIEFactory.h"
-#include "CcmCore/detail/CIETable.h"
+#include "Basic/APP/CcmCore/tools/CIEData.h"
+#include "Basic/APP/CcmCore/tools/CIETableMaker.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
+#include "Basic/APP/CcmCore/detail/CIETable.h"
 
 namespace {
 

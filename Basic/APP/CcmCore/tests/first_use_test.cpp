@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "CcmCore/CCMColor.h"
-#include "CcmCore/CIEFactory.h"
-#include "CcmCore/detail/CIETable.h"
+#include "Basic/APP/CcmCore/CCMColor.h"
+#include "Basic/APP/CcmCore/CIEFactory.h"
+#include "Basic/APP/CcmCore/detail/CIETable.h"
 
 namespace {
 

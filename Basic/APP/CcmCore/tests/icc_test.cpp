@@ -12,14 +12,14 @@
 #include <memory>
 #include <random>
 
-#include "CcmCore/CCMColor.h"
-#include "CcmCore/ICCFactory.h"
-#include "CcmCore/detail/Bradford.h"
-#include "CcmCore/detail/ColorSpaceICC.h"
-#include "CcmCore/detail/SystemProfiles.h"
-#include "lcms/testing/ProfileFinder.h"
-#include "lcms/testing/ProfileWriter.h"
-#include "win32/DataRoot.h"
+#include "Basic/APP/CcmCore/CCMColor.h"
+#include "Basic/APP/CcmCore/ICCFactory.h"
+#include "Basic/APP/CcmCore/detail/Bradford.h"
+#include "Basic/APP/CcmCore/detail/ColorSpaceICC.h"
+#include "Basic/APP/CcmCore/detail/SystemProfiles.h"
+#include "platform/lcms/testing/ProfileFinder.h"
+#include "platform/lcms/testing/ProfileWriter.h"
+#include "platform/win32/DataRoot.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "CcmCore/CCMSpectrum.h"
-#include "CcmCore/ZOCException.h"
+#include "Basic/APP/CcmCore/CCMSpectrum.h"
+#include "Basic/APP/CcmCore/ZOCException.h"
 
 namespace {
 

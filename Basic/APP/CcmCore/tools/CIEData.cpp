@@ -1,4 +1,4 @@
-#include "CIEData.h"
+#include "Basic/APP/CcmCore/tools/CIEData.h"
 
 #include <charconv>
 #include <cmath>

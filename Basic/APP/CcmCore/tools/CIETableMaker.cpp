@@ -12,7 +12,7 @@
 //   5. Each weight is rounded to three decimals; sums and white point are those of the rounded
 //      weights.
 // An illuminant given on a shorter range than 360 to 830 nm counts as 0 outside it.
-#include "CIETableMaker.h"
+#include "Basic/APP/CcmCore/tools/CIETableMaker.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -85,7 +85,7 @@ const char* const kHeader =
     "// the 5 nm grid, the tail beyond 780 nm folded into the last row, bandpass correction built\n"
     "// in, white Y normalised to 100, rounded to three decimals); the sums and the white point are\n"
     "// those of the rounded weights.\n"
-    "#include \"detail/CIETable.h\"\n"
+    "#include \"Basic/APP/CcmCore/detail/CIETable.h\"\n"
     "\n"
     "// clang-format off\n"
     "double CIETable[kCIEIlluminants][kCIEObservers][kCIEBlockSize] = {\n";

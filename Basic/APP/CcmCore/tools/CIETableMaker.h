@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "CIEData.h"
+#include "Basic/APP/CcmCore/tools/CIEData.h"
 
 namespace cie_data {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "CIETableMaker.h"
+#include "Basic/APP/CcmCore/tools/CIETableMaker.h"
 
 int main(int argc, char** argv)
 {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "MathKitKernels.h"
-#include "reference/ReferenceKernels.h"
+#include "Basic/APP/MathKit/MathKitKernels.h"
+#include "Basic/APP/MathKit/tests/reference/ReferenceKernels.h"
 
 #define MK_CALL(useRef, name, ...) ((useRef) ? ref::name(__VA_ARGS__) : ::name(__VA_ARGS__))
 

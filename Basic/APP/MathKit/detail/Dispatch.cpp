@@ -2,8 +2,8 @@
 // library is loaded, or the one a test forces.
 #include <atomic>
 
-#include "KernelPath.h"
-#include "RowOps.h"
+#include "Basic/APP/MathKit/detail/KernelPath.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
 
 namespace mathkit::detail {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Arith.h"
-#include "RowOps.h"
+#include "Basic/APP/MathKit/detail/Arith.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
 
 namespace mathkit::detail {
 

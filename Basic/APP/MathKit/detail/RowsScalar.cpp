@@ -1,6 +1,6 @@
 // The scalar path's table of row operations.
-#include "RowOps.h"
-#include "ScalarRows.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
+#include "Basic/APP/MathKit/detail/ScalarRows.h"
 
 namespace mathkit::detail {
 

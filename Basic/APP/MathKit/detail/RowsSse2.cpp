@@ -1,8 +1,8 @@
 // The SSE2 path's table of row operations (the x86-64 baseline; no special compile options).
-#include "SimdSse2.h"
-#include "RowOps.h"
-#include "ScalarRows.h"
-#include "VectorRows.inl"
+#include "Basic/APP/MathKit/detail/SimdSse2.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
+#include "Basic/APP/MathKit/detail/ScalarRows.h"
+#include "Basic/APP/MathKit/detail/VectorRows.inl"
 
 namespace mathkit::detail {
 

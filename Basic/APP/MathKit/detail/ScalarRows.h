@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Pixel.h"
-#include "RowOps.h"
+#include "Basic/APP/MathKit/detail/Pixel.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
 
 namespace mathkit::detail {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "SceneSupport.h"
+#include "Basic/APP/MathKit/tests/SceneSupport.h"
 
 using namespace mktest;
 

@@ -1,9 +1,9 @@
 // The division forms of the Sse2 vector rows, compiled from the same source as the library's.
-#include "DivisionProbe.h"
-#include "detail/SimdSse2.h"
-#include "detail/RowOps.h"
-#include "detail/ScalarRows.h"
-#include "detail/VectorRows.inl"
+#include "Basic/APP/MathKit/tests/DivisionProbe.h"
+#include "Basic/APP/MathKit/detail/SimdSse2.h"
+#include "Basic/APP/MathKit/detail/RowOps.h"
+#include "Basic/APP/MathKit/detail/ScalarRows.h"
+#include "Basic/APP/MathKit/detail/VectorRows.inl"
 
 namespace mktest {
 

@@ -5,10 +5,10 @@
 
 #include <numeric>
 
-#include "DivisionProbe.h"
-#include "SceneSupport.h"
-#include "detail/Arith.h"
-#include "reference/Reference.h"
+#include "Basic/APP/MathKit/tests/DivisionProbe.h"
+#include "Basic/APP/MathKit/tests/SceneSupport.h"
+#include "Basic/APP/MathKit/detail/Arith.h"
+#include "Basic/APP/MathKit/tests/reference/Reference.h"
 
 using namespace mktest;
 using mathkit::detail::DivTrunc255;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <functional>
 
-#include "SceneSupport.h"
+#include "Basic/APP/MathKit/tests/SceneSupport.h"
 
 using namespace mktest;
 

@@ -1,4 +1,4 @@
-#include "KernelTestSupport.h"
+#include "Basic/APP/MathKit/tests/KernelTestSupport.h"
 
 namespace mktest {
 

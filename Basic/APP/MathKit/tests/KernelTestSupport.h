@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "MathKitKernels.h"
-#include "detail/KernelPath.h"
-#include "reference/ReferenceKernels.h"
+#include "Basic/APP/MathKit/MathKitKernels.h"
+#include "Basic/APP/MathKit/detail/KernelPath.h"
+#include "Basic/APP/MathKit/tests/reference/ReferenceKernels.h"
 
 // Calls the kernel `name`, or its reference model when useRef is true, with the same arguments.
 #define MK_CALL(useRef, name, ...) ((useRef) ? ref::name(__VA_ARGS__) : ::name(__VA_ARGS__))

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "SceneSupport.h"
-#include "reference/Reference.h"
+#include "Basic/APP/MathKit/tests/SceneSupport.h"
+#include "Basic/APP/MathKit/tests/reference/Reference.h"
 
 using namespace mktest;
 

@@ -2,7 +2,7 @@
 // argument group (pointer, stride, height, x, y).
 #pragma once
 
-#include "KernelTestSupport.h"
+#include "Basic/APP/MathKit/tests/KernelTestSupport.h"
 
 // A buffer as the kernels take it: the pointer followed by its four geometry values.
 #define MK_BUF(b) (b).p(), (b).g.stride, (b).g.height, (b).g.x, (b).g.y

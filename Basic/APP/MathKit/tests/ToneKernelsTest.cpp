@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "SceneSupport.h"
+#include "Basic/APP/MathKit/tests/SceneSupport.h"
 
 using namespace mktest;
 

@@ -9,9 +9,9 @@
 // written directly. Either way the caller's buffer is untouched until the result is whole.
 #include <algorithm>
 
-#include "detail/Codec.h"
-#include "detail/Support.h"
-#include "detail/Units.h"
+#include "Basic/APP/Modifier/linekit/detail/Codec.h"
+#include "Basic/APP/Modifier/linekit/detail/Support.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
 
 namespace linekit::detail {
 

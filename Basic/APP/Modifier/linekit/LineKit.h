@@ -33,8 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LineKitError.h"
-#include "OptimizeMode.h"
+#include "Basic/APP/Modifier/linekit/LineKitError.h"
+#include "Basic/APP/Modifier/linekit/OptimizeMode.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "lines go to files as raw units, which the file formats define as little-endian");

@@ -9,10 +9,10 @@
 // never grows a segment, so it compacts in place.
 #include <cstring>
 
-#include "detail/Codec.h"
-#include "detail/Support.h"
-#include "detail/Units.h"
-#include "detail/Walk.h"
+#include "Basic/APP/Modifier/linekit/detail/Codec.h"
+#include "Basic/APP/Modifier/linekit/detail/Support.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
+#include "Basic/APP/Modifier/linekit/detail/Walk.h"
 
 namespace linekit::detail {
 

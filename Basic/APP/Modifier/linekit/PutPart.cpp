@@ -5,11 +5,11 @@
 #include <cstring>
 #include <optional>
 
-#include "detail/Codec.h"
-#include "detail/Forms.h"
-#include "detail/Support.h"
-#include "detail/Units.h"
-#include "detail/Walk.h"
+#include "Basic/APP/Modifier/linekit/detail/Codec.h"
+#include "Basic/APP/Modifier/linekit/detail/Forms.h"
+#include "Basic/APP/Modifier/linekit/detail/Support.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
+#include "Basic/APP/Modifier/linekit/detail/Walk.h"
 
 namespace linekit::detail {
 

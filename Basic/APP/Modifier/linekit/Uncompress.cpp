@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "detail/Codec.h"
-#include "detail/Support.h"
-#include "detail/Units.h"
-#include "detail/Walk.h"
+#include "Basic/APP/Modifier/linekit/detail/Codec.h"
+#include "Basic/APP/Modifier/linekit/detail/Support.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
+#include "Basic/APP/Modifier/linekit/detail/Walk.h"
 
 namespace linekit::detail {
 

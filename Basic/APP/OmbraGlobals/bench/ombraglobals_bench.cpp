@@ -9,19 +9,19 @@
 #include <memory>
 #include <thread>
 
-#include "FakeGeneralSettings.h"
-#include "FakeTextManager.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FakeTextManager.h"
 #include "Includes/InfoMgmt.h"
 #include "LocatorTestFakes.h"
-#include "TestHome.h"
-#include "ado/AdoTesting.h"
-#include "com/Apartment.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
-#include "win32/Messages.h"
-#include "win32/Path.h"
-#include "win32/Sync.h"
-#include "win32/Thread.h"
+#include "testing/TestHome.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/com/Apartment.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Sync.h"
+#include "platform/win32/Thread.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Schema.h"
+#include "Basic/APP/OmbraGlobals/detail/Schema.h"
 
 #include <optional>
 #include <string>

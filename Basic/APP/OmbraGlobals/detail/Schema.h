@@ -7,7 +7,7 @@
 // rolls back, so a database is never left half upgraded.
 #pragma once
 
-#include "ado/AdoPtr.h"
+#include "platform/ado/AdoPtr.h"
 
 namespace ombraglobals::detail {
 

@@ -1,9 +1,9 @@
-#include "ServiceSlot.h"
+#include "Basic/APP/OmbraGlobals/detail/ServiceSlot.h"
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/AtlBase.h"
-#include "win32/Format.h"
+#include "platform/com/AtlBase.h"
+#include "platform/win32/Format.h"
 
 namespace ombraglobals::detail {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "com/Marshal.h"
+#include "platform/com/Marshal.h"
 
 namespace ombraglobals::detail {
 

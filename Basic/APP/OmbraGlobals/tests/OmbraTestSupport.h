@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "Includes/OmbraException.h"
-#include "com/Apartment.h"
-#include "win32/Messages.h"
-#include "win32/Thread.h"
+#include "platform/com/Apartment.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Thread.h"
 
 namespace ombratest {
 

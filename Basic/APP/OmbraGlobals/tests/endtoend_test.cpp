@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "FwServiceHost.h"
+#include "testing/fwhost/FwServiceHost.h"
 #include "Includes/InfoMgmt.h"
-#include "WarnTexts/WarnTexts.h"
-#include "win32/Path.h"
-#include "win32/Sqlite.h"
+#include "Basic/APP/WarnTexts/WarnTexts.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Sqlite.h"
 
 namespace {
 

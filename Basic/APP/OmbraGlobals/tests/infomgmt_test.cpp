@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "FakeGeneralSettings.h"
-#include "LiveObjects.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "Includes/InfoMgmt.h"
-#include "OmbraTestSupport.h"
-#include "ado/AdoTesting.h"
-#include "win32/File.h"
-#include "win32/Path.h"
-#include "win32/Sqlite.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
+#include "platform/ado/AdoTesting.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+#include "platform/win32/Sqlite.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "FakeLogger.h"
+#include "testing/fwhost/FakeLogger.h"
 #include "Includes/OmbraGlobals.h"
-#include "OmbraTestSupport.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
 
 namespace {
 

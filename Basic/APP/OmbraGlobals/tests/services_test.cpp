@@ -6,16 +6,16 @@
 #include <thread>
 #include <vector>
 
-#include "FakeCoordPool.h"
-#include "FakeGeneralSettings.h"
-#include "FakeLogger.h"
-#include "FakeTextManager.h"
+#include "testing/fwhost/FakeCoordPool.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FakeLogger.h"
+#include "testing/fwhost/FakeTextManager.h"
 #include "FwHostFakes.h"
 #include "Includes/InfoMgmt.h"
-#include "LiveObjects.h"
+#include "testing/fwhost/LiveObjects.h"
 #include "LocatorTestFakes.h"
 #include "OmbraServiceFakes.h"
-#include "OmbraTestSupport.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
 
 namespace {
 

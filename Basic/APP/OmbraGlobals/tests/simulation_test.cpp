@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "FakeSimulation.h"
+#include "testing/fwhost/FakeSimulation.h"
 #include "Includes/OmbraGlobals.h"
-#include "OmbraTestSupport.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // GetWarningString against building a CString from the same text, in one run.
 #include <benchmark/benchmark.h>
 
-#include "WarnTexts/WarnTexts.h"
-#include "mfc/StringTable.h"
+#include "Basic/APP/WarnTexts/WarnTexts.h"
+#include "platform/mfc/StringTable.h"
 
 namespace {
 

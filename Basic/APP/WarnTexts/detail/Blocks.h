@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "mfc/StringTable.h"
+#include "platform/mfc/StringTable.h"
 
 namespace warntexts::detail {
 

@@ -1,6 +1,6 @@
 // The Chinese (Simplified) warning texts: ids 1 to 18, 20 and 21 (19 and the later ids stay
 // English).
-#include "Blocks.h"
+#include "Basic/APP/WarnTexts/detail/Blocks.h"
 
 namespace warntexts::detail {
 namespace {

@@ -1,5 +1,5 @@
 // The English (United States) warning texts, exactly as the system has always shown them.
-#include "Blocks.h"
+#include "Basic/APP/WarnTexts/detail/Blocks.h"
 
 namespace warntexts::detail {
 namespace {

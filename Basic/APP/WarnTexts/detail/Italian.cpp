@@ -1,5 +1,5 @@
 // The Italian warning texts (every id but 22, which stays English).
-#include "Blocks.h"
+#include "Basic/APP/WarnTexts/detail/Blocks.h"
 
 namespace warntexts::detail {
 namespace {

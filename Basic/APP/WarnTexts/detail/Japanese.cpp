@@ -1,5 +1,5 @@
 // The Japanese warning texts: ids 1 to 21 (the later ids stay English).
-#include "Blocks.h"
+#include "Basic/APP/WarnTexts/detail/Blocks.h"
 
 namespace warntexts::detail {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Blocks.h"
-#include "mfc/ModuleState.h"
+#include "Basic/APP/WarnTexts/detail/Blocks.h"
+#include "platform/mfc/ModuleState.h"
 
 namespace warntexts::detail {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "WarnTexts/WarnTexts.h"
-#include "mfc/StringTable.h"
-#include "win32/CodePage.h"
+#include "Basic/APP/WarnTexts/WarnTexts.h"
+#include "platform/mfc/StringTable.h"
+#include "platform/win32/CodePage.h"
 
 namespace {
 

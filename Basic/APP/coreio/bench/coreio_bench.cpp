@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "coreio/BinFileArchiver.h"
-#include "utilities/ErrorCodes.h"
-#include "win32/ByteOrder.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "platform/utilities/ErrorCodes.h"
+#include "platform/win32/ByteOrder.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Includes/OmbraException.h"
-#include "coreio/HeaderBinFileArchiver.h"
-#include "coreio/TagFileObject.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/TagFileObject.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "coreio/detail/FileHeader.h"
+#include "Basic/APP/coreio/detail/FileHeader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "coreio/BinFileArchiver.h"
-#include "coreio/DateAndTime.h"
-#include "win32/ByteOrder.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/DateAndTime.h"
+#include "platform/win32/ByteOrder.h"
 
 namespace coreio::detail {
 

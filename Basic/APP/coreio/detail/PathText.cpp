@@ -1,12 +1,12 @@
-#include "coreio/detail/PathText.h"
+#include "Basic/APP/coreio/detail/PathText.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
-#include "mfc/Exception.h"
-#include "utilities/Utilities.h"
-#include "win32/CodePage.h"
+#include "platform/mfc/Exception.h"
+#include "platform/utilities/Utilities.h"
+#include "platform/win32/CodePage.h"
 
 namespace coreio::detail {
 

@@ -1,4 +1,4 @@
-#include "coreio/detail/Raise.h"
+#include "Basic/APP/coreio/detail/Raise.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "coreio/detail/TextFormat.h"
+#include "Basic/APP/coreio/detail/TextFormat.h"
 
 #include <cstring>
 

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "Includes/OmbraException.h"
-#include "coreio/BinFileArchiver.h"
-#include "coreio/HeaderBinFileArchiver.h"
-#include "coreio/TagFileObject.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/TagFileObject.h"
 
 namespace {
 

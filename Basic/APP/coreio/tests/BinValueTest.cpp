@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "CoreIOTestSupport.h"
-#include "com/BStr.h"
-#include "coreio/BinFileArchiver.h"
-#include "win32/WinTypes.h"
+#include "Basic/APP/coreio/tests/CoreIOTestSupport.h"
+#include "platform/com/BStr.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "platform/win32/WinTypes.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "Includes/OmbraException.h"
-#include "com/Apartment.h"
-#include "com/BStr.h"
-#include "coreio/BinFileArchiver.h"
-#include "coreio/File64.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/BStr.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/File64.h"
 
 namespace coreio_test {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "CoreIOTestSupport.h"
-#include "coreio/File64.h"
-#include "mfc/File.h"
-#include "win32/File.h"
-#include "win32/Handle.h"
+#include "Basic/APP/coreio/tests/CoreIOTestSupport.h"
+#include "Basic/APP/coreio/File64.h"
+#include "platform/mfc/File.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 

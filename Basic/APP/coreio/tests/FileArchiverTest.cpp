@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "CoreIOTestSupport.h"
-#include "FakeLogger.h"
+#include "Basic/APP/coreio/tests/CoreIOTestSupport.h"
+#include "testing/fwhost/FakeLogger.h"
 #include "Includes/OmbraGlobals.h"
-#include "coreio/CoreIO.h"
-#include "mfc/MemFile.h"
-#include "win32/File.h"
+#include "Basic/APP/coreio/CoreIO.h"
+#include "platform/mfc/MemFile.h"
+#include "platform/win32/File.h"
 
 namespace {
 

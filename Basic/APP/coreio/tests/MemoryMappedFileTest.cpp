@@ -3,14 +3,14 @@
 #include <cstring>
 #include <string>
 
-#include "CoreIOTestSupport.h"
-#include "FakeLogger.h"
+#include "Basic/APP/coreio/tests/CoreIOTestSupport.h"
+#include "testing/fwhost/FakeLogger.h"
 #include "Includes/OmbraGlobals.h"
-#include "com/HResult.h"
-#include "coreio/File64.h"
-#include "coreio/MemoryMappedFile.h"
-#include "win32/FileMapping.h"
-#include "win32/Handle.h"
+#include "platform/com/HResult.h"
+#include "Basic/APP/coreio/File64.h"
+#include "Basic/APP/coreio/MemoryMappedFile.h"
+#include "platform/win32/FileMapping.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 

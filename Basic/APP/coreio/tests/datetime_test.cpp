@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "coreio/DateAndTime.h"
-#include "coreio/tests/tagfile_records.h"
-#include "win32/Clock.h"
+#include "Basic/APP/coreio/DateAndTime.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
+#include "platform/win32/Clock.h"
 
 namespace {
 

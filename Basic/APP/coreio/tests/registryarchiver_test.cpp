@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "coreio/RegistryArchiver.h"
-#include "coreio/tests/tagfile_records.h"
-#include "mfc/WinApp.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "Basic/APP/coreio/RegistryArchiver.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
+#include "platform/mfc/WinApp.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "Defines/AtlExt.h"
-#include "FwHost.h"
+#include "testing/fwhost/FwHost.h"
 #include "Includes/TagObjectImpl.h"
-#include "coreio/DateAndTime.h"
-#include "coreio/HeaderBinFileArchiver.h"
-#include "coreio/tests/tagfile_records.h"
+#include "Basic/APP/coreio/DateAndTime.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
 
 namespace {
 

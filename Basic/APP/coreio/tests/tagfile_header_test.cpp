@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "coreio/DateAndTime.h"
-#include "coreio/HeaderBinFileArchiver.h"
-#include "coreio/tests/tagfile_records.h"
+#include "Basic/APP/coreio/DateAndTime.h"
+#include "Basic/APP/coreio/HeaderBinFileArchiver.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
 
 namespace {
 

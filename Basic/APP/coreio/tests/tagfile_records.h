@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "Includes/OmbraException.h"
-#include "coreio/BinFileArchiver.h"
-#include "coreio/TagFileObject.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Basic/APP/coreio/TagFileObject.h"
 
 namespace tagfile_test {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Defines/AtlExt.h"
-#include "coreio/tests/tagfile_records.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "coreio/TextFileArchiver.h"
-#include "coreio/tests/tagfile_records.h"
+#include "Basic/APP/coreio/TextFileArchiver.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
 
 namespace {
 

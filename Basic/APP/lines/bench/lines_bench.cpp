@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "Defines/AtlExt.h"
-#include "LineKit.h"
-#include "TestHome.h"
-#include "com/Activation.h"
-#include "com/Apartment.h"
-#include "lines/LineContent.h"
-#include "lines/LineDataItf.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "testing/TestHome.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
+#include "testing/lines/LineContent.h"
+#include "Basic/APP/lines/LineDataItf.h"
 
 using lines::LineContent;
 

@@ -8,8 +8,8 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/TDErrorImpl.h"
-#include "LineKitError.h"
-#include "lines/LineDataItf.h"
+#include "Basic/APP/Modifier/linekit/LineKitError.h"
+#include "Basic/APP/lines/LineDataItf.h"
 
 namespace lines_detail {
 

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "LineKit.h"
-#include "LineT.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "Basic/APP/lines/detail/LineT.h"
 
 using lines_detail::Raise;
 using lines_detail::SegmentWalk;

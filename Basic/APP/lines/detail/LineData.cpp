@@ -1,11 +1,11 @@
 // CLineData: creation, the line set, handing out lines and re-initialising them.
-#include "LineData.h"
+#include "Basic/APP/lines/detail/LineData.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "LineT.h"
-#include "com/Marshal.h"
+#include "Basic/APP/lines/detail/LineT.h"
+#include "platform/com/Marshal.h"
 
 using lines_detail::Raise;
 

@@ -15,9 +15,9 @@
 
 #include "Includes/OmbraItf.h"
 #include "Includes/TDErrorImpl.h"
-#include "LineBase.h"
-#include "com/AtlCom.h"
-#include "lines/LineDataItf.h"
+#include "Basic/APP/lines/detail/LineBase.h"
+#include "platform/com/AtlCom.h"
+#include "Basic/APP/lines/LineDataItf.h"
 
 namespace lines_detail {
 

@@ -1,13 +1,13 @@
 // The ILineData methods of CLineT<unit> but Check (LineCheck.cpp).
-#include "LineT.h"
+#include "Basic/APP/lines/detail/LineT.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 
-#include "LineKit.h"
-#include "com/AtlBase.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "platform/com/AtlBase.h"
 
 using lines_detail::Raise;
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "LineBase.h"
+#include "Basic/APP/lines/detail/LineBase.h"
 
 namespace lines_detail {
 

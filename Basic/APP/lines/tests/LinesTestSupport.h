@@ -12,11 +12,11 @@
 
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraItf.h"
-#include "LineKit.h"
-#include "com/Activation.h"
-#include "com/Apartment.h"
-#include "com/AtlBase.h"
-#include "lines/LineDataItf.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/AtlBase.h"
+#include "Basic/APP/lines/LineDataItf.h"
 
 namespace linestest {
 

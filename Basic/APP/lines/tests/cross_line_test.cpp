@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "LinesTestSupport.h"
-#include "lines/LineContent.h"
-#include "lines/LineModel.h"
-#include "lines/RecordingLine.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
+#include "testing/lines/LineContent.h"
+#include "testing/lines/LineModel.h"
+#include "testing/lines/RecordingLine.h"
 
 using namespace linestest;
 using lines::RecordingLine;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LinesTestSupport.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
 
 using namespace linestest;
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Defines/TypeLibModules.h"
-#include "LinesTestSupport.h"
-#include "com/Marshal.h"
-#include "win32/Registry.h"
-#include "win32/WinError.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
+#include "platform/com/Marshal.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 using namespace linestest;
 

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <vector>
 
-#include "LinesTestSupport.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
+#include "testing/lines/LineModel.h"
 
 using namespace linestest;
 

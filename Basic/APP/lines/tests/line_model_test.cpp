@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "LinesTestSupport.h"
-#include "lines/LineContent.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
+#include "testing/lines/LineContent.h"
+#include "testing/lines/LineModel.h"
 
 using namespace linestest;
 using lines::LineContent;

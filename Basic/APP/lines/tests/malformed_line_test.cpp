@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "LinesTestSupport.h"
-#include "lines/LineContent.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/lines/tests/LinesTestSupport.h"
+#include "testing/lines/LineContent.h"
+#include "testing/lines/LineModel.h"
 
 using namespace linestest;
 

@@ -1,6 +1,6 @@
-#include "TestModule.h"
+#include "platform/mfc/tests/module/TestModule.h"
 
-#include "mfc/StringTable.h"
+#include "platform/mfc/StringTable.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // ("TESTMODULE.DLL") and string table (id 100: "module text" in English).
 #pragma once
 
-#include "mfc/ModuleState.h"
-#include "mfc/String.h"
-#include "mfc/WinApp.h"
+#include "platform/mfc/ModuleState.h"
+#include "platform/mfc/String.h"
+#include "platform/mfc/WinApp.h"
 
 extern "C" {
 AFX_MODULE_STATE* TestModule_GetStaticModuleState();

@@ -1,5 +1,5 @@
 // The reference formulas, each written as the formula reads.
-#include "reference/Reference.h"
+#include "Basic/APP/MathKit/tests/reference/Reference.h"
 
 #include <algorithm>
 

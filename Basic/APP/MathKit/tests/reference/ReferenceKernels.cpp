@@ -1,10 +1,10 @@
 // The reference drivers: every kernel as a pixel-by-pixel walk over its clipped rectangle.
-#include "reference/ReferenceKernels.h"
+#include "Basic/APP/MathKit/tests/reference/ReferenceKernels.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "reference/Reference.h"
+#include "Basic/APP/MathKit/tests/reference/Reference.h"
 
 namespace ref {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "MathKitKernels.h"  // _EMotionCopyMode only
+#include "Basic/APP/MathKit/MathKitKernels.h"  // _EMotionCopyMode only
 
 namespace ref {
 

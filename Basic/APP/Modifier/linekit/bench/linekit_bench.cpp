@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "LineKit.h"
-#include "lines/LineContent.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "testing/lines/LineContent.h"
+#include "testing/lines/LineModel.h"
 
 using lines::LineContent;
 using lines::OwnedLine;

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LineKit.h"
-#include "detail/Walk.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "Basic/APP/Modifier/linekit/detail/Walk.h"
 
 namespace linekit::detail {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "detail/Units.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
 
 namespace linekit::detail {
 

@@ -1,4 +1,4 @@
-#include "detail/Support.h"
+#include "Basic/APP/Modifier/linekit/detail/Support.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LineKitError.h"
+#include "Basic/APP/Modifier/linekit/LineKitError.h"
 
 namespace linekit::detail {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "LineKit.h"
-#include "detail/Units.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "Basic/APP/Modifier/linekit/detail/Units.h"
 
 namespace linekit::detail {
 

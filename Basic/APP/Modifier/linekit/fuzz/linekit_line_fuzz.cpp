@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "LineKit.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "testing/lines/LineModel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "LineTestSupport.h"
+#include "Basic/APP/Modifier/linekit/tests/LineTestSupport.h"
 
 using lines::LineErrorOf;
 using lines::OwnedLine;

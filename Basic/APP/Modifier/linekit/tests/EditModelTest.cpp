@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "LineTestSupport.h"
+#include "Basic/APP/Modifier/linekit/tests/LineTestSupport.h"
 
 using lines::LineContent;
 using lines::LineModel;

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "LineTestSupport.h"
+#include "Basic/APP/Modifier/linekit/tests/LineTestSupport.h"
 
 namespace {
 std::atomic<int> g_failIn{-1};

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "LineKit.h"
-#include "lines/LineContent.h"
-#include "lines/LineModel.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "testing/lines/LineContent.h"
+#include "testing/lines/LineModel.h"
 
 namespace linetest {
 
