@@ -1,9 +1,15 @@
-# tarvo_add_fuzzer(name SOURCES ... [LIBS ...] CORPUS dir)
-# The sources define LLVMFuzzerTestOneInput. With clang and TARVO_FUZZ a libFuzzer binary
-# <name>_fuzzer is built; in every build <name>_replay runs the input through the same entry
-# for each file of fuzz/corpus/<name>/ and fuzz/regressions/<name>/, and CTest runs it.
+# tarvo_add_fuzzer(name SOURCES ... [LIBS ...])
+# Each deliverable keeps its fuzz targets in its own fuzz/ folder, named <deliverable>_<input>. The
+# sources define LLVMFuzzerTestOneInput. With clang and TARVO_FUZZ a libFuzzer binary <name>_fuzzer
+# is built; in every build <name>_replay runs the same entry over each file of fuzz/corpus/<name>/
+# and fuzz/regressions/<name>/ of the registering folder, and CTest runs it as fuzz_replay.<name>.
+# The replay fails when the corpus folder is missing or empty, so a mistyped name cannot leave a
+# target unexercised; the regressions folder is optional.
 function(tarvo_add_fuzzer name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tarvo_add_fuzzer(${name}): unknown arguments ${A_UNPARSED_ARGUMENTS}")
+  endif()
   if(TARVO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${name}_fuzzer ${A_SOURCES})
     target_compile_options(${name}_fuzzer PRIVATE -fsanitize=fuzzer)
@@ -13,10 +19,7 @@ function(tarvo_add_fuzzer name)
   add_executable(${name}_replay ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
   tarvo_warnings(${name}_replay)
   target_link_libraries(${name}_replay PRIVATE ${A_LIBS})
-  set(dirs)
-  if(A_CORPUS)
-    list(APPEND dirs ${A_CORPUS})
-  endif()
-  list(APPEND dirs ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${CMAKE_SOURCE_DIR}/fuzz/regressions/${name})
-  add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${dirs})
+  add_test(NAME fuzz_replay.${name}
+           COMMAND ${name}_replay ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${name}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/${name})
 endfunction()
