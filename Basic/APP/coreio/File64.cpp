@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/LastError.h"
@@ -448,11 +450,9 @@ CString CFile64::GetFileName() const
     int start = length;
     while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':')
         --start;
-    int count = std::min(length - start, kMaxFileNameLength);
-    // Never cut inside a UTF-8 sequence.
-    while (count > 0 && count < length - start && (static_cast<unsigned char>(path[start + count]) & 0xC0) == 0x80)
-        --count;
-    return CString(path + start, count);
+    std::string_view name = win32::CutUtf8(std::string_view(path + start, static_cast<size_t>(length - start)),
+                                           kMaxFileNameLength);
+    return CString(name.data(), static_cast<int>(name.size()));
 }
 
 CString CFile64::GetFileTitle() const
