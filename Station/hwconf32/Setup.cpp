@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Station/hwconf32/detail/SetupState.h"
+#include "platform/win32/CodePage.h"
 
 using hwconf32::kGlobalSection;
 using hwconf32::kSettingsProfile;
@@ -48,13 +49,7 @@ LPCTSTR CSetup::CurrentDeviceName()
 {
     char* buffer = hwconf32::DeviceBuffer();
     const char* name = m_Device.GetString();
-    size_t length = std::strlen(name);
-    if (length > hwconf32::kDeviceNameLength) {
-        length = hwconf32::kDeviceNameLength;
-        // Never cut a UTF-8 character in two: back off over its continuation bytes.
-        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0u) == 0x80u)
-            --length;
-    }
+    const size_t length = win32::CutUtf8(name, hwconf32::kDeviceNameLength).size();
     std::memcpy(buffer, name, length);
     std::memset(buffer + length, 0, hwconf32::kDeviceNameLength + 1 - length);
     return buffer;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
 #include "platform/win32/WinError.h"
 
@@ -20,10 +21,7 @@ BOOL CopyMessage(const char* text, LPSTR lpszError, UINT nMaxError)
 {
     if (!lpszError || nMaxError == 0)
         return FALSE;
-    size_t length = std::min<size_t>(std::strlen(text), nMaxError - 1);
-    // Never cut inside a UTF-8 character.
-    while (length > 0 && length < std::strlen(text) && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
+    size_t length = win32::CutUtf8(text, nMaxError - 1).size();
     std::memcpy(lpszError, text, length);
     lpszError[length] = '\0';
     return TRUE;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "platform/mfc/FileOpenFlags.h"
 #include "platform/mfc/detail/FileNames.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -115,28 +117,13 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         return fail(ERROR_INVALID_NAME);
     m_strFileName = mfc::detail::FullPathOf(lpszFileName);
 
-    DWORD access;
-    switch (nOpenFlags & 3) {
-    case modeRead: access = GENERIC_READ; break;
-    case modeWrite: access = GENERIC_WRITE; break;
-    case modeReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
-    default: return fail(ERROR_INVALID_PARAMETER);
-    }
-    DWORD share;
-    switch (nOpenFlags & 0x70) {
-    case shareCompat:
-    case shareExclusive: share = 0; break;
-    case shareDenyWrite: share = FILE_SHARE_READ; break;
-    case shareDenyRead: share = FILE_SHARE_WRITE; break;
-    case shareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    default: return fail(ERROR_INVALID_PARAMETER);
-    }
-    DWORD creation = OPEN_EXISTING;
-    if (nOpenFlags & modeCreate)
-        creation = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
-    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, (nOpenFlags & modeNoInherit) ? FALSE : TRUE};
+    std::optional<mfc::FileOpenArguments> arguments = mfc::FileOpenArgumentsOf(nOpenFlags);
+    if (!arguments)
+        return fail(ERROR_INVALID_PARAMETER);
+    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, arguments->inheritHandle};
 
-    HANDLE handle = CreateFile(lpszFileName, access, share, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFile(lpszFileName, arguments->access, arguments->share, &security, arguments->creation,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return fail(error ? static_cast<LONG>(error) : ERROR_GEN_FAILURE);

@@ -104,8 +104,8 @@ LPSTR CStdioFile::ReadString(LPSTR lpsz, UINT nMax)
     for (size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
         unsigned char b = static_cast<unsigned char>(piece[piece.size() - back]);
         if ((b & 0xC0) != 0x80) {
-            size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            if (need > back)
+            // Left out of the check only when the bytes are a well-formed start of a character.
+            if (win32::Utf8SequenceLength(b) > back && win32::DecodeUtf8(piece, piece.size() - back).length == back)
                 whole = piece.size() - back;
             break;
         }

@@ -10,6 +10,7 @@
 #include "platform/mfc/ModuleState.h"
 #include "platform/mfc/StringTable.h"
 #include "platform/mfc/detail/Utf8Case.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
 
 namespace {
@@ -42,19 +43,6 @@ int CompareBytes(LPCSTR a, LPCSTR b)
 {
     int result = std::strcmp(a ? a : "", b ? b : "");
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
-}
-
-// Length in bytes of the UTF-8 sequence at text[i], or 1 for a byte that starts none.
-size_t SequenceLength(const char* text, size_t i, size_t length)
-{
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 1;
-    if (b >= 0xF5 || i + n > length)
-        return 1;
-    for (size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return n;
 }
 
 }  // namespace
@@ -325,11 +313,14 @@ void CString::MakeLower()
 
 void CString::MakeReverse()
 {
-    // Reverses characters, keeping each UTF-8 sequence in its own order.
+    // Reverses characters, keeping each well-formed UTF-8 sequence in its own order; the bytes
+    // of a malformed one are reversed one by one.
     std::string reversed(static_cast<size_t>(m_nDataLength), '\0');
     size_t length = static_cast<size_t>(m_nDataLength);
+    std::string_view text(m_pchData, length);
     for (size_t i = 0; i < length;) {
-        size_t n = SequenceLength(m_pchData, i, length);
+        win32::Utf8Char c = win32::DecodeUtf8(text, i);
+        size_t n = c.valid ? c.length : 1;
         std::memcpy(reversed.data() + (length - i - n), m_pchData + i, n);
         i += n;
     }

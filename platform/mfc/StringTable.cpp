@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
 
@@ -125,10 +126,7 @@ int LoadString(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
         SetLastError(kErrorResourceNameNotFound);
         return 0;
     }
-    size_t full = std::strlen(text);
-    size_t length = std::min<size_t>(full, static_cast<size_t>(cchBufferMax) - 1);
-    while (length > 0 && length < full && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;  // never cut inside a UTF-8 character
+    size_t length = win32::CutUtf8(text, static_cast<size_t>(cchBufferMax) - 1).size();
     std::memcpy(lpBuffer, text, length);
     lpBuffer[length] = '\0';
     return static_cast<int>(length);

@@ -36,56 +36,6 @@ int CharToCp1252(char32_t c)
     return -1;
 }
 
-// Decodes one UTF-8 sequence at text[pos]. Returns the character and advances pos; for a
-// malformed sequence returns -1 and advances over its maximal valid prefix (at least one byte),
-// so that each malformed part becomes one U+FFFD, as Unicode recommends.
-long DecodeUtf8(std::string_view text, size_t& pos)
-{
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    int length;
-    char32_t c;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;  // no overlong forms
-        if (lead == 0xED)
-            high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        ++pos;
-        return -1;
-    }
-    ++pos;
-    for (int i = 1; i < length; ++i) {
-        if (pos >= text.size())
-            return -1;
-        unsigned char next = byte(pos);
-        unsigned char lo = i == 1 ? low : 0x80;
-        unsigned char hi = i == 1 ? high : 0xBF;
-        if (next < lo || next > hi)
-            return -1;
-        c = (c << 6) | (next & 0x3F);
-        ++pos;
-    }
-    return static_cast<long>(c);
-}
-
 // Decodes one UTF-16 character at text[pos]: a pair, a single unit, or -1 for a lone surrogate.
 long DecodeUtf16(std::u16string_view text, size_t& pos)
 {
@@ -136,13 +86,14 @@ bool Utf8To16(std::string_view in, bool strict, std::u16string& out)
     out.reserve(in.size());
     size_t pos = 0;
     while (pos < in.size()) {
-        long c = DecodeUtf8(in, pos);
-        if (c < 0) {
+        win32::Utf8Char c = win32::DecodeUtf8(in, pos);
+        pos += c.length;
+        if (!c.valid) {
             if (strict)
                 return false;
-            c = kReplacement;
+            c.code = kReplacement;
         }
-        AppendUtf16(out, static_cast<char32_t>(c));
+        AppendUtf16(out, c.code);
     }
     return true;
 }
@@ -352,8 +303,9 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8)
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
-        long c = DecodeUtf8(utf8, pos);
-        int byte = c < 0 ? -1 : CharToCp1252(static_cast<char32_t>(c));
+        Utf8Char c = DecodeUtf8(utf8, pos);
+        pos += c.length;
+        int byte = c.valid ? CharToCp1252(c.code) : -1;
         if (byte < 0)
             return std::nullopt;
         out.push_back(static_cast<char>(byte));
@@ -385,6 +337,46 @@ std::optional<std::string> Utf16ToCp1252(std::u16string_view utf16)
     return out;
 }
 
+Utf8Char DecodeUtf8(std::string_view text, size_t pos)
+{
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    size_t length = Utf8SequenceLength(lead);
+    if (length == 1)
+        return {lead, 1, true};
+    if (length == 0)
+        return {0, 1, false};
+    char32_t c = lead & (0x7F >> length);
+    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+    if (lead == 0xE0)
+        low = 0xA0;  // no overlong forms
+    else if (lead == 0xED)
+        high = 0x9F;  // no surrogates
+    else if (lead == 0xF0)
+        low = 0x90;  // no overlong forms
+    else if (lead == 0xF4)
+        high = 0x8F;  // nothing above U+10FFFF
+    for (size_t i = 1; i < length; ++i) {
+        if (pos + i >= text.size())
+            return {0, i, false};
+        unsigned char next = byte(pos + i);
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return {0, i, false};
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length, true};
+}
+
+std::string_view CutUtf8(std::string_view text, size_t limit)
+{
+    if (limit >= text.size())
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     size_t pos = 0;
@@ -393,8 +385,10 @@ bool IsValidUtf8(std::string_view bytes)
             ++pos;
             continue;
         }
-        if (DecodeUtf8(bytes, pos) < 0)
+        Utf8Char c = DecodeUtf8(bytes, pos);
+        if (!c.valid)
             return false;
+        pos += c.length;
     }
     return true;
 }

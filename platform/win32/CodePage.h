@@ -16,6 +16,7 @@
 // Everything here is stateless and safe from any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,41 @@ std::optional<std::string> Utf16ToCp1252(std::u16string_view utf16);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+
+// Length of the UTF-8 sequence a lead byte starts: 1 for ASCII, 2 for C2..DF, 3 for E0..EF, 4 for
+// F0..F4, and 0 for a byte that starts none (a continuation byte 80..BF, C0, C1, F5..FF).
+constexpr size_t Utf8SequenceLength(unsigned char lead) noexcept
+{
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// One character read from UTF-8 text.
+struct Utf8Char {
+    char32_t code = 0;   // the code point; 0 when not valid
+    size_t length = 0;   // bytes taken, at least 1
+    bool valid = false;  // a well-formed sequence
+};
+
+// Reads the character at text[pos] (pos < text.size()). A well-formed sequence gives its code
+// point and length. A malformed one (bad lead byte, missing or wrong continuation byte, overlong
+// form, surrogate, above U+10FFFF) gives valid false and the length of its maximal well-formed
+// prefix, at least one byte, so that a reader replacing each malformed part with one U+FFFD
+// advances as Unicode recommends. A sequence cut short by the end of the text is malformed, and
+// its length then reaches the end.
+Utf8Char DecodeUtf8(std::string_view text, size_t pos = 0);
+
+// The longest prefix of at most `limit` bytes that does not split a character: a cut that would
+// fall on a continuation byte moves back over all of them and drops the sequence's lead byte
+// too. Text no longer than the limit comes back whole, whatever its bytes.
+std::string_view CutUtf8(std::string_view text, size_t limit);
 
 // A line of a text file we read (INI files, logs, job and list files): returned as it is when it
 // is valid UTF-8, else read as Windows-1252 and returned in UTF-8. Never fails.

@@ -251,17 +251,6 @@ void FormatFloat(std::string& out, const Directive& d, double value)
     Emit(out, d, prefix, body, finite && d.zero && !d.left);
 }
 
-// Appends at most `limit` bytes of UTF-8 (all when limit < 0) without splitting a character.
-std::string_view CutUtf8(std::string_view text, int limit)
-{
-    if (limit < 0 || static_cast<size_t>(limit) >= text.size())
-        return text;
-    size_t end = static_cast<size_t>(limit);
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return text.substr(0, end);
-}
-
 bool IsWide(const Directive& d)
 {
     if (d.size == FormatSize::Long || d.size == FormatSize::Wide)
@@ -416,7 +405,9 @@ bool Run(std::string& out, const char* format, va_list args)
             if (IsWide(d)) {
                 const char16_t* text = va_arg(args, const char16_t*);
                 std::string body = text ? Utf16ToUtf8(text) : std::string("(null)");
-                Emit(out, d, {}, CutUtf8(body, d.precision), d.zero && !d.left);
+                // A precision cuts the text to that many bytes, never inside a character.
+                std::string_view cut = d.precision < 0 ? body : CutUtf8(body, static_cast<size_t>(d.precision));
+                Emit(out, d, {}, cut, d.zero && !d.left);
             } else {
                 const char* text = va_arg(args, const char*);
                 if (!text)

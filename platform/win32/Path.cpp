@@ -323,13 +323,11 @@ std::string FoldNameCase(std::string_view name)
             continue;
         }
         // Two-byte sequences hold every letter that folds; decode those, copy anything else.
-        if ((c & 0xE0) == 0xC0 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
-            char32_t code = (char32_t{c & 0x1Fu} << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
-            if (code >= 0x80) {
-                AppendUtf8(out, UpperOf(code));
-                i += 2;
-                continue;
-            }
+        Utf8Char decoded = DecodeUtf8(name, i);
+        if (decoded.valid && decoded.length == 2) {
+            AppendUtf8(out, UpperOf(decoded.code));
+            i += 2;
+            continue;
         }
         out += name[i];
         ++i;
@@ -348,12 +346,11 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name)
         return true;
     std::string p = FoldNameCase(pattern);
     std::string n = FoldNameCase(name);
-    // Iterative match with one back-tracking point for the last '*'; '?' takes one byte, or a
-    // whole UTF-8 sequence.
+    // Iterative match with one back-tracking point for the last '*'; '?' takes one character:
+    // a whole well-formed UTF-8 sequence, or one byte of a malformed one.
     auto charLength = [](const std::string& s, size_t i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-        return std::min(length, s.size() - i);
+        Utf8Char c = DecodeUtf8(s, i);
+        return c.valid ? c.length : size_t{1};
     };
     size_t pi = 0, ni = 0, starP = std::string::npos, starN = 0;
     while (ni < n.size()) {

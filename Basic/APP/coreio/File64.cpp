@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string_view>
 
+#include "platform/mfc/FileOpenFlags.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/LastError.h"
@@ -14,12 +18,6 @@ IMPLEMENT_DYNAMIC(CFile64, CObject)
 
 namespace {
 
-constexpr UINT kModeCreate = 0x1000;
-constexpr UINT kModeNoTruncate = 0x2000;
-constexpr UINT kModeNoInherit = 0x0080;
-constexpr UINT kShareMask = 0x0070;
-constexpr UINT kShareExclusive = 0x0010;
-constexpr UINT kShareDenyWrite = 0x0020;
 // Bytes read ahead in one call. Large enough that a stream of small values costs a system call
 // per 64 KiB, small enough to stay in the cache.
 constexpr DWORD kReadAheadSize = 64 * 1024;
@@ -120,28 +118,13 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     if (!lpszFileName || !*lpszFileName)
         return fail(ERROR_INVALID_NAME);
 
-    DWORD access;
-    switch (nOpenFlags & 3) {
-    case 0: access = GENERIC_READ; break;
-    case 1: access = GENERIC_WRITE; break;
-    case 2: access = GENERIC_READ | GENERIC_WRITE; break;
-    default: return fail(ERROR_INVALID_PARAMETER);
-    }
-    DWORD share;
-    switch (nOpenFlags & kShareMask) {
-    case 0x00:
-    case 0x10: share = 0; break;
-    case 0x20: share = FILE_SHARE_READ; break;
-    case 0x30: share = FILE_SHARE_WRITE; break;
-    case 0x40: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    default: return fail(ERROR_INVALID_PARAMETER);
-    }
-    DWORD creation = OPEN_EXISTING;
-    if (nOpenFlags & kModeCreate)
-        creation = (nOpenFlags & kModeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
-    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, (nOpenFlags & kModeNoInherit) ? FALSE : TRUE};
+    std::optional<mfc::FileOpenArguments> arguments = mfc::FileOpenArgumentsOf(nOpenFlags);
+    if (!arguments)
+        return fail(ERROR_INVALID_PARAMETER);
+    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, arguments->inheritHandle};
 
-    HANDLE handle = CreateFile(lpszFileName, access, share, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFile(lpszFileName, arguments->access, arguments->share, &security, arguments->creation,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return fail(error ? static_cast<LONG>(error) : ERROR_GEN_FAILURE);
@@ -156,10 +139,9 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     auto tracking = std::unique_ptr<Tracking>(new (std::nothrow) Tracking);
     if (!tracking)
         return TRUE;
-    UINT shareBits = nOpenFlags & kShareMask;
-    bool othersCannotWrite = shareBits == 0 || shareBits == kShareExclusive || shareBits == kShareDenyWrite;
+    bool othersCannotWrite = (arguments->share & FILE_SHARE_WRITE) == 0;
     tracking->keepsLength = othersCannotWrite;
-    if (othersCannotWrite && (access & GENERIC_READ)) {
+    if (othersCannotWrite && (arguments->access & GENERIC_READ)) {
         tracking->buffer.reset(new (std::nothrow) BYTE[kReadAheadSize]);
         tracking->readAhead = tracking->buffer != nullptr;
     }
@@ -448,11 +430,9 @@ CString CFile64::GetFileName() const
     int start = length;
     while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':')
         --start;
-    int count = std::min(length - start, kMaxFileNameLength);
-    // Never cut inside a UTF-8 sequence.
-    while (count > 0 && count < length - start && (static_cast<unsigned char>(path[start + count]) & 0xC0) == 0x80)
-        --count;
-    return CString(path + start, count);
+    std::string_view name = win32::CutUtf8(std::string_view(path + start, static_cast<size_t>(length - start)),
+                                           kMaxFileNameLength);
+    return CString(name.data(), static_cast<int>(name.size()));
 }
 
 CString CFile64::GetFileTitle() const

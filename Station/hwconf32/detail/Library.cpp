@@ -9,6 +9,7 @@
 
 #include "Station/StationUIBase/INIData.h"
 #include "Station/trverr32/Trverr32.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
 
 namespace hwconf32 {
@@ -26,10 +27,8 @@ WORD CopyText(char* buffer, int length, const char* text)
 {
     const size_t whole = text != nullptr ? std::strlen(text) : 0;
     if (buffer != nullptr && length > 0) {
-        size_t copied = std::min(whole, static_cast<size_t>(length) - 1);
-        if (copied < whole)
-            while (copied > 0 && (static_cast<unsigned char>(text[copied]) & 0xC0u) == 0x80u)
-                --copied;
+        const size_t copied = win32::CutUtf8(std::string_view(text != nullptr ? text : "", whole),
+                                             static_cast<size_t>(length) - 1).size();
         if (copied > 0)
             std::memcpy(buffer, text, copied);
         buffer[copied] = '\0';

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/win32/CodePage.h"
+
 namespace trverr32 {
 namespace {
 
@@ -110,13 +112,7 @@ std::string EscapeUnknownConversions(const char* format)
 
 void CutText(std::string& text, size_t limit)
 {
-    if (text.size() <= limit)
-        return;
-    size_t end = limit;
-    // Step back over continuation bytes (10xxxxxx) so no character is split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
+    text.resize(win32::CutUtf8(text, limit).size());
 }
 
 }  // namespace trverr32

@@ -1,5 +1,7 @@
 #include "platform/mfc/detail/Utf8Case.h"
 
+#include "platform/win32/CodePage.h"
+
 namespace mfc::detail {
 namespace {
 
@@ -46,10 +48,9 @@ void MapInPlace(char* text, size_t length, Map map)
             continue;
         }
         // Code points up to U+017F are two-byte sequences with lead bytes C2..C5.
-        if (b >= 0xC2 && b <= 0xC5 && i + 1 < length &&
-            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-            char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            char32_t mapped = map(c);
+        win32::Utf8Char c = win32::DecodeUtf8(std::string_view(text, length), i);
+        if (c.valid && c.length == 2 && c.code <= 0x17F) {
+            char32_t mapped = map(c.code);
             if (mapped >= 0x80 && mapped <= 0x17F) {
                 text[i] = static_cast<char>(0xC0 | (mapped >> 6));
                 text[i + 1] = static_cast<char>(0x80 | (mapped & 0x3F));

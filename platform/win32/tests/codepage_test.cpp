@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/LastError.h"
@@ -179,6 +180,96 @@ TEST(CodePage, TextLineIsUtf8OrElse1252)
     // One bad byte makes the whole line 1252, so valid UTF-8 parts are read as 1252 too.
     EXPECT_EQ(win32::DecodeTextLine("\xC3\xBC\xFC"), "\xC3\x83\xC2\xBC\xC3\xBC");
     EXPECT_EQ(win32::DecodeTextLine(""), "");
+}
+
+TEST(CodePage, Utf8SequenceLengthByLeadByte)
+{
+    struct Case {
+        unsigned char lead;
+        size_t length;
+    } cases[] = {
+        {0x00, 1}, {0x41, 1}, {0x7F, 1},  // ASCII
+        {0x80, 0}, {0xBF, 0},             // continuation bytes
+        {0xC0, 0}, {0xC1, 0},             // would only start overlong forms
+        {0xC2, 2}, {0xDF, 2}, {0xE0, 3}, {0xEF, 3}, {0xF0, 4}, {0xF4, 4},
+        {0xF5, 0}, {0xFF, 0},             // beyond U+10FFFF
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::Utf8SequenceLength(c.lead), c.length) << std::hex << int{c.lead};
+    static_assert(win32::Utf8SequenceLength(0xE2) == 3);
+}
+
+TEST(CodePage, DecodeUtf8ReadsOneCharacterOrItsMalformedPrefix)
+{
+    struct Case {
+        const char* name;
+        std::string_view text;
+        size_t pos;
+        bool valid;
+        char32_t code;
+        size_t length;
+    } cases[] = {
+        {"ascii", "A", 0, true, U'A', 1},
+        {"two bytes", "\xC3\xA9", 0, true, 0xE9, 2},
+        {"three bytes", "\xE2\x82\xAC", 0, true, 0x20AC, 3},
+        {"four bytes", "\xF0\x9F\x98\x80", 0, true, 0x1F600, 4},
+        {"highest", "\xF4\x8F\xBF\xBF", 0, true, 0x10FFFF, 4},
+        {"at a position", "a\xC3\xA9z", 1, true, 0xE9, 2},
+        {"nul", std::string_view("\0", 1), 0, true, 0, 1},
+        {"continuation as start", "\xE2\x82\xAC", 1, false, 0, 1},
+        {"lead C0", "\xC0\xAF", 0, false, 0, 1},
+        {"lead F5", "\xF5\x80\x80\x80", 0, false, 0, 1},
+        {"lead FF", "\xFF", 0, false, 0, 1},
+        {"overlong three", "\xE0\x80\xAF", 0, false, 0, 1},
+        {"overlong four", "\xF0\x8F\xBF\xBF", 0, false, 0, 1},
+        {"surrogate", "\xED\xA0\x80", 0, false, 0, 1},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", 0, false, 0, 1},
+        {"ascii where a continuation belongs", "\xC3" "A", 0, false, 0, 1},
+        {"bad third byte", "\xE2\x82" "A", 0, false, 0, 2},
+        {"bad fourth byte", "\xF0\x9F\x98\xC3", 0, false, 0, 3},
+        {"cut short by the end", "\xE2\x82", 0, false, 0, 2},
+        {"four cut short", "\xF0\x9F\x98", 0, false, 0, 3},
+        {"lead at the end", "a\xC3", 1, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        win32::Utf8Char decoded = win32::DecodeUtf8(c.text, c.pos);
+        EXPECT_EQ(decoded.valid, c.valid) << c.name;
+        EXPECT_EQ(decoded.code, c.code) << c.name;
+        EXPECT_EQ(decoded.length, c.length) << c.name;
+    }
+}
+
+TEST(CodePage, CutUtf8NeverSplitsACharacter)
+{
+    struct Case {
+        std::string_view text;
+        size_t limit;
+        std::string_view kept;
+    } cases[] = {
+        {"", 0, ""},
+        {"abc", 0, ""},
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},  // exact fit
+        {"abc", 9, "abc"},
+        {"a\xC3\xA9", 2, "a"},  // inside a two-byte sequence
+        {"a\xC3\xA9", 3, "a\xC3\xA9"},
+        {"\xC3\xA9", 1, ""},
+        {"a\xE2\x82\xAC", 2, "a"},  // inside a three-byte sequence
+        {"a\xE2\x82\xAC", 3, "a"},
+        {"a\xE2\x82\xAC" "b", 4, "a\xE2\x82\xAC"},
+        {"a\xF0\x9F\x98\x80", 2, "a"},  // inside a four-byte sequence
+        {"a\xF0\x9F\x98\x80", 4, "a"},
+        {"a\xF0\x9F\x98\x80", 5, "a\xF0\x9F\x98\x80"},
+        // The cut only steps back over continuation bytes; it does not validate what it keeps.
+        {"a\xFF" "b", 2, "a\xFF"},            // an invalid lead byte stands alone
+        {"a\xC3" "b", 2, "a\xC3"},            // so does a lead byte without its continuation
+        {"a\x80" "b", 2, "a\x80"},            // a stray continuation byte before the cut stays
+        {"a\x80" "b", 1, ""},                 // one at the cut goes back to the byte before it
+        {"ab\x80\x80\x80\x80" "c", 4, "a"},  // however many there are
+        {"a\xE2\x82", 5, "a\xE2\x82"},        // text within the limit comes back whole
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::CutUtf8(c.text, c.limit), c.kept) << c.text << " / " << c.limit;
 }
 
 }  // namespace
