@@ -1,9 +1,16 @@
 // The coordinate module (CoordUnit) as the service locator and its callers reach it: a
 // coordinate pair (ICoordPair), and the pool of pairs (ICoordPool) that the host registers and
-// DllGetCoordPair lends from. Of the pair only the methods called so far are declared by name,
-// each at its slot; the ReservedNN placeholders keep the slots before them where the pair has its
-// own methods (the coordinate module's issue puts those in, and the slots after 54). Every method
-// returns an HRESULT. Declarations only.
+// DllGetCoordPair lends from. The pair is declared as far as its callers use it: those methods
+// by name, each at its slot; the ReservedNN slots between them are placeholders, and nothing
+// after slot 54 is declared. The pool is declared whole. Every method returns an HRESULT.
+// Declarations only.
+//
+// Threads: the pool and its pairs are apartment-threaded and take no lock; their methods run on
+// the thread of the apartment that made them. Any other thread gets the pool from
+// DllGetCoordPool or a pair from DllGetCoordPair(SetRes), safe from any thread, as a pointer
+// valid in its own apartment: a proxy whose calls wait until the owner's thread pumps messages.
+// So a caller holds no lock that the owner's thread may wait for, and passes a pointer to
+// another apartment only through the Global Interface Table.
 #pragma once
 
 #include "Defines/TypeLibIids.h"

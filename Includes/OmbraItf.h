@@ -1,9 +1,12 @@
 // The framework interfaces of the shared type library that the component kit implements: the
 // error interface ITDError, the creation interface IOmbraCreate, the tagged-record face
 // ITagObject, the explicit teardown IFinalDestroy, and the observer faces IObserving and
-// IObserverSink. Every framework coclass answers ITDError; the others as its Part says. Their ids
-// come from the one table (Defines/TypeLibIids.h); their proxies are generated into the Utilities
-// library, so that every one of them crosses apartments. Declarations only.
+// IObserverSink. Each interface is declared whole, every method at its slot after IUnknown.
+// Every framework coclass answers ITDError; a class answers one of the others when it takes its
+// mix-in (ITagObjectImpl, IFinalDestroyImpl, IObservingImpl for both observer faces) or, for
+// IOmbraCreate, implements Create itself. Their ids come from the one table
+// (Defines/TypeLibIids.h); their proxies are generated into the Utilities library, so that every
+// one of them crosses apartments. Declarations only.
 #pragma once
 
 #include "Defines/TypeLibEnums.h"

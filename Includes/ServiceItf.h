@@ -1,8 +1,8 @@
 // The services the host registers with the service locator that no component of the system
-// implements or calls here: known by their interface ids (Defines/TypeLibIids.h) and declared
-// without methods, so that the locator can hold them and the Global Interface Table can hand
-// them to every apartment. The issue that first calls one of them adds its methods, each at its
-// slot. Declarations only.
+// implements or calls here: known by their interface ids (Defines/TypeLibIids.h), so that the
+// locator can hold them and the Global Interface Table can hand them to every apartment. Each is
+// declared as far as its callers use it; none of its methods is called, so each is declared
+// without methods. Declarations only.
 #pragma once
 
 #include "Defines/TypeLibIids.h"

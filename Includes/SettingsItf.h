@@ -1,9 +1,16 @@
 // The settings store (RegistryUnit) as the framework reaches it through DllGetOmbraRegistry:
 // IGeneralSettings and the three output-parameter groups, which the same object answers by
-// QueryInterface. Only the methods the framework calls so far are declared by name, each at its
-// slot; the ReservedNNN placeholders keep the slots before them where the settings store has
-// its own methods (the settings store's issue puts those in). Every method returns an HRESULT.
+// QueryInterface. IGeneralSettings is declared as far as its callers use it: those methods by
+// name, each at its slot; the ReservedNNN slots between them are placeholders. The groups are
+// declared as far as the four methods they begin with alike. Every method returns an HRESULT.
 // Declarations only.
+//
+// Threads: the store is apartment-threaded and takes no lock; its methods run on the thread of
+// the apartment that made it. Any other thread gets it from DllGetOmbraRegistry, safe from any
+// thread, as a pointer valid in its own apartment: a proxy whose calls wait until the store's
+// thread pumps messages. So a caller holds no lock that the store's thread may wait for (the
+// info-management connection reads its string before it takes its own lock for this reason),
+// and passes the pointer to another apartment only through the Global Interface Table.
 #pragma once
 
 #include "Defines/TypeLibEnums.h"

@@ -1,9 +1,9 @@
 // The colour simulation (PXM) as the service locator reaches it: the simulation factory that
 // DllGetSimulation creates once per process by its class id, the simulations it hands out by
-// name, their halftone calculators, and the overlay simulation they also create. The issue of
-// the simulation module completes these declarations (the overlay's methods, the halftone's slots
-// after toRGB). The classes are registered for both threading models, so every apartment calls
-// them directly. Declarations only.
+// name, their halftone calculators, and the overlay simulation they also create. They are
+// declared as far as their callers use them: the overlay without methods, and the halftone
+// nothing after toRGB. The classes are registered for both threading models, so every apartment
+// calls them directly. Declarations only.
 #pragma once
 
 #include "Defines/TypeLibEnums.h"

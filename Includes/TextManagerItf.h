@@ -3,6 +3,13 @@
 // components fetch it with DllGetTextHub, call a dialog method and read the pressed button with
 // GetResult. Slots in their order after IUnknown; every method returns an HRESULT. Declarations
 // only.
+//
+// Threads: the text manager is apartment-threaded and takes no lock; its methods, the dialogs
+// too, run on the thread of the apartment that made it. Any other thread gets it from
+// DllGetTextHub, safe from any thread, as a pointer valid in its own apartment: a proxy whose
+// calls wait until the text manager's thread pumps messages, so a caller holds no lock that
+// thread may wait for. GetResult answers for the last dialog of the object, whoever showed it: a
+// dialog and its GetResult belong together only while no other thread shows one in between.
 #pragma once
 
 #include "Defines/TypeLibIids.h"

@@ -3,9 +3,9 @@
 //
 // With the real clock, short delays busy-wait on CLOCK_MONOTONIC and long ones sleep to just
 // before their end and spin the rest, so a delay is never shorter than asked and rarely much
-// longer. With any other installed clock (testing/VirtualClock) every delay goes to that clock,
-// which advances at once. The delay base is the count of spin-loop rounds per millisecond of
-// this computer; the delays themselves always measure time by the clock, never by the count.
+// longer. With any other installed clock (testing/clock/VirtualClock.h) every delay goes to that
+// clock, which advances at once. The delay base is the count of spin-loop rounds per millisecond
+// of this computer; the delays themselves always measure time by the clock, never by the count.
 // Safe from any thread.
 #pragma once
 

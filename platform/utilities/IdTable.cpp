@@ -8,8 +8,9 @@
 // the id. Ids come from one process-wide counter that each thread draws from in blocks, so that
 // threads making objects at once do not meet on a lock or a shared cache line. An id whose slot
 // still holds a live entry is skipped, so a live id is unique, and an id value comes round again
-// only after the counter has passed all 2^32 values: a stale id names no newer object. A lookup
-// takes the slot of the id and compares the id its entry holds. No lock anywhere.
+// only after the counter has passed all 2^32 values: until then a stale id names no newer
+// object. A lookup takes the slot of the id and compares the id its entry holds. No lock
+// anywhere.
 
 namespace {
 

@@ -3,9 +3,16 @@
 // final destroy without marshalling. Pointers are 64 bits wide here, so the numbers the interfaces
 // carry come from this one table instead of from addresses.
 //
-// An id is never 0; a released or never-issued id is a miss. Ids come from a counter that skips
-// the ids still live, so a stale id never names a newer object (an id value returns only after
-// all 2^32 values were handed out). The table does not own what its entries name: an entry lives
+// Which table: this one is for self-owning COM objects that carry their own entry and must be
+// found by number from any thread without a lock. Objects that a table should own until their
+// handle is closed (kernel objects, windows, registry keys, GIT cookies) go in
+// win32::HandleTable (platform/win32/HandleTable.h).
+//
+// An id is never 0; a released or never-issued id is a miss. Ids come from one 32-bit counter
+// that skips the ids still live, so a live id is unique and an id value is handed out again only
+// after the counter has passed all 2^32 values: until then a stale id is a miss and never names a
+// newer object; after the counter wraps, a stale id kept that long can name the object that
+// received the same value again. The table does not own what its entries name: an entry lives
 // inside the object it describes, and the object releases its id before it goes. The table
 // lives in the Utilities library so that every module of the process shares it. All functions
 // are safe from any thread and take no lock (objects are made and ended on many threads at

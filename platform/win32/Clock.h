@@ -2,7 +2,7 @@
 // and delays) and wall time (system and local time, file times, the C runtime's time).
 //
 // Every reading and every sleep goes through the installed ClockSource, by default the real
-// one. A test installs its own (testing/VirtualClock, or any ClockSource) to make time
+// one. A test installs its own (testing/clock/VirtualClock.h, or any ClockSource) to make time
 // deterministic: a virtual clock advances on every sleep and delay instead of blocking. Install
 // a source before starting threads that read it and restore the previous one after they ended;
 // the sources themselves must be safe for concurrent use (the real one is). Waits on events

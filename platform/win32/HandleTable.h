@@ -1,7 +1,20 @@
 // HandleTable<T>: hands out 32-bit ids for objects that the system passes around as numbers
-// (kernel handles, GIT cookies, observer ids, station handles). An id is an index plus a
-// generation, never 0; a released or never-issued id is a miss, so a stale id can never
-// reach a newer object in the same slot. All members are safe to call from any thread.
+// (kernel handles, windows, registry keys, GIT cookies, marshalled interfaces, registered
+// classes). The table owns its objects (a shared_ptr each) from Add until Remove; Find hands
+// out a shared reference, so an object stays alive while a caller uses it even if another
+// thread removes its id meanwhile. All members are safe to call from any thread; each holds the
+// table's one mutex for its own length, and no object is destroyed under it.
+//
+// Which table: this one is for handles that own what they name. Self-owning COM objects that
+// carry their own entry (observer ids, final-destroy ids) take their ids from the lock-free
+// OmbraId table (platform/utilities/IdTable.h) instead.
+//
+// An id is a slot index (20 bits, at most 1,048,575 live objects) plus a 12-bit generation of
+// the slot, never 0; a never-issued or released id is a miss. The generation steps on every
+// Remove and skips 0, so it takes 4,095 values and then wraps: a stale id is a miss only until
+// its slot has been freed 4,095 times (its own release included). The next object put in the
+// slot after that gets the very same id, and the stale id names it. Freed slots are reused
+// last-freed first, so a slot that is added to and removed from in a loop wraps soonest.
 #pragma once
 
 #include <cstdint>

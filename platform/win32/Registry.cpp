@@ -283,6 +283,23 @@ LONG Run(Body&& body)
     }
 }
 
+// The prologue of the calls on an open key: under Run, resolves the handle and checks that it
+// grants every right in `access` (0: any open key), then returns body(connection, resolved key).
+// ERROR_INVALID_HANDLE for a handle that names no open key, ERROR_ACCESS_DENIED for one that lacks
+// a right; the body is not run then.
+template <class Body>
+LONG WithKey(HKEY key, DWORD access, Body&& body)
+{
+    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        KeyRef ref;
+        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
+            return rc;
+        if ((ref.access & access) != access)
+            return ERROR_ACCESS_DENIED;
+        return body(c, ref);
+    });
+}
+
 }  // namespace
 
 LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD options, REGSAM desired, const void*,
@@ -388,10 +405,7 @@ LSTATUS RegCloseKey(HKEY key)
 
 LSTATUS RegFlushKey(HKEY key)
 {
-    return Run([&](RegistryState& state, RegistryConnection&) -> LONG {
-        KeyRef ref;
-        return ResolveHandle(state, key, ref);
-    });
+    return WithKey(key, 0, [](RegistryConnection&, const KeyRef&) -> LONG { return ERROR_SUCCESS; });
 }
 
 LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size)
@@ -401,12 +415,7 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE*
     std::string fold;
     if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
         return rc;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_SET_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         SqliteReset reset(c.setValue);
         c.setValue.Bind(1, ref.id).Bind(2, std::string_view(valueName ? valueName : ""));
         c.setValue.Bind(3, std::string_view(fold)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
@@ -424,12 +433,7 @@ LSTATUS RegQueryValueEx(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD ty
     std::string fold;
     if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
         return rc;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_QUERY_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         // One statement answers for the value and for the key, so a read is one snapshot.
         SqliteReset reset(c.queryValue);
         c.queryValue.Bind(1, ref.id).BindStatic(2, fold);
@@ -448,12 +452,7 @@ LSTATUS RegDeleteValue(HKEY key, LPCSTR valueName)
     std::string fold;
     if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
         return rc;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_SET_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         {
             SqliteReset reset(c.deleteValue);
             c.deleteValue.Bind(1, ref.id).Bind(2, std::string_view(fold));
@@ -470,10 +469,7 @@ LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
     std::vector<PathPart> parts;
     if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
         return rc;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef start;
-        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
-            return rc;
+    return WithKey(key, 0, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
         SqliteTransaction transaction(c.db);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
@@ -511,12 +507,8 @@ LSTATUS RegDeleteTree(HKEY key, LPCSTR subKey)
     if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
         return rc;
     bool keepTop = !subKey || !*subKey;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef start;
-        if (LONG rc = ResolveHandle(state, key, start); rc != ERROR_SUCCESS)
-            return rc;
-        if ((start.access & (KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS)) != (KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS))
-            return ERROR_ACCESS_DENIED;
+    constexpr DWORD kTreeRights = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+    return WithKey(key, kTreeRights, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
         SqliteTransaction transaction(c.db);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
@@ -553,12 +545,7 @@ LSTATUS RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDW
 {
     if (!name || !nameLength || (keyClass && !classLength))
         return ERROR_INVALID_PARAMETER;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_ENUMERATE_SUB_KEYS))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_ENUMERATE_SUB_KEYS, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         SqliteStatement& enumKey =
             c.db.Cached("SELECT name, class, written FROM keys WHERE parent = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
         {
@@ -591,12 +578,7 @@ LSTATUS RegEnumValue(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLe
 {
     if (!valueName || !valueNameLength || reserved || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_QUERY_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         SqliteStatement& enumValue =
             c.db.Cached("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
         {
@@ -623,12 +605,7 @@ LSTATUS RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD r
 {
     if (reserved || (keyClass && !classLength))
         return ERROR_INVALID_PARAMETER;
-    return Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
-        KeyRef ref;
-        if (LONG rc = ResolveHandle(state, key, ref); rc != ERROR_SUCCESS)
-            return rc;
-        if (!(ref.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
+    return WithKey(key, KEY_QUERY_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         LONG result = ERROR_SUCCESS;
         SqliteStatement& self = c.db.Cached("SELECT class, written FROM keys WHERE id = ?1");
         {

@@ -1,7 +1,7 @@
 // PortSimulator: the port backend of the tests (ports/PortBackend.h) together with a virtual
-// clock (VirtualClock.h). While it lives, every ASM_Hout, ASM_Hin and ASM_WriteBlock of the
-// process comes here, whatever the emulation switch, and every sleep and delay goes to its
-// clock; it records them all in one event list with address, value, virtual time and the
+// clock (testing/clock/VirtualClock.h). While it lives, every ASM_Hout, ASM_Hin and
+// ASM_WriteBlock of the process comes here, whatever the emulation switch, and every sleep and
+// delay goes to its clock; it records them all in one event list with address, value, virtual time and the
 // switch. Reads are answered per address by a function of (reads since it was set, virtual time)
 // when one is set, else from a queue of values, else by the address's default, else 0. Every access
 // costs a set amount of virtual time (default 1 us), so a status that never changes runs into
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/ports/VirtualClock.h"
+#include "testing/clock/VirtualClock.h"
 #include "platform/ports/PortBackend.h"
 
 namespace testing_support {

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/com/tests/ComTestSupport.h"
+#include "testing/com/StaThread.h"
 #include "platform/com/tests/SampleInterfaces.h"
 #include "platform/com/AtlCom.h"
 #include "platform/com/Marshal.h"
@@ -13,7 +14,7 @@
 namespace {
 
 using comtest::ApartmentScope;
-using comtest::StaThread;
+using testing_support::StaThread;
 
 // A callback that lives in the apartment of the thread that made it.
 class ATL_NO_VTABLE CCallback : public CComObjectRootEx<CComSingleThreadModel>, public ISampleCallback {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/com/tests/ComTestSupport.h"
+#include "testing/com/StaThread.h"
 #include "platform/com/tests/SampleInterfaces.h"
 #include "platform/com/AtlCom.h"
 #include "platform/com/TaskMem.h"
@@ -222,7 +223,7 @@ public:
 
 TEST(ComRegistration, ClassObjectsRegisteredInProcessAreFoundFirstAndCreateInTheirApartment)
 {
-    comtest::StaThread host;
+    testing_support::StaThread host;
     DWORD cookie = 0;
     host.Run([&] {
         CComPtr<IUnknown> factory;

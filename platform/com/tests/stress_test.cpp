@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/com/tests/ComTestSupport.h"
+#include "testing/com/StaThread.h"
 #include "platform/com/tests/SampleInterfaces.h"
 #include "platform/com/AtlCom.h"
 
@@ -16,7 +17,7 @@ TEST(ComProxyStress, EveryCallOfEightThreadsIsAnsweredExactlyOnce)
     constexpr int kThreads = 8;
     constexpr int kCalls = 20000;
     comtest::RegisterSampleServer();
-    comtest::StaThread owner;
+    testing_support::StaThread owner;
     DWORD cookie = owner.Run([] {
         CComPtr<ISampleObject> object;
         EXPECT_EQ(object.CoCreateInstance(CLSID_SampleObject), S_OK);

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "platform/lcms/LcmsAdapter.h"
-#include "platform/lcms/testing/ProfileFinder.h"
-#include "platform/lcms/testing/ProfileWriter.h"
+#include "testing/colour/ProfileFinder.h"
+#include "testing/colour/ProfileWriter.h"
 #include "platform/win32/DataRoot.h"
 
 namespace {

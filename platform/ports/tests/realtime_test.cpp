@@ -3,7 +3,7 @@
 
 #include <time.h>
 
-#include "testing/ports/VirtualClock.h"
+#include "testing/clock/VirtualClock.h"
 #include "platform/ports/Rtime32.h"
 #include "platform/win32/Clock.h"
 

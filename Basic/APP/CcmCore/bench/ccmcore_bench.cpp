@@ -14,7 +14,7 @@
 #include "Basic/APP/CcmCore/CcmCore.h"
 #include "Basic/APP/CcmCore/detail/Bradford.h"
 #include "Basic/APP/CcmCore/detail/WhitePoint.h"
-#include "platform/lcms/testing/ProfileWriter.h"
+#include "testing/colour/ProfileWriter.h"
 
 namespace {
 

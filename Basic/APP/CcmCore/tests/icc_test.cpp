@@ -17,8 +17,8 @@
 #include "Basic/APP/CcmCore/detail/Bradford.h"
 #include "Basic/APP/CcmCore/detail/ColorSpaceICC.h"
 #include "Basic/APP/CcmCore/detail/SystemProfiles.h"
-#include "platform/lcms/testing/ProfileFinder.h"
-#include "platform/lcms/testing/ProfileWriter.h"
+#include "testing/colour/ProfileFinder.h"
+#include "testing/colour/ProfileWriter.h"
 #include "platform/win32/DataRoot.h"
 
 namespace {

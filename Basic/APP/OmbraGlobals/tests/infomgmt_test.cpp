@@ -20,6 +20,7 @@
 #include "testing/fwhost/LiveObjects.h"
 #include "Includes/InfoMgmt.h"
 #include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
+#include "testing/com/StaThread.h"
 #include "platform/ado/AdoTesting.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Path.h"
@@ -241,7 +242,7 @@ TEST_F(InfoMgmtTest, OverlappingFirstCallsOpenOneConnection)
 {
     // The settings store lives in an apartment of its own, which keeps answering meanwhile.
     DllReleaseOmbraRegistry();
-    ombratest::StaThread home;
+    testing_support::StaThread home;
     CComPtr<FakeGeneralSettings> settings;
     home.Run([&] {
         settings = FakeGeneralSettings::Make();

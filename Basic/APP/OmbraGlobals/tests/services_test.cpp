@@ -16,6 +16,7 @@
 #include "LocatorTestFakes.h"
 #include "OmbraServiceFakes.h"
 #include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
+#include "testing/com/StaThread.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ TEST_F(ServicesTest, RefusedRegistrationKeepsTheServiceAndLogsOneLine)
 
 TEST_F(ServicesTest, ServiceFetchedInAnotherApartmentRunsInItsOwn)
 {
-    ombratest::StaThread home;
-    ombratest::StaThread other;
+    testing_support::StaThread home;
+    testing_support::StaThread other;
     CComPtr<FakeTextManager> texts;
     home.Run([&] {
         texts = FakeTextManager::Make();

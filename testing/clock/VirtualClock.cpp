@@ -1,4 +1,4 @@
-#include "testing/ports/VirtualClock.h"
+#include "testing/clock/VirtualClock.h"
 
 namespace testing_support {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/lcms/testing/ProfileWriter.h"
+#include "testing/colour/ProfileWriter.h"
 
 #include <lcms2.h>
 

@@ -1,4 +1,4 @@
-#include "platform/lcms/testing/ProfileFinder.h"
+#include "testing/colour/ProfileFinder.h"
 
 #include <filesystem>
 
