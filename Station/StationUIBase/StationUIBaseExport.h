@@ -4,4 +4,6 @@
 // library that compiles them in, whatever that library's default visibility.
 #pragma once
 
-#define STATIONUIBASE_LOCAL __attribute__((visibility("hidden")))
+#include "Station/StationUIBase/LibraryVisibility.h"
+
+#define STATIONUIBASE_LOCAL STATION_LIBRARY_LOCAL

@@ -7,24 +7,15 @@
 namespace {
 
 CDLLApp theApp;
-bool g_started = false;
 
-void StartLibrary()
-{
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    g_started = theApp.InitInstance() != FALSE;
-}
+bool StartLibrary() { return theApp.InitInstance() != FALSE; }
 
-// Hooks the start into the first export call and runs the exit when the library unloads.
+void EndLibrary() { theApp.ExitInstance(); }
+
+// Gives the library's start its work and ends the library when it unloads.
 struct LibraryLifetime {
-    LibraryLifetime() { card7000::g_startLibrary = &StartLibrary; }
-    ~LibraryLifetime()
-    {
-        if (!g_started)
-            return;
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
-        theApp.ExitInstance();
-    }
+    LibraryLifetime() { card7000::g_libraryStart.SetWork(&StartLibrary, &EndLibrary); }
+    ~LibraryLifetime() { card7000::g_libraryStart.End(); }
 } g_lifetime;
 
 }  // namespace

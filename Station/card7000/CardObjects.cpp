@@ -1,6 +1,5 @@
 // The library's own exports: the board objects' life cycle, emulation and raw port access; and
 // what the boards share inside the library.
-#include <mutex>
 #include <new>
 
 #include "Station/card7000/BLQCard.h"
@@ -31,16 +30,7 @@ CPZECard* g_pPZECard = nullptr;
 CBLQCard* g_pBLQCard = nullptr;
 CNRVCard* g_pNRVCard = nullptr;
 
-void (*g_startLibrary)() = nullptr;
-
-void EnsureStarted()
-{
-    static std::once_flag started;
-    std::call_once(started, [] {
-        if (g_startLibrary != nullptr)
-            g_startLibrary();
-    });
-}
+constinit station_ui_base::LibraryStart g_libraryStart;
 
 void LogNoBoard(const char* exportName)
 {
@@ -95,7 +85,7 @@ extern "C" {
 
 int CARD7000_CreateCardObjects()
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     TRVERROR_WriteToLOGFile("CARD7000_CreateCardObjects \n");
     // Objects of an earlier call would be lost: they go first.
     CARD7000_DeleteCardObjects();
@@ -116,7 +106,7 @@ int CARD7000_CreateCardObjects()
 
 void CARD7000_DeleteCardObjects()
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     Delete(g_pRXACard);
     Delete(g_pTQDCard);
     Delete(g_pQDXCard);
@@ -130,7 +120,7 @@ void CARD7000_DeleteCardObjects()
 
 void CARD7000_SetEmulation(int on)
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     auto set = [on](auto* board) {
         if (board != nullptr)
             board->m_bEmulation = on;
@@ -151,7 +141,7 @@ void CARD7000_SetEmulation(int on)
 
 void CARD7000_PortOut(WORD address, WORD value)
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     CIOPort port;
     port.SetAddress(address);
     port.SetValue(value);
@@ -160,7 +150,7 @@ void CARD7000_PortOut(WORD address, WORD value)
 
 WORD CARD7000_PortIn(WORD address)
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     CIOPort port;
     port.SetAddress(address);
     return port.Read();

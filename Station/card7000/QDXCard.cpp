@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/BoardBits.h"
 #include "Station/card7000/detail/Library.h"
 #include "Station/card7000/detail/Ports.h"
 #include "platform/win32/Clock.h"
@@ -13,22 +14,6 @@ using namespace card7000;
 namespace {
 
 constexpr DWORD kNotEnoughInk = 4503;
-
-void TimingUnit(WORD index, WORD data)
-{
-    g_timingIndex.SetValue(index);
-    g_timingIndex.Write();
-    g_timingData.SetValue(data);
-    g_timingData.Write();
-}
-
-void SetBitTo(CIOPort& port, int bit, bool on)
-{
-    if (on)
-        port.SetBit(bit);
-    else
-        port.ResetBit(bit);
-}
 
 WORD ByteCount(double volts)
 {

@@ -12,6 +12,16 @@
 //   0x5F00 w  0 stepper direction, 4 stepper slow and light barrier off
 // Byte voltages are 0..10 V at 25.5 counts a volt; the timing unit's at 409.5. A byte written
 // into one half of a register keeps the other half from the shadow.
+//
+// Threads: no lock and no atomic. The members work on the library-wide port objects, and
+// InitPowerOn and SetLENZESpeedVoltage write the timing unit (0xC700, then 0xCB00), which
+// the engraving board writes too. The caller serialises every call with every other call into
+// the library, the engraving board's and CARD7000_SetEmulation's (m_bEmulation) included; the
+// machine-driver library calls from one thread at a time. A call from an engraving row's
+// stepper callback runs on the row's thread, so it is serialised with the row. Only the
+// library start at the top of each QDX7000_ export is thread-safe; the board object
+// (g_pQDXCard) is a plain pointer that CARD7000_CreateCardObjects and
+// CARD7000_DeleteCardObjects replace while no call runs.
 #pragma once
 
 class CQDXCard {

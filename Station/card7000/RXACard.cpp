@@ -8,6 +8,7 @@
 
 #include "Station/card7000/EmulationTiff.h"
 #include "Station/trverr32/Trverr32.h"
+#include "Station/card7000/detail/BoardBits.h"
 #include "Station/card7000/detail/Library.h"
 #include "Station/card7000/detail/Ports.h"
 #include "Station/card7000/detail/Setup.h"
@@ -53,23 +54,6 @@ constexpr int kErrorLed = 11;
 // The library-wide parts of the board.
 WORD g_randomIndex = 0;
 WORD g_timingRegister9 = 0;
-
-// Timing-unit writes: index, then data.
-void TimingUnit(WORD index, WORD data)
-{
-    g_timingIndex.SetValue(index);
-    g_timingIndex.Write();
-    g_timingData.SetValue(data);
-    g_timingData.Write();
-}
-
-void SetBitTo(CIOPort& port, int bit, bool on)
-{
-    if (on)
-        port.SetBit(bit);
-    else
-        port.ResetBit(bit);
-}
 
 void WritePort(CIOPort& port, WORD value)
 {

@@ -12,6 +12,20 @@
 // General outputs 0xAB00: bit 1 laser diode, bit 3 stepper slow. Laser pulse register 0xBB00:
 // bits 0..7 pulse value, 14 explicit pulse, 15 pulse enable. Timing-unit register 9 (through
 // 0xC700/0xCB00): bit 1 shutter open, bit 3 stepper slow; its shadow is library-wide.
+//
+// Threads: no lock. m_bBusy and m_busyThread are the only state meant for a second thread:
+// RXA7000_DoOneRow stores its thread, then sets the flag, runs DoOneRow and clears the flag.
+// RXA7000_WaitForTurnOffPossible, the one export that may run beside a row on another thread,
+// returns 1 at once on the row's own thread while the flag is set (a call from the stepper
+// callback); elsewhere it polls the flag for up to Patience::kLimitMs and then runs WaitForIdle,
+// which reads the status register through the library-wide port object and changes
+// m_bRecordTimeouts, so no other call (a next row included) may start until it returns.
+// Everything else, the library-wide random index and timing-unit shadow included, relies on
+// the caller to serialise all calls into the library (the machine-driver library calls from
+// one thread at a time); the timing unit is also written by the drive-control board. Only the
+// library start at the top of each RXA7000_ export is thread-safe, and the board object
+// (g_pRXACard) is a plain pointer that CARD7000_CreateCardObjects and
+// CARD7000_DeleteCardObjects replace while no call runs.
 #pragma once
 
 #include <atomic>

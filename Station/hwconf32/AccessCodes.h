@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 
 namespace hwconf32 {
 
@@ -28,21 +28,21 @@ inline constexpr size_t kMaxAccessCodeFileSize = 8192;
 using AccessCodeHashes = std::array<std::string, kOperatorModeCount>;
 
 // $TARVO_INSTALL/opmode.codes.
-STATIONUIBASE_LOCAL std::filesystem::path AccessCodeFile();
+HWCONF32_LOCAL std::filesystem::path AccessCodeFile();
 
 // Parses the file's content; false (and no hashes) when it breaks the form.
-STATIONUIBASE_LOCAL bool ParseAccessCodes(std::string_view content, AccessCodeHashes& hashes);
+HWCONF32_LOCAL bool ParseAccessCodes(std::string_view content, AccessCodeHashes& hashes);
 // The file's content for the hashes.
-STATIONUIBASE_LOCAL std::string FormatAccessCodes(const AccessCodeHashes& hashes);
+HWCONF32_LOCAL std::string FormatAccessCodes(const AccessCodeHashes& hashes);
 
 // The first mode, in mode order, whose code is exactly `text`; -1 when none is (also for an
 // empty text, a text longer than a code, or a missing or refused file).
-STATIONUIBASE_LOCAL int MatchAccessCode(const char* text);
+HWCONF32_LOCAL int MatchAccessCode(const char* text);
 
 // For the tool: gives `mode` the code (1..9 characters) or, with a null code, takes its code
 // away, replacing the file whole (written beside it, then renamed into place). False with the
 // reason in `error` when the mode or code is not valid, the present file is refused or the file
 // cannot be written.
-STATIONUIBASE_LOCAL bool SetAccessCode(int mode, const char* code, std::string& error);
+HWCONF32_LOCAL bool SetAccessCode(int mode, const char* code, std::string& error);
 
 }  // namespace hwconf32

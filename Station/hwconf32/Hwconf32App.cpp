@@ -13,28 +13,33 @@ namespace {
 
 CHwconf32App theApp;
 
-// The process's application object that was last offered the key.
-CWinApp* g_keyedApplication = nullptr;
+// Makes the library's entry map and setup state before the application object starts, so
+// that they outlive the lifetime object below: the store object deleted at unload still finds
+// them. ExitInstance runs at unload whatever InitInstance answered.
+bool StartLibrary()
+{
+    CINIManager::WriteAll();
+    hwconf32::CurrentStore();
+    theApp.InitInstance();
+    return true;
+}
 
-// Starts the library once its application object exists, and ends it before that object goes.
+void EndLibrary() { theApp.ExitInstance(); }
+
+// Starts the library at load, once its application object exists, and ends it before that
+// object goes.
 struct LibraryLifetime {
-    LibraryLifetime()
-    {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
-        // Makes the library's entry map and setup state now, so that they outlive this object:
-        // the store object deleted at unload still finds them.
-        CINIManager::WriteAll();
-        hwconf32::CurrentStore();
-        theApp.InitInstance();
-    }
-    ~LibraryLifetime()
-    {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
-        theApp.ExitInstance();
-    }
+    LibraryLifetime() { hwconf32::g_libraryStart.Start(); }
+    ~LibraryLifetime() { hwconf32::g_libraryStart.End(); }
 } g_lifetime;
 
 }  // namespace
+
+namespace hwconf32 {
+
+constinit station_ui_base::LibraryStart g_libraryStart("TarvoTrv", &StartLibrary, &EndLibrary);
+
+}  // namespace hwconf32
 
 CHwconf32App::CHwconf32App() : CWinApp("HWCONF32.DLL") {}
 
@@ -50,19 +55,6 @@ int CHwconf32App::ExitInstance()
     HDWSETUP_CleanUpDLL();
     return CWinApp::ExitInstance();
 }
-
-namespace hwconf32 {
-
-void EnsureStarted()
-{
-    CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp;
-    if (app != g_keyedApplication) {
-        g_keyedApplication = app;
-        InitRegistryKey("TarvoTrv");
-    }
-}
-
-}  // namespace hwconf32
 
 extern "C" {
 

@@ -4,10 +4,10 @@
 // HDWSETUP_CleanUpDLL (which deletes the store object).
 #pragma once
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 #include "platform/mfc/Afx.h"
 
-class STATIONUIBASE_LOCAL CHwconf32App : public CWinApp {
+class HWCONF32_LOCAL CHwconf32App : public CWinApp {
 public:
     CHwconf32App();
     BOOL InitInstance() override;

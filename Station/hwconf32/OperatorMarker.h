@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 #include "platform/win32/WinTypes.h"
 
 namespace hwconf32 {
@@ -31,13 +31,13 @@ struct MarkerFields {
 };
 
 // The marker file's path (the Windows directory, then "\opmark.drv").
-STATIONUIBASE_LOCAL std::string MarkerFilePath();
+HWCONF32_LOCAL std::string MarkerFilePath();
 // Reads the two fields of a whole marker file; false when it is missing, short or unreadable.
-STATIONUIBASE_LOCAL bool ReadMarker(MarkerFields& fields);
+HWCONF32_LOCAL bool ReadMarker(MarkerFields& fields);
 // Writes the stamp (and, with a fallback, the fall-back mode) into an existing whole marker
 // file, leaving every other byte; false when there is none or it cannot be written.
-STATIONUIBASE_LOCAL bool StampMarker(int32_t stamp, const uint16_t* fallback);
+HWCONF32_LOCAL bool StampMarker(int32_t stamp, const uint16_t* fallback);
 // Makes a zero-filled marker file when none exists; true when one exists afterwards.
-STATIONUIBASE_LOCAL bool CreateMarkerFile();
+HWCONF32_LOCAL bool CreateMarkerFile();
 
 }  // namespace hwconf32

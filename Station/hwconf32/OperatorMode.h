@@ -8,11 +8,11 @@
 // only.
 #pragma once
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 
 class CSetup;
 
-class STATIONUIBASE_LOCAL COperatorMode {
+class HWCONF32_LOCAL COperatorMode {
 public:
     explicit COperatorMode(int mode = 1);
 
@@ -45,6 +45,6 @@ namespace hwconf32 {
 
 // The setup page's part after the dialog: when it ended with OK, the dialog's mode becomes the
 // text of the store's OPMode (it reaches the registry with the store's write-back).
-STATIONUIBASE_LOCAL void TakeOperatorMode(const COperatorMode& dialog, CSetup& store);
+HWCONF32_LOCAL void TakeOperatorMode(const COperatorMode& dialog, CSetup& store);
 
 }  // namespace hwconf32

@@ -17,8 +17,9 @@
 #include "Station/StationUIBase/INIData.h"
 #include "Station/StationUIBase/INIList.h"
 #include "Station/hwconf32/SetupEntryTable.h"
+#include "Station/hwconf32/detail/Local.h"
 
-class STATIONUIBASE_LOCAL CSetup {
+class HWCONF32_LOCAL CSetup {
 public:
     CSetup();
     ~CSetup();

@@ -4,7 +4,7 @@
 // device (the section of the current device). Constant data; safe from any thread.
 #pragma once
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 #include "platform/win32/WinTypes.h"
 
 namespace hwconf32 {
@@ -21,7 +21,7 @@ inline constexpr const char* kGlobalSection = "1GlobalSettings";
 inline constexpr const char* kSettingsProfile = "Settings";
 
 // The record of a valid index (0..kSetupEntryCount-1).
-STATIONUIBASE_LOCAL const SetupEntryRecord& SetupEntry(int index);
+HWCONF32_LOCAL const SetupEntryRecord& SetupEntry(int index);
 
 inline bool IsSetupIndex(int index) { return index >= 0 && index < kSetupEntryCount; }
 

@@ -51,58 +51,50 @@ extern "C" {
 
 int TRVERROR_ShowError()
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     const std::string argument = g_lastText;
     return ShowNumbered(LastCode(), argument.c_str(), MB_OK, MB_ICONHAND);
 }
 
 int TRVERROR_ShowErrorEx(DWORD code, const char* argument)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(code, argument, MB_OK, MB_ICONHAND);
 }
 
 int TRVERROR_ShowWarning()
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(LastCode(), nullptr, MB_OK, MB_ICONEXCLAMATION);
 }
 
 int TRVERROR_ShowWarningEx(DWORD code, const char* argument)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(code, argument, MB_OK, MB_ICONEXCLAMATION);
 }
 
 int TRVERROR_ShowQuestion()
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(LastCode(), nullptr, MB_YESNO, MB_ICONQUESTION);
 }
 
 int TRVERROR_ShowQuestionEx(DWORD code, const char* argument)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(code, argument, MB_YESNO, MB_ICONQUESTION);
 }
 
 int TRVERROR_ShowMessage(DWORD code, const char* argument, UINT buttons)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     return ShowNumbered(code, argument, buttons, MB_ICONQUESTION);
 }
 
 DWORD TRVERROR_SetErrorLevel(DWORD level)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     if (level != kQueryLevel)
         g_errorLevel = level;
     return g_errorLevel;
@@ -110,8 +102,7 @@ DWORD TRVERROR_SetErrorLevel(DWORD level)
 
 int TRVERROR_GetMessage(UINT id, char* buffer, int length)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     if (buffer == nullptr || length < 1)
         return 1;
     std::string text;
@@ -127,8 +118,7 @@ int TRVERROR_GetMessage(UINT id, char* buffer, int length)
 
 void TRVERROR_SetLastDebugError(DWORD code, const char* text, const char* sourceFile, UINT line)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     trverr32::WriteLog(8, "Error: %lu (%s),    File: %s Line: %u\n", code, text, sourceFile, line);
     g_lastText = text != nullptr ? text : "";
     g_lastCode = code;
@@ -156,8 +146,7 @@ int TRVERROR_IsError()
 
 void TRVERROR_LogMessage(BOOL noStore, int level, DWORD code, const char* text, const char* sourceFile, LONG line)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     if (text != nullptr)
         trverr32::WriteLog(level, "Error: %ld,Level: %d, Message: %s,File: %s,Line: %ld", code, level, text,
                            sourceFile, line);

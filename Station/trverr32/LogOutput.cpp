@@ -170,8 +170,7 @@ extern "C" {
 
 void TRVERROR_WriteToLOGFile(const char* format, ...)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     va_list args;
     va_start(args, format);
     trverr32::WriteLogV(1, format, args);
@@ -180,8 +179,7 @@ void TRVERROR_WriteToLOGFile(const char* format, ...)
 
 void TRVERROR_WriteToLOGFileEx(int level, const char* format, ...)
 {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    trverr32::EnsureStarted();
+    TRVERR32_ENTER();
     va_list args;
     va_start(args, format);
     trverr32::WriteLogV(level, format, args);

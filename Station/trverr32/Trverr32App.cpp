@@ -9,25 +9,29 @@ namespace {
 
 CTrverr32App theApp;
 
-// The program's application object is made after the library is loaded; the last one that
-// was offered the key.
-CWinApp* g_keyedApplication = nullptr;
+// ExitInstance runs at unload whatever InitInstance answered.
+bool StartLibrary()
+{
+    theApp.InitInstance();
+    return true;
+}
 
-// Starts the library once its application object exists, and ends it before that object goes.
+void EndLibrary() { theApp.ExitInstance(); }
+
+// Starts the library at load, once its application object exists, and ends it before that
+// object goes.
 struct LibraryLifetime {
-    LibraryLifetime()
-    {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
-        theApp.InitInstance();
-    }
-    ~LibraryLifetime()
-    {
-        AFX_MANAGE_STATE(AfxGetStaticModuleState());
-        theApp.ExitInstance();
-    }
+    LibraryLifetime() { trverr32::g_libraryStart.Start(); }
+    ~LibraryLifetime() { trverr32::g_libraryStart.End(); }
 } g_lifetime;
 
 }  // namespace
+
+namespace trverr32 {
+
+constinit station_ui_base::LibraryStart g_libraryStart("TarvoTrv", &StartLibrary, &EndLibrary);
+
+}  // namespace trverr32
 
 CTrverr32App::CTrverr32App() : CWinApp("TRVERR32.DLL") {}
 
@@ -39,7 +43,7 @@ BOOL CTrverr32App::InitInstance()
     // The registered message "TRACEINFO" is taken at the first line to the trace window, so
     // that loading the library never touches the data root.
     InitRegistryKey("TarvoTrv");
-    g_keyedApplication = AfxGetAppModuleState()->m_pCurrentWinApp;
+    trverr32::g_libraryStart.NoteApplicationKeyed();
     return TRUE;
 }
 
@@ -48,19 +52,6 @@ int CTrverr32App::ExitInstance()
     TRVERROR_CleanUpDLL();
     return CWinApp::ExitInstance();
 }
-
-namespace trverr32 {
-
-void EnsureStarted()
-{
-    CWinApp* app = AfxGetAppModuleState()->m_pCurrentWinApp;
-    if (app != g_keyedApplication) {
-        g_keyedApplication = app;
-        InitRegistryKey("TarvoTrv");
-    }
-}
-
-}  // namespace trverr32
 
 extern "C" {
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Station/StationUIBase/LibraryStart.h"
 #include "platform/win32/WinTypes.h"
 
 class CRXACard;
@@ -29,10 +30,10 @@ extern CPZECard* g_pPZECard;
 extern CBLQCard* g_pBLQCard;
 extern CNRVCard* g_pNRVCard;
 
-// Run at the start of every export: starts the library's application object on first use.
-void EnsureStarted();
-// Set by the application object's file: what EnsureStarted runs once.
-extern void (*g_startLibrary)();
+// The library's start, entered at the top of every export (CardObjects.cpp). The application
+// object's file gives it its work at load: the application object's InitInstance at the first
+// export call, its ExitInstance at unload when that start succeeded. No registry key.
+extern station_ui_base::LibraryStart g_libraryStart;
 
 // The board an export forwards to, or null after one log line "<export>: no board object\n".
 template <class Board>
@@ -42,7 +43,7 @@ void LogNoBoard(const char* exportName);
 template <class Board>
 inline Board* BoardFor(Board* board, const char* exportName)
 {
-    EnsureStarted();
+    g_libraryStart.Enter();
     if (board == nullptr)
         LogNoBoard(exportName);
     return board;

@@ -4,7 +4,7 @@
 // operator-mode marker. Process-wide and unlocked: user-interface thread only.
 #pragma once
 
-#include "Station/StationUIBase/StationUIBaseExport.h"
+#include "Station/hwconf32/detail/Local.h"
 #include "platform/mfc/Afx.h"
 
 class CSetup;
@@ -12,36 +12,36 @@ class CSetup;
 namespace hwconf32 {
 
 // The store object, built on first use.
-STATIONUIBASE_LOCAL CSetup& Store();
+HWCONF32_LOCAL CSetup& Store();
 // The store object, or null when none is built.
-STATIONUIBASE_LOCAL CSetup* CurrentStore();
+HWCONF32_LOCAL CSetup* CurrentStore();
 // Makes `store` the store object (null: none). The previous one is deleted first when the
 // library owned it (its changed entries are written back while the switch is on). With `owned`
 // the library deletes `store` in its turn; otherwise its owner does, after replacing it here.
 // The setup sheet makes its first page's store the store object this way while it is shown.
-STATIONUIBASE_LOCAL void ReplaceStore(CSetup* store, bool owned);
+HWCONF32_LOCAL void ReplaceStore(CSetup* store, bool owned);
 // Deletes the store object, if any (HDWSETUP_CleanUpDLL).
-STATIONUIBASE_LOCAL void DeleteStore();
+HWCONF32_LOCAL void DeleteStore();
 
 // The library's write-back switch (on at load): the store's own entries and every other live
 // profile entry of the library write themselves back at destruction only while it is on. The
 // setter returns the previous state. Off while the setup sheet is shown; tests turn it off to
 // stand for a cancelled sheet.
-STATIONUIBASE_LOCAL BOOL GetWriteBackSwitch();
-STATIONUIBASE_LOCAL BOOL SetWriteBackSwitch(BOOL on);
+HWCONF32_LOCAL BOOL GetWriteBackSwitch();
+HWCONF32_LOCAL BOOL SetWriteBackSwitch(BOOL on);
 
 // The current device buffer: 31 characters and a NUL, as CSetup::CurrentDeviceName last filled
 // it.
 inline constexpr size_t kDeviceNameLength = 31;
-STATIONUIBASE_LOCAL char* DeviceBuffer();
+HWCONF32_LOCAL char* DeviceBuffer();
 
 // The device for which the setup pages last loaded their controls; "Nothing" at load.
-STATIONUIBASE_LOCAL CString GetLastShownDevice();
-STATIONUIBASE_LOCAL void SetLastShownDevice(LPCTSTR device);
+HWCONF32_LOCAL CString GetLastShownDevice();
+HWCONF32_LOCAL void SetLastShownDevice(LPCTSTR device);
 
 // After a confirmed setup sheet: stamps the marker file with the current time and, for a
 // confirmed mode below 3, makes it the fall-back mode. A mode below 0 or of 6 or more counts as
 // 0. Nothing happens without a whole marker file.
-STATIONUIBASE_LOCAL void StampOperatorMode(int confirmedMode);
+HWCONF32_LOCAL void StampOperatorMode(int confirmedMode);
 
 }  // namespace hwconf32

@@ -5,14 +5,16 @@
 #include <cstdarg>
 #include <string>
 
+#include "Station/StationUIBase/LibraryStart.h"
 #include "platform/win32/WinTypes.h"
 
 namespace trverr32 {
 
-// Run at the start of every export (under the library's module state): gives the process's
-// application object the profile key "TarvoTrv" when it appeared since the last call and has
-// none yet (the program's application object is made after the library is loaded).
-void EnsureStarted();
+// The library's start (Trverr32App.cpp): at load, the application object's InitInstance; at
+// every export, the profile key "TarvoTrv" for the process's application object when it
+// appeared since the last call and has none yet (the program's application object is made
+// after the library is loaded); at unload, ExitInstance.
+extern station_ui_base::LibraryStart g_libraryStart;
 
 // Writes one log line of level `level` from a format and its arguments.
 void WriteLogV(int level, const char* format, va_list args);
@@ -45,3 +47,7 @@ inline bool ErrorLevelShows(DWORD errorLevel, DWORD code)
 }
 
 }  // namespace trverr32
+
+// The first line of an export: the library's module state for the whole export, then the
+// library's start.
+#define TRVERR32_ENTER() STATION_LIBRARY_ENTER(trverr32::g_libraryStart)
