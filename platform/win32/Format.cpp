@@ -8,28 +8,17 @@
 #include <string_view>
 
 #include "platform/win32/CodePage.h"
-#include "platform/win32/detail/FormatDirective.h"
+#include "platform/win32/FormatParser.h"
 
 namespace win32 {
 namespace {
-
-using detail::FormatSize;
 
 // Width and precision beyond this are refused: no format of the system comes near, and a
 // made-up '*' argument must not make us allocate gigabytes.
 constexpr int kMaxField = 1 << 20;
 
-struct Directive {
-    bool left = false;
-    bool plus = false;
-    bool space = false;
-    bool alternate = false;
-    bool zero = false;
-    int width = 0;
-    int precision = -1;  // -1: none
-    FormatSize size = FormatSize::None;
-    char type = 0;
-};
+// A directive with its '*' width and precision resolved (width -1 or 0: none).
+using Directive = FormatDirective;
 
 // Writes `body` with the sign/prefix and the padding the directive asks for. Zero padding goes
 // between the prefix and the body.
@@ -263,77 +252,32 @@ bool IsWide(const Directive& d)
 bool Run(std::string& out, const char* format, va_list args)
 {
     out.clear();
-    if (!format)
-        return false;
-    const char* p = format;
-    while (*p) {
-        if (*p != '%') {
-            const char* next = std::strchr(p, '%');
-            size_t n = next ? static_cast<size_t>(next - p) : std::strlen(p);
-            out.append(p, n);
-            p += n;
-            continue;
-        }
-        ++p;
-        if (*p == '%') {
+    auto text = [&](std::string_view run) {
+        out.append(run);
+        return true;
+    };
+    auto directive = [&](const FormatDirective& written) {
+        if (written.type == '%') {
             out += '%';
-            ++p;
-            continue;
+            return true;
         }
-        Directive d;
-        for (;; ++p) {
-            if (*p == '-')
-                d.left = true;
-            else if (*p == '+')
-                d.plus = true;
-            else if (*p == ' ')
-                d.space = true;
-            else if (*p == '#')
-                d.alternate = true;
-            else if (*p == '0')
-                d.zero = true;
-            else
-                break;
-        }
-        if (*p == '*') {
+        Directive d = written;
+        if (d.widthArgument) {
             int width = va_arg(args, int);
             if (width < 0) {
                 d.left = true;
                 width = width == std::numeric_limits<int>::min() ? kMaxField + 1 : -width;
             }
             d.width = width;
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9') {
-                d.width = d.width * 10 + (*p++ - '0');
-                if (d.width > kMaxField)
-                    return false;
-            }
         }
         if (d.width > kMaxField)
             return false;
-        if (*p == '.') {
-            ++p;
-            d.precision = 0;
-            if (*p == '*') {
-                int precision = va_arg(args, int);
-                d.precision = precision < 0 ? -1 : precision;
-                ++p;
-            } else {
-                while (*p >= '0' && *p <= '9') {
-                    d.precision = d.precision * 10 + (*p++ - '0');
-                    if (d.precision > kMaxField)
-                        return false;
-                }
-            }
-            if (d.precision > kMaxField)
-                return false;
+        if (d.precisionArgument) {
+            int precision = va_arg(args, int);
+            d.precision = precision < 0 ? -1 : precision;
         }
-        p = detail::ParseFormatSize(p, d.size);
-        d.type = *p;
-        if (!d.type || !detail::FormatSizeFits(d.size, d.type, false))
+        if (d.precision > kMaxField)
             return false;
-        ++p;
 
         switch (d.type) {
         case 'd':
@@ -431,11 +375,12 @@ bool Run(std::string& out, const char* format, va_list args)
             break;
         }
         default:
-            // %n (writing through a pointer argument) and unknown types are refused.
+            // %n (writing through a pointer argument) is refused; the parser refuses unknown types.
             return false;
         }
-    }
-    return true;
+        return true;
+    };
+    return ParseFormat(format, FormatGrammar::Print, text, directive);
 }
 
 }  // namespace

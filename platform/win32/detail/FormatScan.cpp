@@ -7,14 +7,13 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/Format.h"
-#include "platform/win32/detail/FormatDirective.h"
+#include "platform/win32/FormatParser.h"
 
 namespace win32 {
 namespace {
-
-using detail::FormatSize;
 
 bool IsSpace(char c)
 {
@@ -211,39 +210,37 @@ void StoreInteger(va_list& args, FormatSize size, uint64_t value)
     }
 }
 
-// Parses a scan set after '['; returns the position behind ']' or null when unterminated.
-const char* ParseScanSet(const char* f, bool (&set)[256])
+// Fills set from the text of a scan set (what stands between '[' and its closing ']').
+void FillScanSet(std::string_view text, bool (&set)[256])
 {
+    size_t i = 0;
     bool negate = false;
-    if (*f == '^') {
+    if (i < text.size() && text[i] == '^') {
         negate = true;
-        ++f;
+        ++i;
     }
     bool member[256] = {};
-    if (*f == ']') {
+    if (i < text.size() && text[i] == ']') {
         member[static_cast<unsigned char>(']')] = true;
-        ++f;
+        ++i;
     }
-    while (*f && *f != ']') {
-        unsigned char first = static_cast<unsigned char>(*f);
-        if (f[1] == '-' && f[2] && f[2] != ']') {
-            unsigned char last = static_cast<unsigned char>(f[2]);
+    while (i < text.size()) {
+        unsigned char first = static_cast<unsigned char>(text[i]);
+        if (i + 2 < text.size() && text[i + 1] == '-') {
+            unsigned char last = static_cast<unsigned char>(text[i + 2]);
             if (last < first)
                 std::swap(first, last);
             for (unsigned c = first; c <= last; ++c)
                 member[c] = true;
-            f += 3;
+            i += 3;
         } else {
             member[first] = true;
-            ++f;
+            ++i;
         }
     }
-    if (*f != ']')
-        return nullptr;
     for (int c = 0; c < 256; ++c)
         set[c] = member[c] != negate;
     set[0] = false;
-    return f + 1;
 }
 
 int Run(const char* input, const char* format, va_list& args)
@@ -251,59 +248,60 @@ int Run(const char* input, const char* format, va_list& args)
     if (!input || !format)
         return -1;
     const char* s = input;
-    const char* f = format;
     int assigned = 0;
     bool converted = false;  // a conversion completed (for the EOF rule)
     auto inputEnded = [&]() { return converted || assigned ? assigned : -1; };
+    // What the scan returns when a callback stops the walk; a format that ends or is malformed
+    // returns the count assigned.
+    bool stopped = false;
+    int result = 0;
+    auto stop = [&](int value) {
+        stopped = true;
+        result = value;
+        return false;
+    };
 
-    while (*f) {
-        if (IsSpace(*f)) {
-            while (IsSpace(*f))
-                ++f;
-            while (IsSpace(*s))
-                ++s;
-            continue;
-        }
-        if (*f != '%' || f[1] == '%') {
-            if (*f == '%') {
-                ++f;
+    auto text = [&](std::string_view run) {
+        for (size_t i = 0; i < run.size();) {
+            if (IsSpace(run[i])) {
+                while (i < run.size() && IsSpace(run[i]))
+                    ++i;
                 while (IsSpace(*s))
                     ++s;
+                continue;
             }
             if (!*s)
-                return inputEnded();
-            if (*s != *f)
-                return assigned;
+                return stop(inputEnded());
+            if (*s != run[i])
+                return stop(assigned);
             ++s;
-            ++f;
-            continue;
+            ++i;
         }
-        ++f;
-        bool suppress = false;
-        if (*f == '*') {
-            suppress = true;
-            ++f;
+        return true;
+    };
+
+    auto directive = [&](const FormatDirective& d) {
+        const char type = d.type;
+        if (type == '%') {
+            while (IsSpace(*s))
+                ++s;
+            if (!*s)
+                return stop(inputEnded());
+            if (*s != '%')
+                return stop(assigned);
+            ++s;
+            return true;
         }
-        size_t width = 0;
-        bool hasWidth = false;
-        while (*f >= '0' && *f <= '9') {
-            width = width * 10 + static_cast<size_t>(*f++ - '0');
-            if (width > (1u << 30))
-                return assigned;
-            hasWidth = true;
-        }
-        if (hasWidth && width == 0)
-            return assigned;
-        FormatSize size;
-        f = detail::ParseFormatSize(f, size);
-        char type = *f;
-        if (!type || !detail::FormatSizeFits(size, type, true))
-            return assigned;
-        ++f;
+        if (d.width > (1 << 30))
+            return stop(assigned);
+        const bool suppress = d.suppress;
+        const bool hasWidth = d.width >= 0;
+        const size_t width = hasWidth ? static_cast<size_t>(d.width) : 0;
+        const FormatSize size = d.size;
         // Wide targets are not read here: no format of the system scans into UTF-16.
         bool wide = size == FormatSize::Long || size == FormatSize::Wide || type == 'C' || type == 'S';
         if ((type == 'c' || type == 'C' || type == 's' || type == 'S' || type == '[') && wide)
-            return assigned;
+            return stop(assigned);
         if (type != 'c' && type != '[' && type != 'n')
             while (IsSpace(*s))
                 ++s;
@@ -321,11 +319,11 @@ int Run(const char* input, const char* format, va_list& args)
         case 'x':
         case 'X': {
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             uint64_t magnitude = 0;
             bool negative = false;
             if (!ReadInteger(s, limit, type, magnitude, negative))
-                return assigned;
+                return stop(assigned);
             uint64_t value = negative ? uint64_t{0} - magnitude : magnitude;
             converted = true;
             if (!suppress) {
@@ -336,11 +334,11 @@ int Run(const char* input, const char* format, va_list& args)
         }
         case 'p': {
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             uint64_t magnitude = 0;
             bool negative = false;
             if (!ReadInteger(s, limit, 'x', magnitude, negative))
-                return assigned;
+                return stop(assigned);
             converted = true;
             if (!suppress) {
                 Store<void*>(args, reinterpret_cast<void*>(static_cast<uintptr_t>(negative ? 0 - magnitude : magnitude)));
@@ -357,10 +355,10 @@ int Run(const char* input, const char* format, va_list& args)
         case 'a':
         case 'A': {
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             double value = 0;
             if (!ReadFloat(s, limit, value))
-                return assigned;
+                return stop(assigned);
             converted = true;
             if (!suppress) {
                 if (size == FormatSize::Long)
@@ -376,7 +374,7 @@ int Run(const char* input, const char* format, va_list& args)
         case 's':
         case 'S': {
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             char* target = suppress ? nullptr : va_arg(args, char*);
             size_t n = 0;
             while (n < limit && s[n] && !IsSpace(s[n]))
@@ -394,10 +392,10 @@ int Run(const char* input, const char* format, va_list& args)
         case 'C': {
             size_t count = hasWidth ? width : 1;
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             size_t n = strnlen(s, count);
             if (n < count)
-                return inputEnded();
+                return stop(inputEnded());
             if (!suppress) {
                 std::memcpy(va_arg(args, char*), s, count);
                 ++assigned;
@@ -408,17 +406,14 @@ int Run(const char* input, const char* format, va_list& args)
         }
         case '[': {
             bool set[256];
-            const char* after = ParseScanSet(f, set);
-            if (!after)
-                return assigned;
-            f = after;
+            FillScanSet(d.set, set);
             if (!*s)
-                return inputEnded();
+                return stop(inputEnded());
             size_t n = 0;
             while (n < limit && set[static_cast<unsigned char>(s[n])])
                 ++n;
             if (n == 0)
-                return assigned;
+                return stop(assigned);
             if (!suppress) {
                 char* target = va_arg(args, char*);
                 std::memcpy(target, s, n);
@@ -430,10 +425,13 @@ int Run(const char* input, const char* format, va_list& args)
             break;
         }
         default:
-            return assigned;
+            return stop(assigned);
         }
-    }
-    return assigned;
+        return true;
+    };
+
+    ParseFormat(format, FormatGrammar::Scan, text, directive);
+    return stopped ? result : assigned;
 }
 
 }  // namespace
