@@ -113,6 +113,9 @@ struct Utf8Char {
 // its length then reaches the end.
 Utf8Char DecodeUtf8(std::string_view text, size_t pos = 0);
 
+// Appends the UTF-8 form of the code point c (at most U+10FFFF, not a surrogate) to out.
+void AppendUtf8(std::string& out, char32_t c);
+
 // The longest prefix of at most `limit` bytes that does not split a character: a cut that would
 // fall on a continuation byte moves back over all of them and drops the sequence's lead byte
 // too. Text no longer than the limit comes back whole, whatever its bytes.

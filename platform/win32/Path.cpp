@@ -67,21 +67,6 @@ char32_t UpperOf(char32_t c)
     return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        // Folding stays below U+0800 for everything it changes; longer sequences are copied as they are.
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Where a parsed path is rooted.
 struct ParsedPath {
     char drive = 0;                   // 'a'..'z' for a drive path, 0 for a host path
