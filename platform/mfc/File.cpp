@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #include "platform/mfc/FileOpenFlags.h"
 #include "platform/mfc/detail/FileNames.h"
@@ -117,17 +116,10 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         return fail(ERROR_INVALID_NAME);
     m_strFileName = mfc::detail::FullPathOf(lpszFileName);
 
-    std::optional<mfc::FileOpenArguments> arguments = mfc::FileOpenArgumentsOf(nOpenFlags);
-    if (!arguments)
-        return fail(ERROR_INVALID_PARAMETER);
-    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, arguments->inheritHandle};
-
-    HANDLE handle = CreateFile(lpszFileName, arguments->access, arguments->share, &security, arguments->creation,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return fail(error ? static_cast<LONG>(error) : ERROR_GEN_FAILURE);
-    }
+    LONG osError = 0;
+    HANDLE handle = mfc::OpenFileHandle(lpszFileName, nOpenFlags, osError);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(osError);
     m_hFile = handle;
     m_bCloseOnDelete = TRUE;
     return TRUE;

@@ -2,6 +2,8 @@
 
 #include "platform/mfc/File.h"
 #include "platform/win32/File.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/WinError.h"
 
 namespace mfc {
 
@@ -27,6 +29,23 @@ std::optional<FileOpenArguments> FileOpenArgumentsOf(UINT nOpenFlags)
         arguments.creation = (nOpenFlags & CFile::modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
     arguments.inheritHandle = (nOpenFlags & CFile::modeNoInherit) ? FALSE : TRUE;
     return arguments;
+}
+
+HANDLE OpenFileHandle(LPCTSTR fileName, UINT nOpenFlags, LONG& osError)
+{
+    std::optional<FileOpenArguments> arguments = FileOpenArgumentsOf(nOpenFlags);
+    if (!arguments) {
+        osError = ERROR_INVALID_PARAMETER;
+        return INVALID_HANDLE_VALUE;
+    }
+    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, arguments->inheritHandle};
+    HANDLE handle = CreateFile(fileName, arguments->access, arguments->share, &security, arguments->creation,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        osError = error ? static_cast<LONG>(error) : ERROR_GEN_FAILURE;
+    }
+    return handle;
 }
 
 }  // namespace mfc

@@ -1,5 +1,6 @@
-// The class library's file open flags (CFile::OpenFlags, nOpenFlags) as CreateFile arguments,
-// for every file class that opens through the platform's CreateFile (CFile, CoreIO's CFile64).
+// The class library's file open flags (CFile::OpenFlags, nOpenFlags) as CreateFile arguments, and
+// the open itself, for every file class that opens through the platform's CreateFile (CFile,
+// CoreIO's CFile64).
 //
 // Access comes from bits 0-1 (modeRead, modeWrite, modeReadWrite); sharing from bits 4-6, where
 // shareCompat and shareExclusive share nothing; modeCreate creates or truncates, with
@@ -23,5 +24,10 @@ struct FileOpenArguments {
 // The CreateFile arguments of nOpenFlags; nullopt for access bits 3 or sharing bits above
 // shareDenyNone, which the caller refuses with ERROR_INVALID_PARAMETER.
 std::optional<FileOpenArguments> FileOpenArgumentsOf(UINT nOpenFlags);
+
+// Opens fileName as nOpenFlags say: the handle, or INVALID_HANDLE_VALUE with the OS error in
+// osError (ERROR_INVALID_PARAMETER for flags FileOpenArgumentsOf refuses, ERROR_GEN_FAILURE when
+// the platform gave no error).
+HANDLE OpenFileHandle(LPCTSTR fileName, UINT nOpenFlags, LONG& osError);
 
 }  // namespace mfc

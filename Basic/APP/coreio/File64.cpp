@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "platform/mfc/FileOpenFlags.h"
@@ -118,17 +117,10 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     if (!lpszFileName || !*lpszFileName)
         return fail(ERROR_INVALID_NAME);
 
-    std::optional<mfc::FileOpenArguments> arguments = mfc::FileOpenArgumentsOf(nOpenFlags);
-    if (!arguments)
-        return fail(ERROR_INVALID_PARAMETER);
-    SECURITY_ATTRIBUTES security = {sizeof(SECURITY_ATTRIBUTES), nullptr, arguments->inheritHandle};
-
-    HANDLE handle = CreateFile(lpszFileName, arguments->access, arguments->share, &security, arguments->creation,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return fail(error ? static_cast<LONG>(error) : ERROR_GEN_FAILURE);
-    }
+    LONG osError = 0;
+    HANDLE handle = mfc::OpenFileHandle(lpszFileName, nOpenFlags, osError);
+    if (handle == INVALID_HANDLE_VALUE)
+        return fail(osError);
     m_hFile = handle;
     m_bCloseOnDelete = TRUE;
 
@@ -139,9 +131,11 @@ BOOL CFile64::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     auto tracking = std::unique_ptr<Tracking>(new (std::nothrow) Tracking);
     if (!tracking)
         return TRUE;
-    bool othersCannotWrite = (arguments->share & FILE_SHARE_WRITE) == 0;
+    // The open succeeded, so the flags map.
+    const mfc::FileOpenArguments arguments = *mfc::FileOpenArgumentsOf(nOpenFlags);
+    bool othersCannotWrite = (arguments.share & FILE_SHARE_WRITE) == 0;
     tracking->keepsLength = othersCannotWrite;
-    if (othersCannotWrite && (arguments->access & GENERIC_READ)) {
+    if (othersCannotWrite && (arguments.access & GENERIC_READ)) {
         tracking->buffer.reset(new (std::nothrow) BYTE[kReadAheadSize]);
         tracking->readAhead = tracking->buffer != nullptr;
     }
