@@ -1,8 +1,8 @@
 // station_ui_base::LibraryStart: the start of a station library. Each station library has one
 // object of it, defined in the library's own code, and calls Enter at the top of its exports:
-//   - the start work runs once, at the first export call (or earlier, where the library calls
-//     Start at load), under the module state of the library that compiles StationUIBase in;
-//     calls that meet a start running on another thread wait for it;
+//   - the start work runs once, at the first export call that enters the library (never while
+//     the library is loaded), under the module state of the library that compiles
+//     StationUIBase in; calls that meet a start running on another thread wait for it;
 //   - with a registry key, every Enter then gives the process's application object (the
 //     program's, made after the library is loaded) that profile key when that object appeared
 //     since the last call and has no key yet (InitRegistryKey);

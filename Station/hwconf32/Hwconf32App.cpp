@@ -1,5 +1,5 @@
-// The library's application object, its start at load and its end at unload, and the exports
-// of the library's life.
+// The library's application object, its start at the first export call and its end at unload,
+// and the exports of the library's life.
 #include "Station/hwconf32/Hwconf32App.h"
 
 #include "Station/hwconf32/Hwconf32.h"
@@ -13,23 +13,25 @@ namespace {
 
 CHwconf32App theApp;
 
-// Makes the library's entry map and setup state before the application object starts, so
-// that they outlive the lifetime object below: the store object deleted at unload still finds
-// them. ExitInstance runs at unload whatever InitInstance answered.
+// ExitInstance runs at unload whatever InitInstance answered.
 bool StartLibrary()
 {
-    CINIManager::WriteAll();
-    hwconf32::CurrentStore();
     theApp.InitInstance();
     return true;
 }
 
 void EndLibrary() { theApp.ExitInstance(); }
 
-// Starts the library at load, once its application object exists, and ends it before that
-// object goes.
+// Makes the library's entry map and setup state at load (in memory only: no entry is live yet,
+// so WriteAll writes nothing), so that they outlive this object: the store object that the end
+// work deletes at unload still finds them, whenever the start ran. Ends the library when it
+// unloads, before its application object goes (nothing when no export started it).
 struct LibraryLifetime {
-    LibraryLifetime() { hwconf32::g_libraryStart.Start(); }
+    LibraryLifetime()
+    {
+        CINIManager::WriteAll();
+        hwconf32::CurrentStore();
+    }
     ~LibraryLifetime() { hwconf32::g_libraryStart.End(); }
 } g_lifetime;
 
@@ -66,7 +68,11 @@ BOOL HDWSETUP_InitDLL()
 
 void HDWSETUP_CleanUpDLL()
 {
-    HWCONF32_ENTER();
+    // Does not start the library: a store object exists only after an export that started it,
+    // and a clean-up before any other call has nothing to end. The key is given as by every
+    // export, so that the store writes its entries back through the program's profile.
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    hwconf32::g_libraryStart.KeyApplication();
     hwconf32::DeleteStore();
 }
 

@@ -1,4 +1,4 @@
-// The library's application object, its start-up at load and its exit at unload.
+// The library's application object, its start at the first export call and its exit at unload.
 #include "Station/trverr32/Trverr32App.h"
 
 #include "Station/StationUIBase/RegistryKey.h"
@@ -18,10 +18,9 @@ bool StartLibrary()
 
 void EndLibrary() { theApp.ExitInstance(); }
 
-// Starts the library at load, once its application object exists, and ends it before that
-// object goes.
+// Ends the library when it unloads, before its application object goes (nothing when no
+// export started it).
 struct LibraryLifetime {
-    LibraryLifetime() { trverr32::g_libraryStart.Start(); }
     ~LibraryLifetime() { trverr32::g_libraryStart.End(); }
 } g_lifetime;
 

@@ -1,7 +1,8 @@
 // CTrverr32App: trverr32's application object. It lives in the library's own module state; its
-// title "TRVERR32.DLL" is the caption of the library's standard boxes. At load it takes the
-// profile key "TarvoTrv" and gives it to the calling application when that has none; at unload
-// it runs TRVERROR_CleanUpDLL.
+// title "TRVERR32.DLL" is the caption of the library's standard boxes. It starts at the library's
+// first export call, not while the library is loaded: it takes the profile key "TarvoTrv" and
+// gives it to the calling application when that has none. When the library unloads after a
+// start, it runs TRVERROR_CleanUpDLL.
 #pragma once
 
 #include "platform/mfc/Afx.h"

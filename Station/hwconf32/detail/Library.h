@@ -10,10 +10,10 @@ class CINIData;
 
 namespace hwconf32 {
 
-// The library's start (Hwconf32App.cpp): at load, the entry map, the setup state and the
-// application object's InitInstance; at every export, the profile key "TarvoTrv" for the
-// process's application object when it appeared since the last call and has no key yet (a
-// program makes its application object after the library is loaded); at unload, ExitInstance.
+// The library's start (Hwconf32App.cpp): at the first export call, the application object's
+// InitInstance; at every export, the profile key "TarvoTrv" for the process's application
+// object when it appeared since the last call and has no key yet (a program makes its
+// application object after the library is loaded); at unload after a start, ExitInstance.
 extern HWCONF32_LOCAL station_ui_base::LibraryStart g_libraryStart;
 
 // One log line through trverr32 at the level (1 trace, 4 diagnostics, 8 error records).

@@ -1,7 +1,9 @@
 // Test fixture of the setup store's inner tests: the store objects live in this test program,
-// whose application object is the library's own (registry key "TarvoTrv"). Each test starts
-// without a store object, with the write-back switch on and the module folder unchanged, and
-// reads and writes the registry of its own data root directly to see what the store did.
+// whose application object is the library's own (registry key "TarvoTrv", taken when the
+// library starts at its first export call). Each test starts with the library started, as
+// after a program's first call, without a store object, with the write-back switch on and the
+// module folder unchanged, and reads and writes the registry of its own data root directly to
+// see what the store did.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -44,6 +46,9 @@ inline DWORD StoredType(const std::string& key, const char* name)
 
 class SetupTest : public testing::Test {
 protected:
+    // The tests reach the library's inner parts directly, which a program reaches only through
+    // an export that has started the library.
+    SetupTest() { HDWSETUP_InitDLL(); }
     ~SetupTest() override
     {
         hwconf32::DeleteStore();

@@ -10,10 +10,10 @@
 
 namespace trverr32 {
 
-// The library's start (Trverr32App.cpp): at load, the application object's InitInstance; at
-// every export, the profile key "TarvoTrv" for the process's application object when it
+// The library's start (Trverr32App.cpp): at the first export call, the application object's
+// InitInstance; at every export, the profile key "TarvoTrv" for the process's application object when it
 // appeared since the last call and has none yet (the program's application object is made
-// after the library is loaded); at unload, ExitInstance.
+// after the library is loaded); at unload after a start, ExitInstance.
 extern station_ui_base::LibraryStart g_libraryStart;
 
 // Writes one log line of level `level` from a format and its arguments.
