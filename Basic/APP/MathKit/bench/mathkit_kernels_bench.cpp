@@ -1,13 +1,24 @@
 // MathKit's pixel kernels against the memcpy yardstick, measured in the same run.
 //
-// Buffer sets: "mem" 4096 x 4096 (memory-bound), "line" 1 x 185,000 (the line appliers' rows)
-// and "cache" 256 x 256 (in cache, reported only). Every kernel benchmark reports
-//   vs_memcpy:    memcpy time of the destination's bytes between two buffers of that size,
-//                 divided by the kernel's time (higher is better; the targets are ratios of it);
+// What it compares: each kernel on one buffer set against memcpy of the kernel's destination
+// bytes. Buffer sets: "mem" 4096 x 4096 (memory-bound), "line" 1 x 185,000 (the size the line
+// appliers call the kernels with; the targets below are for this set) and "cache" 256 x 256
+// (in cache, reported only). Every kernel benchmark reports
+//   vs_memcpy:    memcpy time of the destination's bytes divided by the kernel's time (higher
+//                 is better; the targets are ratios of it);
+//   target:       the ratio the kernel is meant to reach on the line set (0 where none is set);
 //   vs_reference: on the cache set, the scalar reference model's time divided by the kernel's.
-// The kernel, memcpy and the reference run in alternating warm blocks of at least 20 ms, five
-// times; each counter is the median of the five ratios, so that load on the machine during the
-// run affects both sides alike. The reported time is the kernel's median time per call.
+// Targets on the line set: masked and weighted blends and mask application 0.35, look-up tables
+// 0.25, tone kernels 0.2; fills and conversions have none.
+//
+// Why the yardstick is fair: memcpy runs on buffers of the same size as the kernel's
+// destination, warm, on the same core, in the same run. Its source and destination come from
+// bench/YardstickBuffers.h, which puts them 2 KiB apart modulo 4 KiB: glibc's copy slows down
+// by an order of magnitude on this processor class when the two lie a few bytes apart modulo
+// 4 KiB, which is where two equal heap blocks tend to land, and a slowed yardstick inflates every
+// ratio. The kernel, memcpy and the reference run in alternating warm blocks of at least 20 ms,
+// five times; each counter is the median of the five ratios, so that load on the machine during
+// the run affects both sides alike. The reported time is the kernel's median time per call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +31,7 @@
 
 #include "Basic/APP/MathKit/MathKitKernels.h"
 #include "Basic/APP/MathKit/tests/reference/ReferenceKernels.h"
+#include "bench/YardstickBuffers.h"
 
 #define MK_CALL(useRef, name, ...) ((useRef) ? ref::name(__VA_ARGS__) : ::name(__VA_ARGS__))
 
@@ -117,13 +129,15 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// memcpy of `bytes` between two buffers of that size.
+// memcpy of `bytes` between two buffers of that size, placed by the shared yardstick rule.
 struct Yardstick {
-    explicit Yardstick(size_t n) : bytes(n), a(n, 1), b(n, 2) {}
-    void operator()() { std::memcpy(b.data(), a.data(), bytes); }
-    size_t bytes;
-    std::vector<uint8_t> a;
-    std::vector<uint8_t> b;
+    explicit Yardstick(size_t n) : buffers(n)
+    {
+        std::memset(buffers.source(), 1, n);
+        std::memset(buffers.destination(), 2, n);
+    }
+    void operator()() { std::memcpy(buffers.destination(), buffers.source(), buffers.size()); }
+    bench::YardstickPair<uint8_t> buffers;
 };
 
 using Kernel = std::function<void(Planes&, bool reference)>;
@@ -270,6 +284,15 @@ std::vector<KernelCase> KernelCases()
     };
 }
 
+// The line-set target of a kernel category, as a ratio of memcpy (0: none).
+double TargetOf(const std::string& category)
+{
+    if (category == "blend") return 0.35;
+    if (category == "lut") return 0.25;
+    if (category == "tone" || category == "trc tone") return 0.2;
+    return 0;
+}
+
 void Register()
 {
     for (const Set& set : kSets) {
@@ -293,6 +316,7 @@ void Register()
                     state.SetIterationTime(Median(kernel));
                 }
                 state.counters["vs_memcpy"] = Median(vsMemcpy);
+                if (std::string(set.name) == "line") state.counters["target"] = TargetOf(entry.category);
                 if (cache) state.counters["vs_reference"] = Median(vsReference);
             })->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
         }

@@ -148,6 +148,21 @@ struct Avx2 {
         return level[0];
     }
 
+    // 30 R + 59 G + 11 B: byte products summed in pairs (11 B + 59 G, 30 R + 0 A), then the pairs.
+    static V WeighRgb(V px)
+    {
+        const V pairs = _mm256_maddubs_epi16(px, _mm256_set1_epi32(0x001E3B0B));
+        return _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    }
+
+    using F = __m256;
+    static F ScaledReciprocal(V d)
+    {
+        return _mm256_mul_ps(_mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(d)),
+                             _mm256_set1_ps(1.0f + 0x1p-21f));
+    }
+    static V MulTruncF(V n, F r) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), r)); }
+
     static V DivTruncF(V n, V d)
     {
         return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));

@@ -138,6 +138,30 @@ struct Sse2 {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(flags));
     }
 
+    // 30 R + 59 G + 11 B of each 32-bit pixel (blue in byte 0), in 32-bit lanes.
+    static V WeighRgb(V px)
+    {
+        const V byte = _mm_set1_epi32(0xFF);
+        const V b = _mm_and_si128(px, byte);
+        const V g = _mm_and_si128(_mm_srli_epi32(px, 8), byte);
+        const V r = _mm_and_si128(_mm_srli_epi32(px, 16), byte);
+        const V rg = _mm_add_epi32(_mm_mullo_epi16(r, _mm_set1_epi32(30)), _mm_mullo_epi16(g, _mm_set1_epi32(59)));
+        return _mm_add_epi32(rg, _mm_mullo_epi16(b, _mm_set1_epi32(11)));
+    }
+
+    // The reciprocal MulTruncF divides by: 1 / d for 32-bit lanes of 1 ... 255, rounded, then
+    // raised by the factor 1 + 2^-21.
+    using F = __m128;
+    static F ScaledReciprocal(V d)
+    {
+        return _mm_mul_ps(_mm_div_ps(_mm_set1_ps(1.0f), _mm_cvtepi32_ps(d)), _mm_set1_ps(1.0f + 0x1p-21f));
+    }
+    // trunc(n / d) for 32-bit lanes with 0 <= n <= 65535, from r = ScaledReciprocal(d): the
+    // raised reciprocal lifts quotients that are whole numbers above the product's rounding
+    // error and stays below the next whole number for every other quotient (the tests sweep
+    // the whole domain).
+    static V MulTruncF(V n, F r) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(n), r)); }
+
     // trunc(n / d) for 32-bit lanes with 0 <= n < 2^24 and 1 <= d < 2^24, through single
     // precision: exact, since the quotient's rounding error stays below its distance to the
     // next integer.

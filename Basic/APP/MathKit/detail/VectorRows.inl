@@ -712,14 +712,7 @@ void VToneL12(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 template <class S>
 typename S::V LuminanceLanes(typename S::V px)
 {
-    using V = typename S::V;
-    const V byte = S::Set32(0xFF);
-    const V b = S::And(px, byte);
-    const V g = S::And(S::Srl32(px, 8), byte);
-    const V r = S::And(S::Srl32(px, 16), byte);
-    const V n = S::Add32(S::Add32(S::MulLo16(r, S::Set32(30)), S::MulLo16(g, S::Set32(59))),
-                         S::MulLo16(b, S::Set32(11)));
-    return S::Srl32(S::MulHiU16(n, S::Set32(5243)), 3);
+    return S::Srl32(S::MulHiU16(S::WeighRgb(px), S::Set32(5243)), 3);
 }
 
 template <class S, ToneKind kKind, bool kDarker>
@@ -760,12 +753,13 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
         }
         const V y1 = kDarker ? S::Max16(S::Sub16(y0, amount), zero) : S::Min16(S::Add16(y0, amount), byte);
         // Rescale each channel to y1: min(255, c * y1 / y0), or y1 where y0 is 0.
-        const V divisor = S::Max16(y0, S::Set32(1));
+        // One division per pixel: the three channels multiply by its reciprocal.
+        const typename S::F reciprocal = S::ScaledReciprocal(S::Max16(y0, S::Set32(1)));
         const V black = S::CmpEq32(y0, zero);
         V out = S::And(px, S::Set32(0xFF000000u));
         for (int shift = 0; shift < 24; shift += 8) {
             const V c = S::And(S::Srl32(px, shift), byte);
-            V scaled = S::Min32(S::DivTruncF(S::MulLo16(c, y1), divisor), byte);
+            V scaled = S::Min32(S::MulTruncF(S::MulLo16(c, y1), reciprocal), byte);
             scaled = S::Select(black, y1, scaled);
             out = S::Or(out, S::Sll32(scaled, shift));
         }

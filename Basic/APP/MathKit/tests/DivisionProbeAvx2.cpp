@@ -21,4 +21,11 @@ void Div255Lanes16Avx2(const uint16_t* in, uint16_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, mathkit::detail::Div255x16<Avx2>(Avx2::Load(in + i)));
 }
 
+void DivSmallLanesAvx2(const uint32_t* in, uint32_t d, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Avx2::kBytes / 4;
+    const auto reciprocal = Avx2::ScaledReciprocal(Avx2::Set32(d));
+    for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, Avx2::MulTruncF(Avx2::Load(in + i), reciprocal));
+}
+
 }  // namespace mktest

@@ -21,4 +21,11 @@ void Div255Lanes16Sse2(const uint16_t* in, uint16_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, mathkit::detail::Div255x16<Sse2>(Sse2::Load(in + i)));
 }
 
+void DivSmallLanesSse2(const uint32_t* in, uint32_t d, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Sse2::kBytes / 4;
+    const auto reciprocal = Sse2::ScaledReciprocal(Sse2::Set32(d));
+    for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, Sse2::MulTruncF(Sse2::Load(in + i), reciprocal));
+}
+
 }  // namespace mktest

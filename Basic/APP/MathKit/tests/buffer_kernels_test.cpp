@@ -1,9 +1,12 @@
 // Fills, key copy, conversions, look-up tables, marking and contours: equal to the reference
 // model on every path and geometry, and the fixed cases of their formulas.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 #include "Basic/APP/MathKit/tests/SceneSupport.h"
 
@@ -196,6 +199,39 @@ TEST(MathKitBuffers, OverlappingBuffersGiveTheSequentialResult)
             },
             "32 to 24 bits, " + what);
     }
+}
+
+// Every 16-bit index, the last one at each position of a row, with the table ending right at an
+// unreadable page: no look-up reads past the table's last entry.
+TEST(MathKitBuffers, SixteenBitTableIsReadWithinItsEntries)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t tableBytes = 65536 * sizeof(uint16_t);
+    const size_t mapped = (tableBytes + page - 1) / page * page + page;
+    void* area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(area) + mapped - page, page, PROT_NONE), 0);
+    auto* table = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(area) + mapped - page - tableBytes);
+    for (uint32_t v = 0; v < 65536; ++v) table[v] = static_cast<uint16_t>(v * 40503u + 7);
+    std::vector<uint16_t> all(65536);
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<std::vector<uint16_t>> rows = {all, std::vector<uint16_t>(all.rbegin(), all.rend())};
+    for (size_t at = 0; at < 40; ++at) {
+        std::vector<uint16_t> row(40, static_cast<uint16_t>(at * 1000));
+        row[at] = 65535;
+        rows.push_back(row);
+    }
+    ForEachPath([&](KernelPath path) {
+        for (const auto& row : rows) {
+            std::vector<uint16_t> got = row;
+            ApplyLUTToL12(got.data(), static_cast<uint32_t>(got.size()), 1, 0, 0, static_cast<uint32_t>(got.size()), 1,
+                          table);
+            for (size_t i = 0; i < row.size(); ++i) {
+                ASSERT_EQ(got[i], table[row[i]]) << PathName(path) << " index " << row[i] << " at " << i;
+            }
+        }
+    });
+    munmap(area, mapped);
 }
 
 // A look-up table inside the row it maps: entries the row has already rewritten are looked up.

@@ -1,6 +1,7 @@
 // Whole-domain sweeps (label "exhaustive"): the division by 255 and 65025 in scalar and vector
-// form, the 8-bit blend over all (t, d, a), PostApplyAlpha's double form against the integer
-// division, the tone weights, and Darker/Lighter over every value and mask value.
+// form, the colour rescale's reciprocal division, the 8-bit blend over all (t, d, a),
+// PostApplyAlpha's double form against the integer division, the tone weights, and
+// Darker/Lighter over every value and mask value.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -48,6 +49,24 @@ TEST(MathKitExhaustive, VectorDivisionsCoverTheirDomains)
         Div255Lanes32Avx2(in32.data(), out32.data(), in32.size());
         Div255Lanes16Avx2(in16.data(), out16.data(), in16.size());
         check("AVX2");
+    }
+}
+
+// The colour rescale's division by a luminance: every numerator 0 ... 65535 over every divisor
+// 1 ... 255, through the reciprocal of each instruction set.
+TEST(MathKitExhaustive, ReciprocalDivisionOfEveryQuotient)
+{
+    std::vector<uint32_t> in(65536);
+    std::iota(in.begin(), in.end(), 0u);
+    std::vector<uint32_t> out(in.size());
+    const bool avx2 = mathkit::detail::KernelPathSupported(KernelPath::Avx2);
+    for (uint32_t d = 1; d <= 255; ++d) {
+        DivSmallLanesSse2(in.data(), d, out.data(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / d) << "SSE2 " << in[i] << " / " << d;
+        if (!avx2) continue;
+        std::fill(out.begin(), out.end(), 0);
+        DivSmallLanesAvx2(in.data(), d, out.data(), in.size());
+        for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / d) << "AVX2 " << in[i] << " / " << d;
     }
 }
 
