@@ -3,7 +3,9 @@
 // info-management data directory of the settings store, reached through the database stand-in
 // (ado/AdoPtr.h). The service locator opens one connection per process, creates or upgrades the
 // schema to version 20001 when it opens it, and hands the connection to every apartment through
-// the Global Interface Table. Safe from any thread: the first opening is serialised.
+// the Global Interface Table. Safe from any thread: the first opening is serialised. A forked
+// child is handed the same connection, which opens the file anew there unless a recordset was
+// reading it at the fork (platform/ado/detail/Database.h); then its calls fail with that reason.
 #pragma once
 
 #include "Includes/OmbraGlobals.h"

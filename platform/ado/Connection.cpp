@@ -50,7 +50,7 @@ HRESULT STDMETHODCALLTYPE CAdoConnection::Execute(BSTR commandText, LONG* record
         if (!database)
             throw CallError{adErrObjectClosed, "the connection is not open"};
         std::lock_guard<std::mutex> lock(database->mutex);
-        sqlite3* db = database->sqlite.Handle();
+        sqlite3* db = database->Sqlite().Handle();
         Statement sql(*database, statement);
         sqlite3_int64 before = sqlite3_total_changes64(db);
         while (sql.Step()) {

@@ -75,8 +75,10 @@ HRESULT STDMETHODCALLTYPE CAdoRecordset::Open(BSTR source, IAdoConnection* activ
         if (!query->IsReadOnly())
             throw CallError{adErrFeatureNotAvailable, "a read-only recordset cannot run a statement that writes"};
         bool row = query->Step();
+        // A recordset at its end keeps no statement: its read is over, and a database without
+        // statements is closed before a fork instead of being left unusable in the child.
         if (!row)
-            query->Reset();
+            query.reset();
         database_ = std::move(database);
         statement_ = std::move(query);
         source_ = statement;
@@ -110,7 +112,7 @@ HRESULT STDMETHODCALLTYPE CAdoRecordset::MoveNext()
         std::lock_guard<std::mutex> databaseLock(database_->mutex);
         eof_ = !statement_->Step();
         if (eof_)
-            statement_->Reset();  // the read lock goes with the last row
+            statement_.reset();  // the read lock goes with the last row, and the statement with it
         return S_OK;
     });
 }

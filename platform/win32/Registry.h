@@ -30,7 +30,10 @@
 // from a per-process cache of key ids, which a key deletion by any process of the data root
 // empties (see detail/RegistryStore.h), so a key deleted elsewhere is gone here too. A key
 // opened under one data root is invalid (ERROR_INVALID_HANDLE) once $TARVO_HOME names another.
-// All calls are safe from any thread and survive fork() (the child opens its own connection).
+// All calls are safe from any thread and survive fork(): the process's connection is closed
+// before the fork (no call is in progress then), and parent and child each open their own at
+// their next call. A registry file of zero bytes is taken as a new registry, with one line in
+// the debug output (DebugOutput.h) that says so.
 #pragma once
 
 #include <string>

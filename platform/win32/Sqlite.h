@@ -5,7 +5,11 @@
 //
 // A Database is one connection. It may be used from any thread, but not from two at once (its
 // owner serialises the calls); statements belong to their database and must not outlive it.
-// A connection must not be used in a child after fork(): open a new one there.
+// fork(): SQLite keeps its POSIX lock record once per file per process, and a child inherits
+// that record but not the locks. A connection open across fork() is therefore unsound in the
+// child, and so is every new connection the child opens to that file: close each connection
+// before fork() (its owner's pthread_atfork prepare handler) and open a new one afterwards. A
+// child that inherited one open anyway must neither use nor close it (Abandon).
 #pragma once
 
 #include <cstddef>
@@ -130,8 +134,8 @@ public:
     int Changes() const;
     bool InTransaction() const;
 
-    // Leaks the connection without closing it: for a child after fork(), whose copy of the
-    // parent's connection must not touch the shared files.
+    // Leaks the connection without closing it: for a child after fork() that inherited it open,
+    // whose copy must not touch the files and locks it shares with the parent.
     void Abandon();
 
     sqlite3* Handle() const { return db_; }

@@ -1,9 +1,14 @@
 #include "platform/ado/detail/Database.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <functional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/ado/detail/Errors.h"
 #include "platform/ado/AdoTesting.h"
@@ -31,6 +36,134 @@ Observer& StatementObserver()
 }
 
 }  // namespace
+
+// Every open database of the process, for the fork handlers.
+struct ForkGuard {
+    std::mutex mutex;
+    std::set<Database*> open;
+    // The files (device, inode) that databases in use at the fork hold in this child.
+    std::vector<std::pair<dev_t, ino_t>> inheritedFiles;
+
+    static ForkGuard& Get()
+    {
+        static ForkGuard* guard = [] {
+            auto* g = new ForkGuard;  // never destroyed: databases may close from static destructors
+            pthread_atfork(BeforeFork, AfterForkParent, AfterForkChild);
+            return g;
+        }();
+        return *guard;
+    }
+
+    // Closes every database no statement uses; the others stay locked, so that none is in a call.
+    static void BeforeFork()
+    {
+        ForkGuard& guard = Get();
+        guard.mutex.lock();
+        for (Database* database : guard.open) {
+            database->mutex.lock();
+            database->inUseAtFork_ = database->liveStatements_ > 0;
+            if (!database->inUseAtFork_)
+                database->sqlite_.reset();
+        }
+    }
+
+    static void AfterForkParent()
+    {
+        ForkGuard& guard = Get();
+        for (Database* database : guard.open) {
+            database->inUseAtFork_ = false;
+            database->mutex.unlock();
+        }
+        guard.mutex.unlock();
+    }
+
+    static void AfterForkChild()
+    {
+        ForkGuard& guard = Get();
+        for (Database* database : guard.open) {
+            if (database->inUseAtFork_) {
+                database->inherited_.store(true, std::memory_order_relaxed);
+                struct stat info {};
+                if (stat(database->file_.c_str(), &info) == 0)
+                    guard.inheritedFiles.emplace_back(info.st_dev, info.st_ino);
+            }
+            database->inUseAtFork_ = false;
+            database->mutex.unlock();
+        }
+        guard.mutex.unlock();
+    }
+
+    // True when `file` is one that a database in use at a fork holds in this process.
+    bool IsInheritedFile(const std::filesystem::path& file)
+    {
+        if (inheritedFiles.empty())
+            return false;
+        struct stat info {};
+        if (stat(file.c_str(), &info) != 0)
+            return false;
+        for (const auto& [device, inode] : inheritedFiles)
+            if (device == info.st_dev && inode == info.st_ino)
+                return true;
+        return false;
+    }
+};
+
+namespace {
+
+CallError InheritedError(const std::filesystem::path& file)
+{
+    return CallError{E_FAIL,
+                     file.string() + ": the database was being read when this process was forked from its parent, "
+                                     "and SQLite cannot lock the file in a forked child then; use it from a process "
+                                     "that did not inherit it",
+                     SQLITE_MISUSE};
+}
+
+std::unique_ptr<win32::SqliteDatabase> Connect(const std::filesystem::path& file, const win32::SqliteOptions& options)
+{
+    auto sqlite = std::make_unique<win32::SqliteDatabase>(file, options);
+    sqlite->Exec("PRAGMA foreign_keys = ON");
+    return sqlite;
+}
+
+}  // namespace
+
+Database::Database(const std::filesystem::path& file, const win32::SqliteOptions& options)
+    : file_(file), options_(options)
+{
+    ForkGuard& guard = ForkGuard::Get();
+    std::lock_guard<std::mutex> lock(guard.mutex);
+    if (guard.IsInheritedFile(file_))
+        throw InheritedError(file_);
+    sqlite_ = Connect(file_, options_);
+    guard.open.insert(this);
+}
+
+Database::~Database()
+{
+    {
+        ForkGuard& guard = ForkGuard::Get();
+        std::lock_guard<std::mutex> lock(guard.mutex);
+        guard.open.erase(this);
+    }
+    // Closing the inherited copy could release or take locks and remove files the parent uses.
+    if (Inherited() && sqlite_)
+        sqlite_->Abandon();
+}
+
+win32::SqliteDatabase& Database::Sqlite()
+{
+    CheckNotInherited();
+    if (!sqlite_)
+        sqlite_ = Connect(file_, options_);
+    return *sqlite_;
+}
+
+void Database::CheckNotInherited() const
+{
+    if (Inherited())
+        throw InheritedError(file_);
+}
 
 std::optional<std::string> DataSourceOf(std::string_view connectionString)
 {
@@ -63,19 +196,17 @@ std::shared_ptr<Database> OpenDatabase(const std::string& windowsPath)
     options.busyTimeoutMs = g_busyTimeoutMs.load();
     options.wal = false;  // a rollback journal keeps a read-only file readable without side files
     options.synchronous = "FULL";
-    auto database = std::make_shared<Database>(host.path, options);
-    database->sqlite.Exec("PRAGMA foreign_keys = ON");
-    return database;
+    return std::make_shared<Database>(host.path, options);
 }
 
 Statement::Statement(Database& database, const std::string& sql) : database_(database)
 {
-    sqlite3* db = database_.sqlite.Handle();
+    sqlite3* db = database_.Sqlite().Handle();
     const char* end = sql.data() + sql.size();
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), 0, &statement_, &tail);
     if (rc != SQLITE_OK)
-        database_.sqlite.Fail(rc);
+        database_.Sqlite().Fail(rc);
     if (!statement_)
         throw CallError{E_INVALIDARG, "the text holds no SQL statement"};
     // What follows the statement may only be blanks, comments and empty statements.
@@ -93,27 +224,40 @@ Statement::Statement(Database& database, const std::string& sql) : database_(dat
             break;
         tail = after;
     }
+    ++database_.liveStatements_;
 }
 
 Statement::~Statement()
 {
-    sqlite3_finalize(statement_);
+    if (!statement_)
+        return;
+    --database_.liveStatements_;
+    if (!database_.Inherited())  // the inherited connection is left as it is (see ~Database)
+        sqlite3_finalize(statement_);
+}
+
+sqlite3_stmt* Statement::Handle() const
+{
+    database_.CheckNotInherited();
+    return statement_;
 }
 
 bool Statement::Step()
 {
+    database_.CheckNotInherited();
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(statement_);
-    database_.sqlite.Fail(rc);
+    database_.Sqlite().Fail(rc);
 }
 
 void Statement::Reset()
 {
-    sqlite3_reset(statement_);
+    if (!database_.Inherited())
+        sqlite3_reset(statement_);
 }
 
 bool Statement::IsReadOnly() const

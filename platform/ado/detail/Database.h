@@ -3,6 +3,7 @@
 // of ado/AdoTesting.h.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -19,11 +20,41 @@ namespace ado::detail {
 // One open database file, shared by a connection and the recordsets opened on it (they keep it
 // open after the connection closes). Every SQLite call on it holds `mutex`, so the connection
 // may be used from several threads and an error message always belongs to its own call.
-struct Database {
-    Database(const std::filesystem::path& file, const win32::SqliteOptions& options) : sqlite(file, options) {}
+//
+// fork(): SQLite keeps its lock record once per file per process and a child inherits the
+// record but not the locks (see platform/win32/Sqlite.h). So a database with no statement alive
+// is closed before every fork and opened again at its next use, in parent and child alike. One
+// that a recordset is reading cannot be closed then (its statement holds the read): the parent
+// goes on with it, and the child refuses every call on it, and every new connection to its
+// file, with CallError (SQLITE_MISUSE) saying why.
+class Database {
+public:
+    // Opens the file. Throws win32::SqliteError, or CallError in a forked child for a file that
+    // a database was reading at the fork.
+    Database(const std::filesystem::path& file, const win32::SqliteOptions& options);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // The open connection, opened again when a fork closed it. Call with `mutex` held. Throws
+    // CallError in a child that inherited it in use, win32::SqliteError when reopening fails.
+    win32::SqliteDatabase& Sqlite();
+    // Throws CallError in a child that inherited this database in use.
+    void CheckNotInherited() const;
+    bool Inherited() const { return inherited_.load(std::memory_order_relaxed); }
 
     std::mutex mutex;
-    win32::SqliteDatabase sqlite;
+
+private:
+    friend class Statement;
+    friend struct ForkGuard;
+
+    std::filesystem::path file_;
+    win32::SqliteOptions options_;
+    std::unique_ptr<win32::SqliteDatabase> sqlite_;  // null while a fork closed it
+    int liveStatements_ = 0;     // Statement objects on the connection (guarded by `mutex`)
+    bool inUseAtFork_ = false;   // set between the fork's prepare and its end
+    std::atomic<bool> inherited_{false};
 };
 
 // The path of "Provider=SQLite;Data Source=<path>;User ID=;Password=;": everything between the
@@ -37,7 +68,8 @@ std::shared_ptr<Database> OpenDatabase(const std::string& windowsPath);
 
 // One prepared SQL statement. A text that holds no statement or more than one is refused with
 // E_INVALIDARG (a second statement would otherwise be dropped without a word). Use it with the
-// database's mutex held, and not after the database is gone.
+// database's mutex held, and not after the database is gone. While one is alive its database
+// stays open across a fork.
 class Statement {
 public:
     Statement(Database& database, const std::string& sql);
@@ -45,13 +77,16 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // One step: true when a row is ready, false when the statement is done. Throws SqliteError.
+    // One step: true when a row is ready, false when the statement is done. Throws SqliteError,
+    // or CallError in a child that inherited the database in use.
     bool Step();
     // Ends the statement's read, so that it holds no lock between rows of other callers.
     void Reset();
     // True when the statement cannot write to the database.
     bool IsReadOnly() const;
-    sqlite3_stmt* Handle() const { return statement_; }
+    // The statement, for reading the columns of its row. Throws CallError in a child that
+    // inherited the database in use.
+    sqlite3_stmt* Handle() const;
 
 private:
     Database& database_;

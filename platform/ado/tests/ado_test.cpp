@@ -1,9 +1,11 @@
 // The database stand-in: opening by connection string, statements and their counts, the
 // forward-only recordset, the failures callers meet (paths, foreign files, locks, read-only
-// files) and the free-threaded objects.
+// files), the free-threaded objects and connections across fork().
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -375,6 +377,114 @@ TEST_F(AdoTest, EmptyOrClosedObjectsFailClearly)
     EXPECT_EQ(FailureOf([&] { connection.Execute("SELECT 1"); }).Error(), adErrObjectClosed);
     connection.Open(ConnectionString("C:\\Data\\Test.sqlite"));
     EXPECT_EQ(FailureOf([&] { connection.Open(ConnectionString("C:\\Data\\Test.sqlite")); }).Error(), adErrObjectOpen);
+}
+
+// Runs `body` in a forked process and returns its exit status (0: every check held).
+template <class Body>
+int InChild(Body body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int result = 99;
+        try {
+            result = body();
+        } catch (...) {
+        }
+        _exit(result);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(AdoTest, AConnectionIdleAtAForkServesParentAndChild)
+{
+    _ConnectionPtr connection = Open();
+    connection.Execute("CREATE TABLE t (id INTEGER)");
+    connection.Execute("INSERT INTO t VALUES (1)");
+    _RecordsetPtr finished;
+    ASSERT_EQ(finished.CreateInstance(), S_OK);
+    finished.Open("SELECT id FROM t", connection);
+    finished.MoveNext();  // a recordset read to its end holds nothing
+    ASSERT_TRUE(finished.IsEOF());
+    auto child = [&] {
+        connection.Execute("INSERT INTO t VALUES (2)");
+        _RecordsetPtr rows;
+        if (rows.CreateInstance() != S_OK)
+            return 1;
+        rows.Open("SELECT count(*) AS n FROM t", connection);
+        return rows.GetInt32("n") == 2 ? 0 : 2;
+    };
+    EXPECT_EQ(InChild(child), 0);
+    connection.Execute("INSERT INTO t VALUES (3)");
+    _RecordsetPtr rows;
+    ASSERT_EQ(rows.CreateInstance(), S_OK);
+    rows.Open("SELECT count(*) AS n, sum(id) AS s FROM t", connection);
+    EXPECT_EQ(rows.GetInt32("n"), 3);
+    EXPECT_EQ(rows.GetInt32("s"), 6);
+    rows.Close();
+    win32::SqliteDatabase check(HostOf("C:\\Data\\Test.sqlite"), win32::SqliteOptions{.wal = false});
+    win32::SqliteStatement integrity = check.Prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(integrity.Step());
+    EXPECT_EQ(integrity.ColumnText(0), "ok");
+    integrity.Reset();
+}
+
+// A recordset in the middle of its rows holds a read of the file at the fork: the child cannot
+// lock that file soundly, so it refuses the database and the file, naming the file; the parent
+// reads on.
+TEST_F(AdoTest, ADatabaseReadAtAForkIsRefusedInTheChildAndServesTheParent)
+{
+    _ConnectionPtr connection = Open();
+    connection.Execute("CREATE TABLE t (id INTEGER)");
+    for (int id = 1; id <= 3; ++id)
+        connection.Execute("INSERT INTO t VALUES (" + std::to_string(id) + ")");
+    _RecordsetPtr rows;
+    ASSERT_EQ(rows.CreateInstance(), S_OK);
+    rows.Open("SELECT id FROM t ORDER BY id", connection);
+    ASSERT_EQ(rows.GetInt32("id"), 1);
+    std::string file = HostOf("C:\\Data\\Test.sqlite").string();
+    // The exit status names the first check that did not hold.
+    auto child = [&] {
+        auto refused = [&](auto call) {
+            try {
+                call();
+            } catch (const ado::DbError& error) {
+                return error.Error() == E_FAIL && error.PrimaryCode() == SQLITE_MISUSE &&
+                       std::string(error.Message()).find(file) != std::string::npos;
+            }
+            return false;
+        };
+        if (!refused([&] { rows.MoveNext(); }))
+            return 1;
+        if (!refused([&] { rows.GetInt32("id"); }))
+            return 2;
+        if (!refused([&] { connection.Execute("INSERT INTO t VALUES (4)"); }))
+            return 3;
+        _ConnectionPtr again;
+        if (again.CreateInstance() != S_OK)
+            return 4;
+        if (!refused([&] { again.Open(ConnectionString("C:\\Data\\Test.sqlite")); }))
+            return 5;
+        // Another file is no concern of the inherited read.
+        _ConnectionPtr other;
+        if (other.CreateInstance() != S_OK)
+            return 6;
+        other.Open(ConnectionString("C:\\Data\\Other.sqlite"));
+        other.Execute("CREATE TABLE u (id INTEGER)");
+        return 0;
+    };
+    EXPECT_EQ(InChild(child), 0);
+    rows.MoveNext();
+    EXPECT_EQ(rows.GetInt32("id"), 2);
+    rows.MoveNext();
+    EXPECT_EQ(rows.GetInt32("id"), 3);
+    rows.MoveNext();
+    EXPECT_TRUE(rows.IsEOF());
+    LONG affected = 0;
+    connection.Execute("DELETE FROM t", &affected);
+    EXPECT_EQ(affected, 3);
 }
 
 // Without the registration in the data root the classes are not found, as with ADO missing.

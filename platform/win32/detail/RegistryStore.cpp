@@ -7,6 +7,7 @@
 
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DataRoot.h"
+#include "platform/win32/DebugOutput.h"
 
 namespace win32::detail {
 namespace {
@@ -125,9 +126,18 @@ bool SameRootSpec(const std::string& spec)
     return spec.size() >= 1 && spec[0] == 'H' && std::strcmp(spec.c_str() + 1, user ? user : "") == 0;
 }
 
+// SQLite keeps its POSIX lock record once per file per process, and fcntl locks are not
+// inherited: a child that opened a new connection beside an inherited one would share the copied
+// record and never take the real locks, and a process closing its connection normally would then
+// take itself for the last one and checkpoint and remove the -wal and -shm files under the child,
+// whose later commits would be lost. So no connection stays open across fork(): it is closed for
+// real while the lock is held (no call, hence no transaction, is in progress), and parent and
+// child each open one again at their next call.
 void BeforeFork()
 {
-    Registry().mutex.lock();
+    RegistryState& state = Registry();
+    state.mutex.lock();
+    state.connection.reset();
 }
 
 void AfterForkParent()
@@ -137,8 +147,18 @@ void AfterForkParent()
 
 void AfterForkChild()
 {
-    Registry().forked = true;
     Registry().mutex.unlock();
+}
+
+// A registry file of zero bytes is not damaged: SQLite takes it as an empty database, and the
+// schema makes it a new registry. Say so, since whatever was there before is gone.
+void TellIfEmpty(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) != 0 || error)
+        return;
+    std::string line = "registry database " + file.string() + " is empty (0 bytes): starting a new registry";
+    OutputDebugString(line.c_str());
 }
 
 }  // namespace
@@ -258,13 +278,6 @@ RegistryState& Registry()
 
 RegistryConnection& CurrentConnection(RegistryState& state)
 {
-    if (state.forked) {
-        // The parent's connection shares its descriptors and locks: leave it untouched.
-        if (state.connection)
-            state.connection->db.Abandon();
-        state.connection.reset();
-        state.forked = false;
-    }
     if (state.connection && SameRootSpec(state.rootSpec))
         return *state.connection;
     if (!SameRootSpec(state.rootSpec)) {
@@ -276,6 +289,7 @@ RegistryConnection& CurrentConnection(RegistryState& state)
         }
     }
     state.connection.reset();
+    TellIfEmpty(state.file);
     state.connection = std::make_unique<RegistryConnection>(state.file);
     return *state.connection;
 }

@@ -85,11 +85,10 @@ struct OpenKey {
 // The process-wide registry state. Lock `mutex` around every use.
 struct RegistryState {
     std::mutex mutex;
-    std::unique_ptr<RegistryConnection> connection;
+    std::unique_ptr<RegistryConnection> connection;  // null until a call needs it, and after fork()
     std::filesystem::path file;      // the database of the current data root
     std::string rootSpec;            // the environment that chose it
     uint64_t rootGeneration = 0;     // counts data-root switches
-    bool forked = false;             // set in a child after fork()
     HandleTable<OpenKey> keys;
 };
 

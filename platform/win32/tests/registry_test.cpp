@@ -565,6 +565,24 @@ TEST(Registry, ACorruptDatabaseIsRefusedNamingTheFile)
     EXPECT_EQ(content, std::string(8192, 'x'));
 }
 
+TEST(Registry, AnEmptyFileIsTakenAsANewRegistryWithOneLineSayingSo)
+{
+    testing_support::TestHome other;
+    std::string file = (other.Root() / "registry.sqlite").string();
+    std::ofstream(file, std::ios::binary).close();
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Fresh", &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, "v", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(key, "v"), "new");
+    std::ifstream log(other.Root() / "logs" / "debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("empty"), std::string::npos) << lines[0];
+}
+
 TEST(Sqlite, ALockedDatabaseGivesABusyErrorNamingTheFile)
 {
     std::filesystem::path file = win32::DataRoot() / "locked.sqlite";

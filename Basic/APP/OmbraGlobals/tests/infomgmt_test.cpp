@@ -1,9 +1,11 @@
 // The info-management database: opening through the settings store's directory, the schema
 // work counted statement by statement, its transaction, what the schema enforces, and the
-// files and directories that must not be opened or changed.
+// files and directories that must not be opened or changed, and the connection in a forked child.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -456,6 +458,42 @@ TEST_F(InfoMgmtTest, SchemaKeepsItsMeaning)
     } catch (const ado::DbError& error) {
         EXPECT_EQ(error.SqliteCode(), SQLITE_CONSTRAINT_CHECK);
     }
+}
+
+// The process's connection was idle at the fork: the child writes through it and the parent reads
+// what it wrote, each over a connection of its own underneath.
+TEST_F(InfoMgmtTest, TheProcessConnectionServesAForkedChild)
+{
+    _ConnectionPtr db;
+    DllGetDBConnection(db);
+    db.Execute("INSERT INTO colorsets (colorset_name) VALUES ('Parent')");
+    pid_t child = fork();
+    if (child == 0) {
+        int result = 1;
+        try {
+            _ConnectionPtr own;
+            DllGetDBConnection(own);
+            own.Execute("INSERT INTO colorsets (colorset_name) VALUES ('Child')");
+            result = 0;
+        } catch (...) {
+        }
+        _exit(result);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    db.Execute("INSERT INTO colorsets (colorset_name) VALUES ('After')");
+    _RecordsetPtr rows;
+    ASSERT_EQ(rows.CreateInstance(), S_OK);
+    rows.Open("SELECT group_concat(colorset_name, ',') AS names FROM (SELECT colorset_name FROM colorsets ORDER BY "
+              "colorset_id)",
+              db);
+    EXPECT_EQ(rows.GetText("names"), "Parent,Child,After");
+    rows.Close();
+    EXPECT_EQ(RawDatabase("C:\\Data\\InfoMgmtBE.sqlite").Column("PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
 }
 
 }  // namespace
