@@ -256,12 +256,14 @@ DWORD StopAtWrite(win32::detail::WriteStep)
         pause();
 }
 
-// The temporaries in the folder that a profile write leaves while it writes.
-std::vector<std::string> Temporaries(const fs::path& folder)
+// The temporaries in the folder that profile writes leave while they write (those of one
+// process when `pid` is given).
+std::vector<std::string> Temporaries(const fs::path& folder, pid_t pid = 0)
 {
+    const std::string mark = pid ? ".tmp-" + std::to_string(pid) + "-" : ".tmp-";
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        if (entry.path().filename().string().find(mark) != std::string::npos)
             names.push_back(entry.path().filename().string());
     return names;
 }
@@ -284,11 +286,13 @@ TEST(Profile, WritersKilledInTheMiddleLeaveNoTemporaryBehind)
             _exit(0);
         }
         close(stopped[1]);
-        // The writer is killed once it stopped, or once its temporary is seen, whichever comes first.
+        // The writer is killed once it stopped or its temporary is seen, whichever comes first
+        // (or once it ended, which a write that does not stop may do first).
         fcntl(stopped[0], F_SETFL, O_NONBLOCK);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         char byte;
-        while (read(stopped[0], &byte, 1) != 1 && Temporaries(folder).empty() && std::chrono::steady_clock::now() < until) {
+        while (read(stopped[0], &byte, 1) < 0 && Temporaries(folder, writer).empty() &&
+               std::chrono::steady_clock::now() < until) {
         }
         close(stopped[0]);
         kill(writer, SIGKILL);
