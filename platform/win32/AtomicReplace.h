@@ -8,9 +8,9 @@
 // Share modes are those of CreateFile with CREATE_ALWAYS on the target: a folder or a read-only
 // file is refused with ERROR_ACCESS_DENIED, a file that is open with a share mode forbidding the
 // access (or that the share mode forbids) with ERROR_SHARING_VIOLATION, and until the object ends
-// the replace counts as an open of the old file with that access and share mode. The new file
-// keeps the old file's permissions (and, where the process may, its owner); a new name gets
-// those CreateFile would give it.
+// the replace counts as an open of the old file with that access and share mode (a name that
+// holds no file yet stays free until Commit). The new file keeps the old file's permissions
+// (and, where the process may, its owner); a new name gets those CreateFile would give it.
 //
 // Every user of the file layer that replaces a whole file goes through this class (the profile
 // writer, CoreIO's archiver). One object belongs to one thread; distinct objects are independent.

@@ -233,15 +233,15 @@ bool CFileArchiver::OpenReplacing(const std::string& path, UINT openFlags, CFile
         FillError(error, failed);
         return false;
     }
-    // The temporary exists already; the storage opens it with the access and share mode asked.
+    // The storage opens the (empty) temporary with the flags asked, so it behaves as it would
+    // on the name itself.
     const std::string temporary = BesidePath(path, replace->Temporary().filename().string());
-    const UINT temporaryFlags = openFlags & ~static_cast<UINT>(CFile::modeCreate);
     if (m_pFile64) {
-        if (!m_pFile64->Open(temporary.c_str(), temporaryFlags, &error))
+        if (!m_pFile64->Open(temporary.c_str(), openFlags, &error))
             return false;
         m_pFile64->SetFileName(path.c_str());
     } else {
-        if (!m_pFile->Open(temporary.c_str(), temporaryFlags, &error))
+        if (!m_pFile->Open(temporary.c_str(), openFlags, &error))
             return false;
         std::string full;
         DWORD ignored = 0;
