@@ -74,8 +74,8 @@ public:
 
 // Counts the writes of the process and fails or stops one of them, as a plan says.
 struct WritePlan {
-    long writes = 0;
-    long failAt = 0;         // the write that fails (1 = the first), 0 for none
+    int64_t writes = 0;
+    int64_t failAt = 0;      // the write that fails (1 = the first), 0 for none
     bool failFlush = false;  // the flush before the rename fails
     int stopPipe = -1;       // instead of failing: report on this pipe and wait to be killed
 };
@@ -109,7 +109,7 @@ public:
 
 // Saves kRecords records of `generation`; `starts`, when given, gets the count of writes made
 // before each record.
-void Save(int32_t generation, std::vector<long>* starts = nullptr)
+void Save(int32_t generation, std::vector<int64_t>* starts = nullptr)
 {
     CHeaderBinFileArchiver archive;
     archive.Open(kDesign, FileService_File64, kCreateExclusive);
@@ -156,8 +156,8 @@ std::vector<std::string> OtherFiles(const char* kept = "design.tag")
 
 // The write counts at which each record of a save starts, and the count of all its writes.
 struct SaveShape {
-    std::vector<long> starts;
-    long total = 0;
+    std::vector<int64_t> starts;
+    int64_t total = 0;
 };
 
 SaveShape ShapeOfASave()
@@ -171,11 +171,11 @@ SaveShape ShapeOfASave()
 
 struct FailureCase {
     const char* name;
-    long (*failAt)(const SaveShape&);  // null: the flush fails
+    int64_t (*failAt)(const SaveShape&);  // null: the flush fails
 };
 
 const FailureCase kFailures[] = {
-    {"the first header write", [](const SaveShape&) { return 1L; }},
+    {"the first header write", [](const SaveShape&) { return int64_t{1}; }},
     {"the last header write", [](const SaveShape& s) { return s.starts[0]; }},
     {"the first record's first write", [](const SaveShape& s) { return s.starts[0] + 1; }},
     {"the first write after a record boundary", [](const SaveShape& s) { return s.starts[kRecords / 2] + 1; }},
