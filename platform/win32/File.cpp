@@ -16,6 +16,7 @@
 #include "platform/win32/detail/FileObject.h"
 #include "platform/win32/detail/FileShare.h"
 #include "platform/win32/detail/FileInfo.h"
+#include "platform/win32/detail/WriteHook.h"
 
 namespace win32::detail {
 
@@ -314,6 +315,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         return Fail(ERROR_ACCESS_DENIED);
     if (!buffer && toWrite)
         return Fail(ERROR_NOACCESS);
+    if (DWORD injected = win32::detail::CheckWrite(win32::detail::WriteStep::Data))
+        return Fail(injected);
     if (!file->seekable)
         return WriteStream(*file, buffer, toWrite, written);
     int64_t position = overlapped ? static_cast<int64_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
@@ -469,6 +472,8 @@ BOOL FlushFileBuffers(HANDLE handle)
         return FALSE;
     if (!file->canWrite)
         return Fail(ERROR_ACCESS_DENIED);
+    if (DWORD injected = win32::detail::CheckWrite(win32::detail::WriteStep::Flush))
+        return Fail(injected);
     if (::fsync(file->fd) != 0)
         return FailWithErrno();
     return TRUE;

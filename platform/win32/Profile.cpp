@@ -4,22 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/win32/AtomicReplace.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/Path.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/detail/FileErrors.h"
 #include "platform/win32/detail/FileLockRecord.h"
-#include "platform/win32/detail/FileShare.h"
 
 namespace {
 
@@ -241,49 +242,25 @@ bool WritableTexts(LPCSTR appName, LPCSTR keyName, LPCSTR string)
     return true;
 }
 
-// Writes the profile beside the old file, flushes it and renames it into place.
-DWORD ReplaceProfile(const std::filesystem::path& path, const ProfileText& profile, mode_t mode)
+// The bytes of the profile as a file.
+std::string ProfileBytes(const ProfileText& profile)
 {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temporary = path;
-    temporary.replace_filename("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                               std::to_string(counter++));
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return win32::detail::WindowsErrorOf(errno, temporary);
     std::string bytes;
     for (const Line& line : profile.lines) {
         bytes += line.raw;
         bytes += profile.newline;
     }
-    DWORD error = 0;
-    size_t done = 0;
-    while (done < bytes.size() && !error) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            error = win32::detail::WindowsErrorOf(errno);
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (!error && ::fchmod(fd, mode) != 0)
-        error = win32::detail::WindowsErrorOf(errno);
-    if (!error && ::fsync(fd) != 0)
-        error = win32::detail::WindowsErrorOf(errno);
-    ::close(fd);
-    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = win32::detail::WindowsErrorOf(errno);
-    if (error) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return 0;
+    return bytes;
+}
+
+// A profile write acts on the file as an open for writing that shares everything would.
+std::unique_ptr<win32::AtomicReplace> StartReplace(const std::filesystem::path& path, DWORD& error)
+{
+    auto replace = std::make_unique<win32::AtomicReplace>(path, GENERIC_WRITE,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                          FILE_ATTRIBUTE_NORMAL);
+    error = replace->Error();
+    return error ? nullptr : std::move(replace);
 }
 
 }  // namespace
@@ -379,21 +356,15 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR string, LP
     if (!writers)
         return Fail(error);
 
+    // The replace of an existing file starts before it is read, so that an open that denies
+    // writing, or a read-only file, keeps it as it is (as on Windows) whatever the write would do.
     ProfileText profile;
-    mode_t mode = 0644;
+    std::unique_ptr<win32::AtomicReplace> replace;
     struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
-        if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) && S_ISREG(st.st_mode))
-            return Fail(ERROR_ACCESS_DENIED);
-        mode = st.st_mode & 07777;
-    }
-    // An open that denies writing keeps the file as it is, as on Windows.
-    std::optional<win32::detail::ShareCheck> check;
-    if (exists) {
-        check.emplace(st, win32::detail::kWriteAccess);
-        if (check->Error())
-            return Fail(check->Error());
+    if (::stat(path.c_str(), &st) == 0) {
+        replace = StartReplace(path, error);
+        if (!replace)
+            return Fail(error);
         if (ReadProfile(path, profile, error) == ReadResult::Failed)
             return Fail(error);
     }
@@ -428,7 +399,12 @@ BOOL WritePrivateProfileString(LPCSTR appName, LPCSTR keyName, LPCSTR string, LP
             }
         }
     }
-    error = ReplaceProfile(path, profile, mode);
+    if (!replace && !(replace = StartReplace(path, error)))
+        return Fail(error);
+    std::string bytes = ProfileBytes(profile);
+    error = replace->Write(bytes.data(), bytes.size());
+    if (!error)
+        error = replace->Commit();
     if (error)
         return Fail(error);
     return TRUE;

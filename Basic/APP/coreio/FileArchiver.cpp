@@ -1,13 +1,20 @@
 #include "Basic/APP/coreio/FileArchiver.h"
 
+#include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "Basic/APP/coreio/detail/Log.h"
 #include "Basic/APP/coreio/detail/PathText.h"
 #include "Basic/APP/coreio/detail/Raise.h"
 #include "platform/mfc/MemFile.h"
+#include "platform/mfc/FileOpenFlags.h"
 #include "platform/mfc/StdioFile.h"
+#include "platform/win32/AtomicReplace.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
 
 namespace {
 
@@ -23,6 +30,30 @@ bool IsOrderMark(BYTE b)
     return b == 'M' || b == 'm';
 }
 
+// A save that replaces a whole file: the create flag without "keep the contents", on a file.
+bool ReplacesWhole(EFileService service, UINT openFlags)
+{
+    return (service == FileService_File64 || service == FileService_StdioFile) &&
+           (openFlags & CFile::modeCreate) && !(openFlags & CFile::modeNoTruncate);
+}
+
+// The Windows path of a file named `name` in the folder of `path` (spelled as `path` spells it).
+std::string BesidePath(const std::string& path, const std::string& name)
+{
+    size_t separator = path.find_last_of("\\/");
+    if (separator != std::string::npos)
+        return path.substr(0, separator + 1) + name;
+    if (path.size() >= 2 && path[1] == ':')
+        return path.substr(0, 2) + name;
+    return name;
+}
+
+void FillError(CFileException& error, DWORD osError)
+{
+    error.m_lOsError = static_cast<LONG>(osError);
+    error.m_cause = CFileException::OsErrorToException(static_cast<LONG>(osError));
+}
+
 }  // namespace
 
 CFileArchiver::CFileArchiver() : CFileArchiver(0) {}
@@ -34,12 +65,19 @@ CFileArchiver::CFileArchiver(UINT offsetToFirstTag)
       m_pFile64(nullptr),
       m_pPathToRemove(nullptr),
       m_bIntel(true),
-      m_nOffsetToFirstTag(offsetToFirstTag)
+      m_nOffsetToFirstTag(offsetToFirstTag),
+      m_pReplace(nullptr),
+      m_bSaveFailed(false),
+      m_nUncaughtAtOpen(0)
 {
 }
 
 CFileArchiver::~CFileArchiver()
 {
+    // Destroyed by an exception's unwinding, a replacing save never got to its end: the old file
+    // stays as it was.
+    if (m_pReplace && std::uncaught_exceptions() > m_nUncaughtAtOpen)
+        AbandonReplace();
     try {
         Close();
     } catch (COmbraException* e) {
@@ -129,10 +167,15 @@ void CFileArchiver::Open(const OLECHAR* path, EFileService service, UINT openFla
     const UINT fileFlags = service == FileService_StdioFile
                                ? (openFlags & ~static_cast<UINT>(CFile::typeText)) | CFile::typeBinary
                                : openFlags;
+    const bool replacing = ReplacesWhole(service, openFlags);
     auto openOnce = [&](CFileException& error) {
+        if (replacing)
+            return OpenReplacing(path8, fileFlags, error);
         return m_pFile64 ? m_pFile64->Open(path8.c_str(), fileFlags, &error) != FALSE
                          : m_pFile->Open(path8.c_str(), fileFlags, &error) != FALSE;
     };
+    m_bSaveFailed = false;
+    m_nUncaughtAtOpen = std::uncaught_exceptions();
     CFileException error;
     bool opened = openOnce(error);
     if (!opened && error.m_cause == CFileException::badPath) {
@@ -164,6 +207,61 @@ void CFileArchiver::Open(const OLECHAR* path, EFileService service, UINT openFla
     }
     if (length >= 2)
         ProbeByteOrder();
+}
+
+bool CFileArchiver::OpenReplacing(const std::string& path, UINT openFlags, CFileException& error)
+{
+    auto openInPlace = [&] {
+        return m_pFile64 ? m_pFile64->Open(path.c_str(), openFlags, &error) != FALSE
+                         : m_pFile->Open(path.c_str(), openFlags, &error) != FALSE;
+    };
+    win32::HostPath host = win32::ToHostPath(path);
+    std::optional<mfc::FileOpenArguments> arguments = mfc::FileOpenArgumentsOf(openFlags);
+    // A name that does not convert and flags that do not map fail in the open as they always
+    // did; folders and devices are opened in place.
+    if (!host || !arguments || !win32::AtomicReplace::Replaces(host.path))
+        return openInPlace();
+
+    std::unique_ptr<win32::AtomicReplace> replace;
+    try {
+        replace = std::make_unique<win32::AtomicReplace>(host.path, arguments->access, arguments->share,
+                                                         FILE_ATTRIBUTE_NORMAL);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
+    }
+    if (DWORD failed = replace->Error()) {
+        FillError(error, failed);
+        return false;
+    }
+    // The storage opens the (empty) temporary with the flags asked, so it behaves as it would
+    // on the name itself.
+    const std::string temporary = BesidePath(path, replace->Temporary().filename().string());
+    if (m_pFile64) {
+        if (!m_pFile64->Open(temporary.c_str(), openFlags, &error))
+            return false;
+        m_pFile64->SetFileName(path.c_str());
+    } else {
+        if (!m_pFile->Open(temporary.c_str(), openFlags, &error))
+            return false;
+        std::string full;
+        DWORD ignored = 0;
+        m_pFile->SetFilePath(win32::FullWindowsPath(path, full, ignored) ? full.c_str() : path.c_str());
+    }
+    m_pReplace = replace.release();
+    return true;
+}
+
+void CFileArchiver::AbandonReplace()
+{
+    if (m_bOpen) {
+        m_bOpen = false;
+        if (m_pFile64)
+            m_pFile64->Abort();
+        else if (m_pFile)
+            m_pFile->Abort();
+    }
+    delete m_pReplace;
+    m_pReplace = nullptr;
 }
 
 void CFileArchiver::ProbeByteOrder()
@@ -205,6 +303,9 @@ void CFileArchiver::Close()
         COREIO_TRANSLATE(COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY, COREIO_E_OUTOFMEMORY);
     }
     m_bOpen = false;
+    // The replace ends with this call whatever happens; unless it commits, the temporary goes.
+    std::unique_ptr<win32::AtomicReplace> replace(m_pReplace);
+    m_pReplace = nullptr;
     try {
         if (m_pFile64)
             m_pFile64->Close();
@@ -214,6 +315,14 @@ void CFileArchiver::Close()
         // A close that fails may have lost written data: report it as a failed write.
         COREIO_TRANSLATE(COREIO_E_WRITE, COREIO_E_WRITE, COREIO_E_WRITE);
     }
+    if (!replace)
+        return;
+    // A save that lost a write would replace the file with a cut one.
+    if (m_bSaveFailed)
+        COREIO_RAISE(COREIO_E_WRITE, CFileException::genericException, static_cast<LPCSTR>(GetFilePath()));
+    if (DWORD failed = replace->Commit())
+        COREIO_RAISE(COREIO_E_WRITE, CFileException::OsErrorToException(static_cast<LONG>(failed)),
+                     static_cast<LPCSTR>(GetFilePath()));
 }
 
 ULONGLONG CFileArchiver::RawLength() const

@@ -8,9 +8,19 @@
 // A path that does not convert is refused, never altered. Drive letters, both separators and
 // case-insensitive names are the platform's.
 //
+// A save never cuts the file it replaces: opened with the create flag (0x1000 without 0x2000) on
+// a file service, an archive over a name that is free or holds a regular file writes into a
+// temporary beside it (platform/win32/AtomicReplace.h), and Close renames the temporary into place
+// once it is flushed. A save in which a write failed, or an archiver destroyed by an exception
+// before its Close, removes the temporary and leaves the old file byte for byte. Share modes are
+// those of opening the name itself. An archive opened without the create flag updates the file in
+// place (a record rewritten at its offset).
+//
 // Every failure is a thrown COmbraException* (codes in utilities/ErrorCodes.h). An archiver
 // belongs to one thread at a time; the static helpers are safe from any thread.
 #pragma once
+
+#include <string>
 
 #include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
@@ -20,6 +30,10 @@
 #include "platform/mfc/File.h"
 #include "platform/mfc/String.h"
 #include "platform/win32/WinTypes.h"
+
+namespace win32 {
+class AtomicReplace;
+}
 
 // The callback of FindAll: FoundFile receives the full path of each file found. The BSTR is
 // valid only during the call and is freed by FindAll; the result is not used. Called directly,
@@ -58,7 +72,8 @@ public:
     void Open(const OLECHAR* path, EFileService service, UINT openFlags);
     void Open(const char* path, EFileService service, UINT openFlags);
     // Closes an open archive (the storage object stays for a later Open). The path of a file
-    // marked for automatic removal is kept for the destructor. A failed close raises 0x1043.
+    // marked for automatic removal is kept for the destructor. A failed close raises 0x1043; so
+    // does the close of a replacing save in which a write failed, and the file stays as it was.
     void Close();
 
     // Moves to offset from the start (origin 0), the position (1) or the end (2); any other
@@ -128,11 +143,18 @@ protected:
     UINT ReadFromFile(void* buffer, UINT count) { return m_pFile64 ? m_pFile64->Read(buffer, count) : m_pFile->Read(buffer, count); }
     void WriteToFile(const void* buffer, UINT count)
     {
-        if (m_pFile64)
-            m_pFile64->Write(buffer, count);
-        else
-            m_pFile->Write(buffer, count);
+        try {
+            if (m_pFile64)
+                m_pFile64->Write(buffer, count);
+            else
+                m_pFile->Write(buffer, count);
+        } catch (...) {
+            MarkSaveFailed();
+            throw;
+        }
     }
+    // Records that a write of this save was lost, so that Close does not replace the file with it.
+    void MarkSaveFailed() { m_bSaveFailed = true; }
     // The class library storage when it serves the transfers (there is no 64-bit file), else null.
     CFile* GetMfcStorage() const { return m_pFile64 ? nullptr : m_pFile; }
     // Length and position of the file object, untranslated.
@@ -146,6 +168,11 @@ private:
     void MakeStorage(EFileService service);
     // Reads the two order bytes at the start and sets the order; the position ends at 0.
     void ProbeByteOrder();
+    // Opens the storage of a save that replaces the file `path` whole: on a temporary beside it,
+    // the storage keeping the name of `path`. False with the error filled when it cannot be made.
+    bool OpenReplacing(const std::string& path, UINT openFlags, CFileException& error);
+    // Closes the storage without a check and removes the temporary of a replacing save.
+    void AbandonReplace();
 
     bool m_bOpen;
     bool m_bAutoRemove;
@@ -154,4 +181,10 @@ private:
     CString* m_pPathToRemove;
     bool m_bIntel;
     UINT m_nOffsetToFirstTag;
+    // The replace of a save opened with the create flag; null for every other open.
+    win32::AtomicReplace* m_pReplace;
+    bool m_bSaveFailed;
+    // Exceptions in flight when the archive was opened: a destructor that finds more runs
+    // because of one, before the save was done.
+    int m_nUncaughtAtOpen;
 };

@@ -159,6 +159,7 @@ void CTextFileArchiver::WriteText(const std::string& text)
         // Written as it is, so that a NUL from "%c" is kept like every other byte.
         file->Write(text.data(), static_cast<UINT>(text.size()));
     } catch (...) {
+        MarkSaveFailed();
         COREIO_TRANSLATE(COREIO_E_WRITE, COREIO_E_WRITE, COREIO_E_WRITE);
     }
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +20,7 @@
 #include "platform/win32/LastError.h"
 #include "platform/win32/Profile.h"
 #include "platform/win32/WinError.h"
+#include "platform/win32/detail/WriteHook.h"
 
 namespace {
 
@@ -240,6 +244,64 @@ TEST(Profile, ConcurrentWritersLoseNothing)
     }
     EXPECT_EQ(List("Shared", "shared.ini", 1 << 16).size(), static_cast<size_t>(kProcesses * kThreads * kKeys));
     EXPECT_EQ(Get("Shared", "K3_1_24", "", "shared.ini"), "K3_1_24");
+}
+
+// Stops the writing process at its first write, after saying so on the pipe, until it is killed.
+int g_stoppedPipe = -1;
+DWORD StopAtWrite(win32::detail::WriteStep)
+{
+    char stopped = 's';
+    (void)!write(g_stoppedPipe, &stopped, 1);
+    for (;;)
+        pause();
+}
+
+// The temporaries in the folder that profile writes leave while they write (those of one
+// process when `pid` is given).
+std::vector<std::string> Temporaries(const fs::path& folder, pid_t pid = 0)
+{
+    const std::string mark = pid ? ".tmp-" + std::to_string(pid) + "-" : ".tmp-";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(mark) != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(Profile, WritersKilledInTheMiddleLeaveNoTemporaryBehind)
+{
+    std::string filler(200, 'x');
+    for (int k = 0; k < 50; ++k)
+        ASSERT_TRUE(WritePrivateProfileString("Fill", ("K" + std::to_string(k)).c_str(), filler.c_str(), "killed.ini"));
+    const fs::path folder = WindowsFolder("killed.ini").parent_path();
+    for (int round = 0; round < 20; ++round) {
+        int stopped[2];
+        ASSERT_EQ(pipe(stopped), 0);
+        pid_t writer = fork();
+        if (writer == 0) {
+            close(stopped[0]);
+            g_stoppedPipe = stopped[1];
+            win32::detail::SetWriteHook(StopAtWrite);
+            WritePrivateProfileString("S", "K", std::to_string(round).c_str(), "killed.ini");
+            _exit(0);
+        }
+        close(stopped[1]);
+        // The writer is killed once it stopped or its temporary is seen, whichever comes first
+        // (or once it ended, which a write that does not stop may do first).
+        fcntl(stopped[0], F_SETFL, O_NONBLOCK);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        char byte;
+        while (read(stopped[0], &byte, 1) < 0 && Temporaries(folder, writer).empty() &&
+               std::chrono::steady_clock::now() < until) {
+        }
+        close(stopped[0]);
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+    }
+    ASSERT_TRUE(WritePrivateProfileString("S", "K", "last", "killed.ini"));
+    EXPECT_EQ(Temporaries(folder), std::vector<std::string>{});
+    EXPECT_EQ(Get("S", "K", "", "killed.ini"), "last");
+    EXPECT_EQ(Get("Fill", "K49", "", "killed.ini"), filler);
 }
 
 }  // namespace
