@@ -1,6 +1,6 @@
 // Working with the segments of a compressed line: the whole-line check, locating a pixel,
-// taking a part out as a line of its own, splitting the whole-line forms, stepping and moving
-// single segments.
+// taking a part out as a line of its own, splitting the whole-line forms, writing pixels as
+// segments, stepping and moving single segments.
 #include <cstring>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
@@ -19,11 +19,11 @@ template <class T>
 T* WriteSegmentPart(T* out, const T* segment, uint64_t from, uint64_t n)
 {
     if (IsLiteral(segment[0])) {
-        out[0] = n <= Units<T>::kMax ? T(Units<T>::kTop + n) : Units<T>::kTop;
+        out[0] = n <= LineFormat<T>::kMaxCount ? T(LineFormat<T>::kLiteralFlag + n) : LineFormat<T>::kRawHeader;
         CopyUnits(out + 1, segment + 1 + from, size_t(n));
         return out + 1 + n;
     }
-    out[0] = n <= Units<T>::kMax ? T(n) : T(0);
+    out[0] = n <= LineFormat<T>::kMaxCount ? T(n) : T(0);
     out[1] = segment[1];
     return out + 2;
 }
@@ -57,13 +57,13 @@ void GetCompressionSegmentOffsetsT(T* line, uint32_t length, uint32_t pos, T** s
         return;
     }
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         *segment = line;
         *index = pos;
         *unitOffset = h0 == 0 ? 1 : pos + 1;
         return;
     }
-    const WalkPoint at = SeekTrusted(line, {}, pos);
+    const SegmentPoint at = SeekTrusted(line, {}, pos);
     const uint32_t inside = uint32_t(pos - at.pixel);
     *segment = line + at.unit;
     *index = inside;
@@ -85,7 +85,7 @@ void GetCompressionSegmentOffsetsBoundedT(T* line, uint32_t length, uint32_t use
     if (used == 0)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         const uint64_t size = h0 == 0 ? 2 : uint64_t(length) + 1;
         if (used != size)
             LINEKIT_RAISE(kLineKitBadSegments);
@@ -94,7 +94,7 @@ void GetCompressionSegmentOffsetsBoundedT(T* line, uint32_t length, uint32_t use
         *unitOffset = h0 == 0 ? 1 : pos + 1;
         return;
     }
-    WalkPoint at;
+    SegmentPoint at;
     if (SeekBounded(line, used, at, pos) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
     const uint32_t inside = uint32_t(pos - at.pixel);
@@ -126,7 +126,7 @@ void GetCompressedPartT(const T* line, uint32_t length, uint32_t used, uint32_t 
     if (used == 0)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         // A whole-line form: the part is one segment, first relative to the line.
         const uint64_t size = h0 == 0 ? 2 : uint64_t(length) + 1;
         if (used != size)
@@ -138,10 +138,10 @@ void GetCompressedPartT(const T* line, uint32_t length, uint32_t used, uint32_t 
         return;
     }
     const uint64_t last = uint64_t(first) + count - 1;
-    WalkPoint s;
+    SegmentPoint s;
     if (SeekBounded(line, used, s, first) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
-    WalkPoint e = s;
+    SegmentPoint e = s;
     if (SeekBounded(line, used, e, last) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T* segS = line + s.unit;
@@ -177,7 +177,7 @@ void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_
         *newUsed = 0;
         return;
     }
-    const bool raw = line[0] == Units<T>::kTop;
+    const bool raw = line[0] == LineFormat<T>::kRawHeader;
     const uint64_t units = raw ? GroupsUnits<T>(length) : RunsUnits<T>(length);
     T* out = AllocateUnits<T>(units);
     if (raw)
@@ -188,6 +188,17 @@ void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_
     *newUsed = uint32_t(units);
 }
 
+template <class T>
+uint32_t WritePixelSegmentsT(const T* pixels, uint32_t count, bool runs, T* out)
+{
+    if (pixels == nullptr || out == nullptr)
+        LINEKIT_RAISE(kLineKitNullPointer);
+    if (count == 0)
+        return 0;
+    const T* end = runs ? WriteRuns(out, pixels[0], count) : WriteGroups(out, pixels, count);
+    return uint32_t(end - out);
+}
+
 #define LINEKIT_INSTANTIATE(T)                                                                          \
     template LineFault ValidateCompressedLineT<T>(const T*, uint32_t, uint32_t);                       \
     template void GetCompressionSegmentOffsetsT<T>(T*, uint32_t, uint32_t, T**, uint32_t*, uint32_t*); \
@@ -195,7 +206,8 @@ void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_
                                                           uint32_t*);                                   \
     template void GetCompressedPartT<T>(const T*, uint32_t, uint32_t, uint32_t, uint32_t, T**, uint32_t*,   \
                                         uint32_t*);                                                     \
-    template void SplitCompressedLineT<T>(const T*, uint32_t, T**, uint32_t*);
+    template void SplitCompressedLineT<T>(const T*, uint32_t, T**, uint32_t*);                          \
+    template uint32_t WritePixelSegmentsT<T>(const T*, uint32_t, bool, T*);
 LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
 #undef LINEKIT_INSTANTIATE
 
@@ -227,18 +239,22 @@ LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
     {                                                                                                       \
         linekit::detail::SplitCompressedLineT(line, length, newBuffer, newUsed);                            \
     }                                                                                                       \
+    uint32_t WritePixelSegments(const T* pixels, uint32_t count, bool runs, T* out)                         \
+    {                                                                                                       \
+        return linekit::detail::WritePixelSegmentsT(pixels, count, runs, out);                              \
+    }                                                                                                       \
     void MoveCompressionSegment(const T* src, T* dst)                                                       \
     {                                                                                                       \
         if (src == nullptr || dst == nullptr)                                                               \
             LINEKIT_RAISE(kLineKitNullPointer);                                                             \
         if (src != dst)                                                                                     \
-            std::memmove(dst, src, linekit::detail::SegmentUnits(src[0]) * sizeof(T));                      \
+            std::memmove(dst, src, linekit::SegmentUnits(src[0]) * sizeof(T));                      \
     }                                                                                                       \
     T* NextCompressionSegment(T* segment)                                                                   \
     {                                                                                                       \
         if (segment == nullptr)                                                                             \
             LINEKIT_RAISE(kLineKitNullPointer);                                                             \
-        return segment + linekit::detail::SegmentUnits(segment[0]);                                         \
+        return segment + linekit::SegmentUnits(segment[0]);                                         \
     }
 LINEKIT_FOR_EACH_UNIT(LINEKIT_EXPORT)
 #undef LINEKIT_EXPORT
