@@ -5,9 +5,9 @@
 //
 // A compressed line is an array of units (the pixel type, native byte order; our targets are
 // little-endian, so lines written to files as raw bytes are little-endian). T is the top bit of a
-// unit (0x80, 0x8000, 0x80000000), M = T - 1 the largest count (127, 32767, 2147483647); both,
-// the segment headers and the segment walk are in LineFormat.h, for readers and writers of the
-// format outside the codec.
+// unit (0x80, 0x8000, 0x80000000), M = T - 1 the largest count (127, 32767, 2147483647). Both,
+// the segment headers, their writers and the segment walk are in LineFormat.h, for readers and
+// writers of the format outside the codec too.
 //
 //   segment        header        followed by                    units
 //   run            n, 1..M       one pixel, standing for n      2
@@ -199,14 +199,6 @@ void CompressSegment(uint32_t* literal, uint32_t** lastSegment, uint32_t* writte
 void OptimizeUniColored(uint8_t* line, uint32_t length, uint32_t* used);
 void OptimizeUniColored(uint16_t* line, uint32_t length, uint32_t* used);
 void OptimizeUniColored(uint32_t* line, uint32_t length, uint32_t* used);
-
-// Writes `count` pixels (count >= 1) at `out` as segments of at most M pixels each: runs of
-// pixels[0] when `runs`, else literal groups of the pixels in order. Gives the units written,
-// RunsUnits or GroupsUnits of `count` (LineFormat.h); `out` has room for them and does not
-// overlap the pixels. Null pointers: 7.
-uint32_t WritePixelSegments(const uint8_t* pixels, uint32_t count, bool runs, uint8_t* out);
-uint32_t WritePixelSegments(const uint16_t* pixels, uint32_t count, bool runs, uint16_t* out);
-uint32_t WritePixelSegments(const uint32_t* pixels, uint32_t count, bool runs, uint32_t* out);
 
 // Moves the segment at src (its size from its header) to dst; the two may overlap.
 void MoveCompressionSegment(const uint8_t* src, uint8_t* dst);

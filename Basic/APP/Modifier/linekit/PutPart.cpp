@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
-#include "Basic/APP/Modifier/linekit/detail/Forms.h"
 #include "Basic/APP/Modifier/linekit/detail/Support.h"
 #include "Basic/APP/Modifier/linekit/detail/Units.h"
 #include "Basic/APP/Modifier/linekit/detail/Walk.h"
@@ -31,7 +30,7 @@ struct PartPlan {
         case Way::Runs:
             return WriteRuns(out, units[1], count);
         case Way::Groups:
-            return WriteGroups(out, units + 1, count);
+            return WriteGroups(out, units + 1, count, WideCopy{});
         case Way::NewHeader:
             std::memcpy(out, units, size_t(used) * sizeof(T));
             out[0] = units[0] == 0 ? T(count) : T(LineFormat<T>::kLiteralFlag + count);
@@ -150,10 +149,10 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
         const uint64_t newUsed = headUnits + plan.size + tailUnits;
         T* fresh = AllocateUnits<T>(newUsed);
         BufferGuard<T> guard{fresh};
-        T* out = raw ? WriteGroups(fresh, buf + 1, first) : WriteRuns(fresh, buf[1], first);
+        T* out = raw ? WriteGroups(fresh, buf + 1, first, WideCopy{}) : WriteRuns(fresh, buf[1], first);
         out = plan.Write(out);
         if (raw)
-            WriteGroups(out, buf + 1 + behind, tailPixels);
+            WriteGroups(out, buf + 1 + behind, tailPixels, WideCopy{});
         else
             WriteRuns(out, buf[1], tailPixels);
         uint32_t freshUsed = uint32_t(newUsed);

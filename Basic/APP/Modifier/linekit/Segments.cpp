@@ -1,10 +1,9 @@
 // Working with the segments of a compressed line: the whole-line check, locating a pixel,
-// taking a part out as a line of its own, splitting the whole-line forms, writing pixels as
-// segments, stepping and moving single segments.
+// taking a part out as a line of its own, splitting the whole-line forms, stepping and moving
+// single segments.
 #include <cstring>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
-#include "Basic/APP/Modifier/linekit/detail/Forms.h"
 #include "Basic/APP/Modifier/linekit/detail/Support.h"
 #include "Basic/APP/Modifier/linekit/detail/Units.h"
 #include "Basic/APP/Modifier/linekit/detail/Walk.h"
@@ -181,22 +180,11 @@ void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_
     const uint64_t units = raw ? GroupsUnits<T>(length) : RunsUnits<T>(length);
     T* out = AllocateUnits<T>(units);
     if (raw)
-        WriteGroups(out, line + 1, length);
+        WriteGroups(out, line + 1, length, WideCopy{});
     else
         WriteRuns(out, line[1], length);
     *newBuffer = out;
     *newUsed = uint32_t(units);
-}
-
-template <class T>
-uint32_t WritePixelSegmentsT(const T* pixels, uint32_t count, bool runs, T* out)
-{
-    if (pixels == nullptr || out == nullptr)
-        LINEKIT_RAISE(kLineKitNullPointer);
-    if (count == 0)
-        return 0;
-    const T* end = runs ? WriteRuns(out, pixels[0], count) : WriteGroups(out, pixels, count);
-    return uint32_t(end - out);
 }
 
 #define LINEKIT_INSTANTIATE(T)                                                                          \
@@ -206,8 +194,7 @@ uint32_t WritePixelSegmentsT(const T* pixels, uint32_t count, bool runs, T* out)
                                                           uint32_t*);                                   \
     template void GetCompressedPartT<T>(const T*, uint32_t, uint32_t, uint32_t, uint32_t, T**, uint32_t*,   \
                                         uint32_t*);                                                     \
-    template void SplitCompressedLineT<T>(const T*, uint32_t, T**, uint32_t*);                          \
-    template uint32_t WritePixelSegmentsT<T>(const T*, uint32_t, bool, T*);
+    template void SplitCompressedLineT<T>(const T*, uint32_t, T**, uint32_t*);
 LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
 #undef LINEKIT_INSTANTIATE
 
@@ -238,10 +225,6 @@ LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
     void SplitCompressedLine(const T* line, uint32_t length, T** newBuffer, uint32_t* newUsed)              \
     {                                                                                                       \
         linekit::detail::SplitCompressedLineT(line, length, newBuffer, newUsed);                            \
-    }                                                                                                       \
-    uint32_t WritePixelSegments(const T* pixels, uint32_t count, bool runs, T* out)                         \
-    {                                                                                                       \
-        return linekit::detail::WritePixelSegmentsT(pixels, count, runs, out);                              \
     }                                                                                                       \
     void MoveCompressionSegment(const T* src, T* dst)                                                       \
     {                                                                                                       \

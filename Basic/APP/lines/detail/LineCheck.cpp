@@ -20,7 +20,6 @@
 #include "Basic/APP/lines/detail/LineT.h"
 
 using linekit::LineFormat;
-using linekit::SegmentPoint;
 using linekit::SegmentWalk;
 using lines_detail::Raise;
 
@@ -54,7 +53,7 @@ private:
 };
 
 // Tests the pixels of every whole segment within the `readable` units: the segment walk without
-// a pixel count, up to the first broken segment.
+// pixel counts, up to the first broken segment.
 template <class T>
 void TestSegmentPixels(T* units, uint32_t readable, const PixelTest<T>& test)
 {
@@ -64,13 +63,15 @@ void TestSegmentPixels(T* units, uint32_t readable, const PixelTest<T>& test)
                 test(units[1]);
             return;
         }
-        linekit::JudgeSegments(units, readable, UINT64_MAX, {}, [&](SegmentPoint at, uint32_t count) {
-            if (linekit::IsLiteral(units[at.unit])) {
+        linekit::ForEachSegment(units, readable, 0, [&](size_t at, T header) {
+            if (linekit::IsLiteral(header)) {
+                const uint32_t count = linekit::HeaderCount(header);
                 for (uint32_t k = 1; k <= count; ++k)
-                    test(units[at.unit + k]);
+                    test(units[at + k]);
             } else {
-                test(units[at.unit + 1]);
+                test(units[at + 1]);
             }
+            return true;
         });
     }
 }

@@ -298,7 +298,7 @@ void CLineT<T>::DoAppendPixels(const T* pixels, uint32_t count, bool runs)
         }
     }
 
-    WritePixelSegments(runs ? &runValue : pixels, count, runs, target + headUsed);
+    linekit::WritePixelSegments(target + headUsed, runs ? &runValue : pixels, count, runs);
     m_uiUsedSize = newUsed;
     m_uiUncompressedSize = newLength;
 }
@@ -460,7 +460,7 @@ HRESULT CLineT<T>::SetPixel(unsigned int u_uiTo, unsigned int uiColour)
         }
         const T colour = static_cast<T>(uiColour);
         T run[2];
-        WritePixelSegments(&colour, 1, true, run);
+        linekit::WritePixelSegments(run, &colour, 1, true);
         PutCompressedPart(run, 2, &m_pBuffer, m_uiUncompressedSize, &m_uiUsedSize, &m_uiAllocSize, u_uiTo, 1,
                           OptimizeMode_None);
     });

@@ -36,7 +36,6 @@ template <class T>
 void GetCompressedPartT(const T* line, uint32_t length, uint32_t used, uint32_t first, uint32_t count, T** buffer,
                         uint32_t* bufferUsed, uint32_t* bufferCapacity);
 template <class T> void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_t* newUsed);
-template <class T> uint32_t WritePixelSegmentsT(const T* pixels, uint32_t count, bool runs, T* out);
 
 template <class T>
 void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t length, uint32_t* used,

@@ -170,6 +170,15 @@ inline void CopyUnitsWithSlack(T* dst, const T* src, size_t n)
 #endif
 }
 
+// CopyUnits as the copy of the literal writers of LineFormat.h.
+struct WideCopy {
+    template <class T>
+    void operator()(T* dst, const T* src, size_t n) const
+    {
+        CopyUnits(dst, src, n);
+    }
+};
+
 // Length of the run at p: the number of leading pixels equal to p[0], at least 1, at most limit
 // (limit >= 1, and p[0, limit) readable).
 template <class T>

@@ -46,7 +46,7 @@ SegmentPoint SeekTrusted(const T* p, SegmentPoint at, uint64_t pos)
 // As SeekTrusted inside [0, used): the segment walk up to pixel pos. A broken segment met on the
 // way, or the units ending before pos, gives that fault and leaves `at` where the walk stopped.
 template <class T>
-LineFault SeekBounded(const T* p, size_t used, SegmentPoint& at, uint64_t pos)
+inline LineFault SeekBounded(const T* p, size_t used, SegmentPoint& at, uint64_t pos)
 {
     const SegmentWalk walk = JudgeSegments(p, used, pos + 1, at);
     switch (walk.fault) {

@@ -75,23 +75,12 @@ TYPED_TEST(LineKitFormat, WalkStopsAtTheFaultAndKeepsTheLastAcceptedSegment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<SegmentPoint> visited;
-        const SegmentWalk walk =
-            linekit::JudgeSegments(c.units.data(), c.units.size(), c.length, {},
-                                   [&](SegmentPoint at, uint32_t count) {
-                                       EXPECT_EQ(count, linekit::HeaderCount(c.units[at.unit]));
-                                       visited.push_back(at);
-                                   });
+        const SegmentWalk walk = linekit::JudgeSegments(c.units.data(), c.units.size(), c.length);
         EXPECT_EQ(walk.fault, c.fault);
         EXPECT_EQ(walk.stop.unit, c.stop.unit);
         EXPECT_EQ(walk.stop.pixel, c.stop.pixel);
         EXPECT_EQ(walk.last.unit, c.last.unit);
         EXPECT_EQ(walk.last.pixel, c.last.pixel);
-        if (!visited.empty()) {
-            EXPECT_EQ(visited.back().unit, c.last.unit);
-            EXPECT_EQ(visited.front().unit, 0u);
-        }
-        EXPECT_EQ(visited.empty(), walk.stop.unit == 0);
         EXPECT_EQ(linekit::SegmentsValid(c.units.data(), c.units.size(), c.length), c.fault == LineFault::Ok);
         EXPECT_EQ(linekit::CheckSegments(c.units.data(), c.units.size(), c.length), c.fault);
     }
@@ -102,6 +91,22 @@ TYPED_TEST(LineKitFormat, WalkStopsAtTheFaultAndKeepsTheLastAcceptedSegment)
     EXPECT_EQ(inner.stop.unit, 4u);
     EXPECT_EQ(inner.stop.pixel, 5u);
     EXPECT_EQ(inner.last.unit, 2u);
+
+    // The core walk visits each accepted segment once, and stops behind the one its visit
+    // refuses to go on from.
+    std::vector<size_t> visited;
+    const linekit::SegmentStop all = linekit::ForEachSegment(units.data(), units.size(), 0, [&](size_t at, T h) {
+        EXPECT_EQ(h, units[at]);
+        visited.push_back(at);
+        return true;
+    });
+    EXPECT_EQ(all.fault, LineFault::BadHeader);
+    EXPECT_EQ(all.unit, 4u);
+    EXPECT_EQ(visited, (std::vector<size_t>{0, 2}));
+    const linekit::SegmentStop first =
+        linekit::ForEachSegment(units.data(), units.size(), 0, [](size_t, T) { return false; });
+    EXPECT_EQ(first.fault, LineFault::Ok);
+    EXPECT_EQ(first.unit, 2u);
 }
 
 // Every unit of a real line set to each value that breaks it or not: the fast path says valid
@@ -145,7 +150,8 @@ TYPED_TEST(LineKitFormat, WritePixelSegmentsAtTheCountLimits)
                 pixels[i] = T(i * 7 + 3);
             const uint64_t units = runs ? linekit::RunsUnits<T>(count) : linekit::GroupsUnits<T>(count);
             std::vector<T> out(units + 1, T(0x5A));
-            ASSERT_EQ(WritePixelSegments(pixels.data(), count, runs, out.data()), units);
+            ASSERT_EQ(linekit::WritePixelSegments(out.data(), pixels.data(), count, runs) - out.data(),
+                      ptrdiff_t(units));
             EXPECT_EQ(out.back(), T(0x5A)) << "a unit written behind";
             std::vector<T> expected;
             for (uint32_t left = count, from = 0; left > 0;) {
@@ -165,8 +171,7 @@ TYPED_TEST(LineKitFormat, WritePixelSegmentsAtTheCountLimits)
         }
     }
     T none = 0;
-    EXPECT_EQ(WritePixelSegments(&none, 0, true, &none), 0u);
-    EXPECT_EQ(lines::LineErrorOf([&] { WritePixelSegments(static_cast<const T*>(nullptr), 1, true, &none); }), 7);
+    EXPECT_EQ(linekit::WritePixelSegments(&none, &none, 0, true), &none);
 }
 
 }  // namespace
