@@ -39,7 +39,7 @@ struct Growth {
 template <class T, bool kTrackGrowth>
 size_t EncodeSegments(const T* p, size_t n, T* out, Growth* growth)
 {
-    constexpr size_t M = Units<T>::kMax;
+    constexpr size_t M = LineFormat<T>::kMaxCount;
     size_t i = 0;
     size_t o = 0;
     while (i < n) {
@@ -55,7 +55,7 @@ size_t EncodeSegments(const T* p, size_t n, T* out, Growth* growth)
             continue;
         }
         if constexpr (kTrackGrowth)
-            growth->Need(o + std::min<size_t>(rest + 1, size_t(Units<T>::kTop)));
+            growth->Need(o + std::min<size_t>(rest + 1, size_t(LineFormat<T>::kLiteralFlag)));
         // The group takes p[i] and then each pixel whose right neighbour differs; the last
         // pixel of the line is always taken. So it ends before the first equal pair.
         size_t k;
@@ -66,7 +66,7 @@ size_t EncodeSegments(const T* p, size_t n, T* out, Growth* growth)
         } else {
             k = FirstEqualNeighbours(p + i, 1, M);
         }
-        out[o] = T(Units<T>::kTop + k);
+        out[o] = T(LineFormat<T>::kLiteralFlag + k);
         CopyUnits(out + o + 1, p + i, k);
         o += k + 1;
         i += k;
@@ -163,7 +163,7 @@ void CompressLineT(const T* pixels, uint32_t count, T** buffer, uint32_t* used, 
     }
     if (count == 1) {
         EnsureExactly(buffer, capacity, 2);
-        (*buffer)[0] = T(Units<T>::kTop + 1);
+        (*buffer)[0] = T(LineFormat<T>::kLiteralFlag + 1);
         (*buffer)[1] = pixels[0];
         *used = 2;
         return;
@@ -181,7 +181,7 @@ void CompressLineT(const T* pixels, uint32_t count, T** buffer, uint32_t* used, 
     }
     const uint64_t need = uint64_t(count) + 1;
     EnsureExactly(buffer, capacity, need);
-    (*buffer)[0] = Units<T>::kTop;
+    (*buffer)[0] = LineFormat<T>::kRawHeader;
     CopyUnits(*buffer + 1, pixels, count);
     *used = uint32_t(need);
 }

@@ -5,7 +5,9 @@
 //
 // A compressed line is an array of units (the pixel type, native byte order; our targets are
 // little-endian, so lines written to files as raw bytes are little-endian). T is the top bit of a
-// unit (0x80, 0x8000, 0x80000000), M = T - 1 the largest count (127, 32767, 2147483647).
+// unit (0x80, 0x8000, 0x80000000), M = T - 1 the largest count (127, 32767, 2147483647). Both,
+// the segment headers, their writers and the segment walk are in LineFormat.h, for readers and
+// writers of the format outside the codec too.
 //
 //   segment        header        followed by                    units
 //   run            n, 1..M       one pixel, standing for n      2
@@ -33,22 +35,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Basic/APP/Modifier/linekit/LineFormat.h"
 #include "Basic/APP/Modifier/linekit/LineKitError.h"
 #include "Basic/APP/Modifier/linekit/OptimizeMode.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "lines go to files as raw units, which the file formats define as little-endian");
-
-// What ValidateCompressedLine finds, in the order it judges: the first that applies wins.
-enum class LineFault : int32_t {
-    Ok = 0,
-    BadHeader,      // a header 0 or T after the first segment
-    Overrun,        // a segment reaching past the used units
-    TooFewPixels,   // the segments end before the line's pixels do (also: used 0, length > 0)
-    TooManyPixels,  // the last segment reaches past the line's pixels
-    TrailingUnits,  // units left behind the segment that ends the line (also: used > 0, length 0)
-    WholeFormSize,  // a uniform line whose used length is not 2, a raw one not length + 1
-};
 
 // Spare units to reserve when a compressed line of `needed` units and `lineLength` pixels grows:
 // (lineLength - needed) / 2, at least 1 and at most 1000. The same for every unit width.

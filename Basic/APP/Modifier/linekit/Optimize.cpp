@@ -40,7 +40,7 @@ public:
     void Literal(const T* pixels, size_t n)
     {
         qs_ = w_;
-        out_[w_] = T(Units<T>::kTop + n);
+        out_[w_] = T(LineFormat<T>::kLiteralFlag + n);
         std::memcpy(out_ + w_ + 1, pixels, n * sizeof(T));
         w_ += n + 1;
     }
@@ -49,7 +49,7 @@ public:
     {
         std::memcpy(out_ + w_, pixels, n * sizeof(T));
         w_ += n;
-        out_[qs_] = T(Units<T>::kTop + HeaderCount(out_[qs_]) + n);
+        out_[qs_] = T(LineFormat<T>::kLiteralFlag + HeaderCount(out_[qs_]) + n);
     }
     // Takes n pixels off the end of the literal group q; an emptied group disappears (the caller
     // writes a segment right after, which becomes q).
@@ -60,7 +60,7 @@ public:
         if (left == 0)
             w_ = qs_;
         else
-            out_[qs_] = T(Units<T>::kTop + left);
+            out_[qs_] = T(LineFormat<T>::kLiteralFlag + left);
     }
     void SetRunCount(size_t n) { out_[qs_] = T(n); }
 
@@ -90,7 +90,7 @@ Piece<T> ReadPiece(const T* segment)
 template <class T>
 void JoinBoundary(JoinOutput<T>& q, const Piece<T>& h)
 {
-    constexpr size_t M = Units<T>::kMax;
+    constexpr size_t M = LineFormat<T>::kMaxCount;
     const T ph = h.pixels[0];
     const bool same = q.QLastPixel() == ph;
     const size_t qn = q.QCount();
@@ -190,7 +190,7 @@ size_t ToWholeLineForm(T* out, size_t units)
         w += n;
         i += n + 1;
     }
-    out[0] = Units<T>::kTop;
+    out[0] = LineFormat<T>::kRawHeader;
     return w;
 }
 
@@ -208,7 +208,7 @@ size_t RecodeLiteral(T* dst, const T* src, size_t* last)
     auto flush = [&](size_t end) {
         const size_t n = end - litStart;
         lastSeg = o;
-        dst[o] = T(Units<T>::kTop + n);
+        dst[o] = T(LineFormat<T>::kLiteralFlag + n);
         std::memmove(dst + o + 1, x + litStart, n * sizeof(T));
         o += n + 1;
     };
@@ -242,7 +242,7 @@ size_t RecodeLiteral(T* dst, const T* src, size_t* last)
 // Walks the segment-form line trusted, giving the pixel index of each of the two segment
 // starts; false when either is not a segment start (`to` may be the end of the used units).
 template <class T>
-bool FindSegmentStarts(const T* line, size_t used, size_t from, size_t to, WalkPoint* a, WalkPoint* b)
+bool FindSegmentStarts(const T* line, size_t used, size_t from, size_t to, SegmentPoint* a, SegmentPoint* b)
 {
     bool foundA = false;
     bool foundB = false;
@@ -271,8 +271,8 @@ bool FindSegmentStarts(const T* line, size_t used, size_t from, size_t to, WalkP
 // Checks of the exported optimisers: pointers, capacity, a valid line, and the unit indices of
 // from and to (on a segment-form line).
 template <class T>
-bool PrepareRange(T** line, T* from, T* to, uint32_t length, uint32_t* used, uint32_t* capacity, WalkPoint* a,
-                  WalkPoint* b)
+bool PrepareRange(T** line, T* from, T* to, uint32_t length, uint32_t* used, uint32_t* capacity, SegmentPoint* a,
+                  SegmentPoint* b)
 {
     if (line == nullptr || *line == nullptr || from == nullptr || to == nullptr || used == nullptr ||
         capacity == nullptr)
@@ -280,7 +280,7 @@ bool PrepareRange(T** line, T* from, T* to, uint32_t length, uint32_t* used, uin
     T* buf = *line;
     if (*capacity < *used || ValidateLine(buf, *used, length) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
-    if (*used == 0 || buf[0] == 0 || buf[0] == Units<T>::kTop)
+    if (*used == 0 || buf[0] == 0 || buf[0] == LineFormat<T>::kRawHeader)
         return false;
     const uintptr_t base = reinterpret_cast<uintptr_t>(buf);
     const uintptr_t end = base + uintptr_t(*used) * sizeof(T);
@@ -320,17 +320,17 @@ JoinResult JoinWalk(const T* src, size_t srcUnits, size_t from, uint64_t fromPix
 }
 
 template <class T>
-uint64_t JoinStop(const T* line, size_t units, WalkPoint to, uint64_t length)
+uint64_t JoinStop(const T* line, size_t units, SegmentPoint to, uint64_t length)
 {
     return to.unit < units ? to.pixel + HeaderCount(line[to.unit]) : length;
 }
 
 template <class T>
-void JoinSegments(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity)
+void JoinSegments(T** line, SegmentPoint from, SegmentPoint to, uint32_t length, uint32_t* used, uint32_t* capacity)
 {
     T* buf = *line;
     const size_t total = *used;
-    if (total == 0 || buf[0] == 0 || buf[0] == Units<T>::kTop)
+    if (total == 0 || buf[0] == 0 || buf[0] == LineFormat<T>::kRawHeader)
         return;
     Scratch scratch((2 * (total - from.unit) + 4) * sizeof(T));
     const JoinResult joined = JoinWalk(buf, total, from.unit, from.pixel, JoinStop(buf, total, to, length),
@@ -381,7 +381,7 @@ size_t RecodeRange(T* buf, size_t total, size_t from, size_t to)
             }
         } else {
             const T v = buf[r + 1];
-            buf[w] = n == 1 ? T(Units<T>::kTop + 1) : h;
+            buf[w] = n == 1 ? T(LineFormat<T>::kLiteralFlag + 1) : h;
             buf[w + 1] = v;
             w += 2;
         }
@@ -398,7 +398,7 @@ void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t*
     const size_t total = *used;
     if (total == 0 || buf[0] == 0)
         return;
-    if (buf[0] == Units<T>::kTop) {
+    if (buf[0] == LineFormat<T>::kRawHeader) {
         const T* pixels = buf + 1;
         if (!IsSameColorT(pixels, length)) {
             T* fresh = nullptr;
@@ -421,8 +421,8 @@ void RecodeSegments(T** line, size_t from, size_t to, uint32_t length, uint32_t*
 template <class T>
 void OptimizeCompressedLineT(T** line, T* from, T* to, uint32_t length, uint32_t* used, uint32_t* capacity)
 {
-    WalkPoint a;
-    WalkPoint b;
+    SegmentPoint a;
+    SegmentPoint b;
     if (!PrepareRange(line, from, to, length, used, capacity, &a, &b))
         return;
     JoinSegments(line, a, b, length, used, capacity);
@@ -431,7 +431,8 @@ void OptimizeCompressedLineT(T** line, T* from, T* to, uint32_t length, uint32_t
 template <class T>
 void OptimizeCompressionSegmentsT(T** line, T* from, T* to, uint32_t length, uint32_t* used, uint32_t* capacity)
 {
-    if (line != nullptr && *line != nullptr && used != nullptr && *used > 0 && (*line)[0] == Units<T>::kTop) {
+    if (line != nullptr && *line != nullptr && used != nullptr && *used > 0 &&
+        (*line)[0] == LineFormat<T>::kRawHeader) {
         // The raw form is one segment: it is recoded whole whatever the range says.
         if (capacity == nullptr || from == nullptr || to == nullptr)
             LINEKIT_RAISE(kLineKitNullPointer);
@@ -440,8 +441,8 @@ void OptimizeCompressionSegmentsT(T** line, T* from, T* to, uint32_t length, uin
         RecodeSegments(line, 0, 0, length, used, capacity);
         return;
     }
-    WalkPoint a;
-    WalkPoint b;
+    SegmentPoint a;
+    SegmentPoint b;
     if (!PrepareRange(line, from, to, length, used, capacity, &a, &b))
         return;
     RecodeSegments(line, a.unit, b.unit, length, used, capacity);
@@ -467,7 +468,7 @@ void OptimizeUniColoredT(T* line, uint32_t length, uint32_t* used)
     if (length == 0 || line[0] == 0)
         return;
     const T v = line[1];
-    if (line[0] == Units<T>::kTop) {
+    if (line[0] == LineFormat<T>::kRawHeader) {
         if (!AllEqual(line + 1, length, v))
             return;
     } else {
@@ -485,8 +486,8 @@ void OptimizeUniColoredT(T* line, uint32_t length, uint32_t* used)
 
 #define LINEKIT_INSTANTIATE(T)                                                                        \
     template JoinResult JoinWalk<T>(const T*, size_t, size_t, uint64_t, uint64_t, bool, bool, T*);  \
-    template uint64_t JoinStop<T>(const T*, size_t, WalkPoint, uint64_t);                           \
-    template void JoinSegments<T>(T**, WalkPoint, WalkPoint, uint32_t, uint32_t*, uint32_t*);       \
+    template uint64_t JoinStop<T>(const T*, size_t, SegmentPoint, uint64_t);                           \
+    template void JoinSegments<T>(T**, SegmentPoint, SegmentPoint, uint32_t, uint32_t*, uint32_t*);       \
     template size_t RecodeRange<T>(T*, size_t, size_t, size_t);                                     \
     template void RecodeSegments<T>(T**, size_t, size_t, uint32_t, uint32_t*, uint32_t*);           \
     template void OptimizeCompressedLineT<T>(T**, T*, T*, uint32_t, uint32_t*, uint32_t*);          \

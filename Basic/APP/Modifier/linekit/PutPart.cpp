@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
-#include "Basic/APP/Modifier/linekit/detail/Forms.h"
 #include "Basic/APP/Modifier/linekit/detail/Support.h"
 #include "Basic/APP/Modifier/linekit/detail/Units.h"
 #include "Basic/APP/Modifier/linekit/detail/Walk.h"
@@ -31,10 +30,10 @@ struct PartPlan {
         case Way::Runs:
             return WriteRuns(out, units[1], count);
         case Way::Groups:
-            return WriteGroups(out, units + 1, count);
+            return WriteGroups(out, units + 1, count, WideCopy{});
         case Way::NewHeader:
             std::memcpy(out, units, size_t(used) * sizeof(T));
-            out[0] = units[0] == 0 ? T(count) : T(Units<T>::kTop + count);
+            out[0] = units[0] == 0 ? T(count) : T(LineFormat<T>::kLiteralFlag + count);
             return out + used;
         case Way::AsIs:
             break;
@@ -52,8 +51,8 @@ PartPlan<T> PlanPart(const T* part, uint32_t partUsed, uint32_t count, bool whol
 {
     using Way = typename PartPlan<T>::Way;
     const T h0 = part[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
-        if (count > Units<T>::kMax) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
+        if (count > LineFormat<T>::kMaxCount) {
             if (h0 == 0)
                 return {part, partUsed, count, Way::Runs, RunsUnits<T>(count)};
             return {part, partUsed, count, Way::Groups, GroupsUnits<T>(count)};
@@ -71,24 +70,24 @@ uint64_t LastSegmentStart(bool raw, uint64_t pixels)
     const uint64_t segments = SegmentsFor<T>(pixels);
     if (!raw)
         return 2 * (segments - 1);
-    return (segments - 1) * (uint64_t(Units<T>::kMax) + 1);
+    return (segments - 1) * (uint64_t(LineFormat<T>::kMaxCount) + 1);
 }
 
 // Tidies a line this call owns and has not yet installed, as the mode says, over the range
 // [from, to]: recoding (Complete) and then joining. It may replace the buffer.
 template <class T>
-void TidyOwnedLine(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity,
+void TidyOwnedLine(T** line, SegmentPoint from, SegmentPoint to, uint32_t length, uint32_t* used, uint32_t* capacity,
                    _EOptimizeMode mode)
 {
     if (mode == OptimizeMode_Complete) {
         T* const before = *line;
         RecodeSegments(line, from.unit, to.unit, length, used, capacity);
-        if ((*line)[0] == 0 || (*line)[0] == Units<T>::kTop)
+        if ((*line)[0] == 0 || (*line)[0] == LineFormat<T>::kRawHeader)
             return;
         if (*line != before)
             from = {};
         // The recoding moved the segments behind the range start: find the part's end again.
-        to = to.pixel < length ? SeekTrusted(*line, from, to.pixel) : WalkPoint{*used, length};
+        to = to.pixel < length ? SeekTrusted(*line, from, to.pixel) : SegmentPoint{*used, length};
     }
     JoinSegments(line, from, to, length, used, capacity);
 }
@@ -138,34 +137,35 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     const bool tidy = mode == OptimizeMode_Joinings || mode == OptimizeMode_Complete;
     const T h0 = total > 0 ? buf[0] : T(0);
 
-    if (total > 0 && (h0 == 0 || h0 == Units<T>::kTop)) {
+    if (total > 0 && (h0 == 0 || h0 == LineFormat<T>::kRawHeader)) {
         if (ValidateLine(buf, *used, length) != LineFault::Ok)
             LINEKIT_RAISE(kLineKitBadSegments);
         // A whole-line form is rebuilt around the part in a new buffer: segments of at most M
         // before and behind it. It is tidied before it replaces the line.
-        const bool raw = h0 == Units<T>::kTop;
+        const bool raw = h0 == LineFormat<T>::kRawHeader;
         const uint64_t tailPixels = uint64_t(length) - behind;
         const uint64_t headUnits = raw ? GroupsUnits<T>(first) : RunsUnits<T>(first);
         const uint64_t tailUnits = raw ? GroupsUnits<T>(tailPixels) : RunsUnits<T>(tailPixels);
         const uint64_t newUsed = headUnits + plan.size + tailUnits;
         T* fresh = AllocateUnits<T>(newUsed);
         BufferGuard<T> guard{fresh};
-        T* out = raw ? WriteGroups(fresh, buf + 1, first) : WriteRuns(fresh, buf[1], first);
+        T* out = raw ? WriteGroups(fresh, buf + 1, first, WideCopy{}) : WriteRuns(fresh, buf[1], first);
         out = plan.Write(out);
         if (raw)
-            WriteGroups(out, buf + 1 + behind, tailPixels);
+            WriteGroups(out, buf + 1 + behind, tailPixels, WideCopy{});
         else
             WriteRuns(out, buf[1], tailPixels);
         uint32_t freshUsed = uint32_t(newUsed);
         uint32_t freshCapacity = uint32_t(newUsed);
         if (tidy) {
-            WalkPoint from;
+            SegmentPoint from;
             if (first > 0) {
                 const uint64_t start = LastSegmentStart<T>(raw, first);
                 from = {size_t(start), first - HeaderCount(fresh[start])};
             }
             const size_t partEnd = size_t(headUnits + plan.size);
-            const WalkPoint to = partEnd < newUsed ? WalkPoint{partEnd, behind} : WalkPoint{size_t(newUsed), length};
+            const SegmentPoint to =
+                partEnd < newUsed ? SegmentPoint{partEnd, behind} : SegmentPoint{size_t(newUsed), length};
             TidyOwnedLine(&fresh, from, to, length, &freshUsed, &freshCapacity, mode);
         }
         FreeUnits(buf);
@@ -177,21 +177,21 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     }
 
     // One walk: the segments of pixels first - 1, first and last, then the rest of the line.
-    WalkPoint before;
+    SegmentPoint before;
     if (first > 0 && SeekBounded(buf, total, before, first - 1) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
-    WalkPoint cut = before;
+    SegmentPoint cut = before;
     if (SeekBounded(buf, total, cut, first) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
-    WalkPoint end = cut;
-    if (SeekBounded(buf, total, end, last) != LineFault::Ok || WalkSegments(buf, total, length, end) != LineFault::Ok)
+    SegmentPoint end = cut;
+    if (SeekBounded(buf, total, end, last) != LineFault::Ok || CheckSegments(buf, total, length, end) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
 
     // In front of the part, a cut segment keeps its first a pixels.
     const T hc = buf[cut.unit];
     const uint64_t a = first - cut.pixel;
     const size_t headEnd = a == 0 ? cut.unit : cut.unit + (IsLiteral(hc) ? size_t(a) + 1 : 2);
-    const T headHeader = IsLiteral(hc) ? T(Units<T>::kTop + a) : T(a);
+    const T headHeader = IsLiteral(hc) ? T(LineFormat<T>::kLiteralFlag + a) : T(a);
     // Behind it, the line goes on with the rest of the last segment: the tail, old units
     // [tailFrom, total), whose first segment may get a new header.
     const T he = buf[end.unit];
@@ -208,7 +208,7 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
         tailFrom = end.unit + 1 + size_t(b);  // the header goes where pixel b was
         firstTailUnits = size_t(ke - b);
         newTailHeader = true;
-        tailHeader = T(Units<T>::kTop + (ke - b - 1));
+        tailHeader = T(LineFormat<T>::kLiteralFlag + (ke - b - 1));
     } else {
         tailFrom = end.unit;
         firstTailUnits = 2;
@@ -249,7 +249,7 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     // second segment behind the part) is built after the put in scratch, recoded and joined
     // there, and only then spliced into the line with one move of the rest. Everything that can
     // fail happens before the line changes.
-    const WalkPoint from = first == 0 ? WalkPoint{} : a > 0 ? cut : before;
+    const SegmentPoint from = first == 0 ? SegmentPoint{} : a > 0 ? cut : before;
     const size_t secondFrom = tailFrom + firstTailUnits;
     const size_t secondUnits = secondFrom < total ? SegmentUnits(buf[secondFrom]) : 0;
     const size_t regionEnd = secondFrom + secondUnits;
@@ -270,7 +270,7 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     const bool atStart = from.unit == 0;
     const bool endsLine = regionEnd == total;
     const T* source = s;
-    bool wholeForm = s[0] == 0 || s[0] == Units<T>::kTop;  // only a part that is the whole line
+    bool wholeForm = s[0] == 0 || s[0] == LineFormat<T>::kRawHeader;  // only a part that is the whole line
     std::optional<Scratch> encoded;
     if (mode == OptimizeMode_Complete) {
         if (!wholeForm) {
@@ -293,8 +293,8 @@ void PutCompressedPartT(const T* part, uint32_t partUsed, T** line, uint32_t len
     std::optional<Scratch> joined;
     if (!wholeForm) {
         joined.emplace((2 * stretch + 4) * sizeof(T));
-        const WalkPoint to =
-            behind < length ? SeekTrusted(source, {0, from.pixel}, behind) : WalkPoint{stretch, length};
+        const SegmentPoint to =
+            behind < length ? SeekTrusted(source, {0, from.pixel}, behind) : SegmentPoint{stretch, length};
         const JoinResult j = JoinWalk(source, stretch, 0, from.pixel, JoinStop(source, stretch, to, length), atStart,
                                       endsLine, joined->As<T>());
         std::memcpy(joined->As<T>() + j.units, source + j.consumed, (stretch - j.consumed) * sizeof(T));

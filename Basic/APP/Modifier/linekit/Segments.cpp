@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
-#include "Basic/APP/Modifier/linekit/detail/Forms.h"
 #include "Basic/APP/Modifier/linekit/detail/Support.h"
 #include "Basic/APP/Modifier/linekit/detail/Units.h"
 #include "Basic/APP/Modifier/linekit/detail/Walk.h"
@@ -19,11 +18,11 @@ template <class T>
 T* WriteSegmentPart(T* out, const T* segment, uint64_t from, uint64_t n)
 {
     if (IsLiteral(segment[0])) {
-        out[0] = n <= Units<T>::kMax ? T(Units<T>::kTop + n) : Units<T>::kTop;
+        out[0] = n <= LineFormat<T>::kMaxCount ? T(LineFormat<T>::kLiteralFlag + n) : LineFormat<T>::kRawHeader;
         CopyUnits(out + 1, segment + 1 + from, size_t(n));
         return out + 1 + n;
     }
-    out[0] = n <= Units<T>::kMax ? T(n) : T(0);
+    out[0] = n <= LineFormat<T>::kMaxCount ? T(n) : T(0);
     out[1] = segment[1];
     return out + 2;
 }
@@ -57,13 +56,13 @@ void GetCompressionSegmentOffsetsT(T* line, uint32_t length, uint32_t pos, T** s
         return;
     }
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         *segment = line;
         *index = pos;
         *unitOffset = h0 == 0 ? 1 : pos + 1;
         return;
     }
-    const WalkPoint at = SeekTrusted(line, {}, pos);
+    const SegmentPoint at = SeekTrusted(line, {}, pos);
     const uint32_t inside = uint32_t(pos - at.pixel);
     *segment = line + at.unit;
     *index = inside;
@@ -85,7 +84,7 @@ void GetCompressionSegmentOffsetsBoundedT(T* line, uint32_t length, uint32_t use
     if (used == 0)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         const uint64_t size = h0 == 0 ? 2 : uint64_t(length) + 1;
         if (used != size)
             LINEKIT_RAISE(kLineKitBadSegments);
@@ -94,7 +93,7 @@ void GetCompressionSegmentOffsetsBoundedT(T* line, uint32_t length, uint32_t use
         *unitOffset = h0 == 0 ? 1 : pos + 1;
         return;
     }
-    WalkPoint at;
+    SegmentPoint at;
     if (SeekBounded(line, used, at, pos) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
     const uint32_t inside = uint32_t(pos - at.pixel);
@@ -126,7 +125,7 @@ void GetCompressedPartT(const T* line, uint32_t length, uint32_t used, uint32_t 
     if (used == 0)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T h0 = line[0];
-    if (h0 == 0 || h0 == Units<T>::kTop) {
+    if (h0 == 0 || h0 == LineFormat<T>::kRawHeader) {
         // A whole-line form: the part is one segment, first relative to the line.
         const uint64_t size = h0 == 0 ? 2 : uint64_t(length) + 1;
         if (used != size)
@@ -138,10 +137,10 @@ void GetCompressedPartT(const T* line, uint32_t length, uint32_t used, uint32_t 
         return;
     }
     const uint64_t last = uint64_t(first) + count - 1;
-    WalkPoint s;
+    SegmentPoint s;
     if (SeekBounded(line, used, s, first) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
-    WalkPoint e = s;
+    SegmentPoint e = s;
     if (SeekBounded(line, used, e, last) != LineFault::Ok)
         LINEKIT_RAISE(kLineKitBadSegments);
     const T* segS = line + s.unit;
@@ -177,11 +176,11 @@ void SplitCompressedLineT(const T* line, uint32_t length, T** newBuffer, uint32_
         *newUsed = 0;
         return;
     }
-    const bool raw = line[0] == Units<T>::kTop;
+    const bool raw = line[0] == LineFormat<T>::kRawHeader;
     const uint64_t units = raw ? GroupsUnits<T>(length) : RunsUnits<T>(length);
     T* out = AllocateUnits<T>(units);
     if (raw)
-        WriteGroups(out, line + 1, length);
+        WriteGroups(out, line + 1, length, WideCopy{});
     else
         WriteRuns(out, line[1], length);
     *newBuffer = out;
@@ -232,13 +231,13 @@ LINEKIT_FOR_EACH_UNIT(LINEKIT_INSTANTIATE)
         if (src == nullptr || dst == nullptr)                                                               \
             LINEKIT_RAISE(kLineKitNullPointer);                                                             \
         if (src != dst)                                                                                     \
-            std::memmove(dst, src, linekit::detail::SegmentUnits(src[0]) * sizeof(T));                      \
+            std::memmove(dst, src, linekit::SegmentUnits(src[0]) * sizeof(T));                      \
     }                                                                                                       \
     T* NextCompressionSegment(T* segment)                                                                   \
     {                                                                                                       \
         if (segment == nullptr)                                                                             \
             LINEKIT_RAISE(kLineKitNullPointer);                                                             \
-        return segment + linekit::detail::SegmentUnits(segment[0]);                                         \
+        return segment + linekit::SegmentUnits(segment[0]);                                         \
     }
 LINEKIT_FOR_EACH_UNIT(LINEKIT_EXPORT)
 #undef LINEKIT_EXPORT

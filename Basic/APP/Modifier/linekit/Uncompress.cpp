@@ -26,7 +26,7 @@ struct DecodeEnd {
 template <class T>
 size_t UnitsAtLeast(size_t pixels)
 {
-    return 2 * ((pixels + Units<T>::kMax - 1) / Units<T>::kMax);
+    return size_t(RunsUnits<T>(pixels));
 }
 
 // Segments of up to kShortPixels pixels are written whole, as many vectors as that takes.
@@ -71,7 +71,7 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
     // 1 + kShortPixels readable units at the segment (bounded: inside the used units; trusted:
     // what a valid line must still hold for the pixels left, at least 2 units for every M).
     constexpr size_t S = kShortPixels;
-    constexpr uint64_t kTrustedRoom = (((S + 2) / 2) - 1) * uint64_t(Units<T>::kMax) + 1;
+    constexpr uint64_t kTrustedRoom = (((S + 2) / 2) - 1) * uint64_t(LineFormat<T>::kMaxCount) + 1;
     const size_t lastFastUnit = kBounded ? (used > S ? used - S - 1 : 0) : SIZE_MAX;
     const bool anyFastUnit = kBounded ? used > S : true;
     const uint64_t needRoom = kBounded ? S : std::max<uint64_t>(S, kTrustedRoom);
@@ -157,10 +157,10 @@ void UncompressPartT(const T* line, uint32_t first, T* dst, uint32_t offset, uin
     const T h0 = line[0];
     if (h0 == 0) {
         FillUnits(d, line[1], count);
-    } else if (h0 == Units<T>::kTop) {
+    } else if (h0 == LineFormat<T>::kRawHeader) {
         CopyUnits(d, line + 1 + size_t(first), count);
     } else {
-        const WalkPoint at = SeekTrusted(line, {}, first);
+        const SegmentPoint at = SeekTrusted(line, {}, first);
         DecodeSegments<T, false>(line, 0, at.unit, first - at.pixel, d, count);
     }
 }
@@ -180,12 +180,12 @@ void UncompressPartBoundedT(const T* line, uint32_t used, uint32_t first, T* dst
         if (used != 2)
             RaiseBadSegments(__FILE__, __LINE__);
         FillUnits(d, line[1], count);
-    } else if (h0 == Units<T>::kTop) {
+    } else if (h0 == LineFormat<T>::kRawHeader) {
         if (uint64_t(first) + count + 1 > used)
             RaiseBadSegments(__FILE__, __LINE__);
         CopyUnits(d, line + 1 + size_t(first), count);
     } else {
-        WalkPoint at;
+        SegmentPoint at;
         if (SeekBounded(line, used, at, first) != LineFault::Ok)
             RaiseBadSegments(__FILE__, __LINE__);
         if (DecodeSegments<T, true>(line, used, at.unit, first - at.pixel, d, count).fault != LineFault::Ok)
@@ -208,7 +208,7 @@ void UncompressLineBoundedT(const T* line, uint32_t used, T* dst, uint32_t count
         if (used != 2)
             RaiseBadSegments(__FILE__, __LINE__);
         FillUnits(dst, line[1], count);
-    } else if (h0 == Units<T>::kTop) {
+    } else if (h0 == LineFormat<T>::kRawHeader) {
         if (uint64_t(count) + 1 != used)
             RaiseBadSegments(__FILE__, __LINE__);
         CopyUnits(dst, line + 1, count);

@@ -1,8 +1,10 @@
 // The line methods that wrap a codec call, against that bare call on the same line in the same
 // run: ILineData::GetUncompressedPart (whole line) against the bounded UncompressLine,
 // ILineData::Uncompress against the bounded UncompressLine into a newly allocated buffer, and
-// ILineData::CompressTo from an expanded line against CompressLine into a reused buffer. Each
-// runs on a set of 185,000-pixel lines of at least 64 MiB expanded, one line an iteration,
+// ILineData::CompressTo from an expanded line against CompressLine into a reused buffer,
+// ILineData::Check of a valid line against ValidateCompressedLine, and a line built with
+// ILineData::AppendPixels, a run or a literal stretch a call, against CompressPart of the row
+// into a reused buffer. Each runs on a set of 185,000-pixel lines of at least 64 MiB expanded, one line an iteration,
 // method and codec interleaved line by line in alternating order, so that load on the machine
 // and the cache touch both alike. The counter method_over_codec is the method's time over the
 // codec's (1.10: ten percent slower).
@@ -213,6 +215,139 @@ void BenchCompressTo(benchmark::State& state, LineContent kind)
     ::operator delete(codecBuffer);
 }
 
+// Check without repair on a valid compressed line: its segment walk and pixel test.
+template <class T>
+void BenchCheck(benchmark::State& state, LineContent kind)
+{
+    BenchSet<T>& set = SetFor<T>(kind, true);
+    Interleaved(
+        state, set.Count(), kRowPixels * sizeof(T),
+        [&](size_t i) {
+            unsigned int memory = 0, sizes = 0, segments = 0;
+            LONG illegal = 0;
+            if (set.lines[i]->Check(0, 0, &memory, &sizes, &segments, &illegal, nullptr) != S_OK)
+                state.SkipWithError("Check failed");
+        },
+        [&](size_t i) {
+            unsigned int used = 0;
+            const T* units = UnitsOf<T>(set.lines[i], &used);
+            benchmark::DoNotOptimize(ValidateCompressedLine(units, used, kRowPixels));
+        });
+}
+
+// A stretch of a row as a line builder appends it: two or more equal pixels as one run, the
+// pixels between such runs as literal pixels.
+struct Piece {
+    uint32_t first;
+    uint32_t count;
+    char runs;
+};
+
+template <class T>
+std::vector<Piece> PiecesOf(const std::vector<T>& row)
+{
+    std::vector<Piece> pieces;
+    uint32_t literalFrom = 0;
+    uint32_t i = 0;
+    const uint32_t n = uint32_t(row.size());
+    while (i < n) {
+        uint32_t j = i + 1;
+        while (j < n && row[j] == row[i])
+            ++j;
+        if (j - i >= 2) {
+            if (literalFrom < i)
+                pieces.push_back({literalFrom, i - literalFrom, 0});
+            pieces.push_back({i, j - i, 1});
+            literalFrom = j;
+        }
+        i = j;
+    }
+    if (literalFrom < n)
+        pieces.push_back({literalFrom, n - literalFrom, 0});
+    return pieces;
+}
+
+// Rows, their pieces and, per line of the set, an empty compressed line to build and a reused
+// buffer for the codec.
+template <class T>
+struct AppendSet {
+    CComPtr<IQueryLine> object;
+    std::vector<CComPtr<ILineData>> lines;
+    std::vector<std::vector<T>> rows;
+    std::vector<std::vector<Piece>> pieces;
+    std::vector<T*> buffers;
+    std::vector<uint32_t> used;
+    std::vector<uint32_t> capacity;
+
+    explicit AppendSet(LineContent kind)
+    {
+        EnsureLinesModule();
+        const size_t count = (kSetBytes + kRowPixels * sizeof(T) - 1) / (kRowPixels * sizeof(T));
+        LineDataCreateInfo info{int(sizeof(T)), int(count)};
+        CreateTemplateComponent(object, CLSID_LineData, &info);
+        for (size_t d = 0; d < kDistinctLines; ++d) {
+            rows.push_back(lines::MakeLineContent<T>(kind, kRowPixels, kSeed + d));
+            pieces.push_back(PiecesOf(rows.back()));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            CComPtr<ILineData> line;
+            object->QueryLine(&line, int(i));
+            line->SetCompressed(1);
+            lines.push_back(line);
+        }
+        buffers.assign(count, nullptr);
+        used.assign(count, 0);
+        capacity.assign(count, 0);
+    }
+    ~AppendSet()
+    {
+        for (T* buffer : buffers)
+            ::operator delete(buffer);
+    }
+    AppendSet(const AppendSet&) = delete;
+    AppendSet& operator=(const AppendSet&) = delete;
+    size_t Count() const { return lines.size(); }
+};
+
+template <class T>
+AppendSet<T>& AppendSetFor(LineContent kind)
+{
+    static std::unique_ptr<AppendSet<T>> set;
+    static LineContent setKind;
+    if (set && setKind == kind)
+        return *set;
+    if (g_releaseSet)
+        g_releaseSet();
+    g_releaseSet = [] { set.reset(); };
+    set = std::make_unique<AppendSet<T>>(kind);
+    setKind = kind;
+    return *set;
+}
+
+// The line emptied (its buffer kept) and built again piece by piece.
+template <class T>
+void BenchAppendPixels(benchmark::State& state, LineContent kind)
+{
+    AppendSet<T>& set = AppendSetFor<T>(kind);
+    Interleaved(
+        state, set.Count(), kRowPixels * sizeof(T),
+        [&](size_t i) {
+            ILineData* line = set.lines[i];
+            line->SetUsedSize(0);
+            line->SetUncompressedSize(0);
+            T* row = set.rows[i % kDistinctLines].data();
+            for (const Piece& piece : set.pieces[i % kDistinctLines])
+                if (line->AppendPixels(row + piece.first, piece.count, piece.runs) != S_OK) {
+                    state.SkipWithError("AppendPixels failed");
+                    return;
+                }
+        },
+        [&](size_t i) {
+            CompressPart(set.rows[i % kDistinctLines].data(), kRowPixels, &set.buffers[i], &set.used[i],
+                         &set.capacity[i]);
+        });
+}
+
 void RegisterAll()
 {
     struct Kind {
@@ -247,6 +382,20 @@ void RegisterAll()
                                      [kind](benchmark::State& s) { BenchCompressTo<uint16_t>(s, kind); });
         benchmark::RegisterBenchmark(("CompressTo/32" + suffix).c_str(),
                                      [kind](benchmark::State& s) { BenchCompressTo<uint32_t>(s, kind); });
+        if (kind != LineContent::DesignLike && kind != LineContent::Worst)
+            continue;  // the whole-line forms have no segments to walk or build
+        benchmark::RegisterBenchmark(("Check/8" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCheck<uint8_t>(s, kind); });
+        benchmark::RegisterBenchmark(("Check/16" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCheck<uint16_t>(s, kind); });
+        benchmark::RegisterBenchmark(("Check/32" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchCheck<uint32_t>(s, kind); });
+        benchmark::RegisterBenchmark(("AppendPixels/8" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchAppendPixels<uint8_t>(s, kind); });
+        benchmark::RegisterBenchmark(("AppendPixels/16" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchAppendPixels<uint16_t>(s, kind); });
+        benchmark::RegisterBenchmark(("AppendPixels/32" + suffix).c_str(),
+                                     [kind](benchmark::State& s) { BenchAppendPixels<uint32_t>(s, kind); });
     }
 }
 

@@ -19,8 +19,9 @@
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Basic/APP/lines/detail/LineT.h"
 
+using linekit::LineFormat;
+using linekit::SegmentWalk;
 using lines_detail::Raise;
-using lines_detail::SegmentWalk;
 
 namespace {
 
@@ -51,80 +52,27 @@ private:
     LONG* illegal_;
 };
 
-// Walks the segments from the first while the pixels are short of `length` and the walk is
-// inside the `readable` units, and judges where it ended (the first that applies wins).
-template <class T>
-SegmentWalk WalkSegments(const T* units, uint32_t readable, uint32_t used, uint32_t length)
-{
-    constexpr T kTop = CLineT<T>::kLiteralFlag;
-    SegmentWalk walk;
-    bool badHeader = false;
-    bool overrun = false;
-    uint64_t pixels = 0;
-    uint32_t at = 0;
-    while (pixels < length && at < readable) {
-        const T header = units[at];
-        const uint32_t count = uint32_t(header & CLineT<T>::kCountMask);
-        if (count == 0) {
-            badHeader = true;
-            break;
-        }
-        const uint64_t size = (header & kTop) ? uint64_t(count) + 1 : 2;
-        if (at + size > readable) {
-            overrun = true;
-            break;
-        }
-        walk.accepted = true;
-        walk.lastSegment = at;
-        walk.lastFirstPixel = uint32_t(pixels);
-        pixels += count;
-        at += uint32_t(size);
-    }
-    walk.end = at;
-    walk.pixels = uint32_t(std::min<uint64_t>(pixels, UINT32_MAX));
-    if (overrun)
-        walk.result = SegmentWalk::Overrun;
-    else if (pixels < length || badHeader)
-        walk.result = SegmentWalk::TooFewPixels;
-    else if (pixels > length)
-        walk.result = SegmentWalk::TooManyPixels;
-    else if (at < used)
-        walk.result = SegmentWalk::TrailingUnits;
-    return walk;
-}
-
-// Tests the pixels of every whole segment within the `readable` units.
+// Tests the pixels of every whole segment within the `readable` units: the segment walk without
+// pixel counts, up to the first broken segment.
 template <class T>
 void TestSegmentPixels(T* units, uint32_t readable, const PixelTest<T>& test)
 {
-    if constexpr (!PixelTest<T>::kTests) {
-        return;
-    } else {
-        constexpr T kTop = CLineT<T>::kLiteralFlag;
-        if (readable >= 1 && units[0] == 0) {  // the uniform form a repair may leave
+    if constexpr (PixelTest<T>::kTests) {
+        if (readable >= 1 && units[0] == LineFormat<T>::kUniformHeader) {  // the uniform form a repair may leave
             if (readable >= 2)
                 test(units[1]);
             return;
         }
-        uint64_t at = 0;
-        while (at < readable) {
-            const T header = units[at];
-            const uint32_t count = uint32_t(header & CLineT<T>::kCountMask);
-            if (count == 0)
-                return;
-            if (header & kTop) {
-                if (at + count + 1 > readable)
-                    return;
+        linekit::ForEachSegment(units, readable, 0, [&](size_t at, T header) {
+            if (linekit::IsLiteral(header)) {
+                const uint32_t count = linekit::HeaderCount(header);
                 for (uint32_t k = 1; k <= count; ++k)
                     test(units[at + k]);
-                at += uint64_t(count) + 1;
             } else {
-                if (at + 2 > readable)
-                    return;
                 test(units[at + 1]);
-                at += 2;
             }
-        }
+            return true;
+        });
     }
 }
 
@@ -140,31 +88,33 @@ HRESULT CLineT<T>::Check(char u_boCore, char u_boRepair, unsigned int* u_puiMemE
     });
 }
 
+// Repairs the segments after the walk over the used units found `walk.fault`.
 template <class T>
 void CLineT<T>::RepairSegments(const SegmentWalk& walk, uint32_t startLength)
 {
-    if (walk.result == SegmentWalk::TrailingUnits) {
-        m_uiUsedSize = walk.end;
+    // No fault but units behind: the walk ended inside the used units, as a trailing unit does.
+    if (walk.fault == LineFault::TrailingUnits || walk.fault == LineFault::Ok) {
+        m_uiUsedSize = uint32_t(walk.stop.unit);
         return;
     }
-    if (!walk.accepted) {
+    if (walk.stop.unit == 0) {  // the first segment was refused
         DoFillLine(0);
         return;
     }
-    const T header = m_pBuffer[walk.lastSegment];
-    const T value = (header & kLiteralFlag) ? m_pBuffer[walk.lastSegment + (header & kCountMask)]
-                                             : m_pBuffer[walk.lastSegment + 1];
-    if (walk.result == SegmentWalk::TooFewPixels) {
+    const size_t last = walk.last.unit;
+    const T header = m_pBuffer[last];
+    const T value = linekit::IsLiteral(header) ? m_pBuffer[last + linekit::HeaderCount(header)] : m_pBuffer[last + 1];
+    if (walk.fault == LineFault::TooFewPixels || walk.fault == LineFault::BadHeader) {
         // The accepted segments stay; runs of the last value fill up to the length.
-        m_uiUsedSize = walk.end;
-        m_uiUncompressedSize = walk.pixels;
-        DoAppendPixels(&value, startLength - walk.pixels, true);
+        m_uiUsedSize = uint32_t(walk.stop.unit);
+        m_uiUncompressedSize = uint32_t(walk.stop.pixel);
+        DoAppendPixels(&value, startLength - m_uiUncompressedSize, true);
     } else {
         // Overrun, too many pixels: the last accepted segment and all behind it become runs of
         // its last value.
-        m_uiUsedSize = walk.lastSegment;
-        m_uiUncompressedSize = walk.lastFirstPixel;
-        DoAppendPixels(&value, startLength - walk.lastFirstPixel, true);
+        m_uiUsedSize = uint32_t(last);
+        m_uiUncompressedSize = uint32_t(walk.last.pixel);
+        DoAppendPixels(&value, startLength - m_uiUncompressedSize, true);
     }
 }
 
@@ -217,7 +167,7 @@ void CLineT<T>::RunCheck(bool core, bool repair, uint32_t* memErr, uint32_t* siz
                 test(m_pBuffer[i]);
     } else if (readable == 0) {
         // Core without repair on a line whose buffer holds nothing: there is nothing to test.
-    } else if (m_pBuffer[0] == 0) {
+    } else if (m_pBuffer[0] == LineFormat<T>::kUniformHeader) {
         if (readable >= 2)
             test(m_pBuffer[1]);
         if (m_uiUsedSize != 2) {
@@ -234,7 +184,7 @@ void CLineT<T>::RunCheck(bool core, bool repair, uint32_t* memErr, uint32_t* siz
                 Raise(LINES_E_SEGMENTS);
             }
         }
-    } else if (m_pBuffer[0] == kLiteralFlag) {
+    } else if (m_pBuffer[0] == LineFormat<T>::kRawHeader) {
         const uint64_t rawSize = uint64_t(m_uiUncompressedSize) + 1;
         if (m_uiUsedSize != rawSize) {
             if (repair) {
@@ -257,10 +207,11 @@ void CLineT<T>::RunCheck(bool core, bool repair, uint32_t* memErr, uint32_t* siz
             for (uint32_t i = 1; i < std::min(readable, m_uiUsedSize); ++i)
                 test(m_pBuffer[i]);
     } else {
-        const SegmentWalk walk = WalkSegments(m_pBuffer, readable, m_uiUsedSize, m_uiUncompressedSize);
-        if (walk.result != SegmentWalk::Consistent) {
+        // Consistent when the walk over the units the buffer holds meets no fault and ends at the
+        // used length; a repair has made the two the same.
+        if (readable != m_uiUsedSize || !linekit::SegmentsValid(m_pBuffer, readable, m_uiUncompressedSize)) {
             if (repair) {
-                RepairSegments(walk, m_uiUncompressedSize);
+                RepairSegments(linekit::JudgeSegments(m_pBuffer, readable, m_uiUncompressedSize), m_uiUncompressedSize);
                 ++*rleErr;
                 readable = m_uiUsedSize;
             } else if (!core) {

@@ -212,7 +212,7 @@ HRESULT CLineT<T>::InitLine(unsigned int u_uiUncompressedSize, char u_boCompress
         // The buffer first, so that a failed allocation leaves the line as it was.
         if (u_boCompressed) {
             DoExpand(2, false, false);
-            m_pBuffer[0] = 0;
+            m_pBuffer[0] = linekit::LineFormat<T>::kUniformHeader;
             m_pBuffer[1] = T(~T(0));
             m_uiUsedSize = 2;
         } else {
@@ -229,7 +229,7 @@ void CLineT<T>::DoFillLine(T colour)
 {
     if (m_boCompressed) {
         DoExpand(2, false, false);
-        m_pBuffer[0] = 0;
+        m_pBuffer[0] = linekit::LineFormat<T>::kUniformHeader;
         m_pBuffer[1] = colour;
         m_uiUsedSize = 2;
     } else {
@@ -264,14 +264,14 @@ void CLineT<T>::DoAppendPixels(const T* pixels, uint32_t count, bool runs)
     }
 
     RequireUnitsInBuffer();
+    // The run's value is taken before the buffer may move: the pixels may lie in it.
     const T runValue = pixels[0];
-    const uint64_t groups = count / uint64_t(kMaxCount) + (count % uint64_t(kMaxCount) != 0 ? 1 : 0);
-    const uint64_t needed = runs ? 2 * groups : count + groups;
+    const uint64_t needed = runs ? linekit::RunsUnits<T>(count) : linekit::GroupsUnits<T>(count);
 
     // A line in a whole-line form has no segment to append behind: it is split into runs or
     // literal groups first, so that the appended segments continue a valid sequence.
     OwnedUnits<T> split;
-    const bool wholeForm = m_uiUsedSize > 0 && (m_pBuffer[0] == 0 || m_pBuffer[0] == kLiteralFlag);
+    const bool wholeForm = m_uiUsedSize > 0 && linekit::IsWholeLineHeader(m_pBuffer[0]);
     if (wholeForm) {
         if (ValidateCompressedLine(m_pBuffer, m_uiUsedSize, m_uiUncompressedSize) != LineFault::Ok)
             Raise(LINES_E_SEGMENTS);
@@ -298,20 +298,7 @@ void CLineT<T>::DoAppendPixels(const T* pixels, uint32_t count, bool runs)
         }
     }
 
-    T* out = target + headUsed;
-    uint32_t left = count;
-    while (left > 0) {
-        const uint32_t n = std::min<uint32_t>(left, kMaxCount);
-        if (runs) {
-            *out++ = T(n);
-            *out++ = runValue;
-        } else {
-            *out++ = T(kLiteralFlag | T(n));
-            std::memcpy(out, pixels + (count - left), size_t(n) * sizeof(T));
-            out += n;
-        }
-        left -= n;
-    }
+    linekit::WritePixelSegments(target + headUsed, runs ? &runValue : pixels, count, runs);
     m_uiUsedSize = newUsed;
     m_uiUncompressedSize = newLength;
 }
@@ -471,7 +458,9 @@ HRESULT CLineT<T>::SetPixel(unsigned int u_uiTo, unsigned int uiColour)
             m_pBuffer[u_uiTo] = static_cast<T>(uiColour);
             return;
         }
-        const T run[2] = {T(1), static_cast<T>(uiColour)};
+        const T colour = static_cast<T>(uiColour);
+        T run[2];
+        linekit::WritePixelSegments(run, &colour, 1, true);
         PutCompressedPart(run, 2, &m_pBuffer, m_uiUncompressedSize, &m_uiUsedSize, &m_uiAllocSize, u_uiTo, 1,
                           OptimizeMode_None);
     });

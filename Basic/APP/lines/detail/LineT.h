@@ -11,30 +11,12 @@
 
 #include <cstdint>
 
+#include "Basic/APP/Modifier/linekit/LineFormat.h"
 #include "Basic/APP/lines/detail/LineBase.h"
-
-namespace lines_detail {
-
-// Where Check's walk over the segments of a compressed line ended.
-struct SegmentWalk {
-    enum Result { Consistent, Overrun, TooFewPixels, TooManyPixels, TrailingUnits };
-    Result result = Consistent;
-    uint32_t end = 0;            // unit behind the last accepted segment
-    uint32_t pixels = 0;         // pixels of the accepted segments
-    bool accepted = false;       // at least one segment was accepted
-    uint32_t lastSegment = 0;    // unit of the last accepted segment's header
-    uint32_t lastFirstPixel = 0; // its first pixel
-};
-
-}  // namespace lines_detail
 
 template <class T>
 class CLineT final : public CLineBase {
 public:
-    static constexpr T kLiteralFlag = T(T(1) << (sizeof(T) * 8 - 1));
-    static constexpr T kCountMask = T(kLiteralFlag - 1);
-    static constexpr T kMaxCount = kCountMask;
-
     CLineT() noexcept = default;
     ~CLineT() override;
     CLineT(const CLineT&) = delete;
@@ -91,7 +73,7 @@ private:
     void DoUncompress();
     void RunCheck(bool core, bool repair, uint32_t* memErr, uint32_t* sizeErr, uint32_t* rleErr, LONG* illegal,
                   const char* table);
-    void RepairSegments(const lines_detail::SegmentWalk& walk, uint32_t startLength);
+    void RepairSegments(const linekit::SegmentWalk& walk, uint32_t startLength);
 
     // 4242 unless the used units lie in the buffer.
     void RequireUnitsInBuffer() const;

@@ -62,12 +62,12 @@ JoinResult JoinWalk(const T* src, size_t srcUnits, size_t from, uint64_t fromPix
 // The pixel behind which JoinWalk stops for a range ending at the segment start `to`
 // (to.unit == units: the end of the line).
 template <class T>
-uint64_t JoinStop(const T* line, size_t units, WalkPoint to, uint64_t length);
+uint64_t JoinStop(const T* line, size_t units, SegmentPoint to, uint64_t length);
 // OptimizeCompressedLine on a valid line (whole-line forms are left alone), from the segment
 // start `from` up to the segment behind the one starting at `to`; grows the buffer when the
 // joins need it. Changes nothing when it raises.
 template <class T>
-void JoinSegments(T** line, WalkPoint from, WalkPoint to, uint32_t length, uint32_t* used, uint32_t* capacity);
+void JoinSegments(T** line, SegmentPoint from, SegmentPoint to, uint32_t length, uint32_t* used, uint32_t* capacity);
 
 // The recoding walk of OptimizeCompressionSegments over the segments of units[0, total) that
 // start at from .. to, in place (it never grows); returns the new total.

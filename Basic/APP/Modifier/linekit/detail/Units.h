@@ -1,13 +1,14 @@
-// The unit constants of the three widths and the wide loops every codec path shares: fills and
-// copies of whole segments with 16-byte stores (no per-pixel branch, no call), and scans for the
-// end of a run or of a literal stretch 16 bytes at a time. SSE2 is the x86-64 baseline; other
-// targets take the plain loops.
+// The wide loops every codec path shares: fills and copies of whole segments with 16-byte
+// stores (no per-pixel branch, no call), and scans for the end of a run or of a literal stretch
+// 16 bytes at a time. SSE2 is the x86-64 baseline; other targets take the plain loops.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+
+#include "Basic/APP/Modifier/linekit/LineFormat.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,34 +17,12 @@
 
 namespace linekit::detail {
 
+// The vector width of a unit; the format's constants are in LineFormat.h.
 template <class T>
 struct Units {
-    static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, uint32_t>);
-    static constexpr T kTop = T(T(1) << (sizeof(T) * 8 - 1));
-    static constexpr T kMax = T(kTop - 1);
     // Pixels in one 16-byte vector.
     static constexpr size_t kLanes = 16 / sizeof(T);
 };
-
-template <class T>
-inline bool IsLiteral(T header)
-{
-    return (header & Units<T>::kTop) != 0;
-}
-
-// Pixel count of a segment header (0 for the whole-line headers).
-template <class T>
-inline uint32_t HeaderCount(T header)
-{
-    return uint32_t(header & Units<T>::kMax);
-}
-
-// Units of the segment behind `header`: 2 for a run, count + 1 for a literal group.
-template <class T>
-inline size_t SegmentUnits(T header)
-{
-    return IsLiteral(header) ? size_t(HeaderCount(header)) + 1 : 2;
-}
 
 #if LINEKIT_SSE2
 template <class T>
@@ -190,6 +169,15 @@ inline void CopyUnitsWithSlack(T* dst, const T* src, size_t n)
     CopyUnits(dst, src, n);
 #endif
 }
+
+// CopyUnits as the copy of the literal writers of LineFormat.h.
+struct WideCopy {
+    template <class T>
+    void operator()(T* dst, const T* src, size_t n) const
+    {
+        CopyUnits(dst, src, n);
+    }
+};
 
 // Length of the run at p: the number of leading pixels equal to p[0], at least 1, at most limit
 // (limit >= 1, and p[0, limit) readable).
