@@ -14,7 +14,9 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Format.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/LastError.h"
 #include "platform/win32/SerialPorts.h"
+#include "platform/win32/WinError.h"
 #include "platform/win32/crt.h"
 
 namespace {
@@ -71,7 +73,20 @@ void TargetFailed(const std::string& target, const std::string& boxText, const s
     ToStandardError(line);
 }
 
-// Opens the file or device of a target for one line.
+// Moves the pointer of an open log file to its end; false when the file has grown past the
+// roll-over size. The end comes from the handle that writes the line, so it is also the length
+// that decides the roll-over: one open and one look per line.
+bool ToEndBelowRollOver(HANDLE file)
+{
+    LONG high = 0;
+    SetLastError(ERROR_SUCCESS);
+    const DWORD end = SetFilePointer(file, 0, &high, FILE_END);
+    if (end == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS)
+        return true;  // no length to go by: the line is written where the handle stands
+    return high == 0 && end <= kRollOverBytes;
+}
+
+// Opens the file or device of a target for one line; a file stands at its end.
 HANDLE OpenTarget(const std::string& target)
 {
     if (target.compare(0, 3, "COM") == 0) {
@@ -93,22 +108,22 @@ HANDLE OpenTarget(const std::string& target)
         return CreateFile(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
-    CPathBase path(target.c_str(), TRUE);
     HANDLE file = open();
+    if (file != INVALID_HANDLE_VALUE && ToEndBelowRollOver(file))
+        return file;
+    // Rare from here: a file past the roll-over size, or one that does not open.
+    CPathBase path(target.c_str(), TRUE);
     if (file != INVALID_HANDLE_VALUE) {
-        // The length is taken from the handle that writes the line: one open per line.
-        DWORD high = 0;
-        const DWORD length = GetFileSize(file, &high);
-        if (high != 0 || (length != INVALID_FILE_SIZE && length > kRollOverBytes)) {
-            CloseHandle(file);
-            path.Backup();
-            file = open();
-        }
+        CloseHandle(file);
+        path.Backup();
+        file = open();
     }
     if (file == INVALID_HANDLE_VALUE) {
         path.CreateNewFile();
         file = open();
     }
+    if (file != INVALID_HANDLE_VALUE)
+        SetFilePointer(file, 0, nullptr, FILE_END);
     return file;
 }
 
@@ -129,9 +144,7 @@ void Emit(const char* configured, std::string line)
         TargetFailed(target, win32::Format("File: %s konnte nicht geöffnet werden.", configured), line);
         return;
     }
-    DWORD high = 0;
     DWORD written = 0;
-    SetFilePointer(file, 0, reinterpret_cast<LONG*>(&high), FILE_END);
     // One write call per line, so lines of several writers never interleave.
     const BOOL ok = WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);

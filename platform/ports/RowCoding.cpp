@@ -1,7 +1,10 @@
 // Row coding of trvasm32: packed bits (PX) and run lengths (LL), both ways, and the counts of
 // set pixels. The job engine codes every row, so the coders work on whole blocks of pixels:
-// SSE2 (part of every x86-64) where it is there, plain loops elsewhere.
+// SSE2 (part of every x86-64) where it is there, plain loops elsewhere. The run-length coders
+// also have an AVX2 path (with the bit instructions of the same processors), taken when the
+// processor has it (detail/RowCodingPath.h); the build itself assumes no more than SSE2.
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,9 +13,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TARVO_ROW_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#endif
 
 #include "platform/ports/RunLength.h"
 #include "platform/ports/Trvasm32.h"
+#include "platform/ports/detail/RowCodingPath.h"
 
 namespace {
 
@@ -122,7 +130,145 @@ struct RunCoder {
         state = st;
         runStart = start;
     }
+
+    // As Boundaries (changes != 0), for a block with at least kCodeSlack pixels behind it: eight
+    // code bytes are always written and as many kept as there are boundaries, so that the usual
+    // block (a handful of boundaries) costs the same work every time and no mispredicted branch.
+    // The bytes past the kept ones lie inside the code still to come, which the later runs
+    // overwrite. Only the first boundary may end a run longer than 127 pixels; the others are
+    // less than 64 pixels apart.
+    void EightBoundaries(uint64_t changes, size_t base)
+    {
+        BYTE* o = out;
+        const BYTE st = state;
+        const BYTE other = static_cast<BYTE>(st ^ kRunSet);
+        uint64_t c = changes;
+        unsigned previous = static_cast<unsigned>(std::countr_zero(c));
+        c &= c - 1;
+        size_t run = base + previous - runStart;
+        for (; run > kMaxRun; run -= kMaxRun)
+            *o++ = static_cast<BYTE>(st | kMaxRun);
+        o[0] = static_cast<BYTE>(st | run);
+#pragma GCC unroll 8
+        for (int k = 1; k < 8; ++k) {
+            // With the boundaries used up this is 64 - 64 or 64 - previous: a byte left behind.
+            const unsigned at = static_cast<unsigned>(std::countr_zero(c));
+            c &= c - 1;
+            o[k] = static_cast<BYTE>(((k & 1) ? other : st) | (at - previous));
+            previous = at;
+        }
+        if (c != 0) {
+            // More than eight boundaries: the rest one at a time.
+            out = o + 8;
+            state = st;
+            runStart = base + previous;
+            Boundaries(c, base);
+            return;
+        }
+        const unsigned total = static_cast<unsigned>(std::popcount(changes));
+        out = o + total;
+        state = (total & 1) ? other : st;
+        runStart = base + 63 - static_cast<unsigned>(std::countl_zero(changes));
+    }
 };
+
+// Pixels behind a block before EightBoundaries may write its eight bytes: the code of that many
+// pixels takes at least eight bytes, since a byte holds at most 127 of them.
+constexpr size_t kCodeSlack = 8 * 128;
+
+// The pixels a code holds (the low seven bits of every byte).
+size_t SumRuns(const BYTE* src, size_t count)
+{
+    size_t total = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lengths = _mm_set1_epi8(0x7F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), lengths);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+    }
+    total = static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+            static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < count; ++i)
+        total += src[i] & 0x7F;
+    return total;
+}
+
+#if defined(TARVO_ROW_AVX2)
+// The run-length coder with 64-pixel masks from two 32-byte compares and EightBoundaries for
+// every block but the last few.
+TARVO_ROW_AVX2 size_t CodeRunLengthsAvx2(const BYTE* src, size_t n, BYTE* dst)
+{
+    RunCoder coder{dst, src[0] != 0 ? kRunSet : BYTE{0}, 0};
+    uint64_t previous = coder.state != 0 ? 1 : 0;
+    const __m256i zero = _mm256_setzero_si256();
+    size_t base = 0;
+    for (; base + 64 <= n; base += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + base + 32));
+        const uint64_t unset =
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)))) |
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))) << 32;
+        const uint64_t set = ~unset;
+        const uint64_t changes = set ^ (set << 1 | previous);
+        previous = set >> 63;
+        if (changes == 0)
+            continue;
+        if (base + 64 + kCodeSlack <= n)
+            coder.EightBoundaries(changes, base);
+        else
+            coder.Boundaries(changes, base);
+    }
+    for (size_t at = base; at < n; ++at)
+        if ((src[at] != 0 ? kRunSet : 0) != coder.state)
+            coder.Boundary(at);
+    coder.Boundary(n);
+    return static_cast<size_t>(coder.out - dst);
+}
+
+// Fills the runs of src from the first, four codes at a time while 4 x 128 pixels of room
+// remain before limit: one 32-byte store for a run of up to 32 pixels (the usual one), more for
+// longer runs. Returns the pixels written; `next` is the first code not yet decoded.
+TARVO_ROW_AVX2 size_t FillRunsAvx2(const BYTE* src, size_t count, BYTE* dst, size_t limit, BYTE set, size_t& next)
+{
+    const __m256i values[2] = {_mm256_setzero_si256(), _mm256_set1_epi8(static_cast<char>(set))};
+    size_t written = 0;
+    size_t i = 0;
+    for (; i + 4 <= count && written + 4 * 128 <= limit; i += 4) {
+#pragma GCC unroll 4
+        for (int u = 0; u < 4; ++u) {
+            const BYTE code = src[i + static_cast<size_t>(u)];
+            const size_t run = code & 0x7F;
+            const __m256i value = values[code >> 7];
+            BYTE* at = dst + written;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
+            if (__builtin_expect(run > 32, 0))
+                for (size_t k = 32; k < run; k += 32)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), value);
+            written += run;
+        }
+    }
+    next = i;
+    return written;
+}
+#endif
+
+bool Avx2Available()
+{
+#if defined(TARVO_ROW_AVX2)
+    // Also runs from load-time constructors, before the compiler's own processor check has run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> g_useAvx2{Avx2Available()};
 
 // Fills n bytes with the value; with room for 128 bytes behind dst the fill writes whole 16-byte
 // blocks past n, which the following runs overwrite. Most runs are short: two blocks always,
@@ -152,12 +298,14 @@ size_t DecodeRunLengths(const BYTE* src, size_t count, BYTE* dst, size_t capacit
     if (src == nullptr || dst == nullptr)
         return 0;
     // The pixels the code holds, within the bound: the wide fills stop 128 bytes before it.
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i)
-        total += src[i] & 0x7F;
+    const size_t total = SumRuns(src, count);
     const size_t limit = total < capacity ? total : capacity;
     size_t written = 0;
     size_t i = 0;
+#if defined(TARVO_ROW_AVX2)
+    if (g_useAvx2.load(std::memory_order_relaxed))
+        written = FillRunsAvx2(src, count, dst, limit, set, i);
+#endif
     for (; i < count && written + 128 <= limit; ++i) {
         const BYTE code = src[i];
         const size_t run = code & 0x7F;
@@ -174,6 +322,28 @@ size_t DecodeRunLengths(const BYTE* src, size_t count, BYTE* dst, size_t capacit
     }
     return written;
 }
+
+namespace detail {
+
+bool RowCodingPathSupported(RowCodingPath path)
+{
+    return path == RowCodingPath::Baseline || Avx2Available();
+}
+
+bool SetRowCodingPath(RowCodingPath path)
+{
+    if (!RowCodingPathSupported(path))
+        return false;
+    g_useAvx2.store(path == RowCodingPath::Avx2, std::memory_order_relaxed);
+    return true;
+}
+
+RowCodingPath CurrentRowCodingPath()
+{
+    return g_useAvx2.load(std::memory_order_relaxed) ? RowCodingPath::Avx2 : RowCodingPath::Baseline;
+}
+
+}  // namespace detail
 
 }  // namespace ports
 
@@ -216,6 +386,10 @@ int ASM_ByteBitCodierungLL(const BYTE* src, BYTE* dst, int count)
     if (src == nullptr || dst == nullptr || count <= 0)
         return 0;
     const size_t n = static_cast<size_t>(count);
+#if defined(TARVO_ROW_AVX2)
+    if (g_useAvx2.load(std::memory_order_relaxed))
+        return static_cast<int>(CodeRunLengthsAvx2(src, n, dst));
+#endif
     RunCoder coder{dst, src[0] != 0 ? kRunSet : BYTE{0}, 0};
     // A boundary is a pixel that differs from the one before it, found 64 pixels at a time.
     uint64_t previous = coder.state != 0 ? 1 : 0;

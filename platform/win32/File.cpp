@@ -170,9 +170,8 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     bool wantsWrite = (access & win32::detail::kWriteAccess) != 0;
     if (creationDisposition == TRUNCATE_EXISTING && !wantsWrite)
         return FailOpen(ERROR_INVALID_PARAMETER);
-    std::filesystem::path host = win32::HostPathOrSetError(fileName);
-    if (host.empty())
-        return INVALID_HANDLE_VALUE;
+    if (!fileName)
+        return FailOpen(ERROR_INVALID_PARAMETER);
 
     bool truncates = creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
     bool backup = (flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
@@ -193,24 +192,37 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     // before the checks below); an existing file is opened without trying to create it.
     int fd = -1;
     bool created = false;
-    if (creationDisposition == CREATE_NEW) {
-        fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
-        created = fd >= 0;
-    } else if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) {
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            fd = ::open(host.c_str(), flags);
-            if (fd >= 0 || errno != ENOENT)
-                break;
-            fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
-            if (fd >= 0) {
-                created = true;
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-    } else {
+    // Most names are spelled as they exist: an open of the spelled path settles them without a
+    // look at each folder on the way. Only an open that found nothing asks what the path names
+    // (a name in another case, a file to make); an exclusive create always asks, so that it never
+    // makes a second name for an existing file.
+    std::string host;
+    DWORD spelledError = 0;
+    if (creationDisposition != CREATE_NEW && win32::SpelledHostPath(fileName, host, spelledError))
         fd = ::open(host.c_str(), flags);
+    if (fd < 0) {
+        host = win32::HostPathOrSetError(fileName).native();
+        if (host.empty())
+            return INVALID_HANDLE_VALUE;
+        if (creationDisposition == CREATE_NEW) {
+            fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
+            created = fd >= 0;
+        } else if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) {
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                fd = ::open(host.c_str(), flags);
+                if (fd >= 0 || errno != ENOENT)
+                    break;
+                fd = ::open(host.c_str(), flags | O_CREAT | O_EXCL, mode);
+                if (fd >= 0) {
+                    created = true;
+                    break;
+                }
+                if (errno != EEXIST)
+                    break;
+            }
+        } else {
+            fd = ::open(host.c_str(), flags);
+        }
     }
     if (fd < 0 && errno == EACCES && access == 0) {
         // An open for attributes only needs no right to the data.

@@ -80,14 +80,24 @@ std::filesystem::path DrivesFolder()
     return DataRoot() / "drives";
 }
 
-std::filesystem::path DriveRoot(char drive)
+// The folder of a drive, by text: no look at the file system.
+std::string DriveFolderOf(char drive)
 {
-    std::filesystem::path root = DrivesFolder() / std::string(1, drive);
-    if (drive == 'c') {
-        std::error_code ec;
-        std::filesystem::create_directories(root, ec);
-    }
+    std::string root = DataRoot().native();
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    root += "drives/";
+    root += drive;
     return root;
+}
+
+// The drive folder of C is made on first use; other drives exist when their folder does.
+void MakeDriveFolder(char drive, const std::string& root)
+{
+    if (drive != 'c')
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
 }
 
 std::vector<std::string> SplitHostPath(const std::string& path)
@@ -369,14 +379,18 @@ HostPath ToHostPath(std::string_view windowsPath, unsigned flags)
         result.error = error;
         return result;
     }
-    std::string root = parsed.drive ? DriveRoot(parsed.drive).string() : std::string("/");
+    std::string root = parsed.drive ? DriveFolderOf(parsed.drive) : std::string("/");
     const std::vector<std::string>& parts = parsed.parts;
     bool keepLast = (flags & (kPathKeepLastSpelling | kPathAllowWildcards)) != 0;
     size_t lookedUp = keepLast && !parts.empty() ? parts.size() - 1 : parts.size();
 
-    // Most paths are spelled as they exist: one look settles them.
+    // Most paths are spelled as they exist: one look settles them. A path found as spelled shows
+    // that its drive folder is there, so only the others may have to make it.
     std::string exact = Join(root, parts, lookedUp, '/');
-    if (lookedUp == parsed.knownParts || NameExists(exact)) {
+    const bool existsAsSpelled = lookedUp != parsed.knownParts && NameExists(exact);
+    if (!existsAsSpelled && parsed.drive != 0)
+        MakeDriveFolder(parsed.drive, root);
+    if (existsAsSpelled || lookedUp == parsed.knownParts) {
         result.path = Join(exact, std::vector<std::string>(parts.begin() + lookedUp, parts.end()),
                            parts.size() - lookedUp, '/');
         return result;
@@ -399,6 +413,17 @@ HostPath ToHostPath(std::string_view windowsPath, unsigned flags)
         resolved = Join(resolved, {parts[i]}, 1, '/');
     result.path = resolved;
     return result;
+}
+
+bool SpelledHostPath(std::string_view windowsPath, std::string& hostPath, DWORD& error)
+{
+    ParsedPath parsed;
+    error = ParseWindowsPath(windowsPath, kPathNoFlags, parsed);
+    if (error)
+        return false;
+    const std::string root = parsed.drive ? DriveFolderOf(parsed.drive) : std::string("/");
+    hostPath = Join(root, parsed.parts, parsed.parts.size(), '/');
+    return true;
 }
 
 std::filesystem::path HostPathOrSetError(LPCSTR windowsPath, unsigned flags)

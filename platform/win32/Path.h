@@ -43,7 +43,15 @@ struct HostPath {
 // ERROR_PATH_NOT_FOUND (the current directory cannot be read).
 HostPath ToHostPath(std::string_view windowsPath, unsigned flags = kPathNoFlags);
 
-// The same; a refusal sets the last error and gives an empty path (also for a null pointer).
+// The host path that ToHostPath gives when every name of the path exists as spelled, by text
+// only (the current directory of a relative path excepted): nothing is looked up and no drive
+// folder is made. An exact match wins over a case-insensitive one, so a file that opens under this
+// path is the file ToHostPath names; when nothing is found there, ToHostPath says what the path
+// names. Fails with the refusals of ToHostPath.
+bool SpelledHostPath(std::string_view windowsPath, std::string& hostPath, DWORD& error);
+
+// The same as ToHostPath; a refusal sets the last error and gives an empty path (also for a null
+// pointer).
 std::filesystem::path HostPathOrSetError(LPCSTR windowsPath, unsigned flags = kPathNoFlags);
 
 // The full Windows form of a path, by text only (as GetFullPathName): "C:\dir\name" for a drive

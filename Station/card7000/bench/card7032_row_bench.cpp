@@ -1,13 +1,21 @@
 // Hot paths of the board library against yardsticks in the same run:
 //   (a) an emulated RXA7000_DoOneRow of a 128000-pixel bit row with TIFF output, against
-//       libtiff's TIFFWriteScanline of the same 128000-byte line into a PackBits file;
-//   (b) ASM_BitByteCodierungPX, 16000 bytes to 128000 pixels, against memcpy of 128000 bytes;
-//   (c) ASM_ByteBitCodierungLL and back with ASM_BitByteCodierungLL, mean run 16, against memcpy;
+//       libtiff's TIFFWriteScanline of the same 128000-byte line into a PackBits file (the
+//       emulation writes the same picture through the same library);
+//   (b) ASM_BitByteCodierungPX, 16000 bytes to 128000 pixels, against memcpy of 128000 bytes
+//       (the expansion writes as many bytes as the copy, from an eighth of the input);
+//   (c) ASM_ByteBitCodierungLL and back with ASM_BitByteCodierungLL, mean run 16 (8000 runs),
+//       against memcpy of the row: both read and write the row once each way. Its floor is
+//       FloorStorePerRun: the stores no run-length round trip can do without, one code byte
+//       and one 32-byte fill per run at the run's place, with nothing computed;
 //   (d) the hardware transfer of one row on the port simulator, against a bare loop making the
 //       same backend calls.
+// The memcpy buffers come from bench/YardstickBuffers.h, so the copy runs at its usual speed
+// instead of the slow case of buffers a few bytes apart modulo 4 KiB.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "Station/card7000/Card7000.h"
+#include "bench/YardstickBuffers.h"
 #include "testing/ports/PortSimulator.h"
 #include "Station/card7000/RXA7000.h"
 #include "Station/card7000/detail/Ports.h"
@@ -181,14 +190,38 @@ BENCHMARK(BM_RunLengthThereAndBack);
 
 void BM_Yardstick_Memcpy(benchmark::State& state)
 {
-    const std::vector<BYTE> source = RunPixels();
-    std::vector<BYTE> target(kPixels);
+    bench::YardstickPair<BYTE> buffers(kPixels);
+    const std::vector<BYTE> pixels = RunPixels();
+    std::memcpy(buffers.source(), pixels.data(), kPixels);
     for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), kPixels);
+        std::memcpy(buffers.destination(), buffers.source(), kPixels);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_Yardstick_Memcpy);
+
+// One code byte and one 32-byte fill at the place of every run of the row, the positions worked
+// out beforehand: the stores of a round trip without any of its work.
+void BM_FloorStorePerRun(benchmark::State& state)
+{
+    const std::vector<BYTE> pixels = RunPixels();
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i < kPixels; ++i)
+        if (i == 0 || (pixels[i] != 0) != (pixels[i - 1] != 0))
+            starts.push_back(i);
+    std::vector<BYTE> coded(starts.size());
+    std::vector<BYTE> decoded(kPixels + 32);
+    BYTE fill[32];
+    std::memset(fill, 0xFF, sizeof fill);
+    for (auto _ : state) {
+        for (size_t k = 0; k < starts.size(); ++k) {
+            coded[k] = static_cast<BYTE>(starts[k]);
+            std::memcpy(decoded.data() + starts[k], fill, sizeof fill);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorStorePerRun);
 
 constexpr WORD kGoodStatus = 1u << 6 | 1u << 1;  // PLL in range, writing allowed
 

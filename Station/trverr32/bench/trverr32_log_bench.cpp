@@ -1,11 +1,20 @@
 // The log's hot path against yardsticks in the same run:
 //   Filtered        a line at the default Level 0 (nothing written), vs two point reads of the
-//                   same two values with prepared statements on the registry database;
+//                   same two values with prepared statements on the registry database (the log
+//                   reads its two settings for every line, so a program that keeps them in the
+//                   registry pays at least that);
 //   Written         a 60-byte file line, vs POSIX open + append write + close of the same bytes
-//                   plus the two point reads.
+//                   to a file in the same folder of the C drive (the same path walk), plus the two
+//                   point reads. The log closes its file after every line, since other programs
+//                   read, move and write it, so open and close are part of any fair comparison;
+//   FloorSyscalls   the system calls a line cannot do without beyond the yardstick's, bare: the
+//                   look at the length (roll-over), and the share-mode record of the open (one
+//                   lock taken and one looked at, released at the close), plus the yardstick.
+// Other programs of the data root see every line as it is written, so no yardstick may buffer.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -125,7 +134,8 @@ void BM_YardstickAppendPlusReads(benchmark::State& state)
     BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
     PointReads reads;
     const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
-    const std::string path = (win32::DataRoot() / "append.tsc").string();
+    std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
+    const std::string path = (win32::DataRoot() / "drives/c/TEMP/APPEND.TSC").string();
     for (auto _ : state) {
         benchmark::DoNotOptimize(reads.Run());
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -138,9 +148,52 @@ void BM_YardstickAppendPlusReads(benchmark::State& state)
     }
 }
 
+// The yardstick with the calls the platform's open adds for its share modes and the log adds for
+// its roll-over, made directly: a floor for the written line.
+void BM_FloorSyscalls(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
+    PointReads reads;
+    const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
+    std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
+    const std::string path = (win32::DataRoot() / "drives/c/TEMP/FLOOR.TSC").string();
+    const std::string table = (win32::DataRoot() / "floor-table").string();
+    const int tableFd = ::open(table.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reads.Run());
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        struct stat st;
+        benchmark::DoNotOptimize(::fstat(fd, &st));
+        struct flock take = {};
+        take.l_type = F_RDLCK;
+        take.l_whence = SEEK_SET;
+        take.l_start = static_cast<off_t>(st.st_ino % 4096) * 8;
+        take.l_len = 3;
+        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &take));
+        struct flock look = take;
+        look.l_type = F_WRLCK;
+        look.l_start += 3;
+        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_GETLK, &look));
+        benchmark::DoNotOptimize(::fstat(fd, &st));
+        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        ::close(fd);
+        struct flock release = take;
+        release.l_type = F_UNLCK;
+        release.l_len = 8;
+        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &release));
+        state.PauseTiming();
+        if (std::filesystem::file_size(path) > 90000)
+            std::filesystem::resize_file(path, 0);
+        state.ResumeTiming();
+    }
+    ::close(tableFd);
+}
+
 BENCHMARK(BM_FilteredLine);
 BENCHMARK(BM_YardstickTwoPointReads);
 BENCHMARK(BM_WrittenLine);
 BENCHMARK(BM_YardstickAppendPlusReads);
+BENCHMARK(BM_FloorSyscalls);
 
 }  // namespace

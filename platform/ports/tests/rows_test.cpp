@@ -1,7 +1,9 @@
 // Row coding and the other row routines of trvasm32.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "platform/ports/RunLength.h"
 #include "platform/ports/Trvasm32.h"
+#include "platform/ports/detail/RowCodingPath.h"
 
 namespace {
 
@@ -133,6 +136,126 @@ TEST(RowCoding, LongRandomRowsCodeAsThePlainCoderDoes)
             for (size_t i = 0; i < length; ++i)
                 ASSERT_EQ(pixels[i] != 0 ? set : 0, expanded[i]) << "pixel " << i;
         }
+    }
+}
+
+// Pixels in runs whose lengths come from `runLength`, alternating unset and set from `firstSet`.
+Bytes RunRow(size_t length, bool firstSet, const std::function<size_t(size_t)>& runLength)
+{
+    Bytes row(length);
+    bool set = firstSet;
+    for (size_t i = 0, k = 0; i < length; ++k) {
+        const size_t run = std::max<size_t>(1, runLength(k));
+        for (size_t j = 0; j < run && i < length; ++j, ++i)
+            row[i] = set ? static_cast<BYTE>(1 + (i % 200)) : 0;  // any non-zero byte is set
+        set = !set;
+    }
+    return row;
+}
+
+// The plain decoder: each code byte fills its run.
+Bytes ReferenceDecode(const Bytes& code, BYTE set)
+{
+    Bytes pixels;
+    for (BYTE b : code)
+        pixels.insert(pixels.end(), b & 0x7F, (b & 0x80) ? set : 0);
+    return pixels;
+}
+
+// Every coder path the processor has gives the plain coder's bytes, writes nothing past the code
+// or the pixels, and decodes back: rows with the runs of the job engine, runs around the block
+// size of the coders, runs at and around the longest a byte holds, and lengths around the end
+// where the coders leave their wide loops.
+TEST(RowCoding, EveryCoderPathMatchesThePlainCoder)
+{
+    std::mt19937 random(23);
+    auto uniform = [&random](size_t low, size_t high) {
+        return [&random, low, high](size_t) { return low + random() % (high - low + 1); };
+    };
+    struct Case {
+        const char* name;
+        size_t length;
+        bool firstSet;
+        std::function<size_t(size_t)> run;
+    };
+    const std::vector<Case> cases = {
+        {"job-like runs of 1 to 31", 128000, false, uniform(1, 31)},
+        {"job-like runs, set first", 20011, true, uniform(1, 31)},
+        {"runs of 1 to 3", 9000, false, uniform(1, 3)},
+        {"single pixels", 4096, true, [](size_t) { return size_t{1}; }},
+        {"runs of 1 to 300", 50000, false, uniform(1, 300)},
+        {"runs of 127", 5000, false, [](size_t) { return size_t{127}; }},
+        {"runs of 128", 5000, true, [](size_t) { return size_t{128}; }},
+        {"runs of 254 and 255", 9000, false, [](size_t k) { return k % 2 ? size_t{254} : size_t{255}; }},
+        {"runs of 63, 64, 65", 7000, true, [](size_t k) { return 63 + k % 3; }},
+        {"one long unset run", 70000, false, [](size_t) { return size_t{1000000}; }},
+        {"one long set run", 70001, true, [](size_t) { return size_t{1000000}; }},
+        {"long runs with a burst of short ones", 30000, false,
+         [](size_t k) { return k % 40 < 20 ? size_t{1} : size_t{900}; }},
+    };
+    std::vector<ports::detail::RowCodingPath> paths;
+    for (auto path : {ports::detail::RowCodingPath::Baseline, ports::detail::RowCodingPath::Avx2})
+        if (ports::detail::RowCodingPathSupported(path))
+            paths.push_back(path);
+    const auto chosen = ports::detail::CurrentRowCodingPath();
+    for (const Case& c : cases) {
+        // The whole row, and shorter ones that end inside the coders' last blocks.
+        for (size_t length : {c.length, c.length - 1, c.length - 63, c.length - 1023, c.length - 1089}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " pixels");
+            const Bytes pixels = RunRow(c.length, c.firstSet, c.run);
+            const Bytes row(pixels.begin(), pixels.begin() + static_cast<std::ptrdiff_t>(length));
+            const Bytes reference = ReferenceRunLengths(row);
+            for (auto path : paths) {
+                SCOPED_TRACE(path == ports::detail::RowCodingPath::Avx2 ? "AVX2" : "baseline");
+                ASSERT_TRUE(ports::detail::SetRowCodingPath(path));
+                Bytes coded(reference.size() + 1, 0xEE);
+                ASSERT_EQ(static_cast<int>(reference.size()),
+                          ASM_ByteBitCodierungLL(row.data(), coded.data(), static_cast<int>(length)));
+                EXPECT_EQ(0xEE, coded.back());  // nothing past the code
+                coded.pop_back();
+                EXPECT_EQ(reference, coded);
+                for (BYTE set : {BYTE{255}, BYTE{7}}) {
+                    Bytes decoded(length + 1, 0xEE);
+                    ASSERT_EQ(static_cast<int>(length), ASM_BitByteCodierungLL(coded.data(), decoded.data(),
+                                                                               static_cast<int>(coded.size()), set));
+                    EXPECT_EQ(0xEE, decoded.back());  // nothing past the pixels
+                    decoded.pop_back();
+                    EXPECT_EQ(ReferenceDecode(coded, set), decoded);
+                    // A bound inside the row stops the fill there.
+                    const size_t bound = length / 3;
+                    Bytes bounded(bound + 1, 0xEE);
+                    ASSERT_EQ(bound, ports::DecodeRunLengths(coded.data(), coded.size(), bounded.data(), bound, set));
+                    EXPECT_EQ(0xEE, bounded.back());
+                    EXPECT_TRUE(std::equal(bounded.begin(), bounded.begin() + static_cast<std::ptrdiff_t>(bound),
+                                           decoded.begin()));
+                }
+            }
+        }
+    }
+    ports::detail::SetRowCodingPath(chosen);
+}
+
+// Codes from other writers may hold empty runs (0x00, 0x80) and runs of one state in a row;
+// every decoder path fills them as the plain decoder does.
+TEST(RowCoding, EveryDecoderPathTakesForeignCodes)
+{
+    std::mt19937 random(5);
+    Bytes code(20000);
+    for (BYTE& b : code)
+        b = static_cast<BYTE>(random() % 5 == 0 ? (random() % 2) * 0x80 : random());
+    for (auto path : {ports::detail::RowCodingPath::Baseline, ports::detail::RowCodingPath::Avx2}) {
+        if (!ports::detail::RowCodingPathSupported(path))
+            continue;
+        const auto chosen = ports::detail::CurrentRowCodingPath();
+        ASSERT_TRUE(ports::detail::SetRowCodingPath(path));
+        const Bytes expected = ReferenceDecode(code, 255);
+        Bytes decoded(expected.size() + 1, 0xEE);
+        EXPECT_EQ(static_cast<int>(expected.size()),
+                  ASM_BitByteCodierungLL(code.data(), decoded.data(), static_cast<int>(code.size()), 255));
+        EXPECT_EQ(0xEE, decoded.back());
+        decoded.pop_back();
+        EXPECT_EQ(expected, decoded);
+        ports::detail::SetRowCodingPath(chosen);
     }
 }
 

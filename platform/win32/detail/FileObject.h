@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/win32/Handle.h"
@@ -28,7 +29,7 @@ public:
     bool deleteOnClose = false;
     dev_t device = 0;
     ino_t inode = 0;
-    std::filesystem::path hostPath;
+    std::string hostPath;
     // The file pointer of a seekable file (the descriptor's own offset is not used: reads and
     // writes go to explicit offsets).
     std::atomic<int64_t> position{0};
