@@ -12,6 +12,8 @@
 
 namespace com::detail {
 
+__attribute__((tls_model("initial-exec"))) constinit thread_local Apartment* t_currentApartment = nullptr;
+
 namespace {
 
 // Messages of the hidden window of a single-threaded apartment (private to that window).
@@ -37,6 +39,12 @@ struct ThreadState {
 };
 
 thread_local ThreadState t_thread;
+// Sets the thread's apartment and its plain copy that CurrentApartment reads.
+void SetThreadApartment(ThreadState& thread, ApartmentPtr apartment)
+{
+    thread.apartment = std::move(apartment);
+    t_currentApartment = thread.apartment.get();
+}
 
 // Process-wide state; never destroyed, so that threads still running at exit find it whole.
 struct Globals {
@@ -65,6 +73,7 @@ ThreadState::~ThreadState()
             apartment->End(true);
         }
     }
+    t_currentApartment = nullptr;  // the reference goes with this state
 }
 
 // A call sent to an apartment; lives on the caller's stack until it is done.
@@ -130,12 +139,7 @@ LRESULT CALLBACK Apartment::WindowProcedure(HWND window, UINT message, WPARAM, L
 
 bool Apartment::IsCurrent() const
 {
-    return t_thread.apartment.get() == this;
-}
-
-bool Apartment::Ended() const
-{
-    return ended_;
+    return t_currentApartment == this;
 }
 
 bool Apartment::Submit(Job* job, bool isRelease)
@@ -237,7 +241,7 @@ void Apartment::WorkerLoop()
     thread.entries = 1;
     thread.multi = true;
     thread.worker = true;
-    thread.apartment = shared_from_this();
+    SetThreadApartment(thread, shared_from_this());
     std::unique_lock<std::mutex> lock(waiter_.mutex);
     --idleWorkers_;
     for (;;) {
@@ -257,7 +261,7 @@ void Apartment::WorkerLoop()
         --idleWorkers_;
     }
     lock.unlock();
-    thread.apartment.reset();
+    SetThreadApartment(thread, nullptr);
     thread.entries = 0;
 }
 
@@ -499,11 +503,6 @@ void Apartment::ForgetProxy(uint64_t stub, ProxyManager* manager)
 
 // ---- Process-wide apartments -----------------------------------------------------------------------
 
-Apartment* CurrentApartment()
-{
-    return t_thread.apartment.get();
-}
-
 ApartmentPtr CurrentApartmentPtr()
 {
     return t_thread.apartment;
@@ -595,12 +594,12 @@ HRESULT CoInitializeEx(LPVOID, DWORD flags)
         if (!globals.multi || globals.multi->Ended())
             globals.multi = std::make_shared<Apartment>(Apartment::Kind::Multi);
         globals.multi->AddMember();
-        thread.apartment = globals.multi;
+        SetThreadApartment(thread, globals.multi);
     } else {
         auto apartment = std::make_shared<Apartment>(Apartment::Kind::Single);
         if (!apartment->AttachThread())
             return E_OUTOFMEMORY;
-        thread.apartment = std::move(apartment);
+        SetThreadApartment(thread, std::move(apartment));
     }
     thread.multi = multi;
     thread.entries = 1;
@@ -641,7 +640,7 @@ void CoUninitialize()
             StopHostApartment();
         }
     }
-    thread.apartment.reset();
+    SetThreadApartment(thread, nullptr);
 }
 
 HRESULT CoGetApartmentType(APTTYPE* type, APTTYPEQUALIFIER* qualifier)

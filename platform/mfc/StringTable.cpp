@@ -1,6 +1,7 @@
 #include "platform/mfc/StringTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -36,7 +37,29 @@ Registry& Strings()
     return *registry;
 }
 
-thread_local LCID t_threadLocale = 0;  // 0: the user default
+// 0: the user default. Initial-exec, so that the look-up's read of it is one load.
+__attribute__((tls_model("initial-exec"))) constinit thread_local LCID t_threadLocale = 0;
+
+// The user default language as last worked out from the locale variables; 0 until the first call
+// that needs it. Reading the variables costs a scan of the environment for each, so the string
+// look-ups use this copy.
+std::atomic<LANGID> g_userLanguage{0};
+
+LANGID LanguageFromEnvironment();
+
+// Reads the locale variables again and keeps the answer for the look-ups.
+LANGID RefreshUserLanguage()
+{
+    LANGID language = LanguageFromEnvironment();
+    g_userLanguage.store(language, std::memory_order_relaxed);
+    return language;
+}
+
+LANGID UserLanguage()
+{
+    LANGID language = g_userLanguage.load(std::memory_order_relaxed);
+    return language ? language : RefreshUserLanguage();
+}
 
 const char* FindIn(const ModuleStrings& module, LANGID language, UINT uID)
 {
@@ -90,19 +113,18 @@ void AfxUnregisterStringTables(HINSTANCE hModule)
 
 LPCSTR AfxFindString(HINSTANCE hInstance, UINT uID)
 {
+    LANGID thread = LANGIDFROMLCID(GetThreadLocale());
     Registry& registry = Strings();
     std::lock_guard<std::mutex> lock(registry.mutex);
     auto found = registry.modules.find(hInstance);
     if (found == registry.modules.end())
         return nullptr;
     const ModuleStrings& module = found->second;
-    LANGID thread = LANGIDFROMLCID(GetThreadLocale());
-    LANGID user = GetUserDefaultLangID();
     if (const char* text = FindIn(module, thread, uID))
         return text;
     if (const char* text = FindPrimary(module, PRIMARYLANGID(thread), uID))
         return text;
-    if (const char* text = FindIn(module, user, uID))
+    if (const char* text = FindIn(module, UserLanguage(), uID))
         return text;
     if (const char* text = FindIn(module, kEnglishUnitedStates, uID))
         return text;
@@ -134,7 +156,7 @@ int LoadString(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 
 LCID GetThreadLocale()
 {
-    return t_threadLocale ? t_threadLocale : MAKELCID(GetUserDefaultLangID(), SORT_DEFAULT);
+    return t_threadLocale ? t_threadLocale : MAKELCID(UserLanguage(), SORT_DEFAULT);
 }
 
 BOOL SetThreadLocale(LCID Locale)
@@ -188,10 +210,10 @@ LANGID LanguageFromEnvironment()
 
 LANGID GetUserDefaultLangID()
 {
-    return LanguageFromEnvironment();
+    return RefreshUserLanguage();
 }
 
 LANGID GetSystemDefaultLangID()
 {
-    return LanguageFromEnvironment();
+    return RefreshUserLanguage();
 }

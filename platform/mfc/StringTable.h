@@ -9,6 +9,12 @@
 // user default language, then English (United States, then any English), then the first
 // language registered for the id. The thread locale starts as the user default language
 // (English, United States). Registration and look-up are safe from any thread.
+//
+// The user default language comes from the POSIX locale variables (LC_ALL, then LC_MESSAGES, then
+// LANG). They are read at the first call that needs the language and kept, as the user's language
+// stays what it was when a program started; GetUserDefaultLangID and GetSystemDefaultLangID read
+// them again, and the look-ups follow that answer from then on (how a program that changed its
+// locale variables makes the change count).
 #pragma once
 
 #include <cstddef>

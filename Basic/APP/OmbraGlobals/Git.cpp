@@ -1,22 +1,23 @@
 // The process's Global Interface Table as the locator holds it: created by class id on first
 // use, one reference kept by the library until ReleaseGIT.
-#include <atomic>
 #include <mutex>
 
+#include "Basic/APP/OmbraGlobals/detail/Git.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
 #include "platform/com/Activation.h"
 
-namespace {
+namespace ombraglobals::detail {
 
-std::mutex g_gitMutex;                            // serialises the creation and ReleaseGIT
 std::atomic<IGlobalInterfaceTable*> g_git{nullptr};
-bool g_gitReleased = false;                       // guarded by g_gitMutex
 
-IGlobalInterfaceTable* Table()
+namespace {
+std::mutex g_gitMutex;         // serialises the creation and ReleaseGIT
+bool g_gitReleased = false;    // guarded by g_gitMutex
+}  // namespace
+
+IGlobalInterfaceTable* CreateGit()
 {
-    if (IGlobalInterfaceTable* table = g_git.load(std::memory_order_acquire))
-        return table;
     std::lock_guard<std::mutex> lock(g_gitMutex);
     if (IGlobalInterfaceTable* table = g_git.load(std::memory_order_acquire))
         return table;
@@ -34,11 +35,16 @@ IGlobalInterfaceTable* Table()
     return table;
 }
 
-}  // namespace
+}  // namespace ombraglobals::detail
+
+using ombraglobals::detail::g_git;
+using ombraglobals::detail::g_gitMutex;
+using ombraglobals::detail::g_gitReleased;
+using ombraglobals::detail::TheGit;
 
 void GetGIT(IGlobalInterfaceTable** out)
 {
-    IGlobalInterfaceTable* table = Table();
+    IGlobalInterfaceTable* table = TheGit();
     if (!out)
         ThrowIfFailedChecked(E_POINTER, nullptr);
     table->AddRef();
@@ -47,7 +53,7 @@ void GetGIT(IGlobalInterfaceTable** out)
 
 IGlobalInterfaceTable* GetGITNoAddRef()
 {
-    return Table();
+    return TheGit();
 }
 
 void ReleaseGIT()

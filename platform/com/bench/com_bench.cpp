@@ -1,5 +1,14 @@
-// An empty function call (the yardstick), a call into an object of the caller's own apartment
-// (it must cost a plain virtual call) and a cross-apartment round trip through a proxy.
+// The costs of the component layer's calls, each beside its yardstick in the same run:
+//   InApartmentCall vs EmptyFunctionCall    a call into an object of the caller's own apartment
+//                                           must cost a plain call (both go through one call
+//                                           the compiler cannot inline);
+//   GitFetchInOwnApartment vs               a Global Interface Table fetch in the object's own
+//   Yardstick_VirtualAddRefRelease          apartment and its Release, against AddRef and Release
+//                                           of the same object: the reference a fetch hands out
+//                                           costs at least that pair, so the ratio is what the
+//                                           look-up adds;
+//   CrossApartmentRoundTrip                 a call through a proxy to another apartment's thread
+//                                           (reported, not compared: it is two thread switches).
 #include <benchmark/benchmark.h>
 
 #include <future>
@@ -68,6 +77,54 @@ void BM_InApartmentCall(benchmark::State& state)
     CoUninitialize();
 }
 BENCHMARK(BM_InApartmentCall);
+
+// A fetch from the Global Interface Table in the object's own apartment and the caller's Release,
+// beside the yardstick below: AddRef and Release of the same object through its interface, the
+// least any fetch that hands out a reference costs.
+void BM_GitFetchInOwnApartment(benchmark::State& state)
+{
+    TheEnvironment();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        CComPtr<ISampleObject> object;
+        DWORD cookie = 0;
+        IGlobalInterfaceTable* git = com::GlobalInterfaceTable();
+        if (FAILED(object.CoCreateInstance(CLSID_SampleObject)) ||
+            FAILED(git->RegisterInterfaceInGlobal(object, IID_ISampleObject, &cookie))) {
+            state.SkipWithError("sample server not registered");
+        } else {
+            for (auto _ : state) {
+                ISampleObject* fetched = nullptr;
+                git->GetInterfaceFromGlobal(cookie, IID_ISampleObject, reinterpret_cast<void**>(&fetched));
+                fetched->Release();
+            }
+            git->RevokeInterfaceFromGlobal(cookie);
+        }
+    }
+    CoUninitialize();
+}
+BENCHMARK(BM_GitFetchInOwnApartment);
+
+void BM_Yardstick_VirtualAddRefRelease(benchmark::State& state)
+{
+    TheEnvironment();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        CComPtr<ISampleObject> object;
+        if (FAILED(object.CoCreateInstance(CLSID_SampleObject))) {
+            state.SkipWithError("sample server not registered");
+        } else {
+            ISampleObject* target = object;
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(target);
+                target->AddRef();
+                target->Release();
+            }
+        }
+    }
+    CoUninitialize();
+}
+BENCHMARK(BM_Yardstick_VirtualAddRefRelease);
 
 void BM_CrossApartmentRoundTrip(benchmark::State& state)
 {

@@ -69,7 +69,7 @@ public:
     // stub's references are released. With `threadGone` (the thread ended without leaving),
     // nothing is released: the references leak, since no thread may call them any more.
     void End(bool threadGone);
-    bool Ended() const;
+    bool Ended() const { return ended_.load(); }
 
     // Stubs (on the home thread unless said otherwise).
     // Exports interface `iid` of an object; takes over the references `identity` and `itf`.
@@ -183,8 +183,16 @@ private:
     std::vector<Entry> interfaces_;
 };
 
+// The calling thread's apartment without a reference, kept by Apartment.cpp beside the thread's
+// own reference to it. In the initial-exec model a read is one load; a thread variable of a
+// shared library otherwise costs a call to the TLS resolver on every access.
+extern __attribute__((tls_model("initial-exec"))) constinit thread_local Apartment* t_currentApartment;
+
 // The calling thread's apartment, or null.
-Apartment* CurrentApartment();
+inline Apartment* CurrentApartment()
+{
+    return t_currentApartment;
+}
 ApartmentPtr CurrentApartmentPtr();
 
 // The multi-threaded apartment, made when missing (for "Free" classes created from a

@@ -153,3 +153,41 @@ TEST(UserDefaultLanguage, ComesFromTheLocaleVariables)
         EXPECT_EQ(GetUserDefaultLangID(), c.expected) << (c.lang ? c.lang : "(unset)");
     }
 }
+
+// The look-ups use the user language as last read: a change of the locale variables counts once
+// GetUserDefaultLangID has read them again, not before. A thread that never set its locale looks
+// up in the user language.
+TEST(UserDefaultLanguage, LookUpsFollowTheLastReadingOfTheVariables)
+{
+    AFX_MODULE_STATE module("languages");
+    HINSTANCE h = module.m_hCurrentInstanceHandle;
+    const AFX_STRING_RESOURCE english[] = {{1, "File"}};
+    const AFX_STRING_RESOURCE german[] = {{1, "Datei"}};
+    const AFX_STRING_RESOURCE french[] = {{1, "Fichier"}};
+    ASSERT_TRUE(AfxRegisterStringTable(h, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), english, 1));
+    ASSERT_TRUE(AfxRegisterStringTable(h, MAKELANGID(LANG_GERMAN, SUBLANG_DEFAULT), german, 1));
+    ASSERT_TRUE(AfxRegisterStringTable(h, MAKELANGID(LANG_FRENCH, SUBLANG_DEFAULT), french, 1));
+    auto onFreshThread = [h] {
+        std::string text;
+        std::thread([&] {
+            LPCSTR found = AfxFindString(h, 1);
+            text = found ? found : "(none)";
+        }).join();
+        return text;
+    };
+
+    {
+        ScopedLocaleEnvironment german_(nullptr, nullptr, "de_DE.UTF-8");
+        EXPECT_EQ(GetUserDefaultLangID(), 0x0407);
+        EXPECT_EQ(onFreshThread(), "Datei");
+        {
+            ScopedLocaleEnvironment french_(nullptr, nullptr, "fr_FR.UTF-8");
+            EXPECT_EQ(onFreshThread(), "Datei");  // not read again yet
+            EXPECT_EQ(GetUserDefaultLangID(), 0x040C);
+            EXPECT_EQ(onFreshThread(), "Fichier");
+        }
+        EXPECT_EQ(GetUserDefaultLangID(), 0x0407);
+        EXPECT_EQ(onFreshThread(), "Datei");
+    }
+    GetUserDefaultLangID();  // the later tests look up in the language of the variables as they were
+}

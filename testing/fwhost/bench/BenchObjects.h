@@ -10,9 +10,18 @@ struct IBenchTrivial : public IUnknown {
 };
 DEFINE_INTERFACE_IID(IBenchTrivial, "A46697E0-594C-44F9-936E-BC27A8BC12FF")
 
+// The least a forwarding mix-in does: one call into the observer and a check of its answer.
+struct IBenchForwarder : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Inform(_EObserverEvent reason, void* data, int size) = 0;
+};
+DEFINE_INTERFACE_IID(IBenchForwarder, "5C1D0B7E-2A43-4F8E-9B61-0D7C3E2A9F14")
+
 // A trivial method, plain and under the method-body wrapper; one reference for the caller.
 IBenchTrivial* MakeTrivial();
 // An observer that does nothing; one reference for the caller.
 IObserver* MakeNoOpObserver();
 // An object with the observer mix-in (fetching the registered observer); one reference.
 IObserving* MakeObservable();
+// A plain forwarder to `observer` with `observed` as the observed one (both kept without a
+// reference; they must outlive it); one reference for the caller.
+IBenchForwarder* MakeForwarder(IObserver* observer, IObserving* observed);

@@ -1,8 +1,16 @@
-// The component kit's hot paths, each beside its yardstick:
+// The component kit's hot paths, each beside its yardstick in the same run:
 //   Call/Unwrapped vs Call/Wrapped     a trivial method through its interface, plain and under the
-//                                      method-body wrapper with the caller's ThrowIfFailed;
+//                                      method-body wrapper. One loop template calls both (the same
+//                                      virtual call and the same ThrowIfFailed of the result), the
+//                                      two bodies sit in one source apart from the loop, so the
+//                                      compiler cannot see through either call, and each starts on
+//                                      a cache line of its own: the figures differ by the wrapper
+//                                      alone;
 //   Inform/Direct vs Inform/MixIn      an event to a no-op observer, called directly and through
-//                                      the observer mix-in's InformObservers;
+//                                      the observer mix-in's InformObservers. The mix-in's call
+//                                      is one more virtual call into the object, so
+//   Inform/Forwarded                   a hand-written forwarder that makes only that call and
+//                                      checks its answer shows the floor of any mix-in;
 //   Create/NoIds vs Create/Ids         making and ending an object with the observer mix-in,
 //                                      without and with its id from the process-wide table, on
 //                                      one thread and on eight.
@@ -36,32 +44,23 @@ private:
     HRESULT entered_;
 };
 
-void CallUnwrapped(benchmark::State& state)
+// One loop for both methods: the same call through the interface and the same check of its
+// result, so that the two figures differ only by the method-body wrapper inside the method.
+template <HRESULT (STDMETHODCALLTYPE IBenchTrivial::*kMethod)(int, int*)>
+__attribute__((aligned(64))) void CallTrivial(benchmark::State& state)
 {
     IBenchTrivial* itf = MakeTrivial();
     int value = 0;
     for (auto _ : state) {
-        HRESULT hr = itf->Unwrapped(value, &value);
-        benchmark::DoNotOptimize(hr);
-    }
-    benchmark::DoNotOptimize(value);
-    itf->Release();
-}
-BENCHMARK(CallUnwrapped)->Name("Call/Unwrapped");
-
-void CallWrapped(benchmark::State& state)
-{
-    IBenchTrivial* itf = MakeTrivial();
-    int value = 0;
-    for (auto _ : state) {
-        HRESULT hr = itf->Wrapped(value, &value);
+        HRESULT hr = (itf->*kMethod)(value, &value);
         ThrowIfFailed(hr, itf);
         benchmark::DoNotOptimize(hr);
     }
     benchmark::DoNotOptimize(value);
     itf->Release();
 }
-BENCHMARK(CallWrapped)->Name("Call/Wrapped");
+BENCHMARK(CallTrivial<&IBenchTrivial::Unwrapped>)->Name("Call/Unwrapped");
+BENCHMARK(CallTrivial<&IBenchTrivial::Wrapped>)->Name("Call/Wrapped");
 
 void InformDirect(benchmark::State& state)
 {
@@ -77,6 +76,25 @@ void InformDirect(benchmark::State& state)
     observer->Release();
 }
 BENCHMARK(InformDirect)->Name("Inform/Direct");
+
+// The floor of the line below: a hand-written forwarder that makes the mix-in's one call into the
+// observer and checks its answer, nothing else.
+void InformForwarded(benchmark::State& state)
+{
+    BenchApartment apartment;
+    IObserver* observer = MakeNoOpObserver();
+    IObserving* observed = MakeObservable();
+    IBenchForwarder* forwarder = MakeForwarder(observer, observed);
+    unsigned short screen = 1;
+    for (auto _ : state) {
+        HRESULT hr = forwarder->Inform(ObserverEvent_AddScreen, &screen, 2);
+        benchmark::DoNotOptimize(hr);
+    }
+    forwarder->Release();
+    observed->Release();
+    observer->Release();
+}
+BENCHMARK(InformForwarded)->Name("Inform/Forwarded");
 
 void InformMixIn(benchmark::State& state)
 {

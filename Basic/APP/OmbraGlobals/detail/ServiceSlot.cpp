@@ -1,5 +1,6 @@
 #include "Basic/APP/OmbraGlobals/detail/ServiceSlot.h"
 
+#include "Basic/APP/OmbraGlobals/detail/Git.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
 #include "platform/com/AtlBase.h"
@@ -35,8 +36,9 @@ void ServiceSlot::Get(REFIID iid, void** out)
     if (!out)
         return;
     *out = nullptr;
-    CComPtr<IGlobalInterfaceTable> table;
-    GetGIT(&table);
+    // The table lives as long as the process and its count means nothing, so the fetch, the
+    // hot one of the three, takes no reference of it (it still fails as GetGIT does).
+    IGlobalInterfaceTable* table = TheGit();
     uint64_t state = state_.load(std::memory_order_acquire);
     if (!(state & kRegistered))
         return;

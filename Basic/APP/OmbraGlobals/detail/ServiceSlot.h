@@ -11,7 +11,8 @@
 
 namespace ombraglobals::detail {
 
-class ServiceSlot {
+// Hidden: only this library's tables use it, and its calls from there bind directly.
+class __attribute__((visibility("hidden"))) ServiceSlot {
 public:
     // Registers p under iid; the earlier registration is revoked only once the new one holds,
     // so a refused registration keeps the old service (and logs one line naming `service`).

@@ -1,5 +1,12 @@
-// GetWarningString against building a CString from the same text, in one run.
+// GetWarningString against its yardstick in the same run: a CString built from the very text the
+// call returns. Every call that hands out a CString of the text pays that copy, so the ratio is
+// what finding the text adds (the string-table look-up in the thread's language). The look-up is
+// measured once as the process finds it and once with 200 more environment variables, since the
+// user default language comes from the environment and must not be read again per call.
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "Basic/APP/WarnTexts/WarnTexts.h"
 #include "platform/mfc/StringTable.h"
@@ -15,6 +22,20 @@ void BM_GetWarningString(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GetWarningString);
+
+void BM_GetWarningString_LargeEnvironment(benchmark::State& state)
+{
+    for (int i = 0; i < 200; ++i)
+        setenv(("TARVO_BENCH_FILLER_" + std::to_string(i)).c_str(), "some value of a usual length", 1);
+    SetThreadLocale(MAKELCID(0x0407, SORT_DEFAULT));
+    for (auto _ : state) {
+        CString text = GetWarningString(16);
+        benchmark::DoNotOptimize(text.GetLength());
+    }
+    for (int i = 0; i < 200; ++i)
+        unsetenv(("TARVO_BENCH_FILLER_" + std::to_string(i)).c_str());
+}
+BENCHMARK(BM_GetWarningString_LargeEnvironment);
 
 // The yardstick: a CString built from the text that the call above returns.
 void BM_CStringFromText(benchmark::State& state)
