@@ -22,6 +22,16 @@ if(TARVO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# A fuzz build gives every project source libFuzzer's coverage instrumentation, so a fuzz target
+# steers by the branches of the libraries it calls, not only by those of its own entry. The
+# instrumented objects call sanitizer-coverage hooks: clang links a runtime with harmless defaults
+# for them into every executable linked with -fsanitize=fuzzer-no-link, and the <name>_fuzzer
+# executables link -fsanitize=fuzzer on top, whose libFuzzer records them.
+if(TARVO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_link_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Warnings for our own targets (third-party code is not built here).
 set(TARVO_WARNINGS -Wall -Wextra)
 if(TARVO_WERROR)
