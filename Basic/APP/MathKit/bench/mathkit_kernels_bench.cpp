@@ -16,9 +16,12 @@
 // bench/YardstickBuffers.h, which puts them 2 KiB apart modulo 4 KiB: glibc's copy slows down
 // by an order of magnitude on this processor class when the two lie a few bytes apart modulo
 // 4 KiB, which is where two equal heap blocks tend to land, and a slowed yardstick inflates every
-// ratio. The kernel, memcpy and the reference run in alternating warm blocks of at least 20 ms,
-// five times; each counter is the median of the five ratios, so that load on the machine during
-// the run affects both sides alike. The reported time is the kernel's median time per call.
+// ratio. The kernel's own buffers are placed by the same rule (see Planes), so that neither side
+// pays the misplacement. The kernel, memcpy and the reference run in alternating warm blocks of
+// at least 20 ms, five times; each counter is the median of the five ratios, so that load on the
+// machine during the run affects both sides alike. Each call is timed on its own: the buffers a
+// kernel changes are restored before every call, outside the timed part, so every call sees the
+// same pixels. The reported time is the kernel's median time per call.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Basic/APP/MathKit/MathKitKernels.h"
@@ -55,27 +59,39 @@ uint32_t Next()
     return static_cast<uint32_t>(g_state);
 }
 
-// The buffers of one set, all w x h, random (12-bit values within 0 ... 4095).
+// The buffers of one set, all w x h, random (12-bit values within 0 ... 4095). Buffers of the
+// same element size never share their offset modulo 4 KiB: a kernel that reads one and writes
+// another would otherwise meet the same false load/store dependency that slows a misplaced
+// memcpy. They are placed by the yardstick rule: each destination 2 KiB past its source, the
+// 8-bit mask 1 KiB past the 8-bit source (placed as the target of a point 3 KiB into it).
 struct Planes {
     uint32_t w = 0;
     uint32_t h = 0;
-    std::vector<uint8_t> s8, m8, d8;
-    std::vector<uint16_t> s16, d16;
-    std::vector<uint32_t> s32, d32;
+    size_t n = 0;
+    std::vector<uint8_t> s8Store;
+    bench::YardstickTarget<uint8_t> m8Store;
+    bench::YardstickTarget<uint8_t> d8Store;
+    std::vector<uint16_t> s16Store;
+    bench::YardstickTarget<uint16_t> d16Store;
+    std::vector<uint32_t> s32Store;
+    bench::YardstickTarget<uint32_t> d32Store;
+    uint8_t* s8;
+    uint8_t* m8;
+    uint8_t* d8;
+    uint16_t* s16;
+    uint16_t* d16;
+    uint32_t* s32;
+    uint32_t* d32;
     std::vector<uint8_t> lut8;
     std::vector<uint16_t> lut16;
     uint8_t protect[256] = {};
 
-    explicit Planes(const Set& set) : w(set.w), h(set.h)
+    explicit Planes(const Set& set)
+        : w(set.w), h(set.h), n(size_t{set.w} * set.h), s8Store(n), m8Store(n, s8Store.data() + 3072),
+          d8Store(n, s8Store.data()), s16Store(n), d16Store(n, s16Store.data()), s32Store(n),
+          d32Store(n, s32Store.data()), s8(s8Store.data()), m8(m8Store.data()), d8(d8Store.data()),
+          s16(s16Store.data()), d16(d16Store.data()), s32(s32Store.data()), d32(d32Store.data())
     {
-        const size_t n = size_t{w} * h;
-        s8.resize(n);
-        m8.resize(n);
-        d8.resize(n);
-        s16.resize(n);
-        d16.resize(n);
-        s32.resize(n);
-        d32.resize(n);
         for (size_t i = 0; i < n; ++i) {
             s8[i] = static_cast<uint8_t>(Next());
             m8[i] = static_cast<uint8_t>(Next());
@@ -91,6 +107,43 @@ struct Planes {
         for (auto& v : lut16) v = static_cast<uint16_t>(Next() & 0xFFF);
         for (int i = 0; i < 256; i += 5) protect[i] = 1;
     }
+
+    // The pixel buffers a kernel may write, with their sizes in bytes.
+    std::vector<std::pair<void*, size_t>> Writable()
+    {
+        return {{s8, n}, {m8, n}, {d8, n}, {s16, 2 * n}, {d16, 2 * n}, {s32, 4 * n}, {d32, 4 * n}};
+    }
+};
+
+// The buffers one kernel changes, each with a copy of its first contents: restored before every
+// call, so that in-place kernels see the same pixels on every call instead of values that drift
+// (toward the blend target, the table's cycles, black or white) over the run.
+class Restore {
+public:
+    Restore(Planes& p, const std::function<void(Planes&)>& run)
+    {
+        std::vector<std::vector<uint8_t>> before;
+        for (const auto& [data, bytes] : p.Writable()) {
+            const auto* b = static_cast<const uint8_t*>(data);
+            before.emplace_back(b, b + bytes);
+        }
+        run(p);
+        size_t k = 0;
+        for (const auto& [data, bytes] : p.Writable()) {
+            if (std::memcmp(data, before[k].data(), bytes) != 0) {
+                std::memcpy(data, before[k].data(), bytes);
+                saved_.push_back({data, std::move(before[k])});
+            }
+            ++k;
+        }
+    }
+    void operator()()
+    {
+        for (auto& [data, bytes] : saved_) std::memcpy(data, bytes.data(), bytes.size());
+    }
+
+private:
+    std::vector<std::pair<void*, std::vector<uint8_t>>> saved_;
 };
 
 // The planes of the set in use; a new set frees the previous one.
@@ -106,19 +159,24 @@ Planes& PlanesOf(const Set& set)
     return *planes;
 }
 
-// The time of one call, from a warm block of calls lasting at least `at_least`.
-double SecondsPerCall(const std::function<void()>& f, std::chrono::milliseconds at_least)
+// The time of one call, from a warm block of calls lasting at least `at_least`; `prepare` runs
+// before each call, outside the timed part.
+double SecondsPerCall(const std::function<void()>& f, std::chrono::milliseconds at_least,
+                      const std::function<void()>& prepare = nullptr)
 {
     using Clock = std::chrono::steady_clock;
+    if (prepare) prepare();
     f();  // warm up
     int calls = 0;
-    const auto start = Clock::now();
     Clock::duration spent{};
     do {
+        if (prepare) prepare();
+        benchmark::ClobberMemory();
+        const auto start = Clock::now();
         f();
         benchmark::ClobberMemory();
+        spent += Clock::now() - start;
         ++calls;
-        spent = Clock::now() - start;
     } while (spent < at_least || calls < 3);
     return std::chrono::duration<double>(spent).count() / calls;
 }
@@ -152,7 +210,7 @@ struct KernelCase {
 const bool kSome[3] = {true, true, false};
 const bool kAll[3] = {true, true, true};
 
-#define P(v) (v).data(), p.w, p.h, 0u, 0u
+#define P(v) (v), p.w, p.h, 0u, 0u
 #define G p.w, p.h, 0u, 0u
 #define WH p.w, p.h
 
@@ -179,12 +237,12 @@ std::vector<KernelCase> KernelCases()
          [](Planes& p, bool r) {
              static std::vector<uint8_t> out;
              out.resize(size_t{p.w} * p.h * 3);
-             MK_CALL(r, ConvertBufferFrom32To24Bits, p.s32.data(), out.data(), p.w * p.h);
+             MK_CALL(r, ConvertBufferFrom32To24Bits, p.s32, out.data(), p.w * p.h);
          }},
         {"conversion", "PostApplyAlpha L08", 1,
-         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8.data(), p.d8.data(), p.w * p.h); }},
+         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8, p.d8, p.w * p.h); }},
         {"conversion", "PostApplyAlpha L12", 2,
-         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8.data(), p.d16.data(), p.w * p.h); }},
+         [](Planes& p, bool r) { MK_CALL(r, PostApplyAlpha, p.m8, p.d16, p.w * p.h); }},
         {"blend", "AlphaBlendTRCToTRC", 4,
          [](Planes& p, bool r) { MK_CALL(r, AlphaBlendTRCToTRC, P(p.s32), P(p.d32), 200, WH, true); }},
         {"blend", "AlphaBlendTRCToTRCNoAlpha", 4,
@@ -224,11 +282,11 @@ std::vector<KernelCase> KernelCases()
         {"blend", "AlphaBlendDensityToL12Flat", 2,
          [](Planes& p, bool r) { MK_CALL(r, AlphaBlendDensityToL12Flat, 3000, P(p.m8), P(p.d16), WH); }},
         {"blend", "AlphaBlendL08ToL08 opacity", 1,
-         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToL08, p.s8.data(), nullptr, G, P(p.d8), 200, 1, false, WH, true); }},
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToL08, p.s8, nullptr, G, P(p.d8), 200, 1, false, WH, true); }},
         {"blend", "AlphaBlendL08ToL08 mask", 1,
          [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL08ToL08, P(p.s8), P(p.m8), P(p.d8), 200, 0, true, WH, true); }},
         {"blend", "AlphaBlendL12ToL12 opacity", 2,
-         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToL12, p.s16.data(), nullptr, G, P(p.d16), 200, 1, false, WH, true); }},
+         [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToL12, p.s16, nullptr, G, P(p.d16), 200, 1, false, WH, true); }},
         {"blend", "AlphaBlendL12ToL12 mask", 2,
          [](Planes& p, bool r) { MK_CALL(r, AlphaBlendL12ToL12, P(p.s16), P(p.m8), P(p.d16), 200, 0, true, WH, true); }},
         {"blend", "MotionCopyL08ToL08", 1,
@@ -245,9 +303,9 @@ std::vector<KernelCase> KernelCases()
                      MotionCopyMode_TopDownRightLeft, true);
          }},
         {"blend", "ApplyAlphaToL08", 1,
-         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL08, p.d8.data(), p.m8.data(), G, 200, false, WH, true); }},
+         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL08, p.d8, p.m8, G, 200, false, WH, true); }},
         {"blend", "ApplyAlphaToL12", 2,
-         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL12, p.d16.data(), p.m8.data(), G, 200, WH, true); }},
+         [](Planes& p, bool r) { MK_CALL(r, ApplyAlphaToL12, p.d16, p.m8, G, 200, WH, true); }},
         {"lut", "ApplyLUTToL08", 1, [](Planes& p, bool r) { MK_CALL(r, ApplyLUTToL08, P(p.d8), WH, p.lut8.data()); }},
         {"lut", "ApplyLUTToL12", 2, [](Planes& p, bool r) { MK_CALL(r, ApplyLUTToL12, P(p.d16), WH, p.lut16.data()); }},
         {"tone", "DarkerL08WithAlpha ranges", 1,
@@ -262,12 +320,12 @@ std::vector<KernelCase> KernelCases()
          [](Planes& p, bool r) { MK_CALL(r, LighterL12WithAlpha, P(p.m8), P(p.d16), 255, WH, kSome); }},
         {"tone", "TransferToneL08ToL08", 1,
          [](Planes& p, bool r) {
-             MK_CALL(r, TransferToneL08ToL08, p.m8.data(), 0, G, p.s8.data(), p.d8.data(), G, 200, false, false, WH,
+             MK_CALL(r, TransferToneL08ToL08, p.m8, 0, G, p.s8, p.d8, G, 200, false, false, WH,
                      nullptr);
          }},
         {"tone", "MoveToneL08ToL08Prot", 1,
          [](Planes& p, bool r) {
-             MK_CALL(r, MoveToneL08ToL08Prot, P(p.m8), p.s8.data(), p.d8.data(), G, 200, false, WH, p.protect);
+             MK_CALL(r, MoveToneL08ToL08Prot, P(p.m8), p.s8, p.d8, G, 200, false, WH, p.protect);
          }},
         {"trc tone", "DarkerTRCWithAlpha ranges", 4,
          [](Planes& p, bool r) { MK_CALL(r, DarkerTRCWithAlpha, P(p.m8), P(p.d32), 200, WH, kSome); }},
@@ -275,11 +333,11 @@ std::vector<KernelCase> KernelCases()
          [](Planes& p, bool r) { MK_CALL(r, LighterTRCWithAlpha, P(p.m8), P(p.d32), 255, WH, kAll); }},
         {"trc tone", "TransferToneL08ToTRC", 4,
          [](Planes& p, bool r) {
-             MK_CALL(r, TransferToneL08ToTRC, p.m8.data(), 0, G, p.s8.data(), p.d32.data(), G, 200, false, 0u, WH);
+             MK_CALL(r, TransferToneL08ToTRC, p.m8, 0, G, p.s8, p.d32, G, 200, false, 0u, WH);
          }},
         {"trc tone", "TransferToneTRCToL08", 1,
          [](Planes& p, bool r) {
-             MK_CALL(r, TransferToneTRCToL08, p.m8.data(), 0, G, p.s32.data(), p.d8.data(), G, 200, false, WH);
+             MK_CALL(r, TransferToneTRCToL08, p.m8, 0, G, p.s32, p.d8, G, 200, false, WH);
          }},
     };
 }
@@ -304,14 +362,17 @@ void Register()
                 Yardstick memcpyOf(bytes);
                 const bool cache = std::string(set.name) == "cache";
                 const std::chrono::milliseconds block(20);
+                Restore restore(p, [&entry](Planes& q) { entry.run(q, false); });
                 std::vector<double> kernel, vsMemcpy, vsReference;
                 for (auto _ : state) {
                     for (int rep = 0; rep < 5; ++rep) {
-                        const double k = SecondsPerCall([&] { entry.run(p, false); }, block);
+                        const double k = SecondsPerCall([&] { entry.run(p, false); }, block, std::ref(restore));
                         const double m = SecondsPerCall([&] { memcpyOf(); }, block);
                         kernel.push_back(k);
                         vsMemcpy.push_back(m / k);
-                        if (cache) vsReference.push_back(SecondsPerCall([&] { entry.run(p, true); }, block) / k);
+                        if (cache) {
+                            vsReference.push_back(SecondsPerCall([&] { entry.run(p, true); }, block, std::ref(restore)) / k);
+                        }
                     }
                     state.SetIterationTime(Median(kernel));
                 }

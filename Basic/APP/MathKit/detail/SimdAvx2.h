@@ -148,6 +148,45 @@ struct Avx2 {
         return level[0];
     }
 
+    // The 128-bit half `part` of a in both halves.
+    static V HalfInBoth(V a, int part)
+    {
+        return part == 0 ? _mm256_permute4x64_epi64(a, 0x44) : _mm256_permute4x64_epi64(a, 0xEE);
+    }
+    static V Shuffle8(V a, V index) { return _mm256_shuffle_epi8(a, index); }
+
+    // The byte indices that spread eight 16-bit weights w0 ... w7 (in each half, as HalfInBoth
+    // leaves them) over the channel words of eight colour pixels, in the order of UnpackLo8
+    // (high false: w0, w1 in the low half, w4, w5 in the high half) or UnpackHi8 (w2, w3 and
+    // w6, w7): each pixel's weight on blue, green and red and 0 on alpha, or on alpha alone.
+    // With `local`, each half spreads its own w0 ... w3 instead (the weights of its four pixels).
+    static V ChannelSpread(bool alphaOnly, bool high, bool local = false)
+    {
+        alignas(32) int8_t index[32];
+        for (int half = 0; half < 2; ++half) {
+            for (int pixel = 0; pixel < 2; ++pixel) {
+                const int weight = (local ? 0 : 4 * half) + 2 * (high ? 1 : 0) + pixel;
+                for (int channel = 0; channel < 4; ++channel) {
+                    const bool weighed = alphaOnly ? channel == 3 : channel < 3;
+                    int8_t* at = index + 16 * half + 8 * pixel + 2 * channel;
+                    at[0] = weighed ? static_cast<int8_t>(2 * weight) : int8_t{-128};
+                    at[1] = weighed ? static_cast<int8_t>(2 * weight + 1) : int8_t{-128};
+                }
+            }
+        }
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
+    }
+
+    // The alpha bytes of eight colour pixels in 16-bit lanes: those of each half's four pixels
+    // in its words 0 ... 3 (the order ChannelSpread's `local` form reads), the other words 0.
+    static V AlphaWords(V px)
+    {
+        const V index = _mm256_setr_epi8(3, -128, 7, -128, 11, -128, 15, -128, -128, -128, -128, -128, -128, -128, -128,
+                                         -128, 3, -128, 7, -128, 11, -128, 15, -128, -128, -128, -128, -128, -128,
+                                         -128, -128, -128);
+        return _mm256_shuffle_epi8(px, index);
+    }
+
     // 30 R + 59 G + 11 B: byte products summed in pairs (11 B + 59 G, 30 R + 0 A), then the pairs.
     static V WeighRgb(V px)
     {
@@ -163,9 +202,9 @@ struct Avx2 {
     }
     static V MulTruncF(V n, F r) { return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), r)); }
 
-    static V DivTruncF(V n, V d)
+    static V DivTrunc65025F(V n)
     {
-        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));
+        return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), _mm256_set1_ps(1.0f / 65025.0f)));
     }
 };
 

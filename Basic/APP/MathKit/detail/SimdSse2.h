@@ -162,12 +162,13 @@ struct Sse2 {
     // the whole domain).
     static V MulTruncF(V n, F r) { return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(n), r)); }
 
-    // trunc(n / d) for 32-bit lanes with 0 <= n < 2^24 and 1 <= d < 2^24, through single
-    // precision: exact, since the quotient's rounding error stays below its distance to the
-    // next integer.
-    static V DivTruncF(V n, V d)
+    // trunc(n / 65025) for 32-bit lanes with 0 <= n <= 65025 * 256, as a product with the
+    // single-precision 1 / 65025 (rounded to nearest): n converts exactly, and the product's
+    // rounding never carries a quotient across a whole number there (the tests sweep the whole
+    // domain). A multiplication in place of the division, which is many times slower.
+    static V DivTrunc65025F(V n)
     {
-        return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(n), _mm_cvtepi32_ps(d)));
+        return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(n), _mm_set1_ps(1.0f / 65025.0f)));
     }
 };
 

@@ -354,10 +354,68 @@ void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, ui
     }
 }
 
+// Colour rows with weights from a mask, two vectors of pixels a step, for instruction sets
+// with byte shuffles: the weights of 2 kN pixels are formed once in 16-bit lanes and spread
+// over the channels by shuffles, in place of forming them per vector in 32-bit lanes and
+// pairing them there.
+template <class S, bool kSrc, Weight kW>
+void VBlendTRCSpreadLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly,
+                         size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V o16 = S::Set16(o);
+    const V tv = S::Set32(t);
+    const V spreadLo = S::ChannelSpread(alphaOnly, false);
+    const V spreadHi = S::ChannelSpread(alphaOnly, true);
+    const auto* m8 = static_cast<const uint8_t*>(m);
+    const auto* m16 = static_cast<const uint16_t*>(m);
+    for (; i + 2 * kN <= n; i += 2 * kN) {
+        V a;  // the weights of the 2 kN pixels, in memory order
+        if constexpr (kW == Weight::ToneL12) {
+            a = Div255x16<S>(S::MulLo16(S::Min16(S::Srl16(S::Load(m16 + i), 4), S::Set16(255)), o16));
+        } else {
+            a = MaskWeights16<S, kW>(S::LoadU8ToU16(m8 + i), o16, o == 255);
+        }
+        for (size_t part = 0; part < 2; ++part) {
+            uint32_t* dp = d + i + part * kN;
+            V sv = tv;
+            if constexpr (kSrc) sv = S::Load(s + i + part * kN);
+            const V ap = S::HalfInBoth(a, static_cast<int>(part));
+            S::Store(dp, Blend8<S>(sv, S::Load(dp), S::Shuffle8(ap, spreadLo), S::Shuffle8(ap, spreadHi)));
+        }
+    }
+}
+
+// The source-alpha blend of colour rows for instruction sets with byte shuffles: each
+// vector's alpha bytes are weighed in 16-bit lanes and spread over the channels by shuffles.
+template <class S>
+void VBlendTRCAlphaSpreadLoop(uint32_t* d, const uint32_t* s, uint8_t o, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes / 4;
+    const V o16 = S::Set16(o);
+    const V spreadLo = S::ChannelSpread(false, false, true);
+    const V spreadHi = S::ChannelSpread(false, true, true);
+    for (; i + kN <= n; i += kN) {
+        const V sv = S::Load(s + i);
+        const V a = Div255x16<S>(S::MulLo16(S::AlphaWords(sv), o16));
+        S::Store(d + i, Blend8<S>(sv, S::Load(d + i), S::Shuffle8(a, spreadLo), S::Shuffle8(a, spreadHi)));
+    }
+}
+
 template <class S, Weight kW>
 void VBlendTRCForm(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
                    size_t& i)
 {
+    if constexpr (S::kHasByteShuffle && (kW == Weight::Mask || kW == Weight::MaskInverted ||
+                                         kW == Weight::MaskFlat || kW == Weight::ToneL12)) {
+        if (s != nullptr) VBlendTRCSpreadLoop<S, true, kW>(d, s, t, m, o, alphaOnly, n, i);
+        else VBlendTRCSpreadLoop<S, false, kW>(d, s, t, m, o, alphaOnly, n, i);
+    }
+    if constexpr (S::kHasByteShuffle && kW == Weight::SourceAlpha) {
+        if (s != nullptr && !alphaOnly) VBlendTRCAlphaSpreadLoop<S>(d, s, o, n, i);
+    }
     if (s != nullptr) VBlendTRCLoop<S, true, kW>(d, s, t, m, o, alphaOnly, n, i);
     else if constexpr (kW != Weight::SourceAlpha) VBlendTRCLoop<S, false, kW>(d, s, t, m, o, alphaOnly, n, i);
 }
@@ -549,12 +607,11 @@ typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16,
             if constexpr (kDarker) {
                 return S::MulHiU16(mo, w);  // floor(m * o * w / 65536)
             } else {
-                // m * o * w < 2^24, so the single-precision quotient truncates exactly.
+                // m * o * w <= 65025 * 256 (w is at most 256), the domain of DivTrunc65025F.
                 V lo;
                 V hi;
                 Mul16To32<S>(mo, w, lo, hi);
-                const V by = S::Set32(65025);
-                return S::PackU32To16(S::DivTruncF(lo, by), S::DivTruncF(hi, by));
+                return S::PackU32To16(S::DivTrunc65025F(lo), S::DivTrunc65025F(hi));
             }
         }
     }

@@ -28,4 +28,10 @@ void DivSmallLanesAvx2(const uint32_t* in, uint32_t d, uint32_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, Avx2::MulTruncF(Avx2::Load(in + i), reciprocal));
 }
 
+void Div65025LanesAvx2(const uint32_t* in, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Avx2::kBytes / 4;
+    for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, Avx2::DivTrunc65025F(Avx2::Load(in + i)));
+}
+
 }  // namespace mktest

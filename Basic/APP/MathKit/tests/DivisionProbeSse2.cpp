@@ -28,4 +28,10 @@ void DivSmallLanesSse2(const uint32_t* in, uint32_t d, uint32_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, Sse2::MulTruncF(Sse2::Load(in + i), reciprocal));
 }
 
+void Div65025LanesSse2(const uint32_t* in, uint32_t* out, size_t n)
+{
+    constexpr size_t kN = Sse2::kBytes / 4;
+    for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, Sse2::DivTrunc65025F(Sse2::Load(in + i)));
+}
+
 }  // namespace mktest

@@ -1,5 +1,5 @@
 // Whole-domain sweeps (label "exhaustive"): the division by 255 and 65025 in scalar and vector
-// form, the colour rescale's reciprocal division, the 8-bit blend over all (t, d, a),
+// form, the colour rescale's and Lighter's reciprocal divisions, the 8-bit blend over all (t, d, a),
 // PostApplyAlpha's double form against the integer division, the tone weights, and
 // Darker/Lighter over every value and mask value.
 #include <gtest/gtest.h>
@@ -68,6 +68,22 @@ TEST(MathKitExhaustive, ReciprocalDivisionOfEveryQuotient)
         DivSmallLanesAvx2(in.data(), d, out.data(), in.size());
         for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / d) << "AVX2 " << in[i] << " / " << d;
     }
+}
+
+// Lighter's division of m * o * w by 65025: every numerator 0 ... 65025 * 256 (w is at most
+// 256), through the product of each instruction set.
+TEST(MathKitExhaustive, ReciprocalDivisionBy65025)
+{
+    constexpr uint32_t kTop = 65025 * 256;
+    std::vector<uint32_t> in((kTop + 1 + 15) / 16 * 16, kTop);  // padding: the top of the domain
+    std::iota(in.begin(), in.begin() + kTop + 1, 0u);
+    std::vector<uint32_t> out(in.size());
+    Div65025LanesSse2(in.data(), out.data(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / 65025) << "SSE2 " << in[i];
+    if (!mathkit::detail::KernelPathSupported(KernelPath::Avx2)) return;
+    std::fill(out.begin(), out.end(), 0);
+    Div65025LanesAvx2(in.data(), out.data(), in.size());
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / 65025) << "AVX2 " << in[i];
 }
 
 // Every (t, a) pair is one row of 256 destination values d: d + trunc((t - d) * a / 255).
