@@ -38,9 +38,11 @@ struct Received {
 };
 
 // A thread that collects its messages with a GetMessage loop until WM_QUIT.
+// On WM_USER + 8 it waits for `gate`, so that a test can fill its queue before it goes on.
 struct Collector {
     std::vector<Received> got;
     int quitCode = -1;
+    HANDLE gate = nullptr;
 };
 
 DWORD WINAPI CollectUntilQuit(LPVOID parameter)
@@ -52,6 +54,8 @@ DWORD WINAPI CollectUntilQuit(LPVOID parameter)
         if (result == -1)
             return 1;
         collector->got.push_back({msg.message, msg.wParam, msg.lParam});
+        if (msg.message == WM_USER + 8 && collector->gate)
+            WaitForSingleObject(collector->gate, INFINITE);
         if (msg.message == WM_USER + 9)
             PostQuitMessage(7);
     }
@@ -80,15 +84,23 @@ TEST(ThreadQueue, MessagesPostedBeforeTheFirstGetMessageAreDelivered)
 TEST(ThreadQueue, PostQuitMessageEndsTheLoopAfterThePostedMessages)
 {
     Collector collector;
+    collector.gate = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(collector.gate, nullptr);
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, CollectUntilQuit, &collector, 0, &id);
     ASSERT_NE(thread, nullptr);
     // The thread posts its quit on WM_USER + 9; the message behind it is still delivered first.
-    PostThreadMessage(id, WM_USER + 9, 0, 0);
-    PostThreadMessage(id, WM_USER + 2, 0, 0);
+    // The gate holds the thread until both stand in its queue, so the order does not depend on
+    // how the two threads are scheduled.
+    ASSERT_TRUE(PostThreadMessage(id, WM_USER + 8, 0, 0));
+    ASSERT_TRUE(PostThreadMessage(id, WM_USER + 9, 0, 0));
+    ASSERT_TRUE(PostThreadMessage(id, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(SetEvent(collector.gate));
     ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    ASSERT_EQ(collector.got.size(), 2u);
-    EXPECT_EQ(collector.got[1].message, WM_USER + 2);
+    CloseHandle(collector.gate);
+    ASSERT_EQ(collector.got.size(), 3u);
+    EXPECT_EQ(collector.got[1].message, WM_USER + 9);
+    EXPECT_EQ(collector.got[2].message, WM_USER + 2);
     EXPECT_EQ(collector.quitCode, 7);
     DWORD code = 99;
     GetExitCodeThread(thread, &code);
