@@ -11,6 +11,9 @@
 // ("subject_ns") and of the yardstick ("yardstick_ns"), and the subject's time over the
 // yardstick's ("ratio"). Take the ratio's median and spread over repetitions
 // (--benchmark_repetitions=5).
+//
+// `between` runs before each iteration, untimed: for work that would otherwise land on one side
+// at random (a WAL checkpoint that SQLite runs in whichever commit crosses its threshold).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,8 +23,9 @@
 
 namespace bench {
 
-template <class Subject, class Yardstick>
-void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Yardstick&& yardstick)
+template <class Subject, class Yardstick, class Between>
+void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Yardstick&& yardstick,
+                    Between&& between)
 {
     using Clock = std::chrono::steady_clock;
     auto timeRound = [round](auto& call) {
@@ -34,6 +38,7 @@ void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Y
     double yardstickSeconds = 0;
     bool subjectFirst = true;
     for (auto _ : state) {
+        between();
         double mine;
         double theirs;
         if (subjectFirst) {
@@ -54,6 +59,12 @@ void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Y
         state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
         state.counters["ratio"] = subjectSeconds / yardstickSeconds;
     }
+}
+
+template <class Subject, class Yardstick>
+void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Yardstick&& yardstick)
+{
+    RunInterleaved(state, round, subject, yardstick, [] {});
 }
 
 }  // namespace bench
