@@ -17,6 +17,7 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace com::detail {
 
@@ -129,11 +130,18 @@ bool EqualsNoCase(const std::string& a, const char* b)
 HRESULT ReadClassKey(REFCLSID clsid, ClassKey& key)
 {
     std::string path = "CLSID\\" + GuidToString(clsid) + "\\InprocServer32";
-    std::optional<std::string> server = ReadRegistryText(HKEY_CLASSES_ROOT, path, nullptr);
+    // One open for both values: a class look-up runs for every object a caller creates.
+    HKEY classKey = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &classKey) != ERROR_SUCCESS)
+        return REGDB_E_CLASSNOTREG;
+    std::optional<std::string> server = ReadKeyText(classKey, nullptr);
+    std::optional<std::string> model;
+    if (server && !server->empty())
+        model = ReadKeyText(classKey, "ThreadingModel");
+    RegCloseKey(classKey);
     if (!server || server->empty())
         return REGDB_E_CLASSNOTREG;
     key.server = *server;
-    std::optional<std::string> model = ReadRegistryText(HKEY_CLASSES_ROOT, path, "ThreadingModel");
     // No value (or one this layer does not know) keeps objects in the creating thread's
     // single-threaded apartment, like "Apartment".
     if (model && EqualsNoCase(*model, "Both"))

@@ -223,7 +223,9 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, const SqliteOp
     try {
         sqlite3_busy_timeout(db_, options.busyTimeoutMs);
         // Reading the schema proves the file is a database (the open itself reads nothing).
-        Exec("SELECT count(*) FROM sqlite_master");
+        // Preparing a statement on it reads the schema in one read lock and keeps it for the
+        // connection; running the statement would take and drop a second lock for nothing.
+        (void)Prepare("SELECT count(*) FROM sqlite_master");
         if (!options.readOnly && options.wal)
             EnterWal(options.busyTimeoutMs);
         if (options.synchronous) {

@@ -1,11 +1,22 @@
 // The setup store's hot paths against bare SQLite work on the same registry database, in the
 // same run: (a) an indexed read, (b) the first build of the store object (289 entries read),
 // (c) an indexed write.
+//
+// The write: HDWSETUP_SetSetupValue formats the value and writes it through the profile path
+// (the section key opened by its path, RegSetValueEx, the key closed), which commits one
+// transaction in the registry. The yardstick is that transaction done bare on a second connection
+// of the same file: BEGIN IMMEDIATE, one UPDATE of an existing value of the same section by key
+// id and folded name, COMMIT. Both fire the same triggers, write to the same WAL and take the same
+// locks, so what is left between them is the store's and the registry's own work.
+// BM_SetValueVsWriteTransaction runs the two interleaved (bench/Interleaved.h), so that load on
+// the shared machine falls on both; its "ratio" counter is the figure. The WAL is checkpointed
+// between iterations, untimed, so that no round pays for a checkpoint.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "testing/TestHome.h"
 #include "platform/mfc/WinApp.h"
@@ -181,5 +192,31 @@ void BM_WriteTransactionYardstick(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WriteTransactionYardstick);
+
+void BM_SetValueVsWriteTransaction(benchmark::State& state)
+{
+    BenchRegistry& registry = Registry();
+    win32::SqliteDatabase db(win32::RegistryFile());
+    win32::SqliteStatement& update = db.Cached("UPDATE vals SET data = ?3 WHERE key = ?1 AND fold = ?2");
+    double mine = 0;
+    double theirs = 0;
+    bench::RunInterleaved(
+        state, 32, [&] { HDWSETUP_SetSetupValue(34, ++mine); },
+        [&] {
+            const std::string text = std::to_string(++theirs);
+            db.Exec("BEGIN IMMEDIATE");
+            update.Bind(1, registry.device).Bind(2, std::string_view("calibraterepcount"));
+            update.BindBlob(3, text.c_str(), text.size() + 1);
+            update.Step();
+            update.Reset();
+            db.Exec("COMMIT");
+        },
+        // Both write to one WAL, and SQLite checkpoints it in the commit that crosses 1000
+        // pages: a few milliseconds on one side or the other at random. Checkpointed here
+        // instead, outside the rounds, it lands on neither.
+        [&] { db.Exec("PRAGMA wal_checkpoint(PASSIVE)"); });
+    HDWSETUP_CleanUpDLL();
+}
+BENCHMARK(BM_SetValueVsWriteTransaction)->UseManualTime();
 
 }  // namespace

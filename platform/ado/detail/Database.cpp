@@ -15,6 +15,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Format.h"
 #include "platform/win32/Path.h"
+#include "platform/win32/detail/FileInfo.h"
 
 namespace ado::detail {
 namespace {
@@ -185,7 +186,11 @@ std::shared_ptr<Database> OpenDatabase(const std::string& windowsPath)
                         win32::Format("%s: the database file cannot be opened (the path is refused, Windows error %u)",
                                       windowsPath.c_str(), static_cast<unsigned>(host.error)),
                         SQLITE_CANTOPEN};
-    DWORD attributes = GetFileAttributes(windowsPath.c_str());
+    // The attributes of the host path already resolved (GetFileAttributes would resolve the
+    // Windows path a second time, one stat per folder of it).
+    struct stat info {};
+    DWORD attributes =
+        ::stat(host.path.c_str(), &info) == 0 ? win32::detail::AttributesOf(info.st_mode) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw CallError{E_FAIL, win32::Format("%s: the database file cannot be opened (it is a folder)", windowsPath.c_str()),
                         SQLITE_CANTOPEN};

@@ -7,25 +7,42 @@
 
 namespace com::detail {
 
+std::optional<std::string> ReadKeyText(HKEY key, const char* valueName)
+{
+    BYTE first[256];
+    std::vector<BYTE> larger;
+    BYTE* data = first;
+    DWORD room = sizeof first;
+    // A longer text is read again with the size the query reported; that size may change in
+    // between (another process may write the value), so a few attempts are made.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = 0;
+        DWORD read = room;
+        LONG status = RegQueryValueEx(key, valueName, nullptr, &type, data, &read);
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            return std::nullopt;
+        if (status == ERROR_MORE_DATA) {
+            larger.assign(static_cast<size_t>(read) + 1, 0);
+            data = larger.data();
+            room = read;
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            return std::nullopt;
+        std::string value(reinterpret_cast<const char*>(data), read);
+        while (!value.empty() && value.back() == '\0')
+            value.pop_back();
+        return value;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadRegistryText(HKEY root, const std::string& path, const char* valueName)
 {
     HKEY key = nullptr;
     if (RegOpenKeyEx(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return std::nullopt;
-    DWORD type = 0;
-    DWORD size = 0;
-    std::optional<std::string> text;
-    if (RegQueryValueEx(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-        std::vector<BYTE> bytes(size + 1);
-        DWORD read = size;
-        if (RegQueryValueEx(key, valueName, nullptr, &type, bytes.data(), &read) == ERROR_SUCCESS) {
-            std::string value(reinterpret_cast<const char*>(bytes.data()), read);
-            while (!value.empty() && value.back() == '\0')
-                value.pop_back();
-            text = std::move(value);
-        }
-    }
+    std::optional<std::string> text = ReadKeyText(key, valueName);
     RegCloseKey(key);
     return text;
 }

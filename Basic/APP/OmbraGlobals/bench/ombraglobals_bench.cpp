@@ -2,6 +2,17 @@
 // virtual AddRef and Release pair, DllLogMsg against the bare logger fetch (and the BSTRs it
 // makes), the first and later DllGetDBConnection against opening the file and one SELECT with
 // SQLite directly, and a fetch from another apartment (reported only).
+//
+// The first connection: DllGetDBConnection with no connection registered creates the connection
+// and recordset classes (their registrations are read from the registry), opens the file (path
+// resolution, the checks that it is a database, the pragmas), reads the schema version with one
+// SELECT and registers the connection; DllReleaseDBConnection closes it. The yardstick does what
+// any caller must do at the least for the same answer: open the same file with SQLite, prepare
+// and step the same SELECT (which reads the schema), close. Both pay the file open, the schema
+// parse and the locks, so what is left between them is the stand-in's own work.
+// BM_FirstDBConnectionVsOpenSelectClose runs the two interleaved (bench/Interleaved.h), so that
+// load on the shared machine falls on both; its "ratio" counter is the figure. The two separate
+// benchmarks are kept for their absolute times.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -9,6 +20,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/Interleaved.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakeTextManager.h"
 #include "Includes/InfoMgmt.h"
@@ -178,6 +190,29 @@ void BM_Yardstick_SqliteOpenSelectClose(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Yardstick_SqliteOpenSelectClose);
+
+void BM_FirstDBConnectionVsOpenSelectClose(benchmark::State& state)
+{
+    TheHost();
+    std::string file = win32::ToHostPath("C:\\Data\\InfoMgmtBE.sqlite").path.string();
+    bench::RunInterleaved(
+        state, 8,
+        [] {
+            _ConnectionPtr connection;
+            DllGetDBConnection(connection);
+            DllReleaseDBConnection();
+        },
+        [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT * FROM versions ORDER BY version_id DESC", -1, &statement, nullptr);
+            benchmark::DoNotOptimize(sqlite3_step(statement));
+            sqlite3_finalize(statement);
+            sqlite3_close(db);
+        });
+}
+BENCHMARK(BM_FirstDBConnectionVsOpenSelectClose)->UseManualTime();
 
 void BM_LaterDBConnection(benchmark::State& state)
 {
