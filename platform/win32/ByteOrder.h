@@ -12,6 +12,11 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TARVO_BYTEORDER_SHUFFLE 1
+#endif
+
 namespace win32 {
 
 // True on a little-endian host (the platform this runs on; the helpers do not depend on it).
@@ -70,6 +75,51 @@ inline void ReverseBytes(void* element, size_t width)
 
 namespace detail {
 
+#ifdef TARVO_BYTEORDER_SHUFFLE
+// True where the processor has SSSE3's byte shuffle (the build targets plain x86-64, so it is
+// asked at run time, once).
+inline bool HasByteShuffle()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Reverses the bytes of each of `count` elements of U from `in` to `out` (which may be the same
+// buffer, not otherwise overlapping), 16 bytes a shuffle and the last few elements one by one.
+template <class U>
+__attribute__((target("ssse3"))) void ReverseVectors(unsigned char* out, const unsigned char* in, size_t count)
+{
+    const __m128i order = sizeof(U) == 2   ? _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14)
+                          : sizeof(U) == 4 ? _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12)
+                                           : _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    const size_t vectors = count * sizeof(U) / 16;
+    size_t i = 0;
+    for (; i + 4 <= vectors; i += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i + 16));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i + 32));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_shuffle_epi8(a, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i + 16), _mm_shuffle_epi8(b, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i + 32), _mm_shuffle_epi8(c, order));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i + 48), _mm_shuffle_epi8(d, order));
+    }
+    for (; i < vectors; ++i) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), _mm_shuffle_epi8(a, order));
+    }
+    for (size_t k = vectors * 16 / sizeof(U); k < count; ++k) {
+        U v;
+        std::memcpy(&v, in + sizeof(U) * k, sizeof(U));
+        v = SwapUnsigned(v);
+        std::memcpy(out + sizeof(U) * k, &v, sizeof(U));
+    }
+}
+#endif
+
 // One loop per width, written apart for the in-place and the two-buffer case, so that the
 // compiler can vectorise both (with one pointer there is no overlap for it to guard against).
 template <class U>
@@ -99,6 +149,12 @@ void Reverse(void* target, const void* source, size_t count)
 {
     auto* out = static_cast<unsigned char*>(target);
     const auto* in = static_cast<const unsigned char*>(source);
+#ifdef TARVO_BYTEORDER_SHUFFLE
+    if (HasByteShuffle()) {
+        ReverseVectors<U>(out, in, count);
+        return;
+    }
+#endif
     if (out == in)
         ReverseInPlace<U>(out, count);
     else
@@ -206,3 +262,5 @@ inline void CopyHostToOrder(void* target, const void* source, size_t width, size
 }
 
 }  // namespace win32
+
+#undef TARVO_BYTEORDER_SHUFFLE

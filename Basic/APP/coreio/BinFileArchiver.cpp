@@ -18,6 +18,9 @@ constexpr ULONGLONG kTransferStep = 1ull << 30;
 // array stays as it was.
 constexpr size_t kScratchBytes = 256 * 1024;
 constexpr size_t kStackScratchBytes = 4096;
+// Arrays in the other byte order are read in blocks of this size, each reversed while it is still
+// in the cache: one pass over memory instead of a read and a second pass for the reversal.
+constexpr ULONGLONG kReverseBlockBytes = 256 * 1024;
 
 template <class T>
 T ToFileOrder(T value, bool intel)
@@ -56,6 +59,17 @@ ULONGLONG CBinFileArchiver::ReadBytes(void* buffer, ULONGLONG count)
             break;
     }
     return done;
+}
+
+ULONGLONG CBinFileArchiver::LoadAvailable(void* buffer, ULONGLONG n)
+{
+    if (!HasFileObject())
+        COREIO_RAISE(COREIO_E_READ);
+    try {
+        return ReadBytes(buffer, n);
+    } catch (...) {
+        COREIO_TRANSLATE(COREIO_E_READ, COREIO_E_READ, COREIO_E_READ);
+    }
 }
 
 void CBinFileArchiver::RaiseEndOfFile(int line) const
@@ -211,15 +225,43 @@ void CBinFileArchiver::LoadArray(T* values, int count)
     if (!HasFileObject())
         COREIO_RAISE(COREIO_E_READ);
     const ULONGLONG total = static_cast<ULONGLONG>(count) * sizeof(T);
+    const bool littleEndian = GetIntel();
+    auto* bytes = reinterpret_cast<BYTE*>(values);
+    if (sizeof(T) == 1 || littleEndian == win32::kHostIsLittleEndian) {
+        ULONGLONG got = 0;
+        try {
+            got = ReadBytes(values, total);
+        } catch (...) {
+            COREIO_TRANSLATE(COREIO_E_READ, COREIO_E_READ, COREIO_E_READ);
+        }
+        if (got < total)
+            RaiseEndOfFile(__LINE__);
+        return;
+    }
+    // Straight into the caller's array, a block at a time, each block reversed in place right
+    // after it arrived. A load that fails turns the blocks already reversed back, so the array
+    // holds the bytes that arrived in file order, as a single read would leave them.
     ULONGLONG got = 0;
+    ULONGLONG reversed = 0;
+    auto restore = [&] { win32::CopyHostToOrder(bytes, bytes, sizeof(T), static_cast<size_t>(reversed / sizeof(T)), littleEndian); };
     try {
-        got = ReadBytes(values, total);
+        while (got < total) {
+            const ULONGLONG step = std::min(total - got, kReverseBlockBytes);
+            const ULONGLONG arrived = ReadBytes(bytes + got, step);
+            got += arrived;
+            if (arrived < step)
+                break;
+            win32::CopyHostToOrder(bytes + reversed, bytes + reversed, sizeof(T), static_cast<size_t>(step / sizeof(T)), littleEndian);
+            reversed += step;
+        }
     } catch (...) {
+        restore();
         COREIO_TRANSLATE(COREIO_E_READ, COREIO_E_READ, COREIO_E_READ);
     }
-    if (got < total)
+    if (got < total) {
+        restore();
         RaiseEndOfFile(__LINE__);
-    win32::CopyHostToOrder(values, values, sizeof(T), static_cast<size_t>(count), GetIntel());
+    }
 }
 
 void CBinFileArchiver::SaveValueA(const bool* values, int count)

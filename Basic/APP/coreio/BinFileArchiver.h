@@ -128,6 +128,9 @@ protected:
     explicit CBinFileArchiver(UINT offsetToFirstTag);
 
 private:
+    // The record reader takes its headers straight from the file, a block at a time.
+    friend class CTagFileObject;
+
     template <class T>
     void SaveOne(T value);
     template <class T>
@@ -141,6 +144,9 @@ private:
     // layer's exceptions pass through. ReadBytes returns the bytes read (short at the end).
     void WriteBytes(const void* buffer, ULONGLONG count);
     ULONGLONG ReadBytes(void* buffer, ULONGLONG count);
+    // Up to n raw bytes at the position, fewer only where the archive ends; the position moves
+    // behind them. No file object or a failing file layer raise 0x1041, as a value load does.
+    ULONGLONG LoadAvailable(void* buffer, ULONGLONG n);
     // Raises 0x1044 with the file name.
     [[noreturn]] void RaiseEndOfFile(int line) const;
     // Bytes between the position and the end; the file layer's exceptions pass through.

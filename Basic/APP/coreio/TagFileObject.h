@@ -109,8 +109,8 @@ private:
     void LoadTag(CBinFileArchiver* archive);
     // Seeks forward over the body (no extending).
     void SkipTag(CBinFileArchiver* archive);
-    // LoadTag with the ID check of LoadTagObjFrom.
-    void CheckedLoad(CBinFileArchiver* archive);
+    // LoadTag with the ID check of LoadTagObjFrom; `archiveLength` is the archive's length.
+    void CheckedLoad(CBinFileArchiver* archive, uint64_t archiveLength);
 
     int16_t m_shMainID;
     int16_t m_shSubID;

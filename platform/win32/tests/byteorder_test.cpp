@@ -94,4 +94,30 @@ TEST(ByteOrder, CopyHostToOrderLeavesSingleBytesAlone)
     EXPECT_EQ(std::vector<unsigned char>(big, big + 4), Bytes({1, 2, 3, 4}));
 }
 
+TEST(ByteOrder, CopyReversedOfEveryLengthAndAlignment)
+{
+    // Lengths around the 16-byte vectors of the fast path and its four-vector steps, at every
+    // alignment, in place and between buffers, against the element-by-element reversal.
+    for (size_t width : {2u, 4u, 8u}) {
+        for (size_t count = 0; count <= 80; ++count) {
+            for (size_t shift = 0; shift < 8; ++shift) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " count " << count << " shift " << shift);
+                std::vector<unsigned char> source(width * count + 16);
+                for (size_t i = 0; i < source.size(); ++i)
+                    source[i] = static_cast<unsigned char>(i * 37 + 11);
+                std::vector<unsigned char> expected = source;
+                for (size_t i = 0; i < count; ++i)
+                    win32::ReverseBytes(expected.data() + shift + width * i, width);
+
+                std::vector<unsigned char> copied = source;
+                win32::CopyReversed(copied.data() + shift, source.data() + shift, width, count);
+                EXPECT_EQ(copied, expected);
+                std::vector<unsigned char> inPlace = source;
+                win32::CopyReversed(inPlace.data() + shift, inPlace.data() + shift, width, count);
+                EXPECT_EQ(inPlace, expected);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,15 +1,26 @@
 // The archivers' hot paths against their yardsticks, in one run:
 //   - loading 10^6 mixed 2/4/8-byte values through CBinFileArchiver on CFile64, against fread of
-//     the same byte sequence value by value with default stdio buffering;
-//   - saving the same sequence, against bare write(2) calls of the same sizes;
-//   - SaveValueA/LoadValueA of 64 MiB of doubles in Motorola order, against memcpy of 64 MiB
-//     plus a byte-swap loop over it.
+//     the same byte sequence value by value with default stdio buffering: both take one value a
+//     call from a buffered file, so the ratio is the archiver's per-value cost;
+//   - saving the same sequence, against bare write(2) calls of the same sizes (the archiver writes
+//     each value through, unbuffered, so one system call a value is the fair floor);
+//   - SaveValueA/LoadValueA of 64 MiB of doubles in Motorola order. The load's yardstick is memcpy
+//     of 64 MiB plus a byte-swap loop over it: the least work a load must do is to move the bytes
+//     from memory (the page cache) into the caller's array and reverse each value, and the
+//     yardstick does exactly that in user space, with no system call. Its two buffers come from
+//     bench/YardstickBuffers.h (2 KiB apart modulo 4 KiB, away from glibc's slow placement), and
+//     both sides write into an array that is already mapped. Beside it, pread(2) of the same
+//     64 MiB file alone, with no reversal, shows the floor the kernel's copy sets. The _Vector
+//     forms load into a plain std::vector as callers allocate it: glibc hands out such large
+//     blocks 16 bytes past a page start, which is the kernel copy's own slow placement against
+//     the page cache (about 2.5x slower here), so their floor is the pread of that placement.
 // Items are values (or doubles); compare items_per_second of each pair. The files live in a
 // data root of their own under /tmp, removed at the end of the run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +30,7 @@
 #include <vector>
 
 #include "Basic/APP/coreio/BinFileArchiver.h"
+#include "bench/YardstickBuffers.h"
 #include "platform/utilities/ErrorCodes.h"
 #include "platform/win32/ByteOrder.h"
 
@@ -205,35 +217,62 @@ void BM_DoublesMotorola_SaveValueA(benchmark::State& state)
 }
 BENCHMARK(BM_DoublesMotorola_SaveValueA)->Unit(benchmark::kMillisecond);
 
-void BM_DoublesMotorola_LoadValueA(benchmark::State& state)
+const char* DoublesFile()
 {
-    Root();
-    {
+    static std::string path = [] {
+        Root();
         CBinFileArchiver out;
-        out.Open(u"doubles.bin", FileService_File64, 0x1012);
+        out.Open(u"doubles_motorola.bin", FileService_File64, 0x1012);
         out.SetIntel(false);
         out.SaveValueA(Doubles().data(), static_cast<int>(kDoubles));
         out.Close();
-    }
-    std::vector<double> back(kDoubles);
+        return (Root() / "doubles_motorola.bin").string();
+    }();
+    return path.c_str();
+}
+
+// Loads into `back` (kDoubles elements, already mapped).
+void LoadDoubles(benchmark::State& state, double* back)
+{
     CBinFileArchiver in;
-    in.Open(u"doubles.bin", FileService_File64, 0x20);
+    in.Open(u"doubles_motorola.bin", FileService_File64, 0x20);
     in.SetIntel(false);
     for (auto _ : state) {
         in.Seek(0, 0);
-        in.LoadValueA(back.data(), static_cast<int>(back.size()));
-        benchmark::DoNotOptimize(back.data());
+        in.LoadValueA(back, static_cast<int>(kDoubles));
+        benchmark::DoNotOptimize(back);
+        benchmark::ClobberMemory();
     }
     in.Close();
+    if (back[kDoubles - 1] != Doubles()[kDoubles - 1])
+        state.SkipWithError("loaded doubles differ");
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kDoubles));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDoubles * sizeof(double)));
 }
+
+void BM_DoublesMotorola_LoadValueA(benchmark::State& state)
+{
+    DoublesFile();
+    // Placed as the yardstick places its target, so the two differ only in where the bytes come from.
+    bench::YardstickTarget<double> back(kDoubles, Doubles().data());
+    std::fill_n(back.data(), kDoubles, 0.0);
+    LoadDoubles(state, back.data());
+}
 BENCHMARK(BM_DoublesMotorola_LoadValueA)->Unit(benchmark::kMillisecond);
+
+void BM_DoublesMotorola_LoadValueA_Vector(benchmark::State& state)
+{
+    DoublesFile();
+    std::vector<double> back(kDoubles);
+    LoadDoubles(state, back.data());
+}
+BENCHMARK(BM_DoublesMotorola_LoadValueA_Vector)->Unit(benchmark::kMillisecond);
 
 void BM_DoublesMotorola_MemcpySwap(benchmark::State& state)
 {
     std::vector<double>& values = Doubles();
-    std::vector<double> target(kDoubles);
+    bench::YardstickTarget<double> target(kDoubles, values.data());
+    std::fill_n(target.data(), kDoubles, 0.0);
     for (auto _ : state) {
         std::memcpy(target.data(), values.data(), kDoubles * sizeof(double));
         uint64_t* words = reinterpret_cast<uint64_t*>(target.data());
@@ -246,5 +285,43 @@ void BM_DoublesMotorola_MemcpySwap(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDoubles * sizeof(double)));
 }
 BENCHMARK(BM_DoublesMotorola_MemcpySwap)->Unit(benchmark::kMillisecond);
+
+// The floor of a load from the page cache: one pread(2) of the whole file, nothing reversed.
+void PreadDoubles(benchmark::State& state, double* target)
+{
+    int fd = ::open(DoublesFile(), O_RDONLY);
+    const size_t bytes = kDoubles * sizeof(double);
+    for (auto _ : state) {
+        size_t done = 0;
+        while (done < bytes) {
+            ssize_t n = ::pread(fd, reinterpret_cast<char*>(target) + done, bytes - done, static_cast<off_t>(done));
+            if (n <= 0) {
+                state.SkipWithError("pread failed");
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+        benchmark::DoNotOptimize(target);
+        benchmark::ClobberMemory();
+    }
+    ::close(fd);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kDoubles));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDoubles * sizeof(double)));
+}
+
+void BM_DoublesMotorola_PreadFloor(benchmark::State& state)
+{
+    bench::YardstickTarget<double> target(kDoubles, Doubles().data());
+    std::fill_n(target.data(), kDoubles, 0.0);
+    PreadDoubles(state, target.data());
+}
+BENCHMARK(BM_DoublesMotorola_PreadFloor)->Unit(benchmark::kMillisecond);
+
+void BM_DoublesMotorola_PreadFloor_Vector(benchmark::State& state)
+{
+    std::vector<double> target(kDoubles);
+    PreadDoubles(state, target.data());
+}
+BENCHMARK(BM_DoublesMotorola_PreadFloor_Vector)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -125,6 +126,42 @@ TEST(CoreIOBinValue, ArraysAreWrittenAsTheirValuesAndLeaveTheCallerAlone)
     flags.LoadValueA(loaded, 4);
     EXPECT_FALSE(loaded[0]);
     EXPECT_TRUE(loaded[1] && loaded[2] && loaded[3]);
+}
+
+TEST(CoreIOBinValue, AMotorolaArrayCutInALaterBlockHoldsTheArrivedBytesInFileOrder)
+{
+    // The load reverses block by block as the bytes arrive; a load that ends short must still
+    // leave the array as one read would: the bytes that arrived, unreversed, the rest untouched.
+    struct Case {
+        const char* name;
+        size_t width;
+        size_t storedBytes;
+    };
+    const Case cases[] = {
+        {"16-bit, cut inside the third block", 2, 600 * 1024 + 1},
+        {"32-bit, cut at a block's end", 4, 512 * 1024},
+        {"64-bit, cut inside the second block", 8, 300 * 1024 + 5},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        Bytes stored(test.storedBytes);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = static_cast<unsigned char>(i * 131 + 7);
+        MemoryArchive archive(false);
+        MemoryArchive::Fill(archive, stored);
+        const size_t count = test.storedBytes / test.width + 4;
+        Bytes array(count * test.width, 0xEE);
+        Raised r;
+        if (test.width == 2)
+            r = Catch([&] { archive.LoadValueA(reinterpret_cast<uint16_t*>(array.data()), static_cast<int>(count)); });
+        else if (test.width == 4)
+            r = Catch([&] { archive.LoadValueA(reinterpret_cast<uint32_t*>(array.data()), static_cast<int>(count)); });
+        else
+            r = Catch([&] { archive.LoadValueA(reinterpret_cast<uint64_t*>(array.data()), static_cast<int>(count)); });
+        EXPECT_EQ(r.error, 0x1044);
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), array.begin()));
+        EXPECT_TRUE(std::all_of(array.begin() + static_cast<std::ptrdiff_t>(stored.size()), array.end(), [](unsigned char b) { return b == 0xEE; }));
+    }
 }
 
 TEST(CoreIOBinValue, TextFields)

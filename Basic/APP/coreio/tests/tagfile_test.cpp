@@ -141,6 +141,129 @@ TEST(TagFileObject, LookForMatchesWithWildcardsAndRestoresWantedIds)
     EXPECT_EQ(found.GetLength(), 2u);
 }
 
+TEST(TagFileObject, LookForFindsEveryRecordOfALongFileInBothOrdersAndStorages)
+{
+    // Records of both header forms and many body sizes, one body larger than the search's read
+    // blocks, so that headers fall across block ends and a record lies beyond a whole block.
+    struct Stored {
+        uint64_t start, bodyStart, length;
+    };
+    auto write = [](CBinFileArchiver& archive, std::vector<Stored>& stored) {
+        for (int i = 0; i < 3000; ++i) {
+            const int16_t mainID = i % 3 == 0 ? 0x0258 : 0x4258;
+            const size_t size = i == 1500 ? 100000 : static_cast<size_t>(i * 7 % 97);
+            const uint64_t start = archive.GetPosition();
+            BlobRecord record(mainID, static_cast<int16_t>(i), static_cast<int16_t>(100 + i % 5), Bytes(size, static_cast<uint8_t>(i)));
+            record.SaveTagObj(&archive);
+            stored.push_back({start, start + (i % 3 == 0 ? 10 : 14), size});
+        }
+    };
+    auto search = [](CBinFileArchiver& archive, const std::vector<Stored>& stored) {
+        const uint64_t end = archive.GetLength();
+        for (int i : {0, 1, 2, 1499, 1500, 1501, 2000, 2998, 2999}) {
+            SCOPED_TRACE(i);
+            const int16_t mainID = i % 3 == 0 ? 0x0258 : 0x4258;
+            for (bool beforeTag : {false, true}) {
+                BlobRecord found(mainID, static_cast<int16_t>(i), kAny);
+                ASSERT_EQ(ErrorOf([&] { found.LookFor(&archive, beforeTag); }), 0);
+                EXPECT_EQ(archive.GetPosition(), beforeTag ? stored[i].start : stored[i].bodyStart);
+                EXPECT_EQ(found.GetLength(), stored[i].length);
+                EXPECT_EQ(found.GetVersion(), 100 + i % 5);
+            }
+            BlobRecord otherVersion(mainID, static_cast<int16_t>(i), static_cast<int16_t>(99));
+            EXPECT_EQ(ErrorOf([&] { otherVersion.LookFor(&archive, false); }), 0x1024);
+            EXPECT_EQ(archive.GetPosition(), end);
+        }
+        BlobRecord missing(0x4258, 3001, kAny);
+        EXPECT_EQ(ErrorOf([&] { missing.LookFor(&archive, false); }), 0x1023);
+        EXPECT_EQ(archive.GetPosition(), end);
+    };
+    for (bool intel : {true, false}) {
+        SCOPED_TRACE(intel ? "Intel" : "Motorola");
+        std::vector<Stored> stored;
+        MemoryArchive memory(intel);
+        write(memory, stored);
+        search(memory, stored);
+
+        // On a file, with and without the read-ahead that deny-write sharing allows.
+        std::vector<Stored> onDisk;
+        CBinFileArchiver out;
+        out.Open(u"records.bin", FileService_File64, 0x1012);
+        out.SetIntel(intel);
+        write(out, onDisk);
+        out.Close();
+        for (UINT share : {0x20u, 0x40u}) {
+            SCOPED_TRACE(share);
+            CBinFileArchiver in;
+            in.Open(u"records.bin", FileService_File64, share);
+            in.SetIntel(intel);
+            search(in, onDisk);
+        }
+    }
+}
+
+TEST(TagFileObject, LookForReadsHeadersThatCrossA64KiBBoundary)
+{
+    // The search reads the file in blocks; headers of both forms that start at every offset
+    // around 64 KiB (so that they cross the end of a first block) are found with their lengths.
+    for (int16_t secondMain : {int16_t{0x0258}, int16_t{0x4258}}) {
+        for (size_t shift = 0; shift < 16; ++shift) {
+            SCOPED_TRACE(testing::Message() << std::hex << secondMain << std::dec << " shift " << shift);
+            MemoryArchive archive(false);
+            BlobRecord first(0x4258, 0, 100, Bytes(65536 - 14 - shift, 1));
+            first.SaveTagObj(&archive);
+            const uint64_t secondStart = archive.GetPosition();
+            BlobRecord second(secondMain, 1, 100, Bytes(3, 2));
+            second.SaveTagObj(&archive);
+            const uint64_t thirdStart = archive.GetPosition();
+            BlobRecord third(0x4258, 2, 100, Bytes(5, 3));
+            third.SaveTagObj(&archive);
+
+            BlobRecord found(secondMain, 1, kAny);
+            ASSERT_EQ(ErrorOf([&] { found.LookFor(&archive, true); }), 0);
+            EXPECT_EQ(archive.GetPosition(), secondStart);
+            EXPECT_EQ(found.GetLength(), 3u);
+            BlobRecord last(0x4258, 2, kAny);
+            ASSERT_EQ(ErrorOf([&] { last.LookFor(&archive, false); }), 0);
+            EXPECT_EQ(archive.GetPosition(), thirdStart + 14);
+            EXPECT_EQ(last.GetLength(), 5u);
+        }
+    }
+}
+
+TEST(TagFileObject, AHeaderInAnotherFormThanExpectedIsReadAsStored)
+{
+    // The checked load reads the header in the form the object's main ID expects; a stored form
+    // that differs is still read whole and no further, so a mismatch leaves the archive behind
+    // the stored header, also where fewer than 14 bytes are left.
+    struct Case {
+        const char* name;
+        Bytes stored;
+        int16_t expectedMain;
+        uint64_t positionAfter;
+    };
+    const Case cases[] = {
+        {"short stored, long expected", RecordBytes(0x0258, 0, 100, {1, 2, 3, 4, 5, 6}), 0x4258, 10},
+        {"short stored, long expected, 12 bytes", RecordBytes(0x0258, 0, 100, {1, 2}), 0x4258, 10},
+        {"long stored, short expected", RecordBytes(0x4258, 0, 100, {1, 2, 3}), 0x0258, 14},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        MemoryArchive archive;
+        Append(archive, test.stored);
+        BlobRecord record(test.expectedMain, 0, 0);
+        EXPECT_EQ(ErrorOf([&] { record.LoadTagObjFrom(&archive, 0); }), 0x1026);
+        EXPECT_EQ(archive.GetPosition(), test.positionAfter);
+    }
+    // A long header cut after the first ten bytes, expected short: the missing four are asked for.
+    MemoryArchive cut;
+    Append(cut, {0x58, 0x42, 0, 0, 0x64, 0, 1, 0, 0, 0, 0});
+    BlobRecord record(0x0258, 0, 0);
+    EXPECT_EQ(ErrorOf([&] { record.LoadTagObjFrom(&cut, 0); }), 0x1044);
+    EXPECT_EQ(record.GetMainID(), 0x4258);
+    EXPECT_EQ(cut.GetPosition(), cut.GetLength());
+}
+
 TEST(TagFileObject, LoadTagObjFromChecksIds)
 {
     struct Case {
