@@ -84,6 +84,7 @@ struct Avx2 {
     static V Sll16(V a, int n) { return _mm256_slli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm256_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm256_slli_epi32(a, n); }
+    static V Sra16(V a, int n) { return _mm256_srai_epi16(a, n); }
     static V Sra32(V a, int n) { return _mm256_srai_epi32(a, n); }
     static V Srl64(V a, int n) { return _mm256_srli_epi64(a, n); }
 

@@ -85,6 +85,7 @@ struct Sse2 {
     static V Sll16(V a, int n) { return _mm_slli_epi16(a, n); }
     static V Srl32(V a, int n) { return _mm_srli_epi32(a, n); }
     static V Sll32(V a, int n) { return _mm_slli_epi32(a, n); }
+    static V Sra16(V a, int n) { return _mm_srai_epi16(a, n); }
     static V Sra32(V a, int n) { return _mm_srai_epi32(a, n); }
     static V Srl64(V a, int n) { return _mm_srli_epi64(a, n); }
 

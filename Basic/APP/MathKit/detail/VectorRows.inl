@@ -29,6 +29,44 @@ typename S::V Div255x32(typename S::V p)
     return S::Srl32(S::Add32(p1, q), 8);
 }
 
+// The factor k = 257 a + 1 of 16-bit weights a of 0 ... 254, through which a multiply-high
+// divides by 255: k / 65536 exceeds a / 255 by (255 - a) / (255 * 65536), so for x of 0 ... 255
+// the multiply-high of x and k, floor(x * k / 65536), is floor(x * a / 255) exactly (x * a / 255
+// lies at least 1/255 below the next whole number, the excess below 255 / 65536). Weight 255
+// has no such factor (257 * 255 + 1 = 65536): the rows take these forms only at opacities
+// below 255, where no weight reaches 255. The same identity with the opacity as the weight
+// gives the weight of a mask value: floor(m * o / 255) = MulHiU16(m, Factor255(o)).
+inline constexpr int Factor255(int a)
+{
+    return 257 * a + 1;
+}
+
+template <class S>
+typename S::V Factors255x16(typename S::V a)
+{
+    return S::Add16(S::MulLo16(a, S::Set16(257)), S::Set16(1));
+}
+
+// Factors of weights held in the low halves of 32-bit lanes (high halves 0 and kept 0).
+template <class S>
+typename S::V Factors255x32(typename S::V a)
+{
+    return S::Add32(S::MulLo16(a, S::Set32(257)), S::Set32(1));
+}
+
+// floor(x * a / 255) for every 16-bit x, a of 0 ... 254 and k = Factor255(a): the
+// multiply-high e = floor(x * k / 65536) is the quotient or one above it (x * k / 65536 exceeds
+// x * a / 255 by less than 1), and the remainder x * a - 255 e, within -255 ... 254, tells
+// which: its 16-bit form is negative exactly when e is one too large. The exhaustive tests
+// sweep every x and a.
+template <class S>
+typename S::V MulDiv255Wide(typename S::V x, typename S::V a, typename S::V k)
+{
+    const typename S::V e = S::MulHiU16(x, k);
+    const typename S::V rest = S::Sub16(S::MulLo16(x, a), S::Sub16(S::Sll16(e, 8), e));
+    return S::Add16(e, S::Sra16(rest, 15));
+}
+
 // d + trunc((t - d) * a / 255) in 16-bit lanes with t, d and a in 0 ... 255: the magnitude is
 // divided, the sign put back.
 template <class S>
@@ -54,6 +92,20 @@ typename S::V Blend8(typename S::V t, typename S::V d, typename S::V alo, typena
     const V qlo = Div255x16<S>(S::MulLo16(S::UnpackLo8(diff, zero), alo));
     const V qhi = Div255x16<S>(S::MulLo16(S::UnpackHi8(diff, zero), ahi));
     const V q = S::PackU16To8(qlo, qhi);
+    return S::Select(up, S::Add8(d, q), S::SubSatU8(d, q));
+}
+
+// Blend8 for weights below 255, given as their factors (Factors255x16): the magnitude's
+// quotient is one multiply-high.
+template <class S>
+typename S::V Blend8Factors(typename S::V t, typename S::V d, typename S::V klo, typename S::V khi)
+{
+    using V = typename S::V;
+    const V zero = S::Zero();
+    const V high = S::MaxU8(t, d);
+    const V diff = S::SubSatU8(high, S::MinU8(t, d));
+    const V up = S::CmpEq8(high, t);
+    const V q = S::PackU16To8(S::MulHiU16(S::UnpackLo8(diff, zero), klo), S::MulHiU16(S::UnpackHi8(diff, zero), khi));
     return S::Select(up, S::Add8(d, q), S::SubSatU8(d, q));
 }
 
@@ -188,6 +240,53 @@ typename S::V MaskWeights16(typename S::V m16, typename S::V o16, bool opaque)
     }
 }
 
+// The weights a and their factors k of 8-bit mask lanes (already widened) at an opacity below
+// 255, ko = Factor255(o).
+template <class S, Weight kW>
+void MaskFactors16(typename S::V m16, typename S::V o16, typename S::V ko, typename S::V& a, typename S::V& k)
+{
+    if constexpr (kW == Weight::MaskInverted) m16 = S::Xor(m16, S::Set16(255));
+    if constexpr (kW == Weight::MaskFlat) {
+        const typename S::V set = S::CmpEq16(m16, S::Zero());
+        a = S::AndNot(set, o16);
+        k = S::AndNot(set, ko);  // weight 0 takes factor 0, which gives the same quotients, 0
+    } else {
+        a = S::MulHiU16(m16, ko);
+        k = Factors255x16<S>(a);
+    }
+}
+
+// The vector loop at opacities below 255, with factors in place of weights.
+template <class S, bool kSrc, Weight kW>
+void VBlendL08FactorLoop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, uint8_t o, bool skipZero,
+                         bool twoLevel, size_t n, size_t& i)
+{
+    using V = typename S::V;
+    constexpr size_t kN = S::kBytes;
+    const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
+    const V tv = S::Set8(t);
+    for (; i + kN <= n; i += kN) {
+        const V dv = S::Load(d + i);
+        V sv = tv;
+        if constexpr (kSrc) sv = S::Load(s + i);
+        V klo = ko;
+        V khi = ko;
+        if constexpr (kW != Weight::Opacity) {
+            const V mv = S::Load(m + i);
+            V a;
+            MaskFactors16<S, kW>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
+            MaskFactors16<S, kW>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
+        }
+        V r = Blend8Factors<S>(sv, dv, klo, khi);
+        if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
+        if (skipZero) r = S::Select(S::CmpEq8(sv, zero), dv, r);
+        S::Store(d + i, r);
+    }
+}
+
 template <class S, bool kSrc, Weight kW>
 void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, uint8_t o, bool skipZero,
                    bool twoLevel, size_t n, size_t& i)
@@ -222,8 +321,14 @@ template <class S, Weight kW>
 void VBlendL08Form(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, uint8_t o, bool skipZero,
                    bool twoLevel, size_t n, size_t& i)
 {
-    if (s != nullptr) VBlendL08Loop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
-    else VBlendL08Loop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    if (o != 255) {
+        if (s != nullptr) VBlendL08FactorLoop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        else VBlendL08FactorLoop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    } else if (s != nullptr) {
+        VBlendL08Loop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    } else {
+        VBlendL08Loop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    }
 }
 
 template <class S>
@@ -252,7 +357,9 @@ void VBlendL08(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, Weight
                    twoLevel, n - i);
 }
 
-template <class S, bool kSrc, Weight kW>
+// kFactors: the opacity is below 255, and the quotients come from MulDiv255Wide in 16-bit
+// lanes instead of 32-bit products divided in 32-bit lanes.
+template <class S, bool kSrc, Weight kW, bool kFactors>
 void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, uint8_t o, bool skipZero,
                    bool twoLevel, size_t n, size_t& i)
 {
@@ -261,20 +368,32 @@ void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m,
     const V zero = S::Zero();
     const V full = S::Set16(4095);
     const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     const V tv = S::Set16(t);
     for (; i + kN <= n; i += kN) {
         const V dv = S::Load(d + i);
         V sv = tv;
         if constexpr (kSrc) sv = S::Load(s + i);
-        V a = o16;
-        if constexpr (kW != Weight::Opacity) a = MaskWeights16<S, kW>(S::LoadU8ToU16(m + i), o16, o == 255);
-        const V neg = S::CmpGtU16(dv, sv);
-        const V diff = S::Sub16(S::Xor(S::Sub16(sv, dv), neg), neg);
-        V plo;
-        V phi;
-        Mul16To32<S>(diff, a, plo, phi);
-        const V q = S::PackU32To16(Div255x32<S>(plo), Div255x32<S>(phi));
-        V r = S::Add16(dv, S::Sub16(S::Xor(q, neg), neg));
+        // |s - d| from the two saturated differences, one of them 0; `down` where s <= d.
+        const V above = S::SubSatU16(sv, dv);
+        const V below = S::SubSatU16(dv, sv);
+        const V diff = S::Or(above, below);
+        const V down = S::CmpEq16(above, zero);
+        V q;
+        if constexpr (kFactors) {
+            V a = o16;
+            V k = ko;
+            if constexpr (kW != Weight::Opacity) MaskFactors16<S, kW>(S::LoadU8ToU16(m + i), o16, ko, a, k);
+            q = MulDiv255Wide<S>(diff, a, k);
+        } else {
+            V a = o16;
+            if constexpr (kW != Weight::Opacity) a = MaskWeights16<S, kW>(S::LoadU8ToU16(m + i), o16, o == 255);
+            V plo;
+            V phi;
+            Mul16To32<S>(diff, a, plo, phi);
+            q = S::PackU32To16(Div255x32<S>(plo), Div255x32<S>(phi));
+        }
+        V r = S::Add16(dv, S::Sub16(S::Xor(q, down), down));
         if (twoLevel) r = S::AndNot(S::CmpEq16(r, zero), full);
         if (skipZero) r = S::Select(S::CmpEq16(sv, zero), dv, r);
         S::Store(d + i, r);
@@ -285,8 +404,14 @@ template <class S, Weight kW>
 void VBlendL12Form(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, uint8_t o, bool skipZero,
                    bool twoLevel, size_t n, size_t& i)
 {
-    if (s != nullptr) VBlendL12Loop<S, true, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
-    else VBlendL12Loop<S, false, kW>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    if (o != 255) {
+        if (s != nullptr) VBlendL12Loop<S, true, kW, true>(d, s, t, m, o, skipZero, twoLevel, n, i);
+        else VBlendL12Loop<S, false, kW, true>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    } else if (s != nullptr) {
+        VBlendL12Loop<S, true, kW, false>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    } else {
+        VBlendL12Loop<S, false, kW, false>(d, s, t, m, o, skipZero, twoLevel, n, i);
+    }
 }
 
 template <class S>
@@ -315,7 +440,8 @@ void VBlendL12(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m, Wei
                    twoLevel, n - i);
 }
 
-template <class S, bool kSrc, Weight kW>
+// kFactors: the opacity is below 255, and the weights are carried as their factors.
+template <class S, bool kSrc, Weight kW, bool kFactors>
 void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
                    size_t& i)
 {
@@ -332,25 +458,44 @@ void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, ui
         const V dv = S::Load(d + i);
         V sv = tv;
         if constexpr (kSrc) sv = S::Load(s + i);
-        V a = o32;
-        if constexpr (kW == Weight::SourceAlpha) {
-            a = Div255x16<S>(S::MulLo16(S::Srl32(sv, 24), o32));
-        } else if constexpr (kW == Weight::ToneL12) {
-            const V v = S::Min16(S::Srl32(S::LoadU16ToU32(m16 + i), 4), S::Set32(255));
-            a = Div255x16<S>(S::MulLo16(v, o32));
-        } else if constexpr (kW != Weight::Opacity) {
-            V mv = S::LoadU8ToU32(m8 + i);
-            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, S::Set32(255));
-            if constexpr (kW == Weight::MaskFlat) {
-                a = S::AndNot(S::CmpEq32(mv, zero), o32);
-            } else {
-                a = o == 255 ? mv : Div255x16<S>(S::MulLo16(mv, o32));
+        if constexpr (kFactors) {
+            V k = S::Set32(Factor255(o));
+            if constexpr (kW == Weight::SourceAlpha) {
+                k = Factors255x32<S>(S::MulHiU16(S::Srl32(sv, 24), k));
+            } else if constexpr (kW == Weight::ToneL12) {
+                k = Factors255x32<S>(S::MulHiU16(S::Min16(S::Srl32(S::LoadU16ToU32(m16 + i), 4), S::Set32(255)), k));
+            } else if constexpr (kW == Weight::MaskFlat) {
+                k = S::AndNot(S::CmpEq32(S::LoadU8ToU32(m8 + i), zero), k);
+            } else if constexpr (kW != Weight::Opacity) {
+                V mv = S::LoadU8ToU32(m8 + i);
+                if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, S::Set32(255));
+                k = Factors255x32<S>(S::MulHiU16(mv, k));
             }
+            const V pair = S::Or(k, S::Sll32(k, 16));
+            const V klo = S::And(S::UnpackLo32(pair, pair), channels);
+            const V khi = S::And(S::UnpackHi32(pair, pair), channels);
+            S::Store(d + i, Blend8Factors<S>(sv, dv, klo, khi));
+        } else {
+            V a = o32;
+            if constexpr (kW == Weight::SourceAlpha) {
+                a = Div255x16<S>(S::MulLo16(S::Srl32(sv, 24), o32));
+            } else if constexpr (kW == Weight::ToneL12) {
+                const V v = S::Min16(S::Srl32(S::LoadU16ToU32(m16 + i), 4), S::Set32(255));
+                a = Div255x16<S>(S::MulLo16(v, o32));
+            } else if constexpr (kW != Weight::Opacity) {
+                V mv = S::LoadU8ToU32(m8 + i);
+                if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, S::Set32(255));
+                if constexpr (kW == Weight::MaskFlat) {
+                    a = S::AndNot(S::CmpEq32(mv, zero), o32);
+                } else {
+                    a = o == 255 ? mv : Div255x16<S>(S::MulLo16(mv, o32));
+                }
+            }
+            const V pair = S::Or(a, S::Sll32(a, 16));
+            const V wlo = S::And(S::UnpackLo32(pair, pair), channels);
+            const V whi = S::And(S::UnpackHi32(pair, pair), channels);
+            S::Store(d + i, Blend8<S>(sv, dv, wlo, whi));
         }
-        const V pair = S::Or(a, S::Sll32(a, 16));
-        const V wlo = S::And(S::UnpackLo32(pair, pair), channels);
-        const V whi = S::And(S::UnpackHi32(pair, pair), channels);
-        S::Store(d + i, Blend8<S>(sv, dv, wlo, whi));
     }
 }
 
@@ -358,21 +503,29 @@ void VBlendTRCLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, ui
 // with byte shuffles: the weights of 2 kN pixels are formed once in 16-bit lanes and spread
 // over the channels by shuffles, in place of forming them per vector in 32-bit lanes and
 // pairing them there.
-template <class S, bool kSrc, Weight kW>
+template <class S, bool kSrc, Weight kW, bool kFactors>
 void VBlendTRCSpreadLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly,
                          size_t n, size_t& i)
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes / 4;
     const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     const V tv = S::Set32(t);
     const V spreadLo = S::ChannelSpread(alphaOnly, false);
     const V spreadHi = S::ChannelSpread(alphaOnly, true);
     const auto* m8 = static_cast<const uint8_t*>(m);
     const auto* m16 = static_cast<const uint16_t*>(m);
     for (; i + 2 * kN <= n; i += 2 * kN) {
-        V a;  // the weights of the 2 kN pixels, in memory order
-        if constexpr (kW == Weight::ToneL12) {
+        V a;  // the weights of the 2 kN pixels (or their factors), in memory order
+        if constexpr (kFactors) {
+            if constexpr (kW == Weight::ToneL12) {
+                a = Factors255x16<S>(S::MulHiU16(S::Min16(S::Srl16(S::Load(m16 + i), 4), S::Set16(255)), ko));
+            } else {
+                V weights;
+                MaskFactors16<S, kW>(S::LoadU8ToU16(m8 + i), o16, ko, weights, a);
+            }
+        } else if constexpr (kW == Weight::ToneL12) {
             a = Div255x16<S>(S::MulLo16(S::Min16(S::Srl16(S::Load(m16 + i), 4), S::Set16(255)), o16));
         } else {
             a = MaskWeights16<S, kW>(S::LoadU8ToU16(m8 + i), o16, o == 255);
@@ -382,42 +535,59 @@ void VBlendTRCSpreadLoop(uint32_t* d, const uint32_t* s, uint32_t t, const void*
             V sv = tv;
             if constexpr (kSrc) sv = S::Load(s + i + part * kN);
             const V ap = S::HalfInBoth(a, static_cast<int>(part));
-            S::Store(dp, Blend8<S>(sv, S::Load(dp), S::Shuffle8(ap, spreadLo), S::Shuffle8(ap, spreadHi)));
+            const V lo = S::Shuffle8(ap, spreadLo);
+            const V hi = S::Shuffle8(ap, spreadHi);
+            S::Store(dp, kFactors ? Blend8Factors<S>(sv, S::Load(dp), lo, hi) : Blend8<S>(sv, S::Load(dp), lo, hi));
         }
     }
 }
 
 // The source-alpha blend of colour rows for instruction sets with byte shuffles: each
 // vector's alpha bytes are weighed in 16-bit lanes and spread over the channels by shuffles.
-template <class S>
+template <class S, bool kFactors>
 void VBlendTRCAlphaSpreadLoop(uint32_t* d, const uint32_t* s, uint8_t o, size_t n, size_t& i)
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes / 4;
     const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     const V spreadLo = S::ChannelSpread(false, false, true);
     const V spreadHi = S::ChannelSpread(false, true, true);
     for (; i + kN <= n; i += kN) {
         const V sv = S::Load(s + i);
-        const V a = Div255x16<S>(S::MulLo16(S::AlphaWords(sv), o16));
-        S::Store(d + i, Blend8<S>(sv, S::Load(d + i), S::Shuffle8(a, spreadLo), S::Shuffle8(a, spreadHi)));
+        if constexpr (kFactors) {
+            const V k = Factors255x16<S>(S::MulHiU16(S::AlphaWords(sv), ko));
+            S::Store(d + i, Blend8Factors<S>(sv, S::Load(d + i), S::Shuffle8(k, spreadLo), S::Shuffle8(k, spreadHi)));
+        } else {
+            const V a = Div255x16<S>(S::MulLo16(S::AlphaWords(sv), o16));
+            S::Store(d + i, Blend8<S>(sv, S::Load(d + i), S::Shuffle8(a, spreadLo), S::Shuffle8(a, spreadHi)));
+        }
     }
 }
 
+template <class S, Weight kW, bool kFactors>
+void VBlendTRCFormAt(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
+                     size_t& i)
+{
+    if constexpr (S::kHasByteShuffle && (kW == Weight::Mask || kW == Weight::MaskInverted ||
+                                         kW == Weight::MaskFlat || kW == Weight::ToneL12)) {
+        if (s != nullptr) VBlendTRCSpreadLoop<S, true, kW, kFactors>(d, s, t, m, o, alphaOnly, n, i);
+        else VBlendTRCSpreadLoop<S, false, kW, kFactors>(d, s, t, m, o, alphaOnly, n, i);
+    }
+    if constexpr (S::kHasByteShuffle && kW == Weight::SourceAlpha) {
+        if (s != nullptr && !alphaOnly) VBlendTRCAlphaSpreadLoop<S, kFactors>(d, s, o, n, i);
+    }
+    if (s != nullptr) VBlendTRCLoop<S, true, kW, kFactors>(d, s, t, m, o, alphaOnly, n, i);
+    else if constexpr (kW != Weight::SourceAlpha) VBlendTRCLoop<S, false, kW, kFactors>(d, s, t, m, o, alphaOnly, n, i);
+}
+
+// Opacities below 255 carry the weights as their factors (Factor255).
 template <class S, Weight kW>
 void VBlendTRCForm(uint32_t* d, const uint32_t* s, uint32_t t, const void* m, uint8_t o, bool alphaOnly, size_t n,
                    size_t& i)
 {
-    if constexpr (S::kHasByteShuffle && (kW == Weight::Mask || kW == Weight::MaskInverted ||
-                                         kW == Weight::MaskFlat || kW == Weight::ToneL12)) {
-        if (s != nullptr) VBlendTRCSpreadLoop<S, true, kW>(d, s, t, m, o, alphaOnly, n, i);
-        else VBlendTRCSpreadLoop<S, false, kW>(d, s, t, m, o, alphaOnly, n, i);
-    }
-    if constexpr (S::kHasByteShuffle && kW == Weight::SourceAlpha) {
-        if (s != nullptr && !alphaOnly) VBlendTRCAlphaSpreadLoop<S>(d, s, o, n, i);
-    }
-    if (s != nullptr) VBlendTRCLoop<S, true, kW>(d, s, t, m, o, alphaOnly, n, i);
-    else if constexpr (kW != Weight::SourceAlpha) VBlendTRCLoop<S, false, kW>(d, s, t, m, o, alphaOnly, n, i);
+    if (o != 255) VBlendTRCFormAt<S, kW, true>(d, s, t, m, o, alphaOnly, n, i);
+    else VBlendTRCFormAt<S, kW, false>(d, s, t, m, o, alphaOnly, n, i);
 }
 
 template <class S>
@@ -493,22 +663,22 @@ void VApplyAlphaL08Loop(uint8_t* p, const uint8_t* m, uint8_t o, bool twoLevel, 
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
-    const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     for (; i + kN <= n; i += kN) {
         const V pv = S::Load(p + i);
         V mv = S::Load(m + i);
         if constexpr (kMode == 0) {
             S::Store(p + i, S::AndNot(S::CmpEq8(mv, zero), pv));
+        } else if constexpr (kMode == 2) {
+            // o is below 255 here: weights and products through factors (Factor255).
+            if (twoLevel) mv = S::AndNot(S::CmpEq8(mv, zero), full);
+            const V klo = Factors255x16<S>(S::MulHiU16(S::UnpackLo8(mv, zero), ko));
+            const V khi = Factors255x16<S>(S::MulHiU16(S::UnpackHi8(mv, zero), ko));
+            S::Store(p + i, S::PackU16To8(S::MulHiU16(S::UnpackLo8(pv, zero), klo),
+                                          S::MulHiU16(S::UnpackHi8(pv, zero), khi)));
         } else {
-            V alo = S::UnpackLo8(mv, zero);
-            V ahi = S::UnpackHi8(mv, zero);
-            if constexpr (kMode == 2) {
-                if (twoLevel) mv = S::AndNot(S::CmpEq8(mv, zero), full);
-                alo = Div255x16<S>(S::MulLo16(S::UnpackLo8(mv, zero), o16));
-                ahi = Div255x16<S>(S::MulLo16(S::UnpackHi8(mv, zero), o16));
-            }
-            const V rlo = Div255x16<S>(S::MulLo16(S::UnpackLo8(pv, zero), alo));
-            const V rhi = Div255x16<S>(S::MulLo16(S::UnpackHi8(pv, zero), ahi));
+            const V rlo = Div255x16<S>(S::MulLo16(S::UnpackLo8(pv, zero), S::UnpackLo8(mv, zero)));
+            const V rhi = Div255x16<S>(S::MulLo16(S::UnpackHi8(pv, zero), S::UnpackHi8(mv, zero)));
             S::Store(p + i, S::PackU16To8(rlo, rhi));
         }
     }
@@ -524,13 +694,22 @@ void VApplyAlphaL08(uint8_t* p, const uint8_t* m, uint8_t o, bool twoLevel, size
     ScalarApplyAlphaL08(p + i, m + i, o, twoLevel, n - i);
 }
 
-// p = trunc(p * trunc(m * o / 255) / 255) on 16-bit values.
+// p = trunc(p * trunc(m * o / 255) / 255) on 16-bit values; below opacity 255 through factors
+// (Factor255, MulDiv255Wide) in 16-bit lanes.
 template <class S>
 void VApplyAlphaL12Loop(uint16_t* p, const uint8_t* m, uint8_t o, size_t n, size_t& i)
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes / 2;
     const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
+    if (o != 255) {
+        for (; i + kN <= n; i += kN) {
+            const V a = S::MulHiU16(S::LoadU8ToU16(m + i), ko);
+            S::Store(p + i, MulDiv255Wide<S>(S::Load(p + i), a, Factors255x16<S>(a)));
+        }
+        return;
+    }
     for (; i + kN <= n; i += kN) {
         const V a = Div255x16<S>(S::MulLo16(S::LoadU8ToU16(m + i), o16));
         V lo;

@@ -34,4 +34,16 @@ void Div65025LanesAvx2(const uint32_t* in, uint32_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Avx2::Store(out + i, Avx2::DivTrunc65025F(Avx2::Load(in + i)));
 }
 
+void FactorDivLanesAvx2(const uint16_t* in, uint16_t a, uint16_t* high, uint16_t* wide, size_t n)
+{
+    constexpr size_t kN = Avx2::kBytes / 2;
+    const auto av = Avx2::Set16(a);
+    const auto k = mathkit::detail::Factors255x16<Avx2>(av);
+    for (size_t i = 0; i + kN <= n; i += kN) {
+        const auto x = Avx2::Load(in + i);
+        Avx2::Store(high + i, Avx2::MulHiU16(x, k));
+        Avx2::Store(wide + i, mathkit::detail::MulDiv255Wide<Avx2>(x, av, k));
+    }
+}
+
 }  // namespace mktest

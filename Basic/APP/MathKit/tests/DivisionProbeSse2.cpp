@@ -34,4 +34,16 @@ void Div65025LanesSse2(const uint32_t* in, uint32_t* out, size_t n)
     for (size_t i = 0; i + kN <= n; i += kN) Sse2::Store(out + i, Sse2::DivTrunc65025F(Sse2::Load(in + i)));
 }
 
+void FactorDivLanesSse2(const uint16_t* in, uint16_t a, uint16_t* high, uint16_t* wide, size_t n)
+{
+    constexpr size_t kN = Sse2::kBytes / 2;
+    const auto av = Sse2::Set16(a);
+    const auto k = mathkit::detail::Factors255x16<Sse2>(av);
+    for (size_t i = 0; i + kN <= n; i += kN) {
+        const auto x = Sse2::Load(in + i);
+        Sse2::Store(high + i, Sse2::MulHiU16(x, k));
+        Sse2::Store(wide + i, mathkit::detail::MulDiv255Wide<Sse2>(x, av, k));
+    }
+}
+
 }  // namespace mktest

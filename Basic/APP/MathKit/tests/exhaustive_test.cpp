@@ -1,5 +1,6 @@
 // Whole-domain sweeps (label "exhaustive"): the division by 255 and 65025 in scalar and vector
-// form, the colour rescale's and Lighter's reciprocal divisions, the 8-bit blend over all (t, d, a),
+// form, the colour rescale's and Lighter's reciprocal divisions, the factor division of the
+// blends below full opacity, the 8-bit blend over all (t, d, a) and (t, m, d) at a few opacities,
 // PostApplyAlpha's double form against the integer division, the tone weights, and
 // Darker/Lighter over every value and mask value.
 #include <gtest/gtest.h>
@@ -86,6 +87,35 @@ TEST(MathKitExhaustive, ReciprocalDivisionBy65025)
     for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i] / 65025) << "AVX2 " << in[i];
 }
 
+// Below opacity 255 the rows divide by 255 through the factor 257 a + 1 of each weight a of
+// 0 ... 254: its multiply-high alone for 8-bit values, with one remainder step for every
+// 16-bit value.
+TEST(MathKitExhaustive, FactorDivisionOfEveryValueAndWeight)
+{
+    std::vector<uint16_t> in(65536);
+    std::iota(in.begin(), in.end(), 0);
+    std::vector<uint16_t> high(in.size());
+    std::vector<uint16_t> wide(in.size());
+    const bool avx2 = mathkit::detail::KernelPathSupported(KernelPath::Avx2);
+    for (uint16_t a = 0; a <= 254; ++a) {
+        auto check = [&](const char* isa) {
+            for (uint32_t x = 0; x < 65536; ++x) {
+                ASSERT_EQ(wide[x], x * a / 255) << isa << " " << x << " * " << a;
+                if (x < 256) {
+                    ASSERT_EQ(high[x], x * a / 255) << isa << " " << x << " * " << a;
+                }
+            }
+        };
+        FactorDivLanesSse2(in.data(), a, high.data(), wide.data(), in.size());
+        check("SSE2");
+        if (!avx2) continue;
+        std::fill(high.begin(), high.end(), 0);
+        std::fill(wide.begin(), wide.end(), 0);
+        FactorDivLanesAvx2(in.data(), a, high.data(), wide.data(), in.size());
+        check("AVX2");
+    }
+}
+
 // Every (t, a) pair is one row of 256 destination values d: d + trunc((t - d) * a / 255).
 TEST(MathKitExhaustive, EightBitBlendOfEveryTriple)
 {
@@ -114,6 +144,38 @@ TEST(MathKitExhaustive, EightBitBlendOfEveryTriple)
             }
         }
     });
+}
+
+// Every (t, m) pair is one row of 256 destination values d at opacities below 255, where the
+// weight trunc(m * o / 255) and the blend come from factors.
+TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
+{
+    const uint32_t rows = 256 * 256;
+    std::vector<uint8_t> target(rows * 256);
+    std::vector<uint8_t> mask(rows * 256);
+    std::vector<uint8_t> line(rows * 256);
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t d = 0; d < 256; ++d) {
+            target[r * 256 + d] = static_cast<uint8_t>(r >> 8);
+            mask[r * 256 + d] = static_cast<uint8_t>(r);
+            line[r * 256 + d] = static_cast<uint8_t>(d);
+        }
+    }
+    for (int o : {1, 128, 200, 254}) {
+        ForEachPath([&](KernelPath path) {
+            std::vector<uint8_t> dst = line;
+            AlphaBlendL08ToL08(target.data(), mask.data(), 256, rows, 0, 0, dst.data(), 256, rows, 0, 0,
+                               static_cast<uint8_t>(o), 1, false, 256, rows, true);
+            for (uint32_t r = 0; r < rows; ++r) {
+                const int t = static_cast<int>(r >> 8);
+                const int a = static_cast<int>(r & 0xFF) * o / 255;
+                for (int d = 0; d < 256; ++d) {
+                    ASSERT_EQ(dst[r * 256 + d], d + (t - d) * a / 255)
+                        << "t " << t << " m " << (r & 0xFF) << " o " << o << " d " << d << " " << PathName(path);
+                }
+            }
+        });
+    }
 }
 
 // The double-precision product equals the integer division for every mask and value, which
