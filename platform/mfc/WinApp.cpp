@@ -1,8 +1,12 @@
 #include "platform/mfc/WinApp.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/mfc/Exception.h"
@@ -76,6 +80,129 @@ HKEY OpenProfileKey(LPCSTR path)
                                 nullptr, &key, &disposition);
     }
     return status == ERROR_SUCCESS ? key : nullptr;
+}
+
+// What a profile read found under a section key: the value's type and bytes, or no value.
+struct StoredValue {
+    bool found = false;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+
+// Reads a value of an open key whole, whatever its size.
+bool QueryWhole(HKEY key, LPCSTR entry, StoredValue& value)
+{
+    // Most values fit the first buffer, so a read is one query; a longer one is read again with
+    // the size the query reported (which may change: another process may write it).
+    std::string& data = value.data;
+    data.resize(255);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        DWORD type = REG_NONE, got = static_cast<DWORD>(data.size());
+        LSTATUS status = RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
+        if (status == ERROR_MORE_DATA) {
+            data.resize(got);
+            continue;
+        }
+        if (status == ERROR_FILE_NOT_FOUND) {
+            value = StoredValue();
+            return true;
+        }
+        if (status != ERROR_SUCCESS)
+            return false;
+        data.resize(got);
+        value.found = true;
+        value.type = type;
+        return true;
+    }
+    return false;
+}
+
+// The profile's registry values as last read, for the calls that read one value each time (the
+// log reads its settings for every line). An answer is taken from here only while the registry's
+// stamp is the one it was read under: any process's write to the registry, or a switch of the
+// data root, changes the stamp and empties the cache, so a change made elsewhere is seen at the
+// next read as before. Each answer is also read anew after a few uses, which bounds what a
+// writer that could not keep the stamp would leave unseen.
+class ProfileReadCache {
+public:
+    static ProfileReadCache& Instance()
+    {
+        static ProfileReadCache* cache = [] {
+            auto* made = new ProfileReadCache;  // never destroyed: profiles are read from static destructors
+            pthread_atfork([] { Instance().mutex_.lock(); }, [] { Instance().mutex_.unlock(); },
+                           [] { Instance().mutex_.unlock(); });
+            return made;
+        }();
+        return *cache;
+    }
+
+    bool Find(const win32::RegistryStamp& stamp, const std::string& name, StoredValue& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!(stamp == stamp_)) {
+            entries_.clear();
+            stamp_ = stamp;
+            return false;
+        }
+        auto it = entries_.find(name);
+        if (it == entries_.end())
+            return false;
+        if (++it->second.uses >= kUsesBeforeReread) {
+            entries_.erase(it);
+            return false;
+        }
+        value = it->second.value;
+        return true;
+    }
+
+    void Store(const win32::RegistryStamp& stamp, const std::string& name, const StoredValue& value)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!(stamp == stamp_))
+            return;
+        if (entries_.size() >= kMaxEntries)
+            entries_.clear();
+        entries_[name] = Entry{value, 0};
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 1024;
+    static constexpr unsigned kUsesBeforeReread = 64;
+
+    struct Entry {
+        StoredValue value;
+        unsigned uses;
+    };
+
+    std::mutex mutex_;
+    win32::RegistryStamp stamp_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+// Reads (section key path, entry) of the profile into `value`; false when the key does not open
+// or the value cannot be read (the caller's default applies). The key is made when missing, as
+// every profile read does.
+bool ReadProfileValue(const std::string& path, LPCSTR entry, StoredValue& value)
+{
+    if (path.empty())
+        return false;
+    win32::RegistryStamp stamp;
+    const bool cacheable = win32::TakeRegistryStamp(stamp);
+    std::string name;
+    if (cacheable) {
+        name.reserve(path.size() + 1 + std::strlen(entry));
+        name.append(path).append(1, '\0').append(entry);
+        if (ProfileReadCache::Instance().Find(stamp, name, value))
+            return true;
+    }
+    HKEY key = OpenProfileKey(path.c_str());
+    if (!key)
+        return false;
+    const bool read = QueryWhole(key, entry, value);
+    RegCloseKey(key);
+    if (read && cacheable)
+        ProfileReadCache::Instance().Store(stamp, name, value);
+    return read;
 }
 
 }  // namespace
@@ -180,15 +307,13 @@ UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault)
     if (!lpszSection || !lpszEntry)
         return static_cast<UINT>(nDefault);
     if (m_pszRegistryKey) {
-        HKEY key = GetSectionKey(lpszSection);
-        if (!key)
+        StoredValue value;
+        if (!ReadProfileValue(SectionKeyPath(*this, lpszSection), lpszEntry, value) || !value.found ||
+            value.type != REG_DWORD || value.data.size() != sizeof(DWORD))
             return static_cast<UINT>(nDefault);
-        DWORD type = 0, value = 0, size = sizeof(value);
-        LSTATUS status = RegQueryValueEx(key, lpszEntry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-        if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value))
-            return value;
-        return static_cast<UINT>(nDefault);
+        DWORD number = 0;
+        std::memcpy(&number, value.data.data(), sizeof number);
+        return number;
     }
     return GetPrivateProfileInt(lpszSection, lpszEntry, nDefault, ProfileFileName());
 }
@@ -217,34 +342,12 @@ CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR l
     if (!lpszSection || !lpszEntry)
         return CString(lpszDefault);
     if (m_pszRegistryKey) {
-        HKEY key = GetSectionKey(lpszSection);
-        if (!key)
+        StoredValue value;
+        if (!ReadProfileValue(SectionKeyPath(*this, lpszSection), lpszEntry, value) || !value.found ||
+            (value.type != REG_SZ && value.type != REG_EXPAND_SZ))
             return CString(lpszDefault);
-        CString result(lpszDefault);
-        // Most texts fit the first buffer, so a read is one query; a longer one is read again
-        // with the size the query reported (which may change: another process may write it).
-        BYTE first[256];
-        std::vector<BYTE> larger;
-        BYTE* data = first;
-        DWORD room = sizeof(first) - 1;  // one byte more for a terminator the data may lack
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            DWORD type = 0, got = room;
-            LSTATUS status = RegQueryValueEx(key, lpszEntry, nullptr, &type, data, &got);
-            bool text = type == REG_SZ || type == REG_EXPAND_SZ;
-            if (status == ERROR_MORE_DATA && text) {
-                larger.assign(static_cast<size_t>(got) + 1, 0);
-                data = larger.data();
-                room = got;
-                continue;
-            }
-            if (status == ERROR_SUCCESS && text) {
-                const char* chars = reinterpret_cast<const char*>(data);
-                result = CString(chars, static_cast<int>(strnlen(chars, got)));
-            }
-            break;
-        }
-        RegCloseKey(key);
-        return result;
+        // The text ends at its first NUL, or with the data when it lacks one.
+        return CString(value.data.data(), static_cast<int>(strnlen(value.data.data(), value.data.size())));
     }
     CString file = ProfileFileName();
     std::vector<char> buffer(4096);

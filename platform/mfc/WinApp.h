@@ -8,6 +8,9 @@
 // Windows directory). m_pszAppName, m_pszRegistryKey and m_pszProfileName are C-heap strings
 // (strdup) owned by the object and freed with free(); code that swaps one must free the old
 // text and store a strdup'ed one. A null profile name means "<executable title>.INI".
+// Registry reads of the profile are answered from a per-process cache while the registry's
+// stamp (win32::TakeRegistryStamp) stays the same, so a value written by any process is still
+// seen at the next read.
 // Not thread-safe: use the profile from the thread that owns the application, as the class
 // library's programs do.
 #pragma once

@@ -177,6 +177,20 @@ void KeysDeleted(RegistryConnection& c)
     win32::detail::ForgetPaths(c);
 }
 
+// Counts one write in the registry's stamp (win32::TakeRegistryStamp): begun when made, ended
+// when it goes. Make it before the write's transaction, so that it ends after the commit (or the
+// roll-back) is through.
+class CountedWrite {
+public:
+    explicit CountedWrite(RegistryConnection& c) : c_(c) { c_.writesBegun.Add(1); }
+    ~CountedWrite() { c_.writesEnded.Add(1); }
+    CountedWrite(const CountedWrite&) = delete;
+    CountedWrite& operator=(const CountedWrite&) = delete;
+
+private:
+    RegistryConnection& c_;
+};
+
 LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
 {
     uint32_t handle = state.keys.Add(std::make_shared<OpenKey>(OpenKey{state.rootGeneration, id, Grant(desired)}));
@@ -338,6 +352,7 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD opt
         if (found < parts.size()) {
             if (!(start.access & KEY_CREATE_SUB_KEY))
                 return ERROR_ACCESS_DENIED;
+            CountedWrite counted(c);
             SqliteTransaction transaction(c.db);
             // Walk again under the write lock: another process may have created some of it.
             id = start.id;
@@ -416,6 +431,7 @@ LSTATUS RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE*
     if (LONG rc = FoldValueName(valueName, fold); rc != ERROR_SUCCESS)
         return rc;
     return WithKey(key, KEY_SET_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
+        CountedWrite counted(c);
         SqliteReset reset(c.setValue);
         c.setValue.Bind(1, ref.id).Bind(2, std::string_view(valueName ? valueName : ""));
         c.setValue.Bind(3, std::string_view(fold)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
@@ -454,6 +470,7 @@ LSTATUS RegDeleteValue(HKEY key, LPCSTR valueName)
         return rc;
     return WithKey(key, KEY_SET_VALUE, [&](RegistryConnection& c, const KeyRef& ref) -> LONG {
         {
+            CountedWrite counted(c);
             SqliteReset reset(c.deleteValue);
             c.deleteValue.Bind(1, ref.id).Bind(2, std::string_view(fold));
             c.deleteValue.Step();
@@ -470,6 +487,7 @@ LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
     if (LONG rc = SplitPath(subKey, parts); rc != ERROR_SUCCESS)
         return rc;
     return WithKey(key, 0, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
+        CountedWrite counted(c);
         SqliteTransaction transaction(c.db);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
@@ -509,6 +527,7 @@ LSTATUS RegDeleteTree(HKEY key, LPCSTR subKey)
     bool keepTop = !subKey || !*subKey;
     constexpr DWORD kTreeRights = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
     return WithKey(key, kTreeRights, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
+        CountedWrite counted(c);
         SqliteTransaction transaction(c.db);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
@@ -726,6 +745,26 @@ std::string RegistryErrorText()
 std::string RegistryFile()
 {
     return (DataRoot() / "registry.sqlite").string();
+}
+
+bool TakeRegistryStamp(RegistryStamp& stamp)
+{
+    bool taken = false;
+    Run([&](RegistryState& state, RegistryConnection& c) -> LONG {
+        if (!c.writesBegun.Available() || !c.writesEnded.Available())
+            return ERROR_SUCCESS;
+        // Ended first: writes ended never outnumber writes begun, so equal counts read in this
+        // order mean that no write was in progress when the first was read and none began before
+        // the second.
+        const uint64_t ended = c.writesEnded.Load();
+        if (c.writesBegun.Load() != ended)
+            return ERROR_SUCCESS;
+        stamp.root = state.rootGeneration;
+        stamp.writes = ended;
+        taken = true;
+        return ERROR_SUCCESS;
+    });
+    return taken;
 }
 
 }  // namespace win32

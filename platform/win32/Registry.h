@@ -36,6 +36,7 @@
 // the debug output (DebugOutput.h) that says so.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32/WinTypes.h"
@@ -168,5 +169,20 @@ std::string RegistryErrorText();
 
 // The file that holds the registry of the current data root.
 std::string RegistryFile();
+
+// A stamp of the registry's whole content, for caches of what was read through the calls above.
+// Every write by any process of the data root changes it (a write counts as begun before its
+// transaction and as ended after its commit), and a switch of the data root does too. So what a
+// caller read after taking a stamp stays what the registry holds for as long as a later
+// TakeRegistryStamp gives an equal stamp. False, and nothing may be cached, while a write is in
+// progress (or its process died in one), and where the stamp cannot be kept (the counters of
+// the data root's run/ folder cannot be made, or the database cannot be opened). Taking one
+// costs the registry's lock and two loads from shared memory; it never touches the database.
+struct RegistryStamp {
+    uint64_t root = 0;
+    uint64_t writes = 0;
+    bool operator==(const RegistryStamp&) const = default;
+};
+bool TakeRegistryStamp(RegistryStamp& stamp);
 
 }  // namespace win32

@@ -1,15 +1,18 @@
 // The log's hot path against yardsticks in the same run:
 //   Filtered        a line at the default Level 0 (nothing written), vs two point reads of the
 //                   same two values with prepared statements on the registry database (the log
-//                   reads its two settings for every line, so a program that keeps them in the
-//                   registry pays at least that);
+//                   needs its two settings for every line and must see another program's change
+//                   of them at once; it answers from its profile cache while the registry's stamp
+//                   is unchanged, which a program that reads the registry for each line cannot);
 //   Written         a 60-byte file line, vs POSIX open + append write + close of the same bytes
 //                   to a file in the same folder of the C drive (the same path walk), plus the two
-//                   point reads. The log closes its file after every line, since other programs
-//                   read, move and write it, so open and close are part of any fair comparison;
+//                   point reads (argument 1). The log closes its file after every line, since
+//                   other programs read, move and write it, so open and close are part of any fair
+//                   comparison; argument 0 is the bare open + write + close, without the settings;
 //   FloorSyscalls   the system calls a line cannot do without beyond the yardstick's, bare: the
 //                   look at the length (roll-over), and the share-mode record of the open (one
-//                   lock taken and one looked at, released at the close), plus the yardstick.
+//                   lock taken and one looked at, released at the close), plus the yardstick
+//                   (argument 1 with the point reads, 0 without).
 // Other programs of the data root see every line as it is written, so no yardstick may buffer.
 #include <benchmark/benchmark.h>
 
@@ -133,11 +136,13 @@ void BM_YardstickAppendPlusReads(benchmark::State& state)
     BenchHome home;
     BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
     PointReads reads;
+    const bool withReads = state.range(0) != 0;
     const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
     std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
     const std::string path = (win32::DataRoot() / "drives/c/TEMP/APPEND.TSC").string();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(reads.Run());
+        if (withReads)
+            benchmark::DoNotOptimize(reads.Run());
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
         ::close(fd);
@@ -155,13 +160,15 @@ void BM_FloorSyscalls(benchmark::State& state)
     BenchHome home;
     BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
     PointReads reads;
+    const bool withReads = state.range(0) != 0;
     const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
     std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
     const std::string path = (win32::DataRoot() / "drives/c/TEMP/FLOOR.TSC").string();
     const std::string table = (win32::DataRoot() / "floor-table").string();
     const int tableFd = ::open(table.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(reads.Run());
+        if (withReads)
+            benchmark::DoNotOptimize(reads.Run());
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         struct stat st;
         benchmark::DoNotOptimize(::fstat(fd, &st));
@@ -193,7 +200,7 @@ void BM_FloorSyscalls(benchmark::State& state)
 BENCHMARK(BM_FilteredLine);
 BENCHMARK(BM_YardstickTwoPointReads);
 BENCHMARK(BM_WrittenLine);
-BENCHMARK(BM_YardstickAppendPlusReads);
-BENCHMARK(BM_FloorSyscalls);
+BENCHMARK(BM_YardstickAppendPlusReads)->Arg(1)->Arg(0);
+BENCHMARK(BM_FloorSyscalls)->Arg(1)->Arg(0);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/TestHome.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/Profile.h"
@@ -101,6 +102,58 @@ TEST_F(CWinAppTest, ReadingASectionLeavesItsKeyAndSeesItDeleted)
     RegCloseKey(key);
     ASSERT_TRUE(app.WriteProfileString("Fresh", "K", "again"));
     EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "again");
+}
+
+// A value read again and again is still read anew whenever anything wrote to the registry:
+// another process, this one past the profile, a deletion, or a switch to another data root.
+TEST_F(CWinAppTest, ARepeatedReadSeesEveryChangeMadeMeanwhile)
+{
+    CWinApp app("Settings", &module_);
+    app.SetRegistryKey("TarvoTrv");
+    const char* section = "Software\\TarvoTrv\\Settings\\Often";
+    ASSERT_TRUE(app.WriteProfileString("Often", "K", "first"));
+    ASSERT_TRUE(app.WriteProfileInt("Often", "N", 5));
+    auto readMany = [&app](const char* expected, UINT number) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_STREQ(app.GetProfileString("Often", "K", "d"), expected);
+            EXPECT_EQ(app.GetProfileInt("Often", "N", 7), number);
+        }
+    };
+    readMany("first", 5);
+
+    auto setText = [section](const char* text) {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return false;
+        LSTATUS rc = RegSetValueEx(key, "K", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                   static_cast<DWORD>(std::strlen(text) + 1));
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS;
+    };
+    pid_t child = fork();
+    if (child == 0)
+        _exit(setText("from another process") ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    readMany("from another process", 5);
+
+    ASSERT_TRUE(setText("past the profile"));
+    readMany("past the profile", 5);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValue(key, "N"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    readMany("past the profile", 7);
+
+    {
+        testing_support::TestHome other;
+        readMany("d", 7);
+        ASSERT_TRUE(app.WriteProfileString("Often", "K", "elsewhere"));
+        readMany("elsewhere", 7);
+    }
+    readMany("past the profile", 7);
 }
 
 TEST_F(CWinAppTest, WithoutARegistryKeyTheProfileIsTheIniFile)

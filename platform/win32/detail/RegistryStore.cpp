@@ -201,7 +201,9 @@ RegistryConnection::RegistryConnection(const std::filesystem::path& file)
                          "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data")),
       deleteValue(db.Cached("DELETE FROM vals WHERE key = ?1 AND fold = ?2")),
       readDeletions(db.Cached("SELECT count FROM deletions WHERE id = 1")),
-      deletions(file.parent_path() / "run" / "registry.keys")
+      deletions(file.parent_path() / "run" / "registry.keys"),
+      writesBegun(file.parent_path() / "run" / "registry.writing"),
+      writesEnded(file.parent_path() / "run" / "registry.written")
 {
 }
 

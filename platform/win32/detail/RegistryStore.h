@@ -15,7 +15,13 @@
 // after its commit; the cache is kept only while that counter holds the value it had before the
 // lookups that filled it. The database keeps its own count of deletions too, read by every lookup
 // that misses and by every 32nd one that hits: should a process die between its commit and the
-// bump, that count moves and the cache is emptied. Values are never cached.
+// bump, that count moves and the cache is emptied. Values are never cached here.
+//
+// Every write also counts itself in two more shared counters (run/registry.writing before its
+// transaction begins, run/registry.written after it ended): while the two are equal no write is
+// in progress, and their value changes with every write of any process. Callers above the
+// registry use it as the stamp of what they read (see win32::TakeRegistryStamp). A process that
+// dies inside a write leaves them unequal, which only turns that use off.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +65,8 @@ struct RegistryConnection {
     SqliteStatement& readDeletions; // -> the database's count of deletions
 
     SharedCounter deletions;        // keys deleted in the data root (run/registry.keys)
+    SharedCounter writesBegun;      // writes begun in the data root (run/registry.writing)
+    SharedCounter writesEnded;      // writes ended, committed or not (run/registry.written)
     std::unordered_map<std::string, int64_t> paths;  // start id and folded path -> key id
     uint64_t pathsStamp = 0;        // the shared counter the cache was filled under
     int64_t storedDeletions = -1;   // the database's count as last read

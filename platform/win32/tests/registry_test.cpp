@@ -475,6 +475,92 @@ TEST(Registry, ADeletionWhoseProcessDiedUntoldIsSeenWithinAFewOpens)
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &still), ERROR_FILE_NOT_FOUND);
 }
 
+// The stamp that caches above the registry go by: every kind of write changes it, whether this
+// process or another one makes it; reads and opens of existing keys do not.
+TEST(Registry, TheStampChangesWithEveryWriteOfAnyProcessAndOnlyThen)
+{
+    const char* path = "Software\\TarvoTrv\\Stamped";
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, "v", "one"), ERROR_SUCCESS);
+    win32::RegistryStamp before;
+    ASSERT_TRUE(win32::TakeRegistryStamp(before));
+    {
+        Key again;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &again), ERROR_SUCCESS);
+        EXPECT_EQ(GetString(again, "v"), "one");
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, path, &again), ERROR_SUCCESS);  // exists: no write
+    }
+    win32::RegistryStamp now;
+    ASSERT_TRUE(win32::TakeRegistryStamp(now));
+    EXPECT_EQ(now, before);
+
+    struct Write {
+        const char* what;
+        bool inChild;
+        LONG (*run)(HKEY key);
+    };
+    const Write writes[] = {
+        {"set a value", false, [](HKEY k) { return SetString(k, "v", "two"); }},
+        {"set a value in another process", true, [](HKEY k) { return SetString(k, "v", "three"); }},
+        {"delete a value", false, [](HKEY k) { return RegDeleteValue(k, "v"); }},
+        {"create a key", false,
+         [](HKEY k) {
+             HKEY made = nullptr;
+             LONG rc = RegCreateKey(k, "Sub", &made);
+             RegCloseKey(made);
+             return rc;
+         }},
+        {"delete a key in another process", true, [](HKEY k) { return RegDeleteKey(k, "Sub"); }},
+        {"delete a tree", false, [](HKEY k) { return RegDeleteTree(k, nullptr); }},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.what);
+        ASSERT_TRUE(win32::TakeRegistryStamp(before));
+        if (write.inChild) {
+            const HKEY open = key;
+            pid_t child = Fork([&] { return write.run(open) == ERROR_SUCCESS ? 0 : 1; });
+            ASSERT_EQ(Wait(child), 0);
+        } else {
+            ASSERT_EQ(write.run(key), ERROR_SUCCESS);
+        }
+        ASSERT_TRUE(win32::TakeRegistryStamp(now));
+        EXPECT_FALSE(now == before);
+    }
+
+    // Another data root has a stamp of its own, never equal to this one's.
+    ASSERT_TRUE(win32::TakeRegistryStamp(before));
+    {
+        testing_support::TestHome inner;
+        ASSERT_TRUE(win32::TakeRegistryStamp(now));
+        EXPECT_FALSE(now == before);
+    }
+}
+
+// A process that died inside a write leaves the write begun and never ended: no stamp is given
+// from then on, so nothing above the registry caches what it reads.
+TEST(Registry, AWriteLeftUnfinishedByADeadProcessGivesNoStamp)
+{
+    testing_support::TestHome root;
+    Key key;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Died", &key), ERROR_SUCCESS);
+    win32::RegistryStamp stamp;
+    ASSERT_TRUE(win32::TakeRegistryStamp(stamp));
+    {
+        std::fstream begun(root.Root() / "run" / "registry.writing", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(begun.is_open());
+        uint64_t count = 0;
+        begun.read(reinterpret_cast<char*>(&count), sizeof count);
+        ++count;
+        begun.seekp(0);
+        begun.write(reinterpret_cast<const char*>(&count), sizeof count);
+    }
+    EXPECT_FALSE(win32::TakeRegistryStamp(stamp));
+    ASSERT_EQ(SetString(key, "v", "still written"), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(key, "v"), "still written");
+    EXPECT_FALSE(win32::TakeRegistryStamp(stamp));
+}
+
 TEST(Registry, EightProcessesWritingAtOnceLoseNoValue)
 {
     constexpr int kProcesses = 8;
