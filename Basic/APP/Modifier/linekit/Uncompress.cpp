@@ -35,10 +35,11 @@ size_t UnitsAtLeast(size_t pixels)
     return size_t(RunsUnits<T>(pixels));
 }
 
-// The bytes of the longest segment the short-segment loop writes whole: a run of the mean
-// length of a design's stretches fits at every width.
+// The bytes of the longest segment the short-segment loop writes whole. Wider takes more of a
+// design's runs (mean 32 pixels) off the long path, but costs the shortest segments, which store
+// them all: 64 bytes is the better balance at 8 and 32 bits, 32 at 16 bits.
 template <class T>
-constexpr size_t kShortBytes = sizeof(T) == 1 ? 64 : 128;
+constexpr size_t kShortBytes = sizeof(T) == 2 ? 32 : 64;
 
 #if LINEKIT_SSE2
 // Short segments with 16-byte vectors, without a branch on their kind: the run's value broadcast
