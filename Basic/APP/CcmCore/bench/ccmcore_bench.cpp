@@ -4,12 +4,27 @@
 //   spectrum to XYZ                vs a bare 16 x 3 multiply-add over the same arrays
 // and, for the record only, the first use of a pair and createColorSpace against two bare
 // cmsCreateTransform calls. The sRGB profile is lcms2's own, written to a temporary file.
+//
+// The lcms2 yardsticks are unoptimised transforms (cmsFLAGS_NOOPTIMIZE), the ones the module
+// builds: it may not precalculate. The one-pixel yardstick is the same call the module makes,
+// so its ratio shows what the module adds to that call. The second yardstick,
+// DeviceToXYZOverWholeArray and XYZToDeviceOverWholeArray, times the module's per-pixel calls and
+// one whole-array lcms2 transform of the same 4096 pixels (plus the same 3x3 products and
+// encodings) in each iteration, interleaved so that load on the machine meets both alike; its
+// counter per_pixel_overhead is the per-pixel time over the whole-array time per pixel, minus 1:
+// what calling per pixel costs (lcms2's own per-call work, the adapter, the error check). The
+// same iteration times the bare one-pixel calls too, which splits it: lcms2_call_overhead is
+// lcms2's own share (bare one-pixel calls over the whole array), module_over_bare_call the
+// module's (its calls over the bare one-pixel ones).
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Basic/APP/CcmCore/CcmCore.h"
 #include "Basic/APP/CcmCore/detail/Bradford.h"
@@ -130,6 +145,117 @@ void BM_BarePixelFromXYZ(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BarePixelFromXYZ);
+
+constexpr int kArrayPixels = 4096;
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_DeviceToXYZOverWholeArray(benchmark::State& state)
+{
+    IColorSpaceICC* space = ICCFactory::getInstance().createColorSpace(SrgbPath().c_str(), D65());
+    BareTransforms bare;
+    std::vector<unsigned char> rgb(3 * kArrayPixels);
+    for (int p = 0; p < kArrayPixels; ++p) {
+        rgb[3 * p] = (unsigned char)(p);
+        rgb[3 * p + 1] = (unsigned char)(85 + 3 * p);
+        rgb[3 * p + 2] = (unsigned char)(170 + 7 * p);
+    }
+    std::vector<cmsUInt16Number> words(3 * kArrayPixels);
+    std::unique_ptr<double[][3]> xyz(new double[kArrayPixels][3]);
+    double perPixel = 0, wholeArray = 0, barePixel = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int p = 0; p < kArrayPixels; ++p)
+            space->deviceToXYZ(&rgb[3 * p], xyz[p]);
+        benchmark::ClobberMemory();
+        const double t1 = ThreadSeconds();
+        cmsDoTransform(bare.toXYZ, rgb.data(), words.data(), kArrayPixels);
+        for (int p = 0; p < kArrayPixels; ++p) {
+            double v[3] = {words[3 * p] / 32768.0, words[3 * p + 1] / 32768.0, words[3 * p + 2] / 32768.0};
+            ccm::detail::Multiply3x3(bare.matrix, v, xyz[p]);
+        }
+        benchmark::ClobberMemory();
+        const double t2 = ThreadSeconds();
+        for (int p = 0; p < kArrayPixels; ++p) {
+            cmsDoTransform(bare.toXYZ, &rgb[3 * p], &words[3 * p], 1);
+            double v[3] = {words[3 * p] / 32768.0, words[3 * p + 1] / 32768.0, words[3 * p + 2] / 32768.0};
+            ccm::detail::Multiply3x3(bare.matrix, v, xyz[p]);
+        }
+        benchmark::ClobberMemory();
+        const double t3 = ThreadSeconds();
+        perPixel += t1 - t0;
+        wholeArray += t2 - t1;
+        barePixel += t3 - t2;
+    }
+    if (wholeArray > 0 && barePixel > 0) {
+        state.counters["per_pixel_overhead"] = perPixel / wholeArray - 1;
+        state.counters["lcms2_call_overhead"] = barePixel / wholeArray - 1;
+        state.counters["module_over_bare_call"] = perPixel / barePixel - 1;
+    }
+    state.counters["ns_per_pixel_call"] = 1e9 * perPixel / (double(state.iterations()) * kArrayPixels);
+    state.counters["ns_whole_array"] = 1e9 * wholeArray / (double(state.iterations()) * kArrayPixels);
+    ICCFactory::getInstance().destroyColorSpace(space);
+}
+BENCHMARK(BM_DeviceToXYZOverWholeArray);
+
+void BM_XYZToDeviceOverWholeArray(benchmark::State& state)
+{
+    IColorSpaceICC* space = ICCFactory::getInstance().createColorSpace(SrgbPath().c_str(), D65());
+    BareTransforms bare;
+    std::unique_ptr<double[][3]> xyz(new double[kArrayPixels][3]);
+    for (int p = 0; p < kArrayPixels; ++p) {
+        xyz[p][0] = 0.1 + 0.8 * (p % 97) / 97.0;
+        xyz[p][1] = 0.3;
+        xyz[p][2] = 0.4;
+    }
+    std::vector<cmsUInt16Number> words(3 * kArrayPixels);
+    std::vector<unsigned char> rgb(3 * kArrayPixels);
+    double perPixel = 0, wholeArray = 0, barePixel = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        for (int p = 0; p < kArrayPixels; ++p)
+            space->xyzToDevice(xyz[p], &rgb[3 * p]);
+        benchmark::ClobberMemory();
+        const double t1 = ThreadSeconds();
+        for (int p = 0; p < kArrayPixels; ++p) {
+            double v[3];
+            ccm::detail::Multiply3x3(bare.matrix, xyz[p], v);
+            words[3 * p] = cmsUInt16Number(v[0] * 32768);
+            words[3 * p + 1] = cmsUInt16Number(v[1] * 32768);
+            words[3 * p + 2] = cmsUInt16Number(v[2] * 32768);
+        }
+        cmsDoTransform(bare.fromXYZ, words.data(), rgb.data(), kArrayPixels);
+        benchmark::ClobberMemory();
+        const double t2 = ThreadSeconds();
+        for (int p = 0; p < kArrayPixels; ++p) {
+            double v[3];
+            ccm::detail::Multiply3x3(bare.matrix, xyz[p], v);
+            words[3 * p] = cmsUInt16Number(v[0] * 32768);
+            words[3 * p + 1] = cmsUInt16Number(v[1] * 32768);
+            words[3 * p + 2] = cmsUInt16Number(v[2] * 32768);
+            cmsDoTransform(bare.fromXYZ, &words[3 * p], &rgb[3 * p], 1);
+        }
+        benchmark::ClobberMemory();
+        const double t3 = ThreadSeconds();
+        perPixel += t1 - t0;
+        wholeArray += t2 - t1;
+        barePixel += t3 - t2;
+    }
+    if (wholeArray > 0 && barePixel > 0) {
+        state.counters["per_pixel_overhead"] = perPixel / wholeArray - 1;
+        state.counters["lcms2_call_overhead"] = barePixel / wholeArray - 1;
+        state.counters["module_over_bare_call"] = perPixel / barePixel - 1;
+    }
+    state.counters["ns_per_pixel_call"] = 1e9 * perPixel / (double(state.iterations()) * kArrayPixels);
+    state.counters["ns_whole_array"] = 1e9 * wholeArray / (double(state.iterations()) * kArrayPixels);
+    ICCFactory::getInstance().destroyColorSpace(space);
+}
+BENCHMARK(BM_XYZToDeviceOverWholeArray);
 
 void BM_LabFromXYZ(benchmark::State& state)
 {

@@ -1,14 +1,21 @@
 // Expanding compressed lines: the decoder of every row read. One segment a step: a run is one
 // wide fill, a literal group one block copy. Where the destination (and, on the bounded path,
 // the line) has room behind the segment, whole 16-byte stores run past its end into space that
-// the next segments overwrite, which spares the short segments the exact-length tail.
+// the next segments overwrite, which spares the short segments the exact-length tail. Short
+// segments take a loop of their own that writes each with a fixed number of whole vectors; it
+// comes in a 16-byte form and a 32-byte one, the widest the processor runs chosen at load.
 #include <algorithm>
+#include <atomic>
 #include <type_traits>
 
 #include "Basic/APP/Modifier/linekit/detail/Codec.h"
 #include "Basic/APP/Modifier/linekit/detail/Support.h"
 #include "Basic/APP/Modifier/linekit/detail/Units.h"
 #include "Basic/APP/Modifier/linekit/detail/Walk.h"
+
+#if LINEKIT_SSE2
+#include <immintrin.h>
+#endif
 
 namespace linekit::detail {
 
@@ -21,122 +28,135 @@ struct DecodeEnd {
 };
 
 // Units that a valid line still holds from a segment start on, when `pixels` pixels remain to
-// be read from there: every M pixels take at least one run of 2 units. This lets the trusted
-// path read whole vectors ahead without knowing the used length.
+// be read from there: every M pixels take at least one run of 2 units.
 template <class T>
 size_t UnitsAtLeast(size_t pixels)
 {
     return size_t(RunsUnits<T>(pixels));
 }
 
-// Segments of up to kShortPixels pixels are written whole, as many vectors as that takes.
-constexpr size_t kShortPixels = 16;
-
-// A short segment written without a branch on its kind: the run's value broadcast and the
-// literal's pixels loaded whole, one of the two chosen by the header's top bit. Needs
-// 1 + kShortPixels readable units at the segment and kShortPixels writable pixels at d.
+// The bytes of the longest segment the short-segment loop writes whole. Wider takes more of a
+// design's runs (mean 32 pixels) off the long path, but costs the shortest segments, which store
+// them all: 64 bytes is the better balance at 8 and 32 bits, 32 at 16 bits.
 template <class T>
-inline void ShortSegment(const T* segment, T* d)
-{
+constexpr size_t kShortBytes = sizeof(T) == 2 ? 32 : 64;
+
 #if LINEKIT_SSE2
-    using Signed = std::make_signed_t<T>;
-    const T literalMask = T(Signed(segment[0]) >> (sizeof(T) * 8 - 1));
-    const __m128i mask = Broadcast(literalMask);
-    const __m128i run = _mm_andnot_si128(mask, Broadcast(segment[1]));
-    for (size_t v = 0; v < kShortPixels * sizeof(T) / 16; ++v) {
-        const __m128i literal = Load16(segment + 1 + v * Units<T>::kLanes);
-        Store16(d + v * Units<T>::kLanes, _mm_or_si128(_mm_and_si128(mask, literal), run));
+// Short segments with 16-byte vectors, without a branch on their kind: the run's value broadcast
+// and the literal's pixels loaded whole, one of the two chosen by the header's top bit. Reads
+// 1 + kPixels units at the segment.
+struct Sse2Short {
+    template <class T>
+    static constexpr size_t kPixels = kShortBytes<T> / sizeof(T);
+    template <class T>
+    static constexpr bool kReadsAhead = true;
+
+    template <class T>
+    [[gnu::always_inline]] static inline void Write(const T* segment, T* d)
+    {
+        using Signed = std::make_signed_t<T>;
+        const T literalMask = T(Signed(segment[0]) >> (sizeof(T) * 8 - 1));
+        const __m128i mask = Broadcast(literalMask);
+        const __m128i run = _mm_andnot_si128(mask, Broadcast(segment[1]));
+        for (size_t v = 0; v < kShortBytes<T> / 16; ++v) {
+            const __m128i literal = Load16(segment + 1 + v * Units<T>::kLanes);
+            Store16(d + v * Units<T>::kLanes, _mm_or_si128(_mm_and_si128(mask, literal), run));
+        }
     }
-#else
-    const size_t k = HeaderCount(segment[0]);
-    if (IsLiteral(segment[0]))
-        CopyUnits(d, segment + 1, k);
+};
+
+#define LINEKIT_AVX2 __attribute__((target("avx2")))
+
+template <class T>
+LINEKIT_AVX2 inline __m256i Broadcast32(T v)
+{
+    if constexpr (sizeof(T) == 1)
+        return _mm256_set1_epi8(char(v));
+    else if constexpr (sizeof(T) == 2)
+        return _mm256_set1_epi16(short(v));
     else
-        FillUnits(d, segment[1], k);
-#endif
+        return _mm256_set1_epi32(int(v));
 }
 
-// Writes `count` pixels, starting at index `skip` of the segment at unit i, to d. Bounded: reads
-// only p[0, used) and stops at the first broken segment. Trusted: the line is valid.
+// Short segments with 32-byte vectors. At 8 bits as Sse2Short; at 16 and 32 bits a literal's
+// pixels come through masked loads that read the group's own units only (at 16 bits rounded up
+// to whole 4 bytes: one unit past an odd group, where the loop has a pixel, so a segment, left),
+// and a run reads none, so that the trusted path needs no proof of units ahead.
+struct Avx2Short {
+    template <class T>
+    static constexpr size_t kPixels = kShortBytes<T> / sizeof(T);
+    template <class T>
+    static constexpr bool kReadsAhead = sizeof(T) == 1;
+
+    template <class T>
+    [[gnu::always_inline]] LINEKIT_AVX2 static inline void Write(const T* segment, T* d)
+    {
+        const T h = segment[0];
+        const __m256i run = Broadcast32(segment[1]);
+        auto* out = reinterpret_cast<unsigned char*>(d);
+        if constexpr (sizeof(T) == 1) {
+            const __m256i mask = Broadcast32(T(int8_t(h) >> 7));
+            const __m256i runPart = _mm256_andnot_si256(mask, run);
+            auto* in = reinterpret_cast<const unsigned char*>(segment + 1);
+            for (size_t v = 0; v < kShortBytes<T> / 32; ++v) {
+                const __m256i literal = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * v));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v),
+                                    _mm256_or_si256(_mm256_and_si256(mask, literal), runPart));
+            }
+        } else {
+            // The literal's 4-byte words, none for a run; the run's value only for a run.
+            const int literal = -int(h >> (sizeof(T) * 8 - 1));
+            const int words = int((HeaderCount(h) * sizeof(T) + 3) / 4) & literal;
+            const __m256i runPart = _mm256_andnot_si256(_mm256_set1_epi32(literal), run);
+            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const int* in = reinterpret_cast<const int*>(segment + 1);
+            for (size_t v = 0; v < kShortBytes<T> / 32; ++v) {
+                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(words - int(8 * v)), lanes);
+                const __m256i pixels = _mm256_maskload_epi32(in + 8 * v, mask);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), _mm256_or_si256(pixels, runPart));
+            }
+        }
+    }
+};
+#endif
+
+namespace sse2 {
+#if LINEKIT_SSE2
+using ShortKernel = Sse2Short;
+#endif
+#define LINEKIT_DECODE_TARGET
+#include "Basic/APP/Modifier/linekit/detail/DecodeSegments.inl"
+#undef LINEKIT_DECODE_TARGET
+}  // namespace sse2
+
+#if LINEKIT_SSE2
+namespace avx2 {
+using ShortKernel = Avx2Short;
+#define LINEKIT_DECODE_TARGET LINEKIT_AVX2
+#include "Basic/APP/Modifier/linekit/detail/DecodeSegments.inl"
+#undef LINEKIT_DECODE_TARGET
+}  // namespace avx2
+
+bool Avx2Supported()
+{
+    // Also runs from load-time constructors, before the compiler's own CPU detection has run.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+// The decoder in use: the widest the processor runs, chosen when the library is loaded (the
+// 16-byte one until then).
+std::atomic<bool> g_wideDecode{Avx2Supported()};
+#endif
+
 template <class T, bool kBounded>
 DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d, size_t count)
 {
-    constexpr size_t L = Units<T>::kLanes;
-    DecodeEnd end;
-    T* const dEnd = d + count;
-    uint64_t avail = 0;
-    size_t take = 0;
 #if LINEKIT_SSE2
-    // Where short segments may take the vector path: kShortPixels of room at d, and
-    // 1 + kShortPixels readable units at the segment (bounded: inside the used units; trusted:
-    // what a valid line must still hold for the pixels left, at least 2 units for every M).
-    constexpr size_t S = kShortPixels;
-    constexpr uint64_t kTrustedRoom = (((S + 2) / 2) - 1) * uint64_t(LineFormat<T>::kMaxCount) + 1;
-    const size_t lastFastUnit = kBounded ? (used > S ? used - S - 1 : 0) : SIZE_MAX;
-    const bool anyFastUnit = kBounded ? used > S : true;
-    const uint64_t needRoom = kBounded ? S : std::max<uint64_t>(S, kTrustedRoom);
-    T* const lastFastPixel = count >= needRoom ? dEnd - needRoom : nullptr;
+    if (g_wideDecode.load(std::memory_order_relaxed))
+        return avx2::DecodeSegments<T, kBounded>(p, used, i, skip, d, count);
 #endif
-    while (d < dEnd) {
-#if LINEKIT_SSE2
-        // Short segments (the bulk of busy lines) one vector each, without a branch on their kind.
-        if (skip == 0 && anyFastUnit && lastFastPixel != nullptr) {
-            while (i <= lastFastUnit && d <= lastFastPixel) {
-                const T h = p[i];
-                const size_t k = HeaderCount(h);
-                if (k - 1 >= S)
-                    break;
-                ShortSegment(p + i, d);
-                d += k;
-                // 2 units for a run, k + 1 for a literal group.
-                const size_t literal = size_t(0) - size_t(h >> (sizeof(T) * 8 - 1));
-                i += 2 + ((k - 1) & literal);
-            }
-            if (d >= dEnd)
-                break;
-        }
-#endif
-        const size_t room = size_t(dEnd - d);
-        if constexpr (kBounded) {
-            if (i >= used) {
-                end.fault = LineFault::TooFewPixels;
-                break;
-            }
-        }
-        const T h = p[i];
-        const uint64_t k = HeaderCount(h);
-        if constexpr (kBounded) {
-            // One test for both faults a segment can have: no pixels, or units past the end.
-            const uint64_t size = IsLiteral(h) ? k + 1 : 2;
-            if ((k == 0) | (size > used - i)) {
-                end.fault = k == 0 ? LineFault::BadHeader : LineFault::Overrun;
-                break;
-            }
-        }
-        avail = k - skip;
-        take = avail < room ? size_t(avail) : room;
-        if (IsLiteral(h)) {
-            const T* src = p + i + 1 + skip;
-            const size_t atLeast = kBounded ? used - i : UnitsAtLeast<T>(room);
-            const size_t readable = atLeast > 1 + skip ? atLeast - 1 - size_t(skip) : 0;
-            if (room >= take + L && readable >= take + L)
-                CopyUnitsWithSlack(d, src, take);
-            else
-                CopyUnits(d, src, take);
-            i += size_t(k) + 1;
-        } else {
-            if (room >= take + L)
-                FillUnitsWithSlack(d, p[i + 1], take);
-            else
-                FillUnits(d, p[i + 1], take);
-            i += 2;
-        }
-        d += take;
-        skip = 0;
-    }
-    end.next = i;
-    end.rest = end.fault == LineFault::Ok ? avail - take : 0;
-    return end;
+    return sse2::DecodeSegments<T, kBounded>(p, used, i, skip, d, count);
 }
 
 [[noreturn]] void RaiseBadSegments(const char* file, int line)
@@ -145,6 +165,18 @@ DecodeEnd DecodeSegments(const T* p, size_t used, size_t i, uint64_t skip, T* d,
 }
 
 }  // namespace
+
+bool SetWideDecode(bool on)
+{
+#if LINEKIT_SSE2
+    if (on && !Avx2Supported())
+        return false;
+    g_wideDecode.store(on, std::memory_order_relaxed);
+    return true;
+#else
+    return !on;
+#endif
+}
 
 template <class T>
 void UncompressPartT(const T* line, uint32_t first, T* dst, uint32_t offset, uint32_t count)

@@ -1,18 +1,44 @@
-// The codec's hot paths for each width and content kind, against memcpy of the same expanded
-// bytes in the same run. Real case: a set of 185,000-pixel lines of at least 64 MiB expanded,
-// one line an iteration, so every operation runs from memory. Reported only: one 16,384-pixel
-// line in cache. The counter vs_memcpy is memcpy's time for a line over the operation's time
-// (1.0: as fast as copying the expanded pixels), timed over the benchmark's own loop.
+// The codec's hot paths for each width and content kind, against yardsticks timed in the same
+// run. Real case: a set of 185,000-pixel lines of at least 64 MiB expanded, one line an
+// iteration, so every operation runs from memory. Reported only: one 16,384-pixel line in cache.
+//
+// What each counter compares, and why the yardstick is fair:
+//   vs_memcpy    memcpy's time for a line over the operation's time (1.0: as fast as copying
+//                the expanded pixels). The copy writes the same bytes to the same targets and
+//                reads as many: the cost of the row had it been kept expanded. A decode reads
+//                far fewer bytes, so on rows from memory it can pass 1.0. Its buffers come from
+//                bench/YardstickBuffers.h (the destination 2 KiB past the source modulo 4 KiB),
+//                away from the slow case of string moves between nearby 4 KiB offsets.
+//   vs_plain_loop  (UncompressLine) the benchmark's own element-by-element decode of the same
+//                line into the same target over UncompressLine's time: what the wide stores
+//                and the branch-free short segments gain over the obvious loop.
+//   vs_packbits  (UncompressLine) libtiff's PackBits decode of the same row over UncompressLine's
+//                time: what a program would use instead to keep rows run-length coded. The rows
+//                are strips of one row each of an in-memory TIFF that libtiff maps (no read copy),
+//                decoded with TIFFReadEncodedStrip into the same target, so both sides read
+//                compressed bytes from memory and write the same expanded bytes. At 16 and 32
+//                bits PackBits codes the samples' bytes, in which a run of equal pixels is mostly
+//                no run of equal bytes: its decode is then a copy of literal stretches.
+//   bounded_over_trusted  the bounded decode's time over the trusted one's, interleaved line by
+//                line.
+// StoreFloor (memset of the same targets, vs_memcpy only) is the floor of every decode of rows
+// from memory: storing the expanded bytes, with nothing read.
+// Every yardstick time is the median of five passes over the set, taken when the set is built.
+// All ratios are of thread CPU time, so that a core shared with other work flatters neither side.
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "bench/YardstickBuffers.h"
 #include "testing/lines/LineContent.h"
 #include "testing/lines/LineModel.h"
 
@@ -27,35 +53,126 @@ constexpr size_t kSetBytes = size_t(64) << 20;
 constexpr uint64_t kSeed = 42;
 constexpr size_t kDistinctLines = 8;
 
-// A destination of n pixels that starts 2 KiB past its source modulo 4 KiB, so that no copy
-// between the two meets the slow case of string moves between nearby 4 KiB offsets.
+// The element-by-element decode loop that the wide stores are measured against.
 template <class T>
-class Target {
-public:
-    Target(size_t n, const T* source) : storage_(n + 4096 / sizeof(T))
-    {
-        const uintptr_t want = (reinterpret_cast<uintptr_t>(source) + 2048) % 4096;
-        const uintptr_t have = reinterpret_cast<uintptr_t>(storage_.data()) % 4096;
-        data_ = storage_.data() + ((want + 4096 - have) % 4096) / sizeof(T);
+[[gnu::noinline]] void PlainLoopDecode(const T* s, T* d, uint32_t pixels)
+{
+    constexpr T top = T(T(1) << (sizeof(T) * 8 - 1));
+    T* const end = d + pixels;
+    while (d < end) {
+        const T h = *s;
+        const size_t n = h & T(top - 1);
+        if (h & top) {
+            for (size_t k = 0; k < n; ++k)
+                *d++ = s[1 + k];
+            s += n + 1;
+        } else {
+            for (size_t k = 0; k < n; ++k)
+                *d++ = s[1];
+            s += 2;
+        }
     }
-    T* data() { return data_; }
+}
+
+// A TIFF held in memory, for libtiff's own reading and writing through client procedures; the
+// reader maps it, so strips are decoded straight from the bytes held here.
+class MemoryTiff {
+public:
+    // Writes `rows` rows of `pixels` samples of T, PackBits coded, one row a strip.
+    template <class T>
+    MemoryTiff(const std::vector<const T*>& rows, uint32_t pixels)
+    {
+        TIFF* out = Open("w");
+        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, pixels);
+        TIFFSetField(out, TIFFTAG_IMAGELENGTH, uint32_t(rows.size()));
+        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * sizeof(T)));
+        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+        TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (TIFFWriteEncodedStrip(out, uint32_t(r), const_cast<T*>(rows[r]), tmsize_t(pixels * sizeof(T))) < 0)
+                throw std::runtime_error("PackBits strip not written");
+        TIFFClose(out);
+        position_ = 0;
+        mapped_ = false;
+        reader_ = Open("r");
+    }
+    MemoryTiff(const MemoryTiff&) = delete;
+    MemoryTiff& operator=(const MemoryTiff&) = delete;
+    ~MemoryTiff() { TIFFClose(reader_); }
+
+    // Decodes row r into dst, `bytes` long.
+    void ReadRow(uint32_t r, void* dst, size_t bytes) { TIFFReadEncodedStrip(reader_, r, dst, tmsize_t(bytes)); }
+    // True when libtiff took the mapping, and so reads strips in place.
+    bool Mapped() const { return mapped_; }
 
 private:
-    std::vector<T> storage_;
-    T* data_;
+    TIFF* Open(const char* mode)
+    {
+        TIFF* t = TIFFClientOpen("memory", mode, this, Read, Write, Seek, Close, Size, Map, Unmap);
+        if (t == nullptr)
+            throw std::runtime_error("in-memory TIFF not opened");
+        return t;
+    }
+    static MemoryTiff& Of(thandle_t h) { return *static_cast<MemoryTiff*>(h); }
+    static tmsize_t Read(thandle_t h, void* buf, tmsize_t n)
+    {
+        MemoryTiff& m = Of(h);
+        const size_t k = std::min<size_t>(size_t(n), m.bytes_.size() - std::min(m.position_, m.bytes_.size()));
+        std::memcpy(buf, m.bytes_.data() + m.position_, k);
+        m.position_ += k;
+        return tmsize_t(k);
+    }
+    static tmsize_t Write(thandle_t h, void* buf, tmsize_t n)
+    {
+        MemoryTiff& m = Of(h);
+        if (m.bytes_.size() < m.position_ + size_t(n))
+            m.bytes_.resize(m.position_ + size_t(n));
+        std::memcpy(m.bytes_.data() + m.position_, buf, size_t(n));
+        m.position_ += size_t(n);
+        return n;
+    }
+    static toff_t Seek(thandle_t h, toff_t off, int whence)
+    {
+        MemoryTiff& m = Of(h);
+        const size_t base = whence == SEEK_CUR ? m.position_ : whence == SEEK_END ? m.bytes_.size() : 0;
+        m.position_ = size_t(base + off);
+        return toff_t(m.position_);
+    }
+    static int Close(thandle_t) { return 0; }
+    static toff_t Size(thandle_t h) { return toff_t(Of(h).bytes_.size()); }
+    static int Map(thandle_t h, void** base, toff_t* size)
+    {
+        MemoryTiff& m = Of(h);
+        *base = m.bytes_.data();
+        *size = toff_t(m.bytes_.size());
+        m.mapped_ = true;
+        return 1;
+    }
+    static void Unmap(thandle_t, void*, toff_t) {}
+
+    std::vector<unsigned char> bytes_;
+    size_t position_ = 0;
+    TIFF* reader_ = nullptr;
+    bool mapped_ = false;
 };
 
 template <class T>
 struct LineSet {
     uint32_t pixels = 0;
     std::vector<std::vector<T>> expanded;
-    std::vector<Target<T>> targets;
+    std::deque<bench::YardstickTarget<T>> targets;
     std::vector<std::unique_ptr<OwnedLine<T>>> compressed;
     std::vector<std::unique_ptr<OwnedLine<T>>> recompressed;  // CompressLine's reused buffers
     std::vector<std::vector<T>> originals;                    // the compressed lines before any edit
     std::vector<uint32_t> edits;                              // edits of each line since its restore
     std::vector<uint32_t> positions;                          // random pixels for the edits
+    std::unique_ptr<MemoryTiff> packBits;                     // the expanded lines, one a strip
     double memcpySeconds = 0;                                 // per line
+    double plainLoopSeconds = 0;
+    double packBitsSeconds = 0;
 
     size_t Count() const { return expanded.size(); }
 
@@ -74,24 +191,49 @@ struct LineSet {
     }
 };
 
-template <class T>
-void MeasureMemcpy(LineSet<T>& set)
+// The time this thread has run. The ratios are taken on it, for the operations and their
+// yardsticks alike, so that time the core spends on other processes of a loaded machine counts
+// on neither side.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The median over five passes of the time per line of op(i) over the set.
+template <class T, class Op>
+double MeasurePerLine(const LineSet<T>& set, Op op)
 {
     const size_t bytes = set.pixels * sizeof(T);
     const size_t rounds = std::max<size_t>(3, (size_t(256) << 20) / (bytes * set.Count()));
     std::vector<double> passes;
     for (int pass = 0; pass < 5; ++pass) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (size_t r = 0; r < rounds; ++r)
             for (size_t i = 0; i < set.Count(); ++i) {
-                std::memcpy(set.targets[i].data(), set.expanded[i].data(), bytes);
+                op(i);
                 benchmark::ClobberMemory();
             }
-        passes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                         double(rounds * set.Count()));
+        passes.push_back((ThreadSeconds() - start) / double(rounds * set.Count()));
     }
     std::sort(passes.begin(), passes.end());
-    set.memcpySeconds = passes[passes.size() / 2];
+    return passes[passes.size() / 2];
+}
+
+template <class T>
+void MeasureYardsticks(LineSet<T>& set)
+{
+    const size_t bytes = set.pixels * sizeof(T);
+    set.memcpySeconds = MeasurePerLine(set, [&](size_t i) {
+        std::memcpy(set.targets[i].data(), set.expanded[i].data(), bytes);
+    });
+    set.plainLoopSeconds = MeasurePerLine(set, [&](size_t i) {
+        PlainLoopDecode(set.compressed[i]->units, set.targets[i].data(), set.pixels);
+    });
+    set.packBitsSeconds = MeasurePerLine(set, [&](size_t i) {
+        set.packBits->ReadRow(uint32_t(i), set.targets[i].data(), bytes);
+    });
 }
 
 // Frees the set built last, of whatever width.
@@ -132,26 +274,43 @@ LineSet<T>& SetFor(LineContent kind, bool inCache)
     lines::LineRandom rng(kSeed);
     for (int i = 0; i < 4096; ++i)
         set->positions.push_back(uint32_t(rng.Below(set->pixels - 16)));
-    MeasureMemcpy(*set);
+    // Every line of the set is a strip of its own, so the compressed rows come from memory on
+    // both sides.
+    std::vector<const T*> rows;
+    for (const std::vector<T>& row : set->expanded)
+        rows.push_back(row.data());
+    TIFFSetWarningHandler(nullptr);
+    set->packBits = std::make_unique<MemoryTiff>(rows, set->pixels);
+    if (!set->packBits->Mapped())
+        throw std::runtime_error("the in-memory TIFF is not mapped");
+    MeasureYardsticks(*set);
     return *set;
 }
 
-// Times the benchmark's loop, for the ratio to memcpy.
+// Times the benchmark's loop, for the ratios to the yardsticks, as they are timed.
 class Stopwatch {
 public:
-    Stopwatch() : start_(std::chrono::steady_clock::now()) {}
-    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    Stopwatch() : start_(ThreadSeconds()) {}
+    double Seconds() const { return ThreadSeconds() - start_; }
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    double start_;
 };
 
+// The counters of an operation: vs_memcpy always; for a decode of whole lines also the ratios
+// to the plain loop and to libtiff's PackBits.
 template <class T>
-void Report(benchmark::State& state, const LineSet<T>& set, const Stopwatch& loop)
+void Report(benchmark::State& state, const LineSet<T>& set, const Stopwatch& loop, bool decode = false)
 {
     const double seconds = loop.Seconds();
-    if (seconds > 0)
-        state.counters["vs_memcpy"] = set.memcpySeconds * double(state.iterations()) / seconds;
+    if (seconds > 0) {
+        const double perLine = seconds / double(state.iterations());
+        state.counters["vs_memcpy"] = set.memcpySeconds / perLine;
+        if (decode) {
+            state.counters["vs_plain_loop"] = set.plainLoopSeconds / perLine;
+            state.counters["vs_packbits"] = set.packBitsSeconds / perLine;
+        }
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * set.pixels * int64_t(sizeof(T)));
 }
 
@@ -180,7 +339,7 @@ void BenchUncompress(benchmark::State& state, LineContent kind, bool inCache)
         benchmark::ClobberMemory();
         i = i + 1 == set.Count() ? 0 : i + 1;
     }
-    Report(state, set, loop);
+    Report(state, set, loop, true);
 }
 
 template <class T>
@@ -194,7 +353,7 @@ void BenchUncompressBounded(benchmark::State& state, LineContent kind, bool inCa
         benchmark::ClobberMemory();
         i = i + 1 == set.Count() ? 0 : i + 1;
     }
-    Report(state, set, loop);
+    Report(state, set, loop, true);
 }
 
 // The bounded decode against the trusted one, interleaved line by line so that load on the
@@ -233,31 +392,45 @@ void BenchBoundedOverTrusted(benchmark::State& state, LineContent kind, bool inC
         state.counters["bounded_over_trusted"] = bounded / trusted;
 }
 
-// The element-by-element decode loop that the wide stores are measured against.
 template <class T>
 void BenchUncompressPlainLoop(benchmark::State& state, LineContent kind, bool inCache)
 {
-    constexpr T top = T(T(1) << (sizeof(T) * 8 - 1));
     LineSet<T>& set = SetFor<T>(kind, inCache);
     size_t i = 0;
     const Stopwatch loop;
     for (auto _ : state) {
-        const T* s = set.compressed[i]->units;
-        T* d = set.targets[i].data();
-        T* const end = d + set.pixels;
-        while (d < end) {
-            const T h = *s;
-            const size_t n = h & T(top - 1);
-            if (h & top) {
-                for (size_t k = 0; k < n; ++k)
-                    *d++ = s[1 + k];
-                s += n + 1;
-            } else {
-                for (size_t k = 0; k < n; ++k)
-                    *d++ = s[1];
-                s += 2;
-            }
-        }
+        PlainLoopDecode(set.compressed[i]->units, set.targets[i].data(), set.pixels);
+        benchmark::ClobberMemory();
+        i = i + 1 == set.Count() ? 0 : i + 1;
+    }
+    Report(state, set, loop);
+}
+
+// The floor of any expansion of rows from memory: the expanded bytes stored, nothing read or
+// computed (memset into the same targets).
+template <class T>
+void BenchStoreFloor(benchmark::State& state, LineContent kind, bool inCache)
+{
+    LineSet<T>& set = SetFor<T>(kind, inCache);
+    size_t i = 0;
+    const Stopwatch loop;
+    for (auto _ : state) {
+        std::memset(set.targets[i].data(), 0x5A, set.pixels * sizeof(T));
+        benchmark::ClobberMemory();
+        i = i + 1 == set.Count() ? 0 : i + 1;
+    }
+    Report(state, set, loop);
+}
+
+// libtiff's PackBits decode of the same rows into the same targets.
+template <class T>
+void BenchPackBits(benchmark::State& state, LineContent kind, bool inCache)
+{
+    LineSet<T>& set = SetFor<T>(kind, inCache);
+    size_t i = 0;
+    const Stopwatch loop;
+    for (auto _ : state) {
+        set.packBits->ReadRow(uint32_t(i), set.targets[i].data(), set.pixels * sizeof(T));
         benchmark::ClobberMemory();
         i = i + 1 == set.Count() ? 0 : i + 1;
     }
@@ -352,6 +525,7 @@ void RegisterWidth()
             benchmark::RegisterBenchmark(("UncompressLine" + suffix).c_str(), BenchUncompress<T>, kind, inCache);
             benchmark::RegisterBenchmark(("UncompressLineBounded" + suffix).c_str(), BenchUncompressBounded<T>, kind,
                                          inCache);
+            benchmark::RegisterBenchmark(("PackBitsLibtiff" + suffix).c_str(), BenchPackBits<T>, kind, inCache);
             benchmark::RegisterBenchmark(("UncompressBoundedOverTrusted" + suffix).c_str(),
                                          BenchBoundedOverTrusted<T>, kind, inCache);
             benchmark::RegisterBenchmark(("CompressLine" + suffix).c_str(), BenchCompress<T>, kind, inCache);
@@ -360,6 +534,7 @@ void RegisterWidth()
             if (kind == LineContent::DesignLike) {
                 benchmark::RegisterBenchmark(("UncompressPlainLoop" + suffix).c_str(), BenchUncompressPlainLoop<T>,
                                              kind, inCache);
+                benchmark::RegisterBenchmark(("StoreFloor" + suffix).c_str(), BenchStoreFloor<T>, kind, inCache);
                 benchmark::RegisterBenchmark(("SetPixel" + suffix).c_str(), BenchSetPixel<T>, kind, inCache);
                 benchmark::RegisterBenchmark(("PutCompressedPart16" + suffix).c_str(), BenchPut16<T>, kind, inCache,
                                              OptimizeMode_None);

@@ -20,6 +20,10 @@ template <class T> void CompressRLET(const T* pixels, uint32_t count, T** buffer
 template <class T> void UncompressRLET(const T* rle, T* dst, uint32_t count);
 template <class T> bool IsSameColorT(const T* pixels, uint32_t count);
 
+// Chooses the decoder of UncompressLine and UncompressPart: the 32-byte one (on) or the 16-byte
+// one. False, changing nothing, when the processor lacks the instructions asked for. For tests.
+bool SetWideDecode(bool on);
+
 template <class T> void UncompressPartT(const T* line, uint32_t first, T* dst, uint32_t offset, uint32_t count);
 template <class T>
 void UncompressPartBoundedT(const T* line, uint32_t used, uint32_t first, T* dst, uint32_t offset, uint32_t count);
