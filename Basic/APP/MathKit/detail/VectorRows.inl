@@ -1139,28 +1139,41 @@ void VTransferL08ToTRC(uint8_t* from, uint32_t* to, const uint8_t* b, uint8_t o,
     ScalarTransferL08ToTRC(from + i, to + i, b + i, o, copyOnly, colour, n - i);
 }
 
-// The density of colour pixels into an 8-bit row.
+// The density of colour pixels into an 8-bit row, a vector of bytes a step: the densities of
+// four vectors of pixels are packed to bytes and blended as the 8-bit blends do; below opacity
+// 255 the weights t = floor(b * o / 255) (at most 254) are carried as their factors.
 template <class S>
 void VTransferTRCToL08(const uint32_t* from, uint8_t* to, const uint8_t* b, uint8_t o, bool twoLevel, size_t n)
 {
     using V = typename S::V;
-    constexpr size_t kN = S::kBytes / 4;
-    const V o32 = S::Set32(o);
+    constexpr size_t kN = S::kBytes;
+    constexpr size_t kQuarter = S::kBytes / 4;
+    const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     const V byte = S::Set32(0xFF);
     const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V half = S::Set8(0x80);
     size_t i = 0;
     for (; i + kN <= n; i += kN) {
-        const V g = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i)));
-        const V d = S::LoadU8ToU32(to + i);
-        const V t = Div255x16<S>(S::MulLo16(S::LoadU8ToU32(b + i), o32));
+        V y[4];
+        for (size_t k = 0; k < 4; ++k) y[k] = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i + k * kQuarter)));
+        const V g = S::PackU32To8InOrder(y[0], y[1], y[2], y[3]);
+        const V d = S::Load(to + i);
+        const V bv = S::Load(b + i);
+        const V blo = S::UnpackLo8(bv, zero);
+        const V bhi = S::UnpackHi8(bv, zero);
         V r;
-        if (!twoLevel) {
-            r = Blend16<S>(g, d, t);
+        if (twoLevel) {
+            const V t = S::PackU16To8(Div255x16<S>(S::MulLo16(blo, o16)), Div255x16<S>(S::MulLo16(bhi, o16)));
+            const V dark = S::AndNot(S::CmpEq8(t, zero), S::CmpEq8(S::MaxU8(g, half), g));  // t != 0, g > 127
+            r = S::Select(dark, full, d);
+        } else if (o == 255) {
+            r = Blend8<S>(g, d, blo, bhi);
         } else {
-            const V dark = S::AndNot(S::CmpEq32(t, zero), S::CmpGt16(g, S::Set32(127)));
-            r = S::Select(dark, byte, d);
+            r = Blend8Factors<S>(g, d, Factors255x16<S>(S::MulHiU16(blo, ko)), Factors255x16<S>(S::MulHiU16(bhi, ko)));
         }
-        S::StoreU32AsU8(to + i, r);
+        S::Store(to + i, r);
     }
     ScalarTransferTRCToL08(from + i, to + i, b + i, o, twoLevel, n - i);
 }
