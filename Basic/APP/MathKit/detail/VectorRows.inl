@@ -1035,7 +1035,9 @@ void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 // ---- Tone transfer ----
 
 // Both rows are written in full; kernels call this only for disjoint rows, so the lanes a rule
-// leaves alone keep their values.
+// leaves alone keep their values. The weights t = floor(b * o / 255) are b itself at opacity
+// 255 and, below it, multiply-highs by Factor255(o) (at most 254), which the blend then uses as
+// factors; each rule forms only the values it reads.
 template <class S>
 void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n)
 {
@@ -1043,7 +1045,8 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
-    const V o16 = S::Set16(a.opacity);
+    const V ko = S::Set16(Factor255(a.opacity));
+    const bool opaque = a.opacity == 255;
     const V copyOnly = a.copyOnly ? full : zero;
     const V clearEmpty = a.clearEmpty ? full : zero;
     size_t i = 0;
@@ -1052,44 +1055,45 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
         const V kept = a.protectBits != nullptr ? S::LookUpBits(a.protectBits, s) : zero;
-        V t16[2];
-        V blend16[2];
-        V loss16[2];
-        V tone16[2];
-        for (int half = 0; half < 2; ++half) {
-            const V s16 = half == 0 ? S::UnpackLo8(s, zero) : S::UnpackHi8(s, zero);
-            const V d16 = half == 0 ? S::UnpackLo8(d, zero) : S::UnpackHi8(d, zero);
-            const V b16 = half == 0 ? S::UnpackLo8(bv, zero) : S::UnpackHi8(bv, zero);
-            t16[half] = Div255x16<S>(S::MulLo16(b16, o16));
-            blend16[half] = Blend16<S>(s16, d16, t16[half]);
-            loss16[half] = S::Sub16(s16, Div255x16<S>(S::MulLo16(s16, b16)));
-            tone16[half] = Div255x16<S>(S::MulLo16(s16, t16[half]));
-        }
-        const V t = S::PackU16To8(t16[0], t16[1]);
-        const V blended = S::PackU16To8(blend16[0], blend16[1]);
-        const V lost = S::PackU16To8(loss16[0], loss16[1]);
-        const V hasT = S::AndNot(S::CmpEq8(t, zero), full);
+        const V blo = S::UnpackLo8(bv, zero);
+        const V bhi = S::UnpackHi8(bv, zero);
+        const V slo = S::UnpackLo8(s, zero);
+        const V shi = S::UnpackHi8(s, zero);
+        const V tlo = opaque ? blo : S::MulHiU16(blo, ko);
+        const V thi = opaque ? bhi : S::MulHiU16(bhi, ko);
         const V hasS = S::AndNot(S::CmpEq8(s, zero), full);
+        // s * trunc(t) / 255 and s - trunc(s * b / 255), in bytes.
+        const auto blend = [&] {
+            return opaque ? Blend8<S>(s, d, tlo, thi)
+                          : Blend8Factors<S>(s, d, Factors255x16<S>(tlo), Factors255x16<S>(thi));
+        };
+        const auto loss = [&] {
+            return S::SubSatU8(s, S::PackU16To8(Div255x16<S>(S::MulLo16(slo, blo)),
+                                                Div255x16<S>(S::MulLo16(shi, bhi))));
+        };
+        const auto hasT = [&] { return S::AndNot(S::CmpEq8(S::PackU16To8(tlo, thi), zero), full); };
         V newD;
         V newS;
         if (a.moveEvery) {
             if (!a.twoLevel) {
-                newD = blended;
-                newS = S::Select(kept, s, lost);
+                newD = blend();
+                newS = S::Select(kept, s, loss());
             } else {
-                const V hasTone = S::AndNot(S::CmpEq8(S::PackU16To8(tone16[0], tone16[1]), zero), hasT);
+                const V tone = S::PackU16To8(Div255x16<S>(S::MulLo16(slo, tlo)), Div255x16<S>(S::MulLo16(shi, thi)));
+                const V hasTone = S::AndNot(S::CmpEq8(tone, zero), hasT());
                 newD = S::Select(hasTone, full, d);
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if (!a.twoLevel) {
             const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
-            newD = S::Select(hasS, blended, S::AndNot(clear, d));
-            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), lost, s);
+            newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
         } else if (a.clearEmpty) {
-            newD = S::Select(hasT, hasS, d);
-            newS = S::Select(S::AndNot(copyOnly, hasT), zero, s);
+            const V t = hasT();
+            newD = S::Select(t, hasS, d);
+            newS = S::Select(S::AndNot(copyOnly, t), zero, s);
         } else {
-            const V both = S::And(hasT, hasS);
+            const V both = S::And(hasT(), hasS);
             newD = S::Select(both, full, d);
             newS = S::Select(S::AndNot(S::Or(kept, copyOnly), both), zero, s);
         }
