@@ -762,10 +762,55 @@ typename S::V Enable(bool flag)
     return flag ? S::Set32(0xFFFFFFFFu) : S::Zero();
 }
 
+// The summed tone weight as two lines: below the middle value c (128 for 8 bits, 2048 for 12)
+// each selected range is linear in v (low: top - 2 v, middle: 2 v, high: 0), and from c on
+// again (low: 0, middle: 2 top - 1 - 2 v, high: 2 v - (top - 1)), top being 255 or 4095. So
+// the sum is a0 + b0 v below c and a1 + b1 v from c on, taken as at least 0; every
+// intermediate stays within 16-bit signed lanes (|b v| <= 2 top, |a| <= 2 top - 1).
+struct ToneLines {
+    int a0;
+    int b0;
+    int a1;
+    int b1;
+};
+
+inline ToneLines LinesOf(const ToneArgs& a, int top)
+{
+    const int low = a.low ? 1 : 0;
+    const int middle = a.middle ? 1 : 0;
+    const int high = a.high ? 1 : 0;
+    return {top * low, 2 * (middle - low), (2 * top - 1) * middle - (top - 1) * high, 2 * (high - middle)};
+}
+
+template <class S>
+struct ToneLineLanes {
+    typename S::V middle;  // c
+    typename S::V a0;
+    typename S::V b0;
+    typename S::V a1;
+    typename S::V b1;
+
+    ToneLineLanes(const ToneArgs& a, int top)
+    {
+        const ToneLines l = LinesOf(a, top);
+        middle = S::Set16((top + 1) / 2);
+        a0 = S::Set16(l.a0);
+        b0 = S::Set16(l.b0);
+        a1 = S::Set16(l.a1);
+        b1 = S::Set16(l.b1);
+    }
+
+    typename S::V Weights(typename S::V v) const
+    {
+        const typename S::V below = S::Add16(a0, S::MulLo16(v, b0));
+        const typename S::V above = S::Add16(a1, S::MulLo16(v, b1));
+        return S::Max16(S::Select(S::CmpGt16(middle, v), below, above), S::Zero());
+    }
+};
+
 // The L08 change of 16-bit lanes v (0 ... 255) under mask lanes m.
 template <class S, ToneKind kKind, bool kDarker>
-typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, typename S::V low,
-                            typename S::V middle, typename S::V high)
+typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, const ToneLineLanes<S>& lines)
 {
     using V = typename S::V;
     if constexpr (kKind == ToneKind::AllFull) {
@@ -773,12 +818,7 @@ typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16,
     } else if constexpr (kKind == ToneKind::AllOpacity) {
         return Div255x16<S>(S::MulLo16(m, o16));
     } else {
-        const V v2 = S::Add16(v, v);
-        const V wl = S::Sub16(S::Set16(255), S::Min16(v2, S::Set16(255)));
-        const V wm = S::Select(S::CmpGt16(S::Set16(128), v), v2, S::Sub16(S::Set16(509), v2));
-        const V over = S::Max16(S::Sub16(v, S::Set16(127)), S::Zero());
-        const V wh = S::Add16(over, over);
-        const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), S::Zero());
+        const V w = lines.Weights(v);
         if constexpr (kKind == ToneKind::Weights) {
             return Div255x16<S>(S::MulLo16(m, w));
         } else {
@@ -803,9 +843,7 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V o16 = S::Set16(a.opacity);
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const ToneLineLanes<S> lines(a, 255);
     const V top = S::Set16(255);
     for (; i + kN <= n; i += kN) {
         const V pv = S::Load(p + i);
@@ -814,7 +852,7 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
         for (int half = 0; half < 2; ++half) {
             const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
             const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
-            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, low, middle, high);
+            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, lines);
             if constexpr (kDarker) {
                 r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
             } else {
@@ -862,9 +900,7 @@ void VToneL12Loop(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     constexpr size_t kN = S::kBytes / 2;
     const V zero = S::Zero();
     const V o16 = S::Set16(a.opacity);
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const ToneLineLanes<S> lines(a, 4095);
     const V top = S::Set16(4095);
     const V above12 = S::Set16(0xF000);
     for (; i + kN <= n; i += kN) {
@@ -878,12 +914,7 @@ void VToneL12Loop(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
             const V amount = kKind == ToneKind::AllFull ? mv : Div255x16<S>(S::MulLo16(mv, o16));
             S::Store(p + i, kDarker ? S::Min16(S::Add16(v, amount), top) : S::Max16(S::Sub16(v, amount), zero));
         } else {
-            const V v2 = S::Add16(v, v);
-            const V wl = S::Sub16(top, S::Min16(v2, top));
-            const V wm = S::Select(S::CmpGt16(S::Set16(2048), v), v2, S::Sub16(S::Set16(8189), v2));
-            const V over = S::Max16(S::Sub16(v, S::Set16(2047)), zero);
-            const V wh = S::Add16(over, over);
-            const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), zero);
+            const V w = lines.Weights(v);
             V lo;
             V hi;
             V amount[2];
