@@ -810,7 +810,8 @@ struct ToneLineLanes {
 
 // The L08 change of 16-bit lanes v (0 ... 255) under mask lanes m.
 template <class S, ToneKind kKind, bool kDarker>
-typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, const ToneLineLanes<S>& lines)
+typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, typename S::V ko,
+                            const ToneLineLanes<S>& lines)
 {
     using V = typename S::V;
     if constexpr (kKind == ToneKind::AllFull) {
@@ -822,15 +823,14 @@ typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16,
         if constexpr (kKind == ToneKind::Weights) {
             return Div255x16<S>(S::MulLo16(m, w));
         } else {
-            const V mo = S::MulLo16(m, o16);
             if constexpr (kDarker) {
-                return S::MulHiU16(mo, w);  // floor(m * o * w / 65536)
+                return S::MulHiU16(S::MulLo16(m, o16), w);  // floor(m * o * w / 65536)
             } else {
-                // m * o * w <= 65025 * 256 (w is at most 256), the domain of DivTrunc65025F.
-                V lo;
-                V hi;
-                Mul16To32<S>(mo, w, lo, hi);
-                return S::PackU32To16(S::DivTrunc65025F(lo), S::DivTrunc65025F(hi));
+                // floor(m * w * o / 65025) as floor(floor(m * w * o / 255) / 255): m * w is at
+                // most 255 * 256 and o at most 254 here, so the inner quotient is one
+                // MulDiv255Wide and stays below 65536 for the outer one.
+                const V inner = MulDiv255Wide<S>(S::MulLo16(m, w), o16, ko);
+                return Div255x16<S>(inner);
             }
         }
     }
@@ -843,6 +843,7 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V o16 = S::Set16(a.opacity);
+    const V ko = S::Set16(Factor255(a.opacity));
     const ToneLineLanes<S> lines(a, 255);
     const V top = S::Set16(255);
     for (; i + kN <= n; i += kN) {
@@ -852,7 +853,7 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
         for (int half = 0; half < 2; ++half) {
             const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
             const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
-            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, lines);
+            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, ko, lines);
             if constexpr (kDarker) {
                 r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
             } else {
