@@ -991,6 +991,7 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     const V zero = S::Zero();
     const V byte = S::Set32(0xFF);
     const V o32 = S::Set32(a.opacity);
+    const V ko = S::Set32(static_cast<uint32_t>(Factor255(a.opacity)));
     const V low = Enable<S>(a.low);
     const V middle = Enable<S>(a.middle);
     const V high = Enable<S>(a.high);
@@ -1014,9 +1015,9 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
             if constexpr (kKind == ToneKind::Weights) {
                 amount = Div255x16<S>(S::MulLo16(mv, w));
             } else {
-                const V mo = S::MulLo16(mv, o32);
-                const V product = S::Or(S::MulLo16(mo, w), S::Sll32(S::MulHiU16(mo, w), 16));
-                amount = Div255x32<S>(Div255x32<S>(product));
+                // floor(m * w * o / 65025) as floor(floor(m * w * o / 255) / 255), as the 8-bit
+                // rows do: m * w <= 65025 and o <= 254 here; the high halves stay 0.
+                amount = Div255x16<S>(MulDiv255Wide<S>(S::MulLo16(mv, w), o32, ko));
             }
         }
         const V y1 = kDarker ? S::Max16(S::Sub16(y0, amount), zero) : S::Min16(S::Add16(y0, amount), byte);
