@@ -111,6 +111,14 @@ struct Avx2 {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
     }
 
+    // Four vectors of 32-bit lanes of 0 ... 255 as one vector of bytes in memory order: the
+    // packs leave each half holding four values of every input, the permutation joins them.
+    static V PackU32To8InOrder(V a, V b, V c, V d)
+    {
+        const V bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+
     static void StoreU32AsU8(uint8_t* d, V v)
     {
         const V bytes = _mm256_packus_epi16(_mm256_packs_epi32(v, v), v);  // each half: its 4 values first

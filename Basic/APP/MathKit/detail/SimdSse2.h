@@ -121,6 +121,12 @@ struct Sse2 {
     }
 
     // The low bytes of the kBytes / 4 32-bit lanes (values 0 ... 255) to consecutive bytes at d.
+    // Four vectors of 32-bit lanes of 0 ... 255 as one vector of bytes in memory order.
+    static V PackU32To8InOrder(V a, V b, V c, V d)
+    {
+        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    }
+
     static void StoreU32AsU8(uint8_t* d, V v)
     {
         const V packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());

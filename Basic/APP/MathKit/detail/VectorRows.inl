@@ -762,10 +762,56 @@ typename S::V Enable(bool flag)
     return flag ? S::Set32(0xFFFFFFFFu) : S::Zero();
 }
 
+// The summed tone weight as two lines: below the middle value c (128 for 8 bits, 2048 for 12)
+// each selected range is linear in v (low: top - 2 v, middle: 2 v, high: 0), and from c on
+// again (low: 0, middle: 2 top - 1 - 2 v, high: 2 v - (top - 1)), top being 255 or 4095. So
+// the sum is a0 + b0 v below c and a1 + b1 v from c on, taken as at least 0; every
+// intermediate stays within 16-bit signed lanes (|b v| <= 2 top, |a| <= 2 top - 1).
+struct ToneLines {
+    int a0;
+    int b0;
+    int a1;
+    int b1;
+};
+
+inline ToneLines LinesOf(const ToneArgs& a, int top)
+{
+    const int low = a.low ? 1 : 0;
+    const int middle = a.middle ? 1 : 0;
+    const int high = a.high ? 1 : 0;
+    return {top * low, 2 * (middle - low), (2 * top - 1) * middle - (top - 1) * high, 2 * (high - middle)};
+}
+
+template <class S>
+struct ToneLineLanes {
+    typename S::V middle;  // c
+    typename S::V a0;
+    typename S::V b0;
+    typename S::V a1;
+    typename S::V b1;
+
+    ToneLineLanes(const ToneArgs& a, int top)
+    {
+        const ToneLines l = LinesOf(a, top);
+        middle = S::Set16((top + 1) / 2);
+        a0 = S::Set16(l.a0);
+        b0 = S::Set16(l.b0);
+        a1 = S::Set16(l.a1);
+        b1 = S::Set16(l.b1);
+    }
+
+    typename S::V Weights(typename S::V v) const
+    {
+        const typename S::V below = S::Add16(a0, S::MulLo16(v, b0));
+        const typename S::V above = S::Add16(a1, S::MulLo16(v, b1));
+        return S::Max16(S::Select(S::CmpGt16(middle, v), below, above), S::Zero());
+    }
+};
+
 // The L08 change of 16-bit lanes v (0 ... 255) under mask lanes m.
 template <class S, ToneKind kKind, bool kDarker>
-typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, typename S::V low,
-                            typename S::V middle, typename S::V high)
+typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16, typename S::V ko,
+                            const ToneLineLanes<S>& lines)
 {
     using V = typename S::V;
     if constexpr (kKind == ToneKind::AllFull) {
@@ -773,24 +819,18 @@ typename S::V ToneAmountL08(typename S::V v, typename S::V m, typename S::V o16,
     } else if constexpr (kKind == ToneKind::AllOpacity) {
         return Div255x16<S>(S::MulLo16(m, o16));
     } else {
-        const V v2 = S::Add16(v, v);
-        const V wl = S::Sub16(S::Set16(255), S::Min16(v2, S::Set16(255)));
-        const V wm = S::Select(S::CmpGt16(S::Set16(128), v), v2, S::Sub16(S::Set16(509), v2));
-        const V over = S::Max16(S::Sub16(v, S::Set16(127)), S::Zero());
-        const V wh = S::Add16(over, over);
-        const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), S::Zero());
+        const V w = lines.Weights(v);
         if constexpr (kKind == ToneKind::Weights) {
             return Div255x16<S>(S::MulLo16(m, w));
         } else {
-            const V mo = S::MulLo16(m, o16);
             if constexpr (kDarker) {
-                return S::MulHiU16(mo, w);  // floor(m * o * w / 65536)
+                return S::MulHiU16(S::MulLo16(m, o16), w);  // floor(m * o * w / 65536)
             } else {
-                // m * o * w <= 65025 * 256 (w is at most 256), the domain of DivTrunc65025F.
-                V lo;
-                V hi;
-                Mul16To32<S>(mo, w, lo, hi);
-                return S::PackU32To16(S::DivTrunc65025F(lo), S::DivTrunc65025F(hi));
+                // floor(m * w * o / 65025) as floor(floor(m * w * o / 255) / 255): m * w is at
+                // most 255 * 256 and o at most 254 here, so the inner quotient is one
+                // MulDiv255Wide and stays below 65536 for the outer one.
+                const V inner = MulDiv255Wide<S>(S::MulLo16(m, w), o16, ko);
+                return Div255x16<S>(inner);
             }
         }
     }
@@ -803,9 +843,8 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V o16 = S::Set16(a.opacity);
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const V ko = S::Set16(Factor255(a.opacity));
+    const ToneLineLanes<S> lines(a, 255);
     const V top = S::Set16(255);
     for (; i + kN <= n; i += kN) {
         const V pv = S::Load(p + i);
@@ -814,7 +853,7 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
         for (int half = 0; half < 2; ++half) {
             const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
             const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
-            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, low, middle, high);
+            const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, ko, lines);
             if constexpr (kDarker) {
                 r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
             } else {
@@ -862,9 +901,7 @@ void VToneL12Loop(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     constexpr size_t kN = S::kBytes / 2;
     const V zero = S::Zero();
     const V o16 = S::Set16(a.opacity);
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const ToneLineLanes<S> lines(a, 4095);
     const V top = S::Set16(4095);
     const V above12 = S::Set16(0xF000);
     for (; i + kN <= n; i += kN) {
@@ -878,12 +915,7 @@ void VToneL12Loop(uint16_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
             const V amount = kKind == ToneKind::AllFull ? mv : Div255x16<S>(S::MulLo16(mv, o16));
             S::Store(p + i, kDarker ? S::Min16(S::Add16(v, amount), top) : S::Max16(S::Sub16(v, amount), zero));
         } else {
-            const V v2 = S::Add16(v, v);
-            const V wl = S::Sub16(top, S::Min16(v2, top));
-            const V wm = S::Select(S::CmpGt16(S::Set16(2048), v), v2, S::Sub16(S::Set16(8189), v2));
-            const V over = S::Max16(S::Sub16(v, S::Set16(2047)), zero);
-            const V wh = S::Add16(over, over);
-            const V w = S::Max16(S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high)), zero);
+            const V w = lines.Weights(v);
             V lo;
             V hi;
             V amount[2];
@@ -959,6 +991,7 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     const V zero = S::Zero();
     const V byte = S::Set32(0xFF);
     const V o32 = S::Set32(a.opacity);
+    const V ko = S::Set32(static_cast<uint32_t>(Factor255(a.opacity)));
     const V low = Enable<S>(a.low);
     const V middle = Enable<S>(a.middle);
     const V high = Enable<S>(a.high);
@@ -982,9 +1015,9 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
             if constexpr (kKind == ToneKind::Weights) {
                 amount = Div255x16<S>(S::MulLo16(mv, w));
             } else {
-                const V mo = S::MulLo16(mv, o32);
-                const V product = S::Or(S::MulLo16(mo, w), S::Sll32(S::MulHiU16(mo, w), 16));
-                amount = Div255x32<S>(Div255x32<S>(product));
+                // floor(m * w * o / 65025) as floor(floor(m * w * o / 255) / 255), as the 8-bit
+                // rows do: m * w <= 65025 and o <= 254 here; the high halves stay 0.
+                amount = Div255x16<S>(MulDiv255Wide<S>(S::MulLo16(mv, w), o32, ko));
             }
         }
         const V y1 = kDarker ? S::Max16(S::Sub16(y0, amount), zero) : S::Min16(S::Add16(y0, amount), byte);
@@ -1035,7 +1068,9 @@ void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 // ---- Tone transfer ----
 
 // Both rows are written in full; kernels call this only for disjoint rows, so the lanes a rule
-// leaves alone keep their values.
+// leaves alone keep their values. The weights t = floor(b * o / 255) are b itself at opacity
+// 255 and, below it, multiply-highs by Factor255(o) (at most 254), which the blend then uses as
+// factors; each rule forms only the values it reads.
 template <class S>
 void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n)
 {
@@ -1043,7 +1078,8 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
-    const V o16 = S::Set16(a.opacity);
+    const V ko = S::Set16(Factor255(a.opacity));
+    const bool opaque = a.opacity == 255;
     const V copyOnly = a.copyOnly ? full : zero;
     const V clearEmpty = a.clearEmpty ? full : zero;
     size_t i = 0;
@@ -1052,44 +1088,45 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
         const V kept = a.protectBits != nullptr ? S::LookUpBits(a.protectBits, s) : zero;
-        V t16[2];
-        V blend16[2];
-        V loss16[2];
-        V tone16[2];
-        for (int half = 0; half < 2; ++half) {
-            const V s16 = half == 0 ? S::UnpackLo8(s, zero) : S::UnpackHi8(s, zero);
-            const V d16 = half == 0 ? S::UnpackLo8(d, zero) : S::UnpackHi8(d, zero);
-            const V b16 = half == 0 ? S::UnpackLo8(bv, zero) : S::UnpackHi8(bv, zero);
-            t16[half] = Div255x16<S>(S::MulLo16(b16, o16));
-            blend16[half] = Blend16<S>(s16, d16, t16[half]);
-            loss16[half] = S::Sub16(s16, Div255x16<S>(S::MulLo16(s16, b16)));
-            tone16[half] = Div255x16<S>(S::MulLo16(s16, t16[half]));
-        }
-        const V t = S::PackU16To8(t16[0], t16[1]);
-        const V blended = S::PackU16To8(blend16[0], blend16[1]);
-        const V lost = S::PackU16To8(loss16[0], loss16[1]);
-        const V hasT = S::AndNot(S::CmpEq8(t, zero), full);
+        const V blo = S::UnpackLo8(bv, zero);
+        const V bhi = S::UnpackHi8(bv, zero);
+        const V slo = S::UnpackLo8(s, zero);
+        const V shi = S::UnpackHi8(s, zero);
+        const V tlo = opaque ? blo : S::MulHiU16(blo, ko);
+        const V thi = opaque ? bhi : S::MulHiU16(bhi, ko);
         const V hasS = S::AndNot(S::CmpEq8(s, zero), full);
+        // s * trunc(t) / 255 and s - trunc(s * b / 255), in bytes.
+        const auto blend = [&] {
+            return opaque ? Blend8<S>(s, d, tlo, thi)
+                          : Blend8Factors<S>(s, d, Factors255x16<S>(tlo), Factors255x16<S>(thi));
+        };
+        const auto loss = [&] {
+            return S::SubSatU8(s, S::PackU16To8(Div255x16<S>(S::MulLo16(slo, blo)),
+                                                Div255x16<S>(S::MulLo16(shi, bhi))));
+        };
+        const auto hasT = [&] { return S::AndNot(S::CmpEq8(S::PackU16To8(tlo, thi), zero), full); };
         V newD;
         V newS;
         if (a.moveEvery) {
             if (!a.twoLevel) {
-                newD = blended;
-                newS = S::Select(kept, s, lost);
+                newD = blend();
+                newS = S::Select(kept, s, loss());
             } else {
-                const V hasTone = S::AndNot(S::CmpEq8(S::PackU16To8(tone16[0], tone16[1]), zero), hasT);
+                const V tone = S::PackU16To8(Div255x16<S>(S::MulLo16(slo, tlo)), Div255x16<S>(S::MulLo16(shi, thi)));
+                const V hasTone = S::AndNot(S::CmpEq8(tone, zero), hasT());
                 newD = S::Select(hasTone, full, d);
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if (!a.twoLevel) {
             const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
-            newD = S::Select(hasS, blended, S::AndNot(clear, d));
-            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), lost, s);
+            newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
         } else if (a.clearEmpty) {
-            newD = S::Select(hasT, hasS, d);
-            newS = S::Select(S::AndNot(copyOnly, hasT), zero, s);
+            const V t = hasT();
+            newD = S::Select(t, hasS, d);
+            newS = S::Select(S::AndNot(copyOnly, t), zero, s);
         } else {
-            const V both = S::And(hasT, hasS);
+            const V both = S::And(hasT(), hasS);
             newD = S::Select(both, full, d);
             newS = S::Select(S::AndNot(S::Or(kept, copyOnly), both), zero, s);
         }
@@ -1139,28 +1176,41 @@ void VTransferL08ToTRC(uint8_t* from, uint32_t* to, const uint8_t* b, uint8_t o,
     ScalarTransferL08ToTRC(from + i, to + i, b + i, o, copyOnly, colour, n - i);
 }
 
-// The density of colour pixels into an 8-bit row.
+// The density of colour pixels into an 8-bit row, a vector of bytes a step: the densities of
+// four vectors of pixels are packed to bytes and blended as the 8-bit blends do; below opacity
+// 255 the weights t = floor(b * o / 255) (at most 254) are carried as their factors.
 template <class S>
 void VTransferTRCToL08(const uint32_t* from, uint8_t* to, const uint8_t* b, uint8_t o, bool twoLevel, size_t n)
 {
     using V = typename S::V;
-    constexpr size_t kN = S::kBytes / 4;
-    const V o32 = S::Set32(o);
+    constexpr size_t kN = S::kBytes;
+    constexpr size_t kQuarter = S::kBytes / 4;
+    const V o16 = S::Set16(o);
+    const V ko = S::Set16(Factor255(o));
     const V byte = S::Set32(0xFF);
     const V zero = S::Zero();
+    const V full = S::Set8(0xFF);
+    const V half = S::Set8(0x80);
     size_t i = 0;
     for (; i + kN <= n; i += kN) {
-        const V g = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i)));
-        const V d = S::LoadU8ToU32(to + i);
-        const V t = Div255x16<S>(S::MulLo16(S::LoadU8ToU32(b + i), o32));
+        V y[4];
+        for (size_t k = 0; k < 4; ++k) y[k] = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i + k * kQuarter)));
+        const V g = S::PackU32To8InOrder(y[0], y[1], y[2], y[3]);
+        const V d = S::Load(to + i);
+        const V bv = S::Load(b + i);
+        const V blo = S::UnpackLo8(bv, zero);
+        const V bhi = S::UnpackHi8(bv, zero);
         V r;
-        if (!twoLevel) {
-            r = Blend16<S>(g, d, t);
+        if (twoLevel) {
+            const V t = S::PackU16To8(Div255x16<S>(S::MulLo16(blo, o16)), Div255x16<S>(S::MulLo16(bhi, o16)));
+            const V dark = S::AndNot(S::CmpEq8(t, zero), S::CmpEq8(S::MaxU8(g, half), g));  // t != 0, g > 127
+            r = S::Select(dark, full, d);
+        } else if (o == 255) {
+            r = Blend8<S>(g, d, blo, bhi);
         } else {
-            const V dark = S::AndNot(S::CmpEq32(t, zero), S::CmpGt16(g, S::Set32(127)));
-            r = S::Select(dark, byte, d);
+            r = Blend8Factors<S>(g, d, Factors255x16<S>(S::MulHiU16(blo, ko)), Factors255x16<S>(S::MulHiU16(bhi, ko)));
         }
-        S::StoreU32AsU8(to + i, r);
+        S::Store(to + i, r);
     }
     ScalarTransferTRCToL08(from + i, to + i, b + i, o, twoLevel, n - i);
 }
