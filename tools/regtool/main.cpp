@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/win32/AtomicReplace.h"
+#include "platform/win32/File.h"
 #include "tools/regtool/RegFile.h"
 
 namespace {
@@ -71,19 +73,8 @@ bool WriteOutput(const std::string& name, const std::string& text, std::string& 
         return static_cast<bool>(std::cout) || (error = "cannot write to standard output", false);
     }
     // Written beside and renamed into place, so a failed export leaves an older file whole.
-    std::string temporary = name + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            error = "cannot write " + name;
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    win32::AtomicReplace replace(name, GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
+    if (replace.Error() != 0 || replace.Write(text.data(), text.size()) != 0 || replace.Commit() != 0) {
         error = "cannot write " + name;
         return false;
     }
