@@ -33,29 +33,18 @@
 #include "bench/YardstickBuffers.h"
 #include "platform/utilities/ErrorCodes.h"
 #include "platform/win32/ByteOrder.h"
+#include "testing/TestHome.h"
 
 namespace {
 
 constexpr size_t kValues = 1000000;
 constexpr size_t kDoubles = (size_t(64) << 20) / sizeof(double);
 
-// A data root and current folder of the benchmark's own, made once; the files go with the run.
-char g_root[] = "/tmp/coreio_bench_XXXXXX";
-
+// The benchmark's own data root and current folder, made once; the files go with the run.
 const std::filesystem::path& Root()
 {
-    static std::filesystem::path root = [] {
-        std::filesystem::path path = mkdtemp(g_root);
-        setenv("TARVO_HOME", path.c_str(), 1);
-        std::filesystem::current_path(path);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::current_path("/tmp", ec);
-            std::filesystem::remove_all(g_root, ec);
-        });
-        return path;
-    }();
-    return root;
+    static testing_support::TestHome home;
+    return home.Root();
 }
 
 // The widths of the mixed sequence (2, 4 or 8), fixed by the seed.

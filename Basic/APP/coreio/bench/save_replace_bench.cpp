@@ -18,6 +18,7 @@
 
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Basic/APP/coreio/File64.h"
+#include "testing/TestHome.h"
 
 namespace {
 
@@ -26,22 +27,11 @@ constexpr size_t kBlocks = 64;
 constexpr UINT kCreateExclusive = 0x1012;
 constexpr UINT kKeepExclusive = 0x3012;  // create without cutting, read and write, exclusive
 
-char g_root[] = "/tmp/coreio_save_bench_XXXXXX";
-
+// The benchmark's own data root and current folder, made once; the files go with the run.
 const std::filesystem::path& Root()
 {
-    static std::filesystem::path root = [] {
-        std::filesystem::path path = mkdtemp(g_root);
-        setenv("TARVO_HOME", path.c_str(), 1);
-        std::filesystem::current_path(path);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::current_path("/tmp", ec);
-            std::filesystem::remove_all(g_root, ec);
-        });
-        return path;
-    }();
-    return root;
+    static testing_support::TestHome home;
+    return home.Root();
 }
 
 const std::vector<char>& Block()
