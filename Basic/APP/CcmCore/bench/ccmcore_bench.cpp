@@ -155,6 +155,19 @@ double ThreadSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+// The counters of the whole-array comparison: the module's per-pixel calls, one whole-array
+// lcms2 transform and bare one-pixel lcms2 calls, timed over the same pixels.
+void ReportWholeArrayOverhead(benchmark::State& state, double perPixel, double wholeArray, double barePixel)
+{
+    if (wholeArray > 0 && barePixel > 0) {
+        state.counters["per_pixel_overhead"] = perPixel / wholeArray - 1;
+        state.counters["lcms2_call_overhead"] = barePixel / wholeArray - 1;
+        state.counters["module_over_bare_call"] = perPixel / barePixel - 1;
+    }
+    state.counters["ns_per_pixel_call"] = 1e9 * perPixel / (double(state.iterations()) * kArrayPixels);
+    state.counters["ns_whole_array"] = 1e9 * wholeArray / (double(state.iterations()) * kArrayPixels);
+}
+
 void BM_DeviceToXYZOverWholeArray(benchmark::State& state)
 {
     IColorSpaceICC* space = ICCFactory::getInstance().createColorSpace(SrgbPath().c_str(), D65());
@@ -192,13 +205,7 @@ void BM_DeviceToXYZOverWholeArray(benchmark::State& state)
         wholeArray += t2 - t1;
         barePixel += t3 - t2;
     }
-    if (wholeArray > 0 && barePixel > 0) {
-        state.counters["per_pixel_overhead"] = perPixel / wholeArray - 1;
-        state.counters["lcms2_call_overhead"] = barePixel / wholeArray - 1;
-        state.counters["module_over_bare_call"] = perPixel / barePixel - 1;
-    }
-    state.counters["ns_per_pixel_call"] = 1e9 * perPixel / (double(state.iterations()) * kArrayPixels);
-    state.counters["ns_whole_array"] = 1e9 * wholeArray / (double(state.iterations()) * kArrayPixels);
+    ReportWholeArrayOverhead(state, perPixel, wholeArray, barePixel);
     ICCFactory::getInstance().destroyColorSpace(space);
 }
 BENCHMARK(BM_DeviceToXYZOverWholeArray);
@@ -246,13 +253,7 @@ void BM_XYZToDeviceOverWholeArray(benchmark::State& state)
         wholeArray += t2 - t1;
         barePixel += t3 - t2;
     }
-    if (wholeArray > 0 && barePixel > 0) {
-        state.counters["per_pixel_overhead"] = perPixel / wholeArray - 1;
-        state.counters["lcms2_call_overhead"] = barePixel / wholeArray - 1;
-        state.counters["module_over_bare_call"] = perPixel / barePixel - 1;
-    }
-    state.counters["ns_per_pixel_call"] = 1e9 * perPixel / (double(state.iterations()) * kArrayPixels);
-    state.counters["ns_whole_array"] = 1e9 * wholeArray / (double(state.iterations()) * kArrayPixels);
+    ReportWholeArrayOverhead(state, perPixel, wholeArray, barePixel);
     ICCFactory::getInstance().destroyColorSpace(space);
 }
 BENCHMARK(BM_XYZToDeviceOverWholeArray);
