@@ -29,6 +29,7 @@
 #include "Basic/APP/CcmCore/CcmCore.h"
 #include "Basic/APP/CcmCore/detail/Bradford.h"
 #include "Basic/APP/CcmCore/detail/WhitePoint.h"
+#include "bench/ThreadTime.h"
 #include "testing/colour/ProfileWriter.h"
 
 namespace {
@@ -148,12 +149,7 @@ BENCHMARK(BM_BarePixelFromXYZ);
 
 constexpr int kArrayPixels = 4096;
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+using bench::ThreadSeconds;
 
 // The counters of the whole-array comparison: the module's per-pixel calls, one whole-array
 // lcms2 transform and bare one-pixel lcms2 calls, timed over the same pixels.

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "bench/ThreadTime.h"
 #include "bench/YardstickBuffers.h"
 #include "testing/lines/LineContent.h"
 #include "testing/lines/LineModel.h"
@@ -191,15 +192,7 @@ struct LineSet {
     }
 };
 
-// The time this thread has run. The ratios are taken on it, for the operations and their
-// yardsticks alike, so that time the core spends on other processes of a loaded machine counts
-// on neither side.
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+using bench::ThreadSeconds;
 
 // The median over five passes of the time per line of op(i) over the set.
 template <class T, class Op>
