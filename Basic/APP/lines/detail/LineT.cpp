@@ -283,8 +283,11 @@ void CLineT<T>::DoAppendPixels(const T* pixels, uint32_t count, bool runs)
 
     T* target = m_pBuffer;
     if (wholeForm || newUsed > m_uiAllocSize) {
-        const uint32_t capacity =
-            static_cast<uint32_t>(std::min<uint64_t>(uint64_t(newUsed) + SpareUnits(newUsed, newLength), UINT32_MAX));
+        // A line that does not compress (as many units as pixels or more) gets a single spare
+        // unit from the oversize rule, so a line built a segment at a time would be copied whole
+        // at every append. Growing by at least an eighth keeps such a build linear.
+        const uint64_t spare = std::max<uint64_t>(SpareUnits(newUsed, newLength), newUsed / 8);
+        const uint32_t capacity = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(newUsed) + spare, UINT32_MAX));
         if (wholeForm) {
             target = NewUnits<T>(capacity);
             std::memcpy(target, head, size_t(headUsed) * sizeof(T));

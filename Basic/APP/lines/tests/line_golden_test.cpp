@@ -121,6 +121,31 @@ TEST_F(LinesLineGolden, AppendPixelsGrowsWithSpareOrExactly)
     EXPECT_EQ(PixelsOf<uint8_t>(expanded), twice);
 }
 
+TEST_F(LinesLineGolden, AppendingSegmentsOfALineThatDoesNotCompressMovesItRarely)
+{
+    // Alternating pixels, one literal pixel an append: each append needs more units than pixels,
+    // where the oversize rule leaves one spare unit.
+    CComPtr<ILineData> line = MakeLine<uint8_t>();
+    line->SetCompressed(1);
+    constexpr uint32_t kAppends = 20000;
+    uint32_t moves = 0;
+    void* before = nullptr;
+    for (uint32_t i = 0; i < kAppends; ++i) {
+        uint8_t pixel = uint8_t(i & 1 ? 200 : 7);
+        ASSERT_EQ(line->AppendPixels(&pixel, 1, 0), S_OK);
+        void* now = nullptr;
+        line->GetLine(&now);
+        moves += now != before;
+        before = now;
+    }
+    EXPECT_LT(moves, 100u);
+    EXPECT_EQ(SizesOf(line).length, kAppends);
+    const Bytes pixels = PixelsOf<uint8_t>(line);
+    ASSERT_EQ(pixels.size(), size_t(kAppends));
+    for (uint32_t i = 0; i < kAppends; ++i)
+        ASSERT_EQ(pixels[i], uint8_t(i & 1 ? 200 : 7)) << "pixel " << i;
+}
+
 TEST_F(LinesLineGolden, AppendPixelsToAWholeLineFormSplitsItFirst)
 {
     for (bool uniform : {true, false}) {

@@ -60,6 +60,17 @@ template <class T>
 {
     constexpr T top = T(T(1) << (sizeof(T) * 8 - 1));
     T* const end = d + pixels;
+    // A uniform or raw line is one segment whose header holds no count.
+    if (pixels != 0 && s[0] == 0) {
+        for (; d < end; ++d)
+            *d = s[1];
+        return;
+    }
+    if (pixels != 0 && s[0] == top) {
+        for (size_t k = 0; k < pixels; ++k)
+            d[k] = s[1 + k];
+        return;
+    }
     while (d < end) {
         const T h = *s;
         const size_t n = h & T(top - 1);
