@@ -100,6 +100,13 @@ TEST_F(MemoryBoard, TheDividerGoesOutWithTheDirectionBit)
     EXPECT_TRUE(sim.WritesTo(0xBF00).empty());
 
     // TRIM splits the divider over two registers.
+    TQDBlockParams trim = Block(16, 1, 7, 2);
+    trim.plotHeight = 16000;
+    TQD7000_SetPlotHeightPI(16000);
+    sim.ClearEvents();
+    EXPECT_EQ(1, TQD7000_TriggerBlock(trim));
+    EXPECT_EQ(0x8000 | 2285, sim.WritesTo(0xB300).back());
+    EXPECT_EQ(std::vector<WORD>{0}, sim.WritesTo(0xBF00));
     TQD7000_SetPlotHeightPI(16000);
     sim.ClearEvents();
     EXPECT_EQ(1, TQD7000_TriggerBlock(Block(16, 1, 0, 2)));
