@@ -31,7 +31,7 @@ constexpr int kNotAtRepeatPosition = 12;
 constexpr int kMachineNotReady = 13;
 
 // The busy flag of GVL8000_RepReceiveTxt, library-wide.
-std::atomic_flag g_repReceive8000Busy = ATOMIC_FLAG_INIT;
+std::atomic_flag g_repReceive8000Busy;  // clear at start
 
 // Releases the busy flag on every return path.
 class BusyFlagRelease {
