@@ -60,6 +60,8 @@ CARD7032_API int TQD7000_WriteBlock(TQDBlockParams params);
 // takes it.
 CARD7032_API int TQD7000_TriggerBlock(TQDBlockParams params);
 CARD7032_API int TQD7000_WriteToBankPossible();
+// count words to or from the memory data port; 0 for a null buffer or more words than the
+// board holds (1 048 576).
 CARD7032_API int TQD7000_WriteMemory(WORD* data, DWORD count);
 CARD7032_API int TQD7000_ReadMemory(WORD* data, DWORD count);
 CARD7032_API int TQD7000_SetSMDirection(int direction);

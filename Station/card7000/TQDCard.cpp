@@ -202,14 +202,28 @@ int CTQDCard::WriteToBankPossible()
     return GetAccessibleBank() == m_wExpectedBank;
 }
 
+// A count beyond the board memory would not fit the port routine's count either and would be
+// dropped while the call reported success.
+static bool FitsTheMemory(DWORD count, const char* caller)
+{
+    if (count <= kMemoryWords)
+        return true;
+    TRVERROR_WriteToLOGFile("CTQDCard::%s %lu words exceed the board memory \n", caller, count);
+    return false;
+}
+
 int CTQDCard::WriteMemory(const WORD* data, DWORD count)
 {
+    if (!FitsTheMemory(count, "WriteMemory"))
+        return 0;
     ASM_WriteBlock(0xA300, data, static_cast<int>(count));
     return 1;
 }
 
 int CTQDCard::ReadMemory(WORD* data, DWORD count)
 {
+    if (!FitsTheMemory(count, "ReadMemory"))
+        return 0;
     if (m_bEmulation)
         return 1;
     for (DWORD i = 0; i < count; ++i)

@@ -152,7 +152,7 @@ TEST_F(ControllerLink, AControllerThatNeverStrobesFailsAfterThirtyThousandPolls)
     EXPECT_LT(elapsed, 400'000'000u);
 }
 
-TEST_F(ControllerLink, The7000ReceiveWaitsAMillisecondABeforeReleasingEachAcknowledge)
+TEST_F(ControllerLink, The7000ReceiveWaitsAMillisecondBeforeReleasingEachAcknowledge)
 {
     ControllerModel controller(sim, Frames::k7000);
     controller.SetAnswer("ST", "OK");

@@ -418,6 +418,11 @@ TEST_F(MemoryBoard, MemoryPortsAndDirection)
     EXPECT_EQ(0, TQD7000_WriteMemory(nullptr, 2));
     EXPECT_EQ(0, TQD7000_ReadMemory(nullptr, 2));
     EXPECT_EQ(1u, CountLines("TQD7000_ReadMemory: null data pointer"));
+    sim.ClearEvents();
+    EXPECT_EQ(0, TQD7000_WriteMemory(out, 0x80000000u));
+    EXPECT_EQ(0, TQD7000_ReadMemory(words, 1048577));
+    EXPECT_TRUE(sim.Events().empty());
+    EXPECT_EQ(1u, CountLines("CTQDCard::WriteMemory 2147483648 words exceed the board memory "));
 
     sim.ClearEvents();
     EXPECT_EQ(1, TQD7000_SetSMDirection(1));
