@@ -4,12 +4,15 @@
 // families of the boards their machine has. Results are 1 for success or yes and 0 for failure
 // or no; failures are logged and recorded with TRVERROR_SetLastDebugError, never thrown.
 //
-// This header: the library's own exports. The board families are in RXA7000.h (engraving
-// board) and QDX7000.h (drive-control board). A board export called while the board objects do
+// This header: the library's own exports. The board families: RXA7000.h (engraving board),
+// QDX7000.h (drive-control board), GVL7000.h (I/O board, the controller link), TQD7000.h
+// (multi-beam memory board), PZJ7000.h, PZE7000.h and NRV7000.h (scanner interface, scan
+// electronics, scan drive unit), BLQ7000.h (exposer optics) and IPG7000.h (pulse generator). A board export called while the board objects do
 // not exist logs one line and returns 0 (or nothing).
 //
 // No locks: call from one thread at a time, as the machine-driver library does; only
-// RXA7000_WaitForTurnOffPossible may run beside RXA7000_DoOneRow on another thread.
+// RXA7000_WaitForTurnOffPossible may run beside RXA7000_DoOneRow on another thread, and
+// GVL8000_RepReceiveTxt refuses a second call while one runs.
 #pragma once
 
 #include "platform/win32/WinTypes.h"

@@ -1,5 +1,5 @@
-// CPZJCard: the scanner interface board (PZJ7000_). For now only its emulation flag; its registers and
-// export family come with the board's own code.
+// CPZJCard: the scanner interface board, behind the PZJ7000_ export (see PZJ7000.h). No state
+// besides the emulation flag; the caller serialises.
 #pragma once
 
 class CPZJCard {
@@ -10,4 +10,6 @@ public:
     CPZJCard& operator=(const CPZJCard&) = delete;
 
     int m_bEmulation = 0;  // 1: no hardware
+
+    int InitPowerOn();
 };

@@ -42,6 +42,20 @@ TRVASM32_API void ASM_WriteBlock(WORD address, const WORD* data, int count);
 // While on (non-zero), no real port is touched.
 TRVASM32_API void ASM_SetEmulation(int on);
 
+// One scan row from the scan electronics (0x3F00 status, 0x3B00 red/green, 0x3700 blue).
+// Emulated: touches no port and no buffer byte, returns 1. Otherwise, for each of `samples`
+// samples: waits while bit 0 of 0x3F00 is 1 (at most 20 000 reads, then 0 with one log line),
+// then stores, by (a, b):
+//   (0, 1)  the 16-bit word of 0x3B00 (16 two-level pixels; the caller passes the word count);
+//   (0, 0)  the 16-bit word of 0x3B00 as one sample;
+//   (1, _)  one 32-bit pixel: byte 0 red (low byte of 0x3B00), byte 1 green (its high byte),
+//           byte 2 blue (low byte of 0x3700), byte 3 0.
+// With spiralSteps s > 0 it writes 0 to stepPort after every samples / s samples, s times in
+// all. `mode` is the scanner's mode flag, not read here. buffer holds samples words (or 32-bit
+// pixels). Result 1.
+TRVASM32_API int ASM_PollVorschub(void* buffer, DWORD samples, DWORD spiralSteps, DWORD mode, DWORD stepPort, int a,
+                                  int b);
+
 // Linear interpolation through count points (xs[i], ys[i]): in the first segment that holds x
 // (either order of its ends); outside every segment the y of the nearer end point of the list;
 // one point gives its y, none gives 0.

@@ -111,10 +111,30 @@ void PortSimulator::Record(PortEvent::Kind kind, WORD address, WORD value, bool 
     clock_.Advance(cost_);
 }
 
-void PortSimulator::Out(WORD address, WORD value, bool emulation)
+void PortSimulator::SetWriteObserver(WORD address, WriteObserver observer)
 {
     std::lock_guard<std::mutex> guard(lock_);
-    Record(PortEvent::Kind::kOut, address, value, emulation);
+    if (observer)
+        observers_[address] = std::move(observer);
+    else
+        observers_.erase(address);
+}
+
+PortSimulator::WriteObserver PortSimulator::RecordWrite(PortEvent::Kind kind, WORD address, WORD value,
+                                                        bool emulation, uint64_t& time)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    Record(kind, address, value, emulation);
+    time = clock_.Elapsed();
+    const auto found = observers_.find(address);
+    return found != observers_.end() ? found->second : WriteObserver{};
+}
+
+void PortSimulator::Out(WORD address, WORD value, bool emulation)
+{
+    uint64_t time = 0;
+    if (WriteObserver observer = RecordWrite(PortEvent::Kind::kOut, address, value, emulation, time))
+        observer(value, time);
 }
 
 WORD PortSimulator::In(WORD address, bool emulation)
@@ -135,9 +155,11 @@ WORD PortSimulator::In(WORD address, bool emulation)
 
 void PortSimulator::OutBlock(WORD address, const WORD* words, int count, bool emulation)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (int i = 0; i < count; ++i)
-        Record(PortEvent::Kind::kBlockWord, address, words[i], emulation);
+    for (int i = 0; i < count; ++i) {
+        uint64_t time = 0;
+        if (WriteObserver observer = RecordWrite(PortEvent::Kind::kBlockWord, address, words[i], emulation, time))
+            observer(words[i], time);
+    }
 }
 
 testing::AssertionResult MatchesGolden(const std::vector<Step>& actual, const std::vector<Step>& golden)

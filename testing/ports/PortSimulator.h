@@ -7,6 +7,10 @@
 // costs a set amount of virtual time (default 1 us), so a status that never changes runs into
 // a time-out after a bounded number of polls.
 //
+// A write observer of an address (SetWriteObserver) is called for every write and every block
+// word to that address, after it is recorded and outside the simulator's lock, so that a board
+// model can script the reads that follow and a test can call an export from inside one.
+//
 // A test compares the writes and sleeps with a golden table of Step entries (sleeps are
 // entries of their own). One simulator at a time; it is safe for the threads of one test.
 //
@@ -58,6 +62,8 @@ std::ostream& operator<<(std::ostream& out, const Step& step);
 class PortSimulator : public ports::PortBackend {
 public:
     using ReadFunction = std::function<WORD(uint64_t readCount, uint64_t time)>;
+    // (value written, virtual time since the simulator was made).
+    using WriteObserver = std::function<void(WORD value, uint64_t time)>;
 
     explicit PortSimulator(uint64_t accessCostNanoseconds = 1000);
     ~PortSimulator() override;
@@ -71,6 +77,9 @@ public:
     void SetDefaultRead(WORD address, WORD value);
     void SetReadFunction(WORD address, ReadFunction function);
     void SetAccessCost(uint64_t nanoseconds) { cost_ = nanoseconds; }
+    // Replaces the observer of one address (null: none). Set observers before the threads
+    // that write start.
+    void SetWriteObserver(WORD address, WriteObserver observer);
 
     // The record.
     std::vector<PortEvent> Events() const;
@@ -97,11 +106,14 @@ private:
     };
 
     void Record(PortEvent::Kind kind, WORD address, WORD value, bool emulation);
+    // Records one written word and returns the observer to call once the lock is released.
+    WriteObserver RecordWrite(PortEvent::Kind kind, WORD address, WORD value, bool emulation, uint64_t& time);
 
     mutable std::mutex lock_;
     VirtualClock clock_;
     uint64_t cost_;
     std::map<WORD, Script> scripts_;
+    std::map<WORD, WriteObserver> observers_;
     std::vector<PortEvent> events_;
     win32::ScopedClock installClock_;
     ports::ScopedPortBackend installBackend_;

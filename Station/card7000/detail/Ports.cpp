@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "Station/card7000/GVLCard.h"
 #include "Station/card7000/RXACard.h"
 
 namespace card7000 {
@@ -40,6 +41,33 @@ CIOPort g_qdxFetSpeed{0x4F00};
 CIOPort g_qdxStepAndReset{0x5700};
 CIOPort g_qdxDirectionSpeed{0x5F00};
 
+CIOPort g_gvlOutput{0xC300};
+CIOPort g_gvlInput{0xC300};
+
+CIOPort g_tqdMemory{0xA300};
+CIOPort g_tqdStatus{0xA700};
+CIOPort g_tqdPlotHeightHigh{0xA700};
+CIOPort g_tqdZeroShift{0xAB00};
+CIOPort g_tqdCommand{0xAF00};
+CIOPort g_tqdZeroPulses{0xAF00};
+CIOPort g_tqdStepperDivider{0xB300};
+CIOPort g_tqdChannelIndex{0xB700};
+CIOPort g_tqdPlotHeightLow{0xB700};
+CIOPort g_tqdChannelValue{0xBB00};
+CIOPort g_tqdPlotHeightMid{0xBB00};
+CIOPort g_tqdDividerHigh{0xBF00};
+
+CIOPort g_pzjInterface{0x0302};
+CIOPort g_pzeBlue{0x2300};
+CIOPort g_pzeGreen{0x2700};
+CIOPort g_pzeRed{0x2B00};
+CIOPort g_pzeControl{0x2F00};
+CIOPort g_pzeReady{0x3300};
+CIOPort g_pzeBlueValue{0x3700};
+CIOPort g_pzeRedGreenValue{0x3B00};
+CIOPort g_pzeSequence{0x3F00};
+CIOPort g_pzeSequenceStatus{0x3F00};
+
 void ResetPortShadows()
 {
     CIOPort* const all[] = {
@@ -48,11 +76,16 @@ void ResetPortShadows()
         &g_rxaStepperDivider, &g_rxaStartOffset, &g_rxaStepStrobe, &g_rxaOKOutputs, &g_rxaDAC0, &g_rxaDAC1,
         &g_rxaSpiralRate, &g_rxaLaserPulse, &g_rxaSimmer, &g_timingIndex, &g_timingData, &g_qdxSensors,
         &g_qdxLaserDiode, &g_qdxKOFocus, &g_qdxFetTemperature, &g_qdxSensitivity, &g_qdxSpeedAndLDKFocus,
-        &g_qdxFetSpeed, &g_qdxStepAndReset, &g_qdxDirectionSpeed,
+        &g_qdxFetSpeed, &g_qdxStepAndReset, &g_qdxDirectionSpeed, &g_gvlOutput, &g_gvlInput, &g_tqdMemory,
+        &g_tqdStatus, &g_tqdPlotHeightHigh, &g_tqdZeroShift, &g_tqdCommand, &g_tqdZeroPulses, &g_tqdStepperDivider,
+        &g_tqdChannelIndex, &g_tqdPlotHeightLow, &g_tqdChannelValue, &g_tqdPlotHeightMid, &g_tqdDividerHigh,
+        &g_pzjInterface, &g_pzeBlue, &g_pzeGreen, &g_pzeRed, &g_pzeControl, &g_pzeReady, &g_pzeBlueValue,
+        &g_pzeRedGreenValue, &g_pzeSequence, &g_pzeSequenceStatus,
     };
     for (CIOPort* port : all)
         port->SetValue(0);
     CRXACard::ResetLibraryState();
+    CGVLCard::ResetLibraryState();
 }
 
 }  // namespace card7000
