@@ -259,6 +259,47 @@ TEST_F(ControllerLink, ASecondRepReceiveWhileOneRunsLeavesAnEmptyAnswerAndFails)
     EXPECT_EQ(1, GVL8000_RepReceiveTxt("ST", answer));
 }
 
+TEST_F(ControllerLink, ResettingTheLibraryStateFreesTheBusyFlag)
+{
+    // A second exchange starts from inside the first one's first write; before it the library
+    // state is reset, or not. Emulated, the second exchange touches no port of the first.
+    struct Case {
+        const char* name;
+        bool reset;
+        int innerResult;
+        const char* innerAnswer;
+    };
+    const Case cases[] = {
+        {"held", false, 0, ""},
+        {"reset", true, 1, "Emulation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerModel controller(sim, Frames::k8000);
+        controller.SetAnswer("ST", "OK");
+        int innerResult = -1;
+        char inner[249];
+        std::strcpy(inner, "stale answer");
+        bool entered = false;
+        controller.SetAfterWrite([&](WORD) {
+            if (entered)
+                return;
+            entered = true;
+            if (c.reset)
+                card7000::ResetPortShadows();
+            CARD7000_SetEmulation(1);
+            innerResult = GVL8000_RepReceiveTxt("XY", inner);
+            CARD7000_SetEmulation(0);
+        });
+        char answer[249];
+        EXPECT_EQ(1, GVL8000_RepReceiveTxt("ST", answer));
+        EXPECT_STREQ("OK", answer);
+        EXPECT_EQ(c.innerResult, innerResult);
+        EXPECT_STREQ(c.innerAnswer, inner);
+        EXPECT_EQ((std::vector<std::string>{"ST"}), controller.Received());
+    }
+}
+
 TEST_F(ControllerLink, NullTextsAndAnswersFailBeforeThePort)
 {
     char answer[249];
