@@ -224,6 +224,39 @@ TEST_F(ControllerLink, AReceiveFailingFiveTimesRecords2143)
     EXPECT_EQ(2143u, TRVERROR_GetLastError());
 }
 
+TEST_F(ControllerLink, BothReceiveFormsWaitBetweenTheirFiveRounds)
+{
+    // The 8000 exchange is repeated as the 7000 one is, its 150 ms rest included: the
+    // controller gets the same time to recover before the command is sent again.
+    struct Case {
+        const char* name;
+        Frames frames;
+        int (*receive)(const char*, char*);
+        const char* checksumLine;
+    };
+    const Case cases[] = {
+        {"7000", Frames::k7000, GVL7000_RepReceiveTxt, "ReceiveTxt Fehler in checksumme "},
+        {"8000", Frames::k8000, GVL8000_RepReceiveTxt, "ReceiveTxt8000 Fehler in checksumme Soll: 9b  Ist: 9a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVERROR_ClearError();
+        ControllerModel controller(sim, c.frames);
+        controller.SetAnswer("ST", "OK");
+        controller.SetFault(Fault::kBadChecksum);
+        sim.ClearEvents();
+        const size_t before = CountLines("Error RepReceiveTxT 'ST' ");
+        char answer[249];
+        EXPECT_EQ(0, c.receive("ST", answer));
+        EXPECT_EQ(5u, controller.Received().size());
+        EXPECT_EQ(5u, CountLines(c.checksumLine));
+        EXPECT_EQ(before + 5, CountLines("Error RepReceiveTxT 'ST' "));
+        EXPECT_EQ(5u, SleepsOf(sim.WritesAndSleeps(), Step::SleepMs(150)));
+        EXPECT_EQ(2143u, TRVERROR_GetLastError());
+    }
+    EXPECT_EQ(2u, CountLines("RepReceiveTxt returned with error "));
+}
+
 TEST_F(ControllerLink, ASendWhoseReadyNeverRisesSucceeds)
 {
     ControllerModel controller(sim, Frames::k7000);
