@@ -249,6 +249,8 @@ int CGVLCard::RepSendTxt8000(const char* text)
     return 0;
 }
 
+// Both frame variants rest 150 ms after a failed round, so that the controller has time to
+// recover before the command goes out again.
 int CGVLCard::RepReceive(const char* command, char* answer, Frame frame)
 {
     for (int round = 0; round < kRepetitions; ++round) {

@@ -5,6 +5,7 @@
 #include "Station/card7000/HardwareInfo.h"
 #include "testing/ports/HwViewRecorder.h"
 #include "Station/card7000/IOPort.h"
+#include "Station/card7000/GVL7000.h"
 #include "Station/card7000/NRVCard.h"
 #include "Station/card7000/RXACard.h"
 #include "Station/card7000/TQDCard.h"
@@ -48,6 +49,37 @@ TEST_F(BoardLayer, EmulationSetsEveryBoardAndThePortRoutines)
     EXPECT_FALSE(ports::IsEmulation());
     EXPECT_EQ(0, card7000::g_pTQDCard->m_bEmulation);
     EXPECT_EQ(1u, CountLines("Card7000 SetEmulation TRUE "));
+}
+
+TEST_F(BoardLayer, ResettingTheShadowsClearsTheRegistersOfEveryBoard)
+{
+    struct Case {
+        const char* name;
+        CIOPort& port;
+    };
+    using namespace card7000;
+    const Case cases[] = {
+        {"I/O board output", g_gvlOutput},          {"I/O board input", g_gvlInput},
+        {"memory data", g_tqdMemory},               {"memory status", g_tqdStatus},
+        {"plot height high", g_tqdPlotHeightHigh},  {"zero shift", g_tqdZeroShift},
+        {"memory command", g_tqdCommand},           {"zero pulses", g_tqdZeroPulses},
+        {"memory divider", g_tqdStepperDivider},    {"channel index", g_tqdChannelIndex},
+        {"plot height low", g_tqdPlotHeightLow},    {"channel value", g_tqdChannelValue},
+        {"plot height mid", g_tqdPlotHeightMid},    {"divider high", g_tqdDividerHigh},
+        {"scanner interface", g_pzjInterface},      {"blue register", g_pzeBlue},
+        {"green register", g_pzeGreen},             {"red register", g_pzeRed},
+        {"scan control", g_pzeControl},             {"scan ready", g_pzeReady},
+        {"blue value", g_pzeBlueValue},             {"red and green values", g_pzeRedGreenValue},
+        {"sequence control", g_pzeSequence},        {"sequence status", g_pzeSequenceStatus},
+    };
+    // Shadows left behind by a real exchange and by direct settings alike.
+    sim.SetDefaultRead(0xC300, 0x3FFF);
+    EXPECT_EQ(0, GVL7000_TestDeviceReady());  // bit 13 set: not ready
+    for (const Case& c : cases)
+        c.port.SetValue(static_cast<WORD>(c.port.GetValue() | 0xA5A5));
+    card7000::ResetPortShadows();
+    for (const Case& c : cases)
+        EXPECT_EQ(0, c.port.GetValue()) << c.name;
 }
 
 TEST_F(BoardLayer, RawPortAccessLeavesEveryShadow)

@@ -224,6 +224,39 @@ TEST_F(ControllerLink, AReceiveFailingFiveTimesRecords2143)
     EXPECT_EQ(2143u, TRVERROR_GetLastError());
 }
 
+TEST_F(ControllerLink, BothReceiveFormsWaitBetweenTheirFiveRounds)
+{
+    // The 8000 exchange is repeated as the 7000 one is, its 150 ms rest included: the
+    // controller gets the same time to recover before the command is sent again.
+    struct Case {
+        const char* name;
+        Frames frames;
+        int (*receive)(const char*, char*);
+        const char* checksumLine;
+    };
+    const Case cases[] = {
+        {"7000", Frames::k7000, GVL7000_RepReceiveTxt, "ReceiveTxt Fehler in checksumme "},
+        {"8000", Frames::k8000, GVL8000_RepReceiveTxt, "ReceiveTxt8000 Fehler in checksumme Soll: 9b  Ist: 9a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVERROR_ClearError();
+        ControllerModel controller(sim, c.frames);
+        controller.SetAnswer("ST", "OK");
+        controller.SetFault(Fault::kBadChecksum);
+        sim.ClearEvents();
+        const size_t before = CountLines("Error RepReceiveTxT 'ST' ");
+        char answer[249];
+        EXPECT_EQ(0, c.receive("ST", answer));
+        EXPECT_EQ(5u, controller.Received().size());
+        EXPECT_EQ(5u, CountLines(c.checksumLine));
+        EXPECT_EQ(before + 5, CountLines("Error RepReceiveTxT 'ST' "));
+        EXPECT_EQ(5u, SleepsOf(sim.WritesAndSleeps(), Step::SleepMs(150)));
+        EXPECT_EQ(2143u, TRVERROR_GetLastError());
+    }
+    EXPECT_EQ(2u, CountLines("RepReceiveTxt returned with error "));
+}
+
 TEST_F(ControllerLink, ASendWhoseReadyNeverRisesSucceeds)
 {
     ControllerModel controller(sim, Frames::k7000);
@@ -257,6 +290,47 @@ TEST_F(ControllerLink, ASecondRepReceiveWhileOneRunsLeavesAnEmptyAnswerAndFails)
     // The flag is free again afterwards.
     controller.SetAfterWrite(nullptr);
     EXPECT_EQ(1, GVL8000_RepReceiveTxt("ST", answer));
+}
+
+TEST_F(ControllerLink, ResettingTheLibraryStateFreesTheBusyFlag)
+{
+    // A second exchange starts from inside the first one's first write; before it the library
+    // state is reset, or not. Emulated, the second exchange touches no port of the first.
+    struct Case {
+        const char* name;
+        bool reset;
+        int innerResult;
+        const char* innerAnswer;
+    };
+    const Case cases[] = {
+        {"held", false, 0, ""},
+        {"reset", true, 1, "Emulation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerModel controller(sim, Frames::k8000);
+        controller.SetAnswer("ST", "OK");
+        int innerResult = -1;
+        char inner[249];
+        std::strcpy(inner, "stale answer");
+        bool entered = false;
+        controller.SetAfterWrite([&](WORD) {
+            if (entered)
+                return;
+            entered = true;
+            if (c.reset)
+                card7000::ResetPortShadows();
+            CARD7000_SetEmulation(1);
+            innerResult = GVL8000_RepReceiveTxt("XY", inner);
+            CARD7000_SetEmulation(0);
+        });
+        char answer[249];
+        EXPECT_EQ(1, GVL8000_RepReceiveTxt("ST", answer));
+        EXPECT_STREQ("OK", answer);
+        EXPECT_EQ(c.innerResult, innerResult);
+        EXPECT_STREQ(c.innerAnswer, inner);
+        EXPECT_EQ((std::vector<std::string>{"ST"}), controller.Received());
+    }
 }
 
 TEST_F(ControllerLink, NullTextsAndAnswersFailBeforeThePort)

@@ -43,5 +43,30 @@ TEST(Card7032Library, StartsAtFirstUseAndDeletesTheBoardsAtUnload)
     ASM_SetEmulation(0);
 }
 
+TEST(Card7032Library, AControllerSendAsTheFirstCallStartsTheLibraryBeforeItsOwnLines)
+{
+    SendLogToFile();
+    PortSimulator sim;
+    const size_t before = LogLines().size();
+    void* library = dlopen(CARD7032_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    EXPECT_EQ(before, LogLines().size());  // loading writes no line
+
+    auto send = Find<int (*)(const char*)>(library, "GVL8000_RepSendTxt");
+    ASSERT_NE(nullptr, send);
+    EXPECT_EQ(before, LogLines().size());  // neither does looking an export up
+    EXPECT_EQ(0, send("AB"));
+    EXPECT_EQ(0, send("CD"));
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_GE(lines.size(), before);
+    EXPECT_EQ((std::vector<std::string>{"CARD7032.DLL InitInstance ",
+                                        "GVL8000_RepSendTxt: no board object (CARD7000_CreateCardObjects not called)",
+                                        "GVL8000_RepSendTxt: no board object (CARD7000_CreateCardObjects not called)"}),
+              std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()));
+    EXPECT_TRUE(sim.Events().empty());  // no board, no port access
+
+    ASSERT_EQ(0, dlclose(library));
+}
+
 }  // namespace
 }  // namespace card7000_test

@@ -1,7 +1,9 @@
-// End to end through the shared library: an emulated machine switches every board on, talks to
-// its controller, plays two multi-beam blocks, sets its optics and pulses and scans a row, as
-// the machine classes drive the families. Emulation answers with the fixed values and touches
-// no port but the writes the port routines drop.
+// End to end through the shared library, as the machine classes drive the families. An emulated
+// machine switches every board on, talks to its controller, plays two multi-beam blocks, sets its
+// optics and pulses and scans a row; emulation answers with the fixed values and touches no port
+// but the writes the port routines drop. A multi-beam machine on the hardware path, every board
+// model behind the ports, switches its memory board on, asks its controller for the status,
+// sends a command, programs the pulse generator and plays three blocks into alternating banks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,8 +19,13 @@
 #include "Station/card7000/QDX7000.h"
 #include "Station/card7000/RXA7000.h"
 #include "Station/card7000/TQD7000.h"
+#include "Station/card7000/tests/CardTest.h"
 #include "Station/trverr32/Trverr32.h"
+#include "testing/ports/ControllerModel.h"
+#include "testing/ports/MemoryBoardModel.h"
+#include "testing/ports/OpticsModel.h"
 #include "testing/ports/PortSimulator.h"
+#include "testing/ports/ScanElectronicsModel.h"
 #include "platform/ports/Trvasm32.h"
 
 namespace {
@@ -87,6 +94,81 @@ TEST(Card7032MachineEndToEnd, AnEmulatedMachineRunsEveryFamily)
         EXPECT_NE(testing_support::PortEvent::Kind::kIn, event.kind);
     CARD7000_DeleteCardObjects();
     ASM_SetEmulation(0);
+}
+
+TEST(Card7032MachineEndToEnd, AMultiBeamMachineOnTheBoardModelsPlaysThreeBlocks)
+{
+    card7000_test::SendLogToFile();
+    testing_support::PortSimulator sim;
+    testing_support::ControllerModel controller(sim, testing_support::ControllerModel::Frames::k8000);
+    testing_support::MemoryBoardModel memory(sim);
+    testing_support::ScanElectronicsModel scanner(sim);
+    testing_support::OpticsModel optics(sim);
+    memory.SetJumperId(2);
+    const std::string status = "St 1 0 085 3F";
+    controller.SetAnswer("St", status);
+    TRVERROR_ClearError();
+    ASM_SetEmulation(0);
+    ASSERT_EQ(1, CARD7000_CreateCardObjects());
+
+    ASSERT_EQ(1, TQD7000_InitPowerOn());
+    const TQDCardInfo info = TQD7000_GetCardInfo();
+    EXPECT_EQ(2, info.jumperId);
+    EXPECT_EQ(2, info.advanceType);
+    EXPECT_EQ(8388608, info.possiblePixels);
+
+    char answer[249];
+    std::memset(answer, 'x', sizeof answer);
+    ASSERT_EQ(1, GVL8000_RepReceiveTxt("St", answer));
+    EXPECT_EQ(status, std::string(answer));
+    ASSERT_EQ(1, GVL8000_RepSendTxt("Fo085"));
+    EXPECT_EQ((std::vector<std::string>{"St", "Fo085"}), controller.Received());
+
+    sim.ClearEvents();
+    ASSERT_EQ(1, IPG7000_SetIPGPulses(20000));
+    const std::vector<WORD> indices = sim.WritesTo(0x0300);
+    const std::vector<WORD> data = sim.WritesTo(0x0700);
+    EXPECT_EQ((std::vector<WORD>{0, 1, 3, 4}), indices);
+    EXPECT_EQ((std::vector<WORD>{0, 0, 0, 0xE0F0}), data);
+
+    ASSERT_EQ(1, TQD7000_GravurVorbereiten());
+    ASSERT_EQ(1, TQD7000_SetPlotHeightPI(16000));
+
+    // Three blocks of distinct words; each trigger hands the written bank to the board, which
+    // switches to the other one.
+    constexpr DWORD kPixelsX = 32;
+    constexpr DWORD kLines = 16;
+    constexpr size_t kWords = kPixelsX * kLines / 16;
+    std::vector<std::vector<WORD>> blocks(3, std::vector<WORD>(kWords));
+    std::vector<WORD> expectedWords;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (size_t i = 0; i < kWords; ++i) {
+            blocks[b][i] = static_cast<WORD>(0x1000 * (b + 1) + i);
+            expectedWords.push_back(blocks[b][i]);
+        }
+    std::vector<WORD> banks;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(b);
+        TQDBlockParams params{};
+        params.data = blocks[b].data();
+        params.pixelsX = kPixelsX;
+        params.lines = kLines;
+        params.steps = 7;
+        params.plotHeight = 16000;
+        params.advanceMode = static_cast<DWORD>(info.advanceType);
+        ASSERT_EQ(1, TQD7000_WriteBlock(params));
+        ASSERT_EQ(1, TQD7000_TriggerBlock(params));
+        banks.push_back(TQD7000_GetAccessibleBank());
+    }
+    EXPECT_EQ((std::vector<WORD>{1, 0, 1}), banks);
+    EXPECT_EQ(expectedWords, memory.BlockWords());
+    // The preparation's soft reset, then a TRIM trigger for each block.
+    EXPECT_EQ((std::vector<WORD>{3, 13, 13, 13}), memory.Commands());
+    EXPECT_FALSE(TRVERROR_IsError());
+
+    // Power-on set the direction once, each trigger once more.
+    CARD7000_DeleteCardObjects();
+    EXPECT_EQ("CARD7032 TQD SetSMDirectionCnt 4 ", card7000_test::LogLines().back());
 }
 
 }  // namespace
