@@ -12,11 +12,35 @@
 #include "platform/ui/qt/ControlIds.h"
 #include "platform/ui/qt/Keys.h"
 #include "platform/ui/qt/UserMessage.h"
+#include "platform/win32/Keys.h"
 
 namespace testing_ui {
 namespace {
 
 Qt::Key QtKey(int virtualKey) { return static_cast<Qt::Key>(ui::QtKeyFromVirtualKey(virtualKey)); }
+
+// The text a key types: letters in the case Shift gives them, digits, blank, Return, Tab and
+// Backspace; none for the other keys.
+QString KeyText(int virtualKey, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
+        return QString();
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return QString(QChar(modifiers & Qt::ShiftModifier ? virtualKey : virtualKey - 'A' + 'a'));
+    if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE)
+        return QString(QChar(virtualKey));
+    switch (virtualKey) {
+    case VK_RETURN: return QStringLiteral("\r");
+    case VK_TAB: return QStringLiteral("\t");
+    case VK_BACK: return QStringLiteral("\b");
+    default: return QString();
+    }
+}
+
+void SendKey(QTest::KeyAction action, QWidget* widget, int virtualKey, Qt::KeyboardModifiers modifiers)
+{
+    QTest::sendKeyEvent(action, widget, QtKey(virtualKey), KeyText(virtualKey, modifiers), modifiers);
+}
 
 }  // namespace
 
@@ -31,17 +55,17 @@ bool ShowAndActivate(QWidget* widget)
 
 void KeyDown(QWidget* widget, int virtualKey, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyPress(widget, QtKey(virtualKey), modifiers);
+    SendKey(QTest::Press, widget, virtualKey, modifiers);
 }
 
 void KeyUp(QWidget* widget, int virtualKey, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyRelease(widget, QtKey(virtualKey), modifiers);
+    SendKey(QTest::Release, widget, virtualKey, modifiers);
 }
 
 void KeyClick(QWidget* widget, int virtualKey, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(widget, QtKey(virtualKey), modifiers);
+    SendKey(QTest::Click, widget, virtualKey, modifiers);
 }
 
 void TypeText(QWidget* widget, const QString& text) { QTest::keyClicks(widget, text); }

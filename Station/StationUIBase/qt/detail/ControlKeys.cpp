@@ -7,6 +7,10 @@ int CharacterOf(const QKeyEvent& key)
     const bool control = key.modifiers().testFlag(Qt::ControlModifier);
     if (control && (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Z))
         return kCharRestore;
+    // The window system gives Delete the text 127, which is Ctrl+Backspace's character here:
+    // Delete types nothing.
+    if (key.key() == Qt::Key_Delete)
+        return 0;
     const QString text = key.text();
     if (text.isEmpty())
         return 0;

@@ -10,6 +10,7 @@
 #include "Station/StationUIBase/qt/BitmapButtonEx.h"
 #include "Station/StationUIBase/qt/BitmapStatic.h"
 #include "Station/StationUIBase/qt/LEDControl.h"
+#include "Station/StationUIBase/qt/detail/PackedDib.h"
 #include "platform/mfc/ModuleState.h"
 #include "platform/ui/qt/BitmapResources.h"
 #include "platform/ui/qt/ControlIds.h"
@@ -267,6 +268,43 @@ TEST_F(BitmapControls, DibBlocksThatDoNotFitDrawBlack)
     ASSERT_TRUE(control.SubclassDlgItem(500, &d.owner));
     control.SetDIB(BlockOf(indexed, indexed.size()));
     EXPECT_EQ(PixelAt(d.label, 10, 10), kBlack);
+}
+
+TEST(PackedDib, FormsThatDecode)
+{
+    const auto header = [](int32_t w, int32_t h, uint16_t bits, uint32_t compression, uint32_t colours) {
+        std::vector<uint8_t> b(40, 0);
+        win32::WriteLittleEndian<uint32_t>(&b[0], 40);
+        win32::WriteLittleEndian<int32_t>(&b[4], w);
+        win32::WriteLittleEndian<int32_t>(&b[8], h);
+        win32::WriteLittleEndian<uint16_t>(&b[12], 1);
+        win32::WriteLittleEndian<uint16_t>(&b[14], bits);
+        win32::WriteLittleEndian<uint32_t>(&b[16], compression);
+        win32::WriteLittleEndian<uint32_t>(&b[32], colours);
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> block;
+        size_t rest;  // bytes of masks, colour table and rows
+        QSize size;
+    } cases[] = {
+        {"24 bits", header(2, 2, 24, 0, 0), 16, QSize(2, 2)},
+        {"8 bits, two colours, top-down", header(3, -3, 8, 0, 2), 8 + 12, QSize(3, 3)},
+        {"1 bit, full table", header(9, 2, 1, 0, 0), 8 + 8, QSize(9, 2)},
+        {"16-bit fields", header(2, 2, 16, 3, 0), 12 + 8, QSize(2, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> block = c.block;
+        block.resize(block.size() + c.rest, 0x11);
+        std::string why;
+        const QImage image = station_ui::detail::DecodePackedDib(block.data(), block.size(), &why);
+        EXPECT_EQ(image.size(), c.size) << why;
+        // One byte less and the block no longer holds the bitmap.
+        EXPECT_TRUE(station_ui::detail::DecodePackedDib(block.data(), block.size() - 1, &why).isNull());
+        EXPECT_EQ(why, "rows run past the block");
+    }
 }
 
 TEST_F(BitmapControls, ANewImageFreesTheOldDib)

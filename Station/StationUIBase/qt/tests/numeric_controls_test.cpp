@@ -114,6 +114,17 @@ TEST(NumericEdit, RestoreKeysBringBackTheFocusTextSelected)
     }
 }
 
+TEST(NumericEdit, DeleteDeletesEvenWithTheTextOfCtrlBackspace)
+{
+    NumericDialog d;
+    d.edit->setText(QStringLiteral("123"));
+    d.Focus(d.edit);
+    d.edit->setCursorPosition(0);
+    QTest::sendKeyEvent(QTest::Click, d.edit, Qt::Key_Delete, QStringLiteral("\x7f"), Qt::NoModifier);
+    EXPECT_EQ(d.edit->text(), QStringLiteral("23"));
+    EXPECT_TRUE(d.control.GetChanged());
+}
+
 TEST(NumericEdit, FocusTextIsCutAtACharacterBoundary)
 {
     NumericDialog d;

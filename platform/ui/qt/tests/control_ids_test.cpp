@@ -7,6 +7,7 @@
 
 #include "platform/ui/qt/AttachedControl.h"
 #include "platform/ui/qt/ControlIds.h"
+#include "platform/ui/qt/tests/NamedControls.h"
 
 namespace {
 
@@ -64,14 +65,6 @@ TEST(ControlIds, OwnerPassesOverGroupBoxesAndLayoutHosts)
     EXPECT_FALSE(ui::IsDialogWindow(group));
 }
 
-class NamedControl : public QObject {
-    Q_OBJECT
-};
-
-class DerivedControl : public NamedControl {
-    Q_OBJECT
-};
-
 TEST(AttachedControl, FoundByTheClassOrABaseName)
 {
     QWidget widget;
@@ -87,5 +80,3 @@ TEST(AttachedControl, FoundByTheClassOrABaseName)
 }
 
 }  // namespace
-
-#include "control_ids_test.moc"
