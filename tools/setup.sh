@@ -14,6 +14,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache pytho
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
           colord-data icc-profiles-free libgs-common
+          qt6-base-dev fonts-dejavu-core libgl1-mesa-dev
           locales-all)
 missing=()
 for p in "${packages[@]}"; do
