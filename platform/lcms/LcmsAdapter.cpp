@@ -46,6 +46,17 @@ constexpr FormatWord kFormatWords[] = {
     {kFormat3Bytes, CHANNELS_SH(3) | BYTES_SH(1)},
     {kFormat4Bytes, CHANNELS_SH(4) | BYTES_SH(1)},
     {kFormat3Words, CHANNELS_SH(3) | BYTES_SH(2)},
+    {0x9001A, TYPE_XYZ_16},  // 0x8000 = 1.0 on every channel
+    {0x40019, TYPE_RGB_8},
+    {0x40419, TYPE_BGR_8},
+    {0x4001A, TYPE_RGB_16},
+    {0x40099, TYPE_RGBA_8},
+    {0xA0019, TYPE_Lab_8},
+    {0xA0419, TYPE_Lab_8 | DOSWAP_SH(1)},  // b, a, L
+    // Reversed with one extra byte: the extra byte comes last in memory (B, G, R, extra and
+    // b, a, L, extra), where lcms2's plain swap would put it first.
+    {0x40499, TYPE_BGRA_8},
+    {0xA0499, TYPE_Lab_8 | EXTRA_SH(1) | DOSWAP_SH(1) | SWAPFIRST_SH(1)},
 };
 
 // 1.x transform flags and their lcms2 bits.

@@ -12,7 +12,9 @@
 //     "lcmslabi.icm" (any case) is served by lcms2's built-in XYZ and Lab identity profiles; no
 //     file is read.
 //   - Pixel format words and transform flags of 1.x go through one table each; a word the table
-//     does not list is refused with an error in the slot. The listed words mean the same in lcms2.
+//     does not list is refused with an error in the slot. The listed words mean the same in lcms2,
+//     but for the reversed words with one extra byte (0x40499, 0xA0499), whose extra byte is the
+//     last in memory as the colour code reads it, not the first as lcms2's plain swap has it.
 //   - A profile without a media white point tag gives D50, as 1.x did.
 //
 // An Adapter is safe to use from any thread; its profiles and transforms are lcms2 objects and

@@ -1,12 +1,66 @@
 // The main job. The engraving job engine is not built yet, so this program only shows the data
-// root that the system uses and says that no job can run.
-#include <cstdio>
+// root that the system uses, puts the default monitor profile in place, and says that no job can
+// run.
+#include <lcms2.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/win32/AtomicReplace.h"
 #include "platform/win32/DataRoot.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+
+namespace {
+
+// The colour code's default monitor profile is "Monitor.icm" in the system colour folder; on a
+// fresh machine there is none, so Little CMS's built-in sRGB is written there. An existing file
+// (in any case) is left alone. Returns the file's host path, or empty on failure.
+std::filesystem::path EnsureMonitorProfile()
+{
+    char folder[MAX_PATH] = {};
+    UINT length = GetSystemDirectory(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    win32::HostPath target = win32::ToHostPath(std::string(folder, length) + "\\color\\Monitor.icm");
+    if (!target)
+        return {};
+    std::error_code error;
+    if (std::filesystem::exists(target.path, error))
+        return target.path;
+    std::filesystem::create_directories(target.path.parent_path(), error);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    std::vector<unsigned char> bytes;
+    if (srgb && cmsSaveProfileToMem(srgb, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(srgb, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (srgb)
+        cmsCloseProfile(srgb);
+    if (bytes.empty())
+        return {};
+    win32::AtomicReplace replace(target.path, GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL);
+    if (replace.Error() || replace.Write(bytes.data(), bytes.size()) || replace.Commit())
+        return {};
+    return target.path;
+}
+
+}  // namespace
 
 int main()
 {
     std::printf("Tarvo data root: %s\n", win32::DataRoot().c_str());
+    std::filesystem::path monitor = EnsureMonitorProfile();
+    if (monitor.empty()) {
+        std::printf("The monitor profile could not be written.\n");
+        return 1;
+    }
+    std::printf("Monitor profile: %s\n", monitor.c_str());
     std::printf("The engraving job engine is not built yet: there is no job to run.\n");
     return 0;
 }

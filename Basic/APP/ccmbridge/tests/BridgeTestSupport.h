@@ -1,0 +1,114 @@
+// What the CcmBridge tests share: the process's framework host (one per process, since its end
+// closes the service locator; made in the first test's data root and ended after the last test
+// in a data root of its own), a per-test scope that registers the colour-transform module in the
+// test's data root, points the settings store's data directory somewhere and puts a monitor
+// profile in place, and the checks of a thrown COmbraException.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Basic/APP/ccmbridge/CcmBridge.h"
+#include "Includes/OmbraException.h"
+#include "testing/TestHome.h"
+#include "testing/colour/ProfileFinder.h"
+#include "testing/colour/ProfileWriter.h"
+#include "testing/fwhost/FwServiceHost.h"
+#include "platform/com/Activation.h"
+#include "platform/win32/File.h"
+#include "platform/win32/Path.h"
+
+namespace bridgetest {
+
+class HostEnvironment : public ::testing::Environment {
+public:
+    static FwServiceHost& Host()
+    {
+        if (!host_)
+            host_ = std::make_unique<FwServiceHost>();
+        return *host_;
+    }
+    void TearDown() override
+    {
+        if (host_) {
+            testing_support::TestHome home;
+            host_.reset();
+        }
+    }
+
+private:
+    static inline std::unique_ptr<FwServiceHost> host_;
+};
+
+inline const bool kHostEnvironment = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+
+// The system colour folder of the current data root, in host form (created when missing).
+inline std::filesystem::path SystemColourFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetSystemDirectory(folder, MAX_PATH);
+    std::filesystem::path colour = win32::ToHostPath(std::string(folder) + "\\color").path;
+    std::filesystem::create_directories(colour);
+    return colour;
+}
+
+// lcms2's built-in sRGB written as the system colour folder's "Monitor.icm".
+inline void InstallSrgbMonitor()
+{
+    ASSERT_TRUE(colour_testing::WriteProfile(SystemColourFolder() / "Monitor.icm", colour_testing::SrgbProfile()));
+}
+
+// A Debian profile copied into the system colour folder under `name`; false (with the reason as
+// a test failure) when the package is missing.
+inline bool InstallDebianProfile(colour_testing::DebianProfile profile, const std::string& name)
+{
+    std::string why;
+    std::string path = colour_testing::FindDebianProfile(profile, why);
+    if (path.empty()) {
+        ADD_FAILURE() << why;
+        return false;
+    }
+    std::filesystem::copy_file(path, SystemColourFolder() / name, std::filesystem::copy_options::overwrite_existing);
+    return true;
+}
+
+// One test's set-up: the module registered in the test's data root, the settings store's data
+// directory, and lcms2's sRGB as the monitor profile. Ends with ReleaseAll.
+class BridgeScope {
+public:
+    explicit BridgeScope(const std::string& dataDir = "C:\\Data\\", bool srgbMonitor = true)
+    {
+        FwServiceHost& host = HostEnvironment::Host();
+        host.settings->dataDir = dataDir;
+        EXPECT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK) << com::ModuleLoadErrorText();
+        if (srgbMonitor)
+            InstallSrgbMonitor();
+    }
+    ~BridgeScope() { CCcmBridgeApp::ReleaseAll(); }
+    BridgeScope(const BridgeScope&) = delete;
+    BridgeScope& operator=(const BridgeScope&) = delete;
+
+    FwServiceHost& Host() { return HostEnvironment::Host(); }
+};
+
+// The error number of the COmbraException the call throws; -1 when it throws none, -2 for
+// another exception.
+inline int ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (COmbraException* e) {
+        int error = e->GetError();
+        e->Delete();
+        return error;
+    } catch (...) {
+        return -2;
+    }
+    return -1;
+}
+
+}  // namespace bridgetest
