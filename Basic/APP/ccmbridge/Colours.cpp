@@ -18,8 +18,11 @@ constexpr double kXYScale = 327.68;  // multiplied XYZ: X and Y
 constexpr double kZScale = 256.0;    // multiplied XYZ: Z
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
-// Through a space of the state into XYZ (times 100) or from XYZ (times 0.01).
-void ToXYZ(IColorSpace* BridgeSpace(ccmbridge::detail::BridgeState&), float const (&in)[3], float (&xyz)[3])
+// Through a space of the state: into XYZ (the result times 100), or from XYZ (the input times
+// 0.01).
+enum class Direction { ToXYZ, FromXYZ };
+void ThroughSpace(Direction direction, IColorSpace* BridgeSpace(ccmbridge::detail::BridgeState&),
+                  float const (&in)[3], float (&result)[3])
 {
     Converting([&] {
         auto& state = State();
@@ -27,27 +30,15 @@ void ToXYZ(IColorSpace* BridgeSpace(ccmbridge::detail::BridgeState&), float cons
         IColorSpace* space = BridgeSpace(state);
         if (!space)
             ccmbridge::detail::ThrowConversionError(__LINE__);
-        const double source[3] = {in[0], in[1], in[2]};
+        const double factor = direction == Direction::FromXYZ ? 0.01 : 1.0;
+        const double source[3] = {in[0] * factor, in[1] * factor, in[2] * factor};
         double out[3];
-        space->toXYZ(source, out);
+        if (direction == Direction::ToXYZ)
+            space->toXYZ(source, out);
+        else
+            space->fromXYZ(source, out);
         for (int i = 0; i < 3; ++i)
-            xyz[i] = float(out[i] * 100.0);
-    });
-}
-
-void FromXYZ(IColorSpace* BridgeSpace(ccmbridge::detail::BridgeState&), float const (&xyz)[3], float (&result)[3])
-{
-    Converting([&] {
-        auto& state = State();
-        std::shared_lock lock(state.lock);
-        IColorSpace* space = BridgeSpace(state);
-        if (!space)
-            ccmbridge::detail::ThrowConversionError(__LINE__);
-        const double source[3] = {xyz[0] * 0.01, xyz[1] * 0.01, xyz[2] * 0.01};
-        double out[3];
-        space->fromXYZ(source, out);
-        for (int i = 0; i < 3; ++i)
-            result[i] = float(out[i]);
+            result[i] = float(direction == Direction::ToXYZ ? out[i] * 100.0 : out[i]);
     });
 }
 
@@ -94,22 +85,22 @@ float Clamped(double value, double low, double high)
 
 void LabToXYZ(float const (&lab)[3], float (&xyz)[3])
 {
-    ToXYZ(LabSpace, lab, xyz);
+    ThroughSpace(Direction::ToXYZ, LabSpace, lab, xyz);
 }
 
 void LchToXYZ(float const (&lch)[3], float (&xyz)[3])
 {
-    ToXYZ(LchSpace, lch, xyz);
+    ThroughSpace(Direction::ToXYZ, LchSpace, lch, xyz);
 }
 
 void XYZToLab(float const (&xyz)[3], float (&lab)[3])
 {
-    FromXYZ(LabSpace, xyz, lab);
+    ThroughSpace(Direction::FromXYZ, LabSpace, xyz, lab);
 }
 
 void XYZToLch(float const (&xyz)[3], float (&lch)[3])
 {
-    FromXYZ(LchSpace, xyz, lch);
+    ThroughSpace(Direction::FromXYZ, LchSpace, xyz, lch);
 }
 
 void xyYToXYZ(float const (&in)[3], float (&out)[3])

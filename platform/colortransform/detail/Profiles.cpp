@@ -43,7 +43,9 @@ bool FileExists(const std::string& path)
 
 const lcms1::Adapter& Lcms()
 {
-    static const lcms1::Adapter adapter;
+    // Never destroyed: objects still held when the process ends release their transforms from
+    // other libraries' static destructors, after this one would have deleted the context.
+    static const lcms1::Adapter& adapter = *new lcms1::Adapter;
     return adapter;
 }
 

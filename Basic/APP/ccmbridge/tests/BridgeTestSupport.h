@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Includes/OmbraException.h"
@@ -109,6 +110,32 @@ inline int ErrorOf(const std::function<void()>& call)
         return -2;
     }
     return -1;
+}
+
+// One call of each function that needs a transform, on buffers of its own.
+struct GuardedCall {
+    const char* name;
+    std::function<void()> call;
+};
+inline std::vector<GuardedCall> TransformCalls()
+{
+    struct Buffers {
+        unsigned short xyz[3] = {0x795B, 0x8000, 0x6B4C};
+        unsigned char bytes[4] = {};
+        unsigned int pixel = 0;
+        float out[3] = {};
+    };
+    auto b = std::make_shared<Buffers>();
+    return {
+        {"RGBToXYZ", [b] { RGBToXYZ({1.f, 2.f, 3.f}, b->out); }},
+        {"XYZToRGB floats", [b] { XYZToRGB({1.f, 2.f, 3.f}, b->out); }},
+        {"XYZToRGB pixel", [b] { XYZToRGB(b->xyz, b->bytes); }},
+        {"XYZToRGB n", [b] { XYZToRGB(b->xyz, b->bytes, 1); }},
+        {"XYZToRGB 16-bit", [b] { XYZToRGB(b->xyz, b->out); }},
+        {"TRCToMultipliedXYZ", [b] { TRCToMultipliedXYZ(&b->pixel, b->xyz, 1); }},
+        {"MultipliedXYZToLab", [b] { MultipliedXYZToLab(b->xyz, &b->pixel, 1); }},
+        {"MultipliedXYZToLab24", [b] { MultipliedXYZToLab24(b->xyz, &b->pixel, 1); }},
+    };
 }
 
 }  // namespace bridgetest

@@ -1,8 +1,9 @@
-// A spy on the colour-transform component: registered as the class object of CLSID_ColorTransform,
-// it makes objects that forward every call to a real ColorTransform (made by the module's own
-// class object) and write down what reaches them: the profile paths, and each Transform's formats,
-// count and the bytes of its first input pixel. The spy objects aggregate nothing and are used
-// from any thread; the log is locked.
+// A spy on the colour-transform component: registered as the class object of
+// CLSID_ColorTransform, it makes objects that forward every call to a real ColorTransform (made by
+// the module's own class object) and write down what reaches them: the real objects in creation
+// order, and each Transform's formats, count and the bytes of its first input pixel. The spy
+// objects aggregate nothing and are used from any thread; the log is locked. The scope ends with
+// ReleaseAll, so no spy outlives its log in the bridge.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "platform/colortransform/ColorTransformItf.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AtlCom.h"
@@ -144,6 +146,7 @@ public:
     }
     ~SpyScope()
     {
+        CCcmBridgeApp::ReleaseAll();  // the spies write into this scope's log
         CoRevokeClassObject(cookie_);
         spy_->realClass.Release();
     }

@@ -73,25 +73,9 @@ TEST(CcmBridgeInitialize, AfterReleaseAllEveryTransformFunctionThrows4600)
     BridgeScope scope;
     ASSERT_EQ(CCcmBridgeApp::Initialize(), 1);
     ASSERT_EQ(CCcmBridgeApp::ReleaseAll(), 1);
-    unsigned short xyz[3] = {0x795B, 0x8000, 0x6B4C};
-    unsigned char bytes[4] = {};
-    unsigned int pixel = 0;
-    float out[3];
-    const struct {
-        const char* name;
-        std::function<void()> call;
-    } cases[] = {
-        {"RGBToXYZ", [&] { RGBToXYZ({1.f, 2.f, 3.f}, out); }},
-        {"XYZToRGB floats", [&] { XYZToRGB({1.f, 2.f, 3.f}, out); }},
-        {"XYZToRGB pixel", [&] { XYZToRGB(xyz, bytes); }},
-        {"XYZToRGB n", [&] { XYZToRGB(xyz, bytes, 1); }},
-        {"XYZToRGB 16-bit", [&] { XYZToRGB(xyz, out); }},
-        {"TRCToMultipliedXYZ", [&] { TRCToMultipliedXYZ(&pixel, xyz, 1); }},
-        {"MultipliedXYZToLab", [&] { MultipliedXYZToLab(xyz, &pixel, 1); }},
-        {"MultipliedXYZToLab24", [&] { MultipliedXYZToLab24(xyz, &pixel, 1); }},
-    };
-    for (const auto& c : cases)
+    for (const auto& c : bridgetest::TransformCalls())
         EXPECT_EQ(ErrorOf(c.call), kCcmConversionError) << c.name;
+    float out[3];
     // The spaces stay after ReleaseAll.
     EXPECT_EQ(ErrorOf([&] { LabToXYZ({50.f, 0.f, 0.f}, out); }), -1);
 }

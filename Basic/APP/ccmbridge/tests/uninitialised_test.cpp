@@ -14,30 +14,15 @@ using bridgetest::ErrorOf;
 TEST(CcmBridgeUninitialised, EveryGuardedFunctionThrows4600)
 {
     ASSERT_EQ(IsFactoryInitialized(), 0);
-    unsigned short xyz[3] = {0x795B, 0x8000, 0x6B4C};
-    unsigned char bytes[4] = {};
-    unsigned int pixel = 0;
     float out[3];
     const float lab1[3] = {50, 10, 10};
     const float lab2[3] = {52, 11, 9};
-    const struct {
-        const char* name;
-        std::function<void()> call;
-    } cases[] = {
-        {"LabToXYZ", [&] { LabToXYZ(lab1, out); }},
-        {"LchToXYZ", [&] { LchToXYZ(lab1, out); }},
-        {"XYZToLab", [&] { XYZToLab(lab1, out); }},
-        {"XYZToLch", [&] { XYZToLch(lab1, out); }},
-        {"RGBToXYZ", [&] { RGBToXYZ({1.f, 2.f, 3.f}, out); }},
-        {"XYZToRGB floats", [&] { XYZToRGB({1.f, 2.f, 3.f}, out); }},
-        {"XYZToRGB pixel", [&] { XYZToRGB(xyz, bytes); }},
-        {"XYZToRGB n", [&] { XYZToRGB(xyz, bytes, 1); }},
-        {"XYZToRGB 16-bit", [&] { XYZToRGB(xyz, out); }},
-        {"TRCToMultipliedXYZ", [&] { TRCToMultipliedXYZ(&pixel, xyz, 1); }},
-        {"MultipliedXYZToLab", [&] { MultipliedXYZToLab(xyz, &pixel, 1); }},
-        {"MultipliedXYZToLab24", [&] { MultipliedXYZToLab24(xyz, &pixel, 1); }},
-        {"DeltaCMC (through its Lab steps)", [&] { DeltaCMC(lab1, lab2, 2, 1); }},
-    };
+    std::vector<bridgetest::GuardedCall> cases = bridgetest::TransformCalls();
+    cases.push_back({"LabToXYZ", [&] { LabToXYZ(lab1, out); }});
+    cases.push_back({"LchToXYZ", [&] { LchToXYZ(lab1, out); }});
+    cases.push_back({"XYZToLab", [&] { XYZToLab(lab1, out); }});
+    cases.push_back({"XYZToLch", [&] { XYZToLch(lab1, out); }});
+    cases.push_back({"DeltaCMC (through its Lab steps)", [&] { DeltaCMC(lab1, lab2, 2, 1); }});
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(c.call), kCcmConversionError) << c.name;
 
