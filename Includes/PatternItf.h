@@ -3,8 +3,9 @@
 // which the sub-objects send their change events. Declarations only; the pattern's own module
 // completes the interface.
 //
-// Slots. A method has the slot that the pattern's parts on file sets, saving, packages and
-// rendering objects number for it (the numbered tables); the 55 methods that no table numbers
+// Slots. A method of the numbered method tables of the pattern (file set and opening; saving,
+// closing and export; packages, selection and model properties; overlay, halftone, eye dropper
+// and rendering objects) has the slot its table gives it; the 55 methods that no table numbers
 // fill the free slots 4-6, 39-81, 104, 105, 143 and 148-153 in the order in which they are
 // described: first GetFinalDestroy, GetFinalDestroyUnMshld and Destroy of the pattern object;
 // then the sub-object accessors (GetRawData, SetRawData, GetOverview, SetOverview, GetComments,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Defines/AtlExt.h"
+#include "Defines/FinalDestroy.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/OutputParamItf.h"
 #include "Includes/RawDataItf.h"

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Basic/APP/FileData/ColorInfo/outputparamunit/tests/OutputParamTestSupport.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
@@ -264,6 +267,57 @@ TEST(OutputParamRecord, ADesignSavedInMotorolaOrderReloadsWhole)
         EXPECT_EQ(drop, 7.0);
         EndSet(set);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace outputparamtest;
+
+// The fuzz seeds are golden records written by hand from the layouts: each loads, but for the
+// one whose graph is not the screen's.
+TEST(OutputParamRecord, TheGoldenSeedsLoad)
+{
+    DesignHost host;
+    Design design;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TARVO_RECORD_SEEDS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 2u);
+        const uint8_t flags = bytes[0];
+        ASSERT_EQ(flags & 2, 0) << "seeds without the file header";
+        const uint16_t shades[] = {2, 256, 4096, 256};
+        design.pattern->screenInfo->shades[1] = shades[(flags >> 4) & 3];
+        MemoryArchive archive((flags & 1) == 0);
+        archive.SaveBuffer(reinterpret_cast<const char*>(bytes.data() + 1), static_cast<UINT>(bytes.size() - 1));
+        const int object = (flags >> 2) & 3;
+        const uint16_t modes[] = {0, 10, 20, 30};
+        CComPtr<IRawData> raw;
+        CComPtr<IOutputParam> set;
+        CComPtr<ITagObject> tag;
+        if (object == 0) {
+            raw = MakeRawData();
+            tag = TagOf(raw.p);
+        } else {
+            set = design.Create(modes[object], shades[(flags >> 4) & 3]);
+            ASSERT_TRUE(set);
+            tag = TagOf(set.p);
+        }
+        if (flags & 0x40)
+            tag->UpdateMainID_COM(0);
+        const bool refused = entry.path().filename().string().find("mismatch") != std::string::npos;
+        EXPECT_EQ(tag->LoadTagObjFrom_COM(static_cast<CBinFileArchiver*>(&archive), 0), refused ? E_FAIL : S_OK);
+        EXPECT_EQ(archive.GetPosition(), refused ? archive.GetPosition() : archive.GetLength());
+        if (raw)
+            End(raw);
+        EndSet(set);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+    design.pattern->screenInfo->shades.clear();
 }
 
 }  // namespace
