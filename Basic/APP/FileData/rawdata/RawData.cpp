@@ -80,42 +80,25 @@ HRESULT CRawData::OwnFinalConstruct()
 
 // ---- coordinate reads --------------------------------------------------------------------------
 
-double CRawData::ResX()
+namespace {
+
+// One value of a coordinate, checked.
+template <class V>
+V ReadAxis(ICoordinate* axis, HRESULT (STDMETHODCALLTYPE ICoordinate::*get)(V*))
 {
-    double value = 0;
-    ThrowIfFailed(m_x->GetRes(&value), m_x);
+    V value{};
+    ThrowIfFailed((axis->*get)(&value), axis);
     return value;
 }
-double CRawData::ResY()
-{
-    double value = 0;
-    ThrowIfFailed(m_y->GetRes(&value), m_y);
-    return value;
-}
-double CRawData::WidthMM()
-{
-    double value = 0;
-    ThrowIfFailed(m_x->GetMM(&value), m_x);
-    return value;
-}
-double CRawData::HeightMM()
-{
-    double value = 0;
-    ThrowIfFailed(m_y->GetMM(&value), m_y);
-    return value;
-}
-int CRawData::WidthFP()
-{
-    int value = 0;
-    ThrowIfFailed(m_x->GetFP(&value), m_x);
-    return value;
-}
-int CRawData::HeightFP()
-{
-    int value = 0;
-    ThrowIfFailed(m_y->GetFP(&value), m_y);
-    return value;
-}
+
+}  // namespace
+
+double CRawData::ResX() { return ReadAxis(m_x.p, &ICoordinate::GetRes); }
+double CRawData::ResY() { return ReadAxis(m_y.p, &ICoordinate::GetRes); }
+double CRawData::WidthMM() { return ReadAxis(m_x.p, &ICoordinate::GetMM); }
+double CRawData::HeightMM() { return ReadAxis(m_y.p, &ICoordinate::GetMM); }
+int CRawData::WidthFP() { return ReadAxis(m_x.p, &ICoordinate::GetFP); }
+int CRawData::HeightFP() { return ReadAxis(m_y.p, &ICoordinate::GetFP); }
 
 // ---- setters -----------------------------------------------------------------------------------
 

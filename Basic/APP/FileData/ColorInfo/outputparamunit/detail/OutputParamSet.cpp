@@ -108,6 +108,16 @@ HRESULT COutputParamSet::Run(int line, Body&& body)
     return OmbraMethodBody(m_owner.Errors(), "OutputParam", line, body);
 }
 
+template <class Body>
+HRESULT COutputParamSet::OfKind(bool plot, int line, Body&& body)
+{
+    return Run(line, [&] {
+        if (IsPlot() != plot)
+            Raise(OUTPUTPARAM_E_KIND, line);
+        body();
+    });
+}
+
 HRESULT COutputParamSet::QueryInterface(REFIID iid, void** object)
 {
     return m_owner.Outer()->QueryInterface(iid, object);
@@ -468,9 +478,7 @@ HRESULT COutputParamSet::GetOutputable(USHORT* u_pusOutputable)
 
 HRESULT COutputParamSet::GetEngraverOutputMode(_EngraverMode* u_peEngraverMode)
 {
-    return Run(__LINE__, [&] {
-        if (IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(false, __LINE__, [&] {
         if (!u_peEngraverMode)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_peEngraverMode = static_cast<_EngraverMode>(m_values.outputMode);
@@ -479,9 +487,7 @@ HRESULT COutputParamSet::GetEngraverOutputMode(_EngraverMode* u_peEngraverMode)
 
 HRESULT COutputParamSet::GetPlotterOutputMode(_PlotterMode* u_pePlotterMode)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         if (!u_pePlotterMode)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pePlotterMode = static_cast<_PlotterMode>(m_values.outputMode);
@@ -490,18 +496,14 @@ HRESULT COutputParamSet::GetPlotterOutputMode(_PlotterMode* u_pePlotterMode)
 
 HRESULT COutputParamSet::SetEngraverOutputMode(_EngraverMode u_eEngraverMode)
 {
-    return Run(__LINE__, [&] {
-        if (IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(false, __LINE__, [&] {
         m_values.outputMode = u_eEngraverMode;
     });
 }
 
 HRESULT COutputParamSet::SetPlotterOutputMode(_PlotterMode u_ePlotterMode)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         m_values.outputMode = u_ePlotterMode;
     });
 }
@@ -525,27 +527,21 @@ HRESULT COutputParamSet::SetFocus(double u_dbFocus)
 
 HRESULT COutputParamSet::SetStartPositionX(double u_dbStartPositionX)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         m_values.startPositionX = u_dbStartPositionX;
     });
 }
 
 HRESULT COutputParamSet::SetStartPositionY(double u_dbStartPositionY)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         m_values.startPositionY = u_dbStartPositionY;
     });
 }
 
 HRESULT COutputParamSet::GetStartPositionX(double* u_pdbStartPositionX)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         if (!u_pdbStartPositionX)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pdbStartPositionX = m_values.startPositionX;
@@ -554,9 +550,7 @@ HRESULT COutputParamSet::GetStartPositionX(double* u_pdbStartPositionX)
 
 HRESULT COutputParamSet::GetStartPositionY(double* u_pdbStartPositionY)
 {
-    return Run(__LINE__, [&] {
-        if (!IsPlot())
-            Raise(OUTPUTPARAM_E_KIND, __LINE__);
+    return OfKind(true, __LINE__, [&] {
         if (!u_pdbStartPositionY)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pdbStartPositionY = m_values.startPositionY;

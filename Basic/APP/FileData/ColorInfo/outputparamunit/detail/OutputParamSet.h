@@ -225,6 +225,9 @@ protected:
     // Runs a method body with the outer object's error record.
     template <class Body>
     HRESULT Run(int line, Body&& body);
+    // Run for a method of the plot set only (`plot`) or of the other two; 4260 for the others.
+    template <class Body>
+    HRESULT OfKind(bool plot, int line, Body&& body);
     [[noreturn]] static void Raise(int error, int line);
 
 private:
