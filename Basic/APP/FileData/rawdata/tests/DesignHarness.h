@@ -2,7 +2,8 @@
 // benchmarks): its own data root, a single-threaded apartment on the calling thread, the fake
 // coordinate class and settings store, RawDataUnit and OutputParamUnit registered into the data
 // root, and a FakePattern holding a real RawData of 1000 x 2000 pixels at resolution 10. Made
-// on first use and kept for the life of the process; used from the thread that made it.
+// on first use and kept until the process ends (its data root stays behind); used from the
+// thread that made it.
 #pragma once
 
 #include <cstdlib>
@@ -23,11 +24,15 @@ namespace rawdatatest {
 
 class DesignHarness {
 public:
+    // Kept for the life of the process: at exit the apartment and the class objects are gone
+    // before static objects would be ended, so the harness is never destroyed.
     static DesignHarness& Get()
     {
-        static DesignHarness* harness = new DesignHarness();  // kept: the process ends with it
+        static DesignHarness* harness = new DesignHarness();
         return *harness;
     }
+    DesignHarness(const DesignHarness&) = delete;
+    DesignHarness& operator=(const DesignHarness&) = delete;
 
     CComPtr<IRawData> NewRawData()
     {
