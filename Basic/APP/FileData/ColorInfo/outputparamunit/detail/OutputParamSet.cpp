@@ -478,18 +478,18 @@ HRESULT COutputParamSet::GetOutputable(USHORT* u_pusOutputable)
 
 HRESULT COutputParamSet::GetEngraverOutputMode(_EngraverMode* u_peEngraverMode)
 {
+    if (!u_peEngraverMode)
+        return E_POINTER;
     return OfKind(false, __LINE__, [&] {
-        if (!u_peEngraverMode)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_peEngraverMode = static_cast<_EngraverMode>(m_values.outputMode);
     });
 }
 
 HRESULT COutputParamSet::GetPlotterOutputMode(_PlotterMode* u_pePlotterMode)
 {
+    if (!u_pePlotterMode)
+        return E_POINTER;
     return OfKind(true, __LINE__, [&] {
-        if (!u_pePlotterMode)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pePlotterMode = static_cast<_PlotterMode>(m_values.outputMode);
     });
 }
@@ -541,18 +541,18 @@ HRESULT COutputParamSet::SetStartPositionY(double u_dbStartPositionY)
 
 HRESULT COutputParamSet::GetStartPositionX(double* u_pdbStartPositionX)
 {
+    if (!u_pdbStartPositionX)
+        return E_POINTER;
     return OfKind(true, __LINE__, [&] {
-        if (!u_pdbStartPositionX)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pdbStartPositionX = m_values.startPositionX;
     });
 }
 
 HRESULT COutputParamSet::GetStartPositionY(double* u_pdbStartPositionY)
 {
+    if (!u_pdbStartPositionY)
+        return E_POINTER;
     return OfKind(true, __LINE__, [&] {
-        if (!u_pdbStartPositionY)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
         *u_pdbStartPositionY = m_values.startPositionY;
     });
 }

@@ -205,6 +205,14 @@ TEST(OutputParamObservation, DropChangesAndTheEndOfOwnerAndPattern)
     set->GetDrop(&drop);
     EXPECT_EQ(drop, 1.0);
 
+    // An end from an object the set does not know changes nothing.
+    CComPtr<IObserverSink> sink;
+    set->QueryInterface(IID_IObserverSink, reinterpret_cast<void**>(&sink));
+    EXPECT_EQ(sink->InformedAction(0xABCDEF, ObserverEvent_Destroy, nullptr, 0), S_OK);
+    EXPECT_EQ(host.host.observer->Registrations(static_cast<IObserving*>(design.owner.p)), 1);
+    EXPECT_EQ(set->SetDefault(), S_OK);
+    EXPECT_EQ(set->GetEngraverOutputMode(nullptr), E_POINTER);
+
     // The owner ends: the set leaves it and says so to its own observers, once.
     CComPtr<IObserving> observing;
     set->QueryInterface(IID_IObserving, reinterpret_cast<void**>(&observing));
