@@ -2,12 +2,62 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Basic/APP/FileData/ColorInfo/outputparamunit/tests/OutputParamTestSupport.h"
+#include "Defines/TypeLibModules.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
 using namespace outputparamtest;
+
+std::string ReadText(const std::string& path, const char* value = nullptr)
+{
+    char buffer[1024] = {};
+    DWORD size = sizeof(buffer);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<no key>";
+    LONG status = RegQueryValueEx(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(buffer) : "<no value>";
+}
+
+TEST(OutputParamRegistration, BothClassesWithTheirProgIdsAndLibraries)
+{
+    DesignHost host;
+    struct Case {
+        GUID clsid;
+        const char* text;
+        const char* description;
+        const char* progId;
+        const char16_t* independent;
+        GUID libid;
+        const char* library;
+    };
+    const Case cases[] = {
+        {CLSID_RawData, "{C2573514-7800-42E4-BC8F-EB1EB651B659}", "RawData Class", "RawDataUnit.RawData.1",
+         u"RawDataUnit.RawData", LIBID_RAWDATAUNITLib, "RawDataUnit 1.0 Type Library"},
+        {CLSID_OutputParam, "{1C928BF9-4753-4054-8295-FAAD5FBE50EC}", "OutputParam Class",
+         "OutputParamUnit.OutputParam.1", u"OutputParamUnit.OutputParam", LIBID_OUTPUTPARAMUNITLib,
+         "OutputParamUnit 1.0 Type Library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
+        EXPECT_EQ(com::GuidToString(c.clsid), c.text);
+        EXPECT_EQ(ReadText(key), c.description);
+        EXPECT_EQ(ReadText(key + "\\ProgID"), c.progId);
+        EXPECT_EQ(ReadText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(ReadText(key + "\\TypeLib"), com::GuidToString(c.libid));
+        EXPECT_EQ(ReadText("TypeLib\\" + com::GuidToString(c.libid) + "\\1.0"), c.library);
+        CLSID byProgId{};
+        EXPECT_EQ(CLSIDFromProgID(c.independent, &byProgId), S_OK);
+        EXPECT_EQ(byProgId, c.clsid);
+    }
+}
 
 TEST(OutputParamCreate, QueriesAndTheCreationInfo)
 {
