@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Basic/APP/FileData/rawdata/tests/RawDataTestSupport.h"
+#include "Basic/APP/coreio/BinFileArchiver.h"
 
 namespace {
 
@@ -264,6 +265,31 @@ TEST(RawDataEvents, ThePatternHeldAgainChangesNothingAndItsEndIsPassedOn)
     other->events.clear();
     a.raw->SetDropmm(9);
     EXPECT_TRUE(other->events.empty());
+}
+
+TEST(RawDataEvents, ALoadThatChangesTheDropTellsAnOpenPattern)
+{
+    DesignHost design;
+    CComPtr<IRawData> source = MakeRawData(1000, 2000, 10);
+    source->SetDropmm(8);
+    MemoryArchive archive;
+    TagOf(source.p)->SaveTagObjAt_COM(static_cast<CBinFileArchiver*>(&archive), 0);
+    struct Case {
+        _ECreationMode mode;
+        bool told;
+    };
+    for (const Case& c : {Case{CreationMode_None, false}, Case{CreationMode_Open, true}}) {
+        SCOPED_TRACE(c.mode);
+        Attached a(design);
+        a.pattern->creationMode = c.mode;
+        ASSERT_EQ(TagOf(a.raw.p)->LoadTagObjFrom_COM(static_cast<CBinFileArchiver*>(&archive), 0), S_OK);
+        EXPECT_EQ(Reasons(a.pattern), c.told ? std::vector<_EObserverEvent>{ObserverEvent_DropChanged}
+                                             : std::vector<_EObserverEvent>{});
+        a.pattern->events.clear();
+        ASSERT_EQ(TagOf(a.raw.p)->LoadTagObjFrom_COM(static_cast<CBinFileArchiver*>(&archive), 0), S_OK);
+        EXPECT_TRUE(a.pattern->events.empty());
+    }
+    End(source);
 }
 
 // ---- Check

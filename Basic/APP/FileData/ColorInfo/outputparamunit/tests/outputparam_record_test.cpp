@@ -77,6 +77,28 @@ std::vector<uint64_t> Snapshot(IOutputParam* set)
     return out;
 }
 
+TEST(OutputParamCopy, CopyToGivesTheOtherSetEveryValue)
+{
+    DesignHost host;
+    Design design(5);
+    CComPtr<IOutputParam> source = design.Create(20);
+    CComPtr<IOutputParam> target = design.Create(20);
+    source->SetDefaultFromRawData();
+    source->SetRasterParameter(30, 40, RST_TYPE_RANDOM, RasterCorrNone, 33);
+    USHORT graph[3] = {0, 100, 4095};
+    source->SetRasterGraph(3, graph);
+    USHORT points[2] = {7, 8};
+    source->SetSplinePointsForRaster(1, points);
+    source->SetRasterGraphMode(RasterGraphMode_Spline);
+    source->SetStart(12.5);
+    source->SetPulsLength(0.25);
+    ASSERT_EQ(source->CopyTo(target), S_OK);
+    EXPECT_EQ(Snapshot(target), Snapshot(source));
+    EXPECT_EQ(source->CopyTo(nullptr), E_FAIL);
+    EndSet(target);
+    EndSet(source);
+}
+
 TEST(OutputParamRecord, SizesAndHeadersOfBothLayouts)
 {
     DesignHost host;
