@@ -1,6 +1,7 @@
-// The coordinate module (CoordUnit) as the service locator and its callers reach it: a
-// coordinate pair (ICoordPair), and the pool of pairs (ICoordPool) that the host registers and
-// DllGetCoordPair lends from. The pair is declared as far as its callers use it: those methods
+// The coordinate module (CoordUnit) as the service locator and its callers reach it: a single
+// coordinate on one axis (ICoordinate, class Coordinate, created by CLSID), a coordinate pair
+// (ICoordPair), and the pool of pairs (ICoordPool) that the host registers and DllGetCoordPair
+// lends from. The coordinate is declared as far as its callers use it, like the pair. The pair is declared as far as its callers use it: those methods
 // by name, each at its slot; the ReservedNN slots between them are placeholders, and nothing
 // after slot 54 is declared. The pool is declared whole. Every method returns an HRESULT.
 // Declarations only.
@@ -14,7 +15,45 @@
 #pragma once
 
 #include "Defines/TypeLibIids.h"
+#include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
+
+struct ICoordinate : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    // Slot 15: the position in millimetres.
+    virtual HRESULT STDMETHODCALLTYPE GetMM(double* u_pdbPosMM) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    // Slot 17: the position in file pixels.
+    virtual HRESULT STDMETHODCALLTYPE GetFP(int* u_pinPosFP) = 0;
+    // Slot 18: the resolution in pixels per millimetre.
+    virtual HRESULT STDMETHODCALLTYPE GetRes(double* u_pdbRes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
+    // Slot 22: the position in millimetres; the pixels follow from the resolution.
+    virtual HRESULT STDMETHODCALLTYPE SetMM(double u_dbPosMM) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
+    // Slot 24: the position in file pixels; the millimetres follow.
+    virtual HRESULT STDMETHODCALLTYPE SetFP(int u_inPosFP) = 0;
+    // Slot 25: the resolution; the pixels follow from the millimetres.
+    virtual HRESULT STDMETHODCALLTYPE SetRes(double u_dbRes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved28() = 0;
+};
+DEFINE_INTERFACE_IID(ICoordinate, IIDTEXT_ICoordinate)
+DEFINE_GUID_TEXT(CLSID_Coordinate, "4B2190FE-11B1-49BA-B9EB-1EC68C685591");
 
 struct ICoordPair : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;

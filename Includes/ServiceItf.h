@@ -1,11 +1,12 @@
 // The services the host registers with the service locator that no component of the system
-// implements or calls here: known by their interface ids (Defines/TypeLibIids.h), so that the
+// implements: known by their interface ids (Defines/TypeLibIids.h), so that the
 // locator can hold them and the Global Interface Table can hand them to every apartment. Each is
-// declared as far as its callers use it; none of its methods is called, so each is declared
-// without methods. Declarations only.
+// declared as far as its callers use it: those whose methods nobody calls are declared without
+// methods. Declarations only.
 #pragma once
 
 #include "Defines/TypeLibIids.h"
+#include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 
 // Of the shared type library: the memory manager (MemoryHub) and the host's paint cursors.
@@ -25,7 +26,12 @@ DEFINE_INTERFACE_IID(ISpectroPhotoMeter, IIDTEXT_ISpectroPhotoMeter)
 struct IFontManager : public IUnknown {};
 DEFINE_INTERFACE_IID(IFontManager, IIDTEXT_IFontManager)
 
-struct ITimeRegistration : public IUnknown {};
+// The time registration of projects: slot 3 tells whether a project identification is
+// registered (the GUID by value, a one-byte boolean answer), slot 4 registers one (by address).
+struct ITimeRegistration : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE IsRegistered(GUID u_guidProject, char* u_pboRegistered) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Register(GUID* u_pguidProject) = 0;
+};
 DEFINE_INTERFACE_IID(ITimeRegistration, IIDTEXT_ITimeRegistration)
 
 struct ITrash : public IUnknown {};

@@ -2,7 +2,7 @@
 // IGeneralSettings and the three output-parameter groups, which the same object answers by
 // QueryInterface. IGeneralSettings is declared as far as its callers use it: those methods by
 // name, each at its slot; the ReservedNNN slots between them are placeholders. The groups are
-// declared as far as the four methods they begin with alike. Every method returns an HRESULT.
+// declared as far as their callers use them, each method at its slot. Every method returns an HRESULT.
 // Declarations only.
 //
 // Threads: the store is apartment-threaded and takes no lock; its methods run on the thread of
@@ -145,12 +145,35 @@ struct IGeneralSettings : public IUnknown {
 };
 DEFINE_INTERFACE_IID(IGeneralSettings, IIDTEXT_IGeneralSettings)
 
-// The default screen settings of one output device; the three groups begin alike.
+// The default output parameters of one kind of output device; the three groups begin alike:
+// screen type and mesh at slots 3-6, then placeholders at 7 and 8, then the raster and output
+// defaults at 9-26 (a getter at every odd slot, its setter, not called here, after it). The
+// raster level is a 16-bit code (of the 255 or the 4095 scale, by the graph size of its user).
 struct IPlotOutputParamReg : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetScreenType(_ScreenType* u_peScreenType) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetScreenType(_ScreenType u_eScreenType) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetScreenMesh(UINT* u_pui32ScreenMesh) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetScreenMesh(UINT u_ui32ScreenMesh) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterAngle(double* u_pdbRasterAngle) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterSize(double* u_pdbRasterSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterLevel(USHORT* u_pusRasterLevel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterMode(_RasterMode* u_peRasterMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterCorrection(_RasterCorr* u_peRasterCorrection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCircumference(double* u_pdbCircumference) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSpeed(double* u_pdbSpeed) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPower(double* u_pdbPower) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWidth(double* u_pdbWidth) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
 };
 DEFINE_INTERFACE_IID(IPlotOutputParamReg, IIDTEXT_IPlotOutputParamReg)
 
@@ -159,6 +182,26 @@ struct IEngraveOutputParamReg : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetScreenType(_ScreenType u_eScreenType) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetScreenMesh(UINT* u_pui32ScreenMesh) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetScreenMesh(UINT u_ui32ScreenMesh) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterAngle(double* u_pdbRasterAngle) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterSize(double* u_pdbRasterSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterLevel(USHORT* u_pusRasterLevel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterMode(_RasterMode* u_peRasterMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterCorrection(_RasterCorr* u_peRasterCorrection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCircumference(double* u_pdbCircumference) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSpeed(double* u_pdbSpeed) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPower(double* u_pdbPower) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWidth(double* u_pdbWidth) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
 };
 DEFINE_INTERFACE_IID(IEngraveOutputParamReg, IIDTEXT_IEngraveOutputParamReg)
 
@@ -167,5 +210,25 @@ struct IExposeOutputParamReg : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetScreenType(_ScreenType u_eScreenType) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetScreenMesh(UINT* u_pui32ScreenMesh) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetScreenMesh(UINT u_ui32ScreenMesh) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterAngle(double* u_pdbRasterAngle) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterSize(double* u_pdbRasterSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterLevel(USHORT* u_pusRasterLevel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterMode(_RasterMode* u_peRasterMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetRasterCorrection(_RasterCorr* u_peRasterCorrection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCircumference(double* u_pdbCircumference) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetSpeed(double* u_pdbSpeed) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPower(double* u_pdbPower) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetWidth(double* u_pdbWidth) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
 };
 DEFINE_INTERFACE_IID(IExposeOutputParamReg, IIDTEXT_IExposeOutputParamReg)

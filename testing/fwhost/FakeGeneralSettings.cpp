@@ -9,6 +9,10 @@ CComPtr<FakeGeneralSettings> FakeGeneralSettings::Make()
     settings->plot.owner = owner;
     settings->engrave.owner = owner;
     settings->expose.owner = owner;
+    // The plot group's built-in values where they differ from the other two.
+    settings->plot.circumference = 1207.0;
+    settings->plot.width = 0.0;
+    settings->plot.power = 100.0;
     return settings;
 }
 

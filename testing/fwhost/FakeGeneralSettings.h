@@ -1,7 +1,8 @@
 // FakeGeneralSettings: the settings store for tests. It hands out both data directories (each
 // settable, and able to fail with a record), the monitor profile "Monitor.icm" and the general
 // output device, and answers QueryInterface for the three output-parameter groups with their
-// screen type and mesh. Counts as a live test object. Apartment-threaded: other apartments reach
+// screen type and mesh and their raster and output defaults (the store's built-in values of
+// each kind unless a test sets others; `failure` makes every default getter fail). Counts as a live test object. Apartment-threaded: other apartments reach
 // it through its proxies.
 #pragma once
 
@@ -35,9 +36,48 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE GetRasterAngle(double* u_pdbRasterAngle) override { return Give(u_pdbRasterAngle, rasterAngle); }
+    HRESULT STDMETHODCALLTYPE GetRasterSize(double* u_pdbRasterSize) override { return Give(u_pdbRasterSize, rasterSize); }
+    HRESULT STDMETHODCALLTYPE GetRasterLevel(USHORT* u_pusRasterLevel) override { return Give(u_pusRasterLevel, rasterLevel); }
+    HRESULT STDMETHODCALLTYPE GetRasterMode(_RasterMode* u_peRasterMode) override { return Give(u_peRasterMode, rasterMode); }
+    HRESULT STDMETHODCALLTYPE GetRasterCorrection(_RasterCorr* u_peRasterCorrection) override
+    {
+        return Give(u_peRasterCorrection, rasterCorrection);
+    }
+    HRESULT STDMETHODCALLTYPE GetCircumference(double* u_pdbCircumference) override
+    {
+        return Give(u_pdbCircumference, circumference);
+    }
+    HRESULT STDMETHODCALLTYPE GetSpeed(double* u_pdbSpeed) override { return Give(u_pdbSpeed, speed); }
+    HRESULT STDMETHODCALLTYPE GetPower(double* u_pdbPower) override { return Give(u_pdbPower, power); }
+    HRESULT STDMETHODCALLTYPE GetWidth(double* u_pdbWidth) override { return Give(u_pdbWidth, width); }
+
     IUnknown* owner = nullptr;
     _ScreenType screenType = ScreenFlat;
     UINT screenMesh = 0;
+    // The raster and output defaults (the built-in ones of the engrave and expose groups).
+    double rasterAngle = 15.0;
+    double rasterSize = 27.0;
+    USHORT rasterLevel = 127;
+    _RasterMode rasterMode = RST_TYPE_MAGENTA;
+    _RasterCorr rasterCorrection = RasterCorrRaster;
+    double circumference = 640.0;
+    double width = 1600.0;
+    double speed = 12.8;
+    double power = 500.0;
+    HRESULT failure = S_OK;  // a failure code makes every default getter return it
+
+private:
+    template <class V>
+    HRESULT Give(V* out, V value)
+    {
+        if (FAILED(failure))
+            return failure;
+        if (!out)
+            return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
 };
 
 class FakeGeneralSettings : public CComObjectRootEx<CComSingleThreadModel>, public IGeneralSettingsNotImpl,

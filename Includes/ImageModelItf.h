@@ -1,0 +1,40 @@
+// IImageModelContainer, one package of image models, as the raw data reaches it. Its slots
+// follow the container's methods in the order in which they are described, from slot 3; only
+// UpdateDropPixel is declared here, the others are ReservedNN placeholders. Declarations only.
+//
+// Threads: the container is called on the thread of the pattern's apartment.
+#pragma once
+
+#include "Defines/TypeLibIids.h"
+#include "platform/com/Unknown.h"
+
+struct IImageModelContainer : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;
+    // Slot 28: stores the drop in pixels (of repeat 1) of the package's models.
+    virtual HRESULT STDMETHODCALLTYPE UpdateDropPixel(int u_inDropPixel) = 0;
+};
+DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)

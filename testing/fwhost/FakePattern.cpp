@@ -1,0 +1,131 @@
+#include "testing/fwhost/FakePattern.h"
+
+#include "platform/com/BStr.h"
+
+namespace {
+
+template <class T>
+CComPtr<T> MakeObject()
+{
+    CComObject<T>* made = nullptr;
+    CComObject<T>::CreateInstance(&made);
+    return CComPtr<T>(made);
+}
+
+template <class Itf, class T>
+HRESULT CopyOut(const CComPtr<T>& held, Itf** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = held;
+    if (*out)
+        (*out)->AddRef();
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT FakeScreenInfo::GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades)
+{
+    if (!u_pusNrOfShades)
+        return E_POINTER;
+    auto found = shades.find(u_usScreenNr);
+    *u_pusNrOfShades = found == shades.end() ? 256 : found->second;
+    return S_OK;
+}
+
+CComPtr<FakePattern> FakePattern::Make(int packages)
+{
+    CComPtr<FakePattern> pattern = MakeObject<FakePattern>();
+    for (int i = 0; i < packages; ++i)
+        pattern->containers.push_back(MakeObject<FakeImageModelContainer>());
+    pattern->screenInfo = MakeObject<FakeScreenInfo>();
+    return pattern;
+}
+
+void FakePattern::FinalRelease()
+{
+    rawData.Release();
+    containers.clear();
+    screenInfo.Release();
+}
+
+HRESULT FakePattern::GetCreationMode(_ECreationMode* u_peCreationMode)
+{
+    if (!u_peCreationMode)
+        return E_POINTER;
+    *u_peCreationMode = creationMode;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetPatternAccess(_EPatternAccess* u_pePatternAccess)
+{
+    if (!u_pePatternAccess)
+        return E_POINTER;
+    *u_pePatternAccess = access;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetName(BSTR* u_pbstrName)
+{
+    if (!u_pbstrName)
+        return E_POINTER;
+    *u_pbstrName = com::BstrFromUtf8(name);
+    return S_OK;
+}
+
+HRESULT FakePattern::GetRawData(IRawData** u_ppIRawData)
+{
+    return CopyOut(rawData, u_ppIRawData);
+}
+
+HRESULT FakePattern::GetImageModelContainer(USHORT u_usPackageNr, IImageModelContainer** u_ppIImageModelContainer)
+{
+    if (u_usPackageNr >= containers.size())
+        return E_INVALIDARG;
+    return CopyOut(containers[u_usPackageNr], u_ppIImageModelContainer);
+}
+
+HRESULT FakePattern::GetScreenInfo(IScreenInfo** u_ppIScreenInfo)
+{
+    return CopyOut(screenInfo, u_ppIScreenInfo);
+}
+
+HRESULT FakePattern::SetModifiedFlag(char u_boModified)
+{
+    modifiedFlags.push_back(u_boModified);
+    return S_OK;
+}
+
+HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
+{
+    if (!u_pusNrOfPackages)
+        return E_POINTER;
+    *u_pusNrOfPackages = static_cast<USHORT>(containers.size());
+    return S_OK;
+}
+
+HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize)
+{
+    Event event{u_eReason, {}};
+    if (u_pvData && u_inDataSize > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(u_pvData);
+        event.data.assign(bytes, bytes + u_inDataSize);
+    }
+    events.push_back(std::move(event));
+    return IObservingImpl<FakePattern>::InformObservers(u_eReason, u_pvData, u_inDataSize);
+}
+
+CComPtr<FakeScreenOwner> FakeScreenOwner::Make()
+{
+    return MakeObject<FakeScreenOwner>();
+}
+
+HRESULT FakeScreenOwner::AddObserver(IObserverSink* u_pObserverToAdd)
+{
+    if (refuseAdd) {
+        SetError(4350, __LINE__, "FakePattern.cpp");
+        return E_FAIL;
+    }
+    return IObservingImpl<FakeScreenOwner>::AddObserver(u_pObserverToAdd);
+}

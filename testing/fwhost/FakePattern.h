@@ -1,0 +1,129 @@
+// FakePattern: the design document for tests of its sub-objects. It answers IPattern with a
+// number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
+// access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given
+// and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it). Its IObserving
+// is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
+// reach the registered sinks; every event it is asked to send is also recorded as (reason, data
+// bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
+// object that can refuse registrations. All count as live test objects; apartment-threaded,
+// used on the test's thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Defines/ObserverItf.h"
+#include "Includes/ImageModelItf.h"
+#include "Includes/PatternItf.h"
+#include "Includes/RawDataItf.h"
+#include "Includes/ScreenInfoItf.h"
+#include "Includes/TDErrorImpl.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "PatternFakes.h"
+#include "platform/com/AtlCom.h"
+
+class FakeImageModelContainer : public CComObjectRootEx<CComSingleThreadModel>, public IImageModelContainerNotImpl {
+public:
+    BEGIN_COM_MAP(FakeImageModelContainer)
+    COM_INTERFACE_ENTRY(IImageModelContainer)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE UpdateDropPixel(int u_inDropPixel) override
+    {
+        dropPixels.push_back(u_inDropPixel);
+        return S_OK;
+    }
+
+    std::vector<int> dropPixels;  // every UpdateDropPixel, in order
+    virtual ~FakeImageModelContainer() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl {
+public:
+    BEGIN_COM_MAP(FakeScreenInfo)
+    COM_INTERFACE_ENTRY(IScreenInfo)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades) override;
+
+    std::map<USHORT, USHORT> shades;  // screen number -> number of shades
+    virtual ~FakeScreenInfo() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakePattern : public CComObjectRootEx<CComSingleThreadModel>, public IPatternNotImpl, public ITDErrorImpl,
+                    public IObservingImpl<FakePattern> {
+public:
+    struct Event {
+        _EObserverEvent reason;
+        std::vector<uint8_t> data;
+    };
+
+    BEGIN_COM_MAP(FakePattern)
+    COM_INTERFACE_ENTRY(IPattern)
+    COM_INTERFACE_ENTRY(IObserving)
+    COM_INTERFACE_ENTRY(IObserverSink)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    // A pattern of `packages` packages with one reference for the caller.
+    static CComPtr<FakePattern> Make(int packages = 1);
+    void FinalRelease();
+
+    HRESULT STDMETHODCALLTYPE GetCreationMode(_ECreationMode* u_peCreationMode) override;
+    HRESULT STDMETHODCALLTYPE GetPatternAccess(_EPatternAccess* u_pePatternAccess) override;
+    HRESULT STDMETHODCALLTYPE GetName(BSTR* u_pbstrName) override;
+    HRESULT STDMETHODCALLTYPE GetRawData(IRawData** u_ppIRawData) override;
+    HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
+                                                     IImageModelContainer** u_ppIImageModelContainer) override;
+    HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) override;
+    HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
+    HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+
+    // Recorded, then sent through the observer.
+    HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
+    HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
+
+    _ECreationMode creationMode = CreationMode_New;
+    _EPatternAccess access = PatternAccess_Create;
+    std::string name = "C:\\Designs\\Test.lyr";  // UTF-8
+    std::vector<char> modifiedFlags;            // every SetModifiedFlag
+    std::vector<Event> events;
+    CComPtr<IRawData> rawData;
+    std::vector<CComPtr<FakeImageModelContainer>> containers;
+    CComPtr<FakeScreenInfo> screenInfo;
+
+    virtual ~FakePattern() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeScreenOwner : public CComObjectRootEx<CComSingleThreadModel>, public ITDErrorImpl,
+                        public IObservingImpl<FakeScreenOwner> {
+public:
+    BEGIN_COM_MAP(FakeScreenOwner)
+    COM_INTERFACE_ENTRY(IObserving)
+    COM_INTERFACE_ENTRY(IObserverSink)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    static CComPtr<FakeScreenOwner> Make();
+
+    // Refused with E_FAIL and a record of 4350 while `refuseAdd` is set.
+    HRESULT STDMETHODCALLTYPE AddObserver(IObserverSink* u_pObserverToAdd) override;
+    HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
+
+    bool refuseAdd = false;
+    virtual ~FakeScreenOwner() = default;
+
+private:
+    FwLiveObject live_;
+};
