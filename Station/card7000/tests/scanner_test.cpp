@@ -2,8 +2,12 @@
 // rows through ASM_PollVorschub, the xenon lamp, and the scan drive unit's optic and focus.
 #include "Station/card7000/tests/CardTest.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <fstream>
 #include <limits>
 #include <sstream>
