@@ -211,7 +211,7 @@ TEST_F(DeviceTest, WaitFokstatOnTheClock)
     device.SetEmulated(0);
     const uint64_t before = sim.Clock().Elapsed();
     EXPECT_EQ(0, device.WaitFokstat());
-    EXPECT_EQ(600u * 50'000'000u, sim.Clock().DelayedNanoseconds());
+    EXPECT_EQ(600ull * 50'000'000ull, sim.Clock().DelayedNanoseconds());
     EXPECT_LE(30'000'000'000u, sim.Clock().Elapsed() - before);
 }
 

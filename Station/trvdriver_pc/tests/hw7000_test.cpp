@@ -265,7 +265,7 @@ TEST_F(Hw7000Test, WaitForDrumSpeedIsAComputedDelay)
     EXPECT_EQ(0u, sim.Clock().DelayCount());
     EXPECT_EQ(1, machine.WaitForDrumSpeed(400, 0));
     EXPECT_EQ(36u, Delays(250));
-    EXPECT_EQ(36u * 250'000'000u, sim.Clock().DelayedNanoseconds());
+    EXPECT_EQ(36ull * 250'000'000ull, sim.Clock().DelayedNanoseconds());
     sim.ClearEvents();
     // 200 rpm more from 400: 2 x 200 x 12 / 1200 = 4 s, below the 9 s of the ramp.
     EXPECT_EQ(1, machine.WaitForDrumSpeed(600, 400));
@@ -290,7 +290,8 @@ TEST_F(Hw7000Test, StartingUpShowsEachPhaseAndPasses)
     EXPECT_EQ((std::vector<DWORD>{3004, 3005, 3006}), Shown());
     ASSERT_FALSE(window.Calls().empty());
     EXPECT_EQ(HwViewCall::Kind::kHide, window.Calls().back().kind);
-    EXPECT_EQ(10u, Delays(10));      // the 11th transition passes before its wait
+    // The drive's speed voltage settles 10 ms; the 11th transition passes before its wait.
+    EXPECT_EQ(1u + 10u, Delays(10));
     EXPECT_EQ(5u + 8u, Delays(250)); // in range at the 6th poll, then the settling
     EXPECT_EQ(1u, CountLines("CHw7000 StartingUp() correct finished "));
     EXPECT_EQ((std::vector<std::string>{"Ip", "Sa"}), controller.Received());
@@ -305,7 +306,7 @@ TEST_F(Hw7000Test, NoEncoderPulsesEndTheStartUp)
     EXPECT_EQ(0, machine.StartingUp(300, 300));
     EXPECT_EQ(1u, CountLines("CHw7000 EncoderUebergaenge  no pulses "));
     EXPECT_EQ(2102u, TRVERROR_GetLastError());
-    EXPECT_EQ(2000u, Delays(10));
+    EXPECT_EQ(1u + 2000u, Delays(10));  // the speed voltage, then one wait a poll
     EXPECT_LE(20'000'000'000u, sim.Clock().Elapsed() - before);
     EXPECT_EQ(1u, CountLines("Error in StartingUp "));
     EXPECT_EQ((std::vector<DWORD>{3004}), Shown());

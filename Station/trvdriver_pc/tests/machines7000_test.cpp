@@ -93,7 +93,8 @@ TEST_F(Machines7000Test, EngraverShutters)
     sim.ClearEvents();
     EXPECT_EQ(1, machine.SetShutterOpen(1));
     EXPECT_EQ(0x10, sim.WritesTo(kOkOutputs).back() & 0x10);
-    EXPECT_EQ(1'000'000'000u, sim.Clock().DelayedNanoseconds());
+    const auto steps = sim.WritesAndSleeps();
+    EXPECT_EQ(1, std::count(steps.begin(), steps.end(), testing_support::Step::SleepMs(1000)));
     EXPECT_EQ(1, machine.SetShutterOpen(0));
     EXPECT_EQ(0, sim.WritesTo(kOkOutputs).back() & 0x10);
 }
@@ -111,8 +112,11 @@ TEST_F(Machines7000Test, PlotterMachineOnByGroup)
         plotter.SetMaschinenType({1, c.group, 5});
         plotter.SetEmulation(0);
         sim.ClearEvents();
+        const size_t before = controller.Received().size();
         EXPECT_EQ(1, plotter.OtherCardsInit());
-        const std::vector<std::string> received = controller.Received();
+        const std::vector<std::string> all = controller.Received();
+        const std::vector<std::string> received(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        ASSERT_FALSE(received.empty());
         EXPECT_EQ(c.sent, received.back());
         EXPECT_EQ(received.end(), std::find(received.begin(), received.end(), c.notSent));
         EXPECT_EQ(c.bit0, sim.WritesTo(kOkOutputs).back() & 1);

@@ -2,6 +2,8 @@
 // sensors and switches, the move states, the quit during a ramp and a stepper without machine.
 #include "Station/trvdriver_pc/tests/DriverTest.h"
 
+#include <cmath>
+
 #include "Station/trvdriver_pc/HwKo7000.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "testing/ports/ControllerModel.h"
@@ -40,11 +42,13 @@ protected:
         stepper.SetEmulation(0);
         sim.ClearEvents();
     }
+    // The delays in microseconds, without the engraving board's 1 ms settling of a direction
+    // change.
     std::vector<uint64_t> DelaysUs() const
     {
         std::vector<uint64_t> delays;
         for (const Step& step : sim.WritesAndSleeps())
-            if (step.kind == Step::Kind::kDelay)
+            if (step.kind == Step::Kind::kDelay && step != Step::SleepMs(1))
                 delays.push_back(step.duration / 1000);
         return delays;
     }
@@ -114,7 +118,7 @@ TEST_F(Stepper7000Test, SmMoveOfThreeStepsIsLinearAndOfFourARamp)
     EXPECT_EQ(1, stepper.SmMove(3, 1, 0));
     std::vector<Step> moves;
     for (const Step& step : sim.WritesAndSleeps())
-        if (step.address == kStepStrobe || step.kind == Step::Kind::kDelay)
+        if (step.address == kStepStrobe || (step.kind == Step::Kind::kDelay && step != Step::SleepMs(1)))
             moves.push_back(step);
     ASSERT_EQ(6u, moves.size());
     for (size_t i = 0; i < 3; ++i) {
@@ -256,9 +260,8 @@ TEST_F(Stepper7000Test, AQuitDuringTheRampDecelerates)
     EXPECT_EQ(1u, CountLines("in RampMove7000 ColorSelect "));
     // Quit after the fifth step, within the acceleration: as many steps again to slow down.
     EXPECT_EQ(8, head.Position());
-    const std::vector<uint64_t> delays = DelaysUs();
-    ASSERT_GE(delays.size(), 8u);
-    EXPECT_GE(delays[7], delays[4]);  // the delays grow again while slowing down
+    // The delays grow again while slowing down.
+    EXPECT_EQ((std::vector<uint64_t>{2000, 2000, 1667, 1667, 1429, 1429, 1667, 1667}), DelaysUs());
 }
 
 TEST_F(Stepper7000Test, TheControllersRepeatStandQuitsAnEngraversRamp)
@@ -266,7 +269,7 @@ TEST_F(Stepper7000Test, TheControllersRepeatStandQuitsAnEngraversRamp)
     CStepperMotor7000 stepper(&machine);
     Hardware(stepper);
     controller.SetInputs(1u << 12);  // not at the repeat position
-    EXPECT_EQ(0, stepper.RampMove(100, 1, 1, 0));
+    EXPECT_EQ(0, stepper.SmMove(100, 1, 1));
     EXPECT_EQ(5, stepper.GetMoveState());
     EXPECT_EQ(1u, CountLines("in RampMove7000 Quit "));
     EXPECT_EQ(1, head.Position());  // quit at the first step: nothing left to slow down

@@ -26,11 +26,12 @@ protected:
         trvdriver::State().device = std::move(owned);
         machine->SetMaschinenType({2, 2, 14});
         machine->SetEmulation(0);
-        stepper = std::make_unique<CStepperMotor8000>(machine);
+        auto motor = std::make_unique<CStepperMotor8000>(machine);
+        stepper = motor.get();
+        trvdriver::State().stepper = std::move(motor);
         stepper->SetEmulation(0);
         sim.ClearEvents();
     }
-    ~Stepper8000Test() override { stepper.reset(); }
 
     // The head starts moving at every move command and stops at the next message pump.
     void HeadFollowsCommands()
@@ -54,7 +55,7 @@ protected:
     ControllerModel controller{sim, ControllerModel::Frames::k8000};
     HeadModel head{sim};
     Machine8000* machine = nullptr;
-    std::unique_ptr<CStepperMotor8000> stepper;
+    CStepperMotor8000* stepper = nullptr;
     std::vector<std::string> events;
     size_t seen_ = 0;
 };

@@ -138,9 +138,10 @@ TEST(HelpKitTest, CheckForMessageDispatchesPendingMessagesOnceAndRunsTheHookInsi
     EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
     EXPECT_EQ(3u, static_cast<unsigned>(msg.wParam));
 
+    EXPECT_EQ(3, hookCalls);
     helpkit::SetCheckForMessageHookForTests(nullptr);
     HELPER_CheckForMessage();
-    EXPECT_EQ(2, hookCalls);
+    EXPECT_EQ(3, hookCalls);
     DestroyWindow(window);
 }
 
