@@ -2,7 +2,6 @@
 #include "Station/card7000/tests/CardTest.h"
 
 #include <algorithm>
-
 #include <limits>
 #include <utility>
 

@@ -3,11 +3,8 @@
 #include "Station/card7000/tests/CardTest.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <fstream>
 #include <limits>
 #include <sstream>

@@ -3,7 +3,6 @@
 #include "Station/card7000/tests/CardTest.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>

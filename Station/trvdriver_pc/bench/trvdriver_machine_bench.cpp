@@ -25,42 +25,18 @@
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
+#include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
 #include "platform/ports/Trvasm32.h"
 #include "testing/ports/PortSimulator.h"
 
 namespace {
 
-// A data root of the benchmark's own.
-struct BenchRoot {
-    BenchRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-            setenv("TARVO_HOME", root.c_str(), 1);
-            setenv("TARVO_INSTALL", (root / "install").c_str(), 1);
-        }
-    }
-    ~BenchRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path root;
-};
-
-BenchRoot& Root()
-{
-    static BenchRoot root;
-    return root;
-}
-
 constexpr DWORD kRampSteps = 100000;
 
 void BM_DryRampMove(benchmark::State& state)
 {
-    Root();
+    bench::UseBenchRoot();
     testing_support::PortSimulator sim(0);
     CARD7000_CreateCardObjects();
     CHwKo7000 machine;
@@ -95,7 +71,7 @@ int NoMove(int, int, int) { return 1; }
 
 void BM_MachineRow(benchmark::State& state)
 {
-    Root();
+    bench::UseBenchRoot();
     testing_support::PortSimulator sim;
     auto& driver = trvdriver::State();
     driver.device = std::make_unique<CHwKo7000>();
@@ -125,7 +101,7 @@ BENCHMARK(BM_MachineRow)->UseManualTime();
 
 void BM_ReceiveNecessary(benchmark::State& state)
 {
-    Root();
+    bench::UseBenchRoot();
     std::vector<std::string> words;
     for (WORD i = 0; i < 84; ++i) {
         char word[8] = {};

@@ -107,5 +107,22 @@ TEST_F(EndToEndTest, FocusRowStepDistanceFromTheSetupOrTheMachine)
     EXPECT_EQ(1, TRVDRIVER_SetQuit());
 }
 
+TEST_F(EndToEndTest, TheHardwareInformationWindowOpensOnceAndClosesHiddenFirst)
+{
+    using testing_support::HwViewCall;
+    trvdriver::ShowHardwareInfo(3010);
+    trvdriver::ShowHardwareInfo(3004);
+    trvdriver::HideHardwareInfo();
+    trvdriver::CloseHardwareInfo();
+    trvdriver::CloseHardwareInfo();  // closed already: nothing
+    std::vector<std::pair<HwViewCall::Kind, DWORD>> calls;
+    for (const HwViewCall& call : window.Calls())
+        calls.emplace_back(call.kind, call.messageId);
+    using K = HwViewCall::Kind;
+    EXPECT_EQ((std::vector<std::pair<K, DWORD>>{{K::kOpen, 0}, {K::kShow, 3010}, {K::kShow, 3004}, {K::kHide, 0},
+                                                 {K::kHide, 0}, {K::kClose, 0}}),
+              calls);
+}
+
 }  // namespace
 }  // namespace trvdriver_test
