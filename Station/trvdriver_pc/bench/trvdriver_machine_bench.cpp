@@ -5,10 +5,10 @@
 //       (the front switch word 0x5300 and the controller input 0xC300 once a step) through the
 //       port routines: the yardstick is the cost the checks cannot avoid, so the ratio is the
 //       machine layers' own overhead per step, which the calibration subtracts;
-//   (b) CHw7000::RXA_DoOneRow of an emulated 128 000-pixel bit row, against RXA7000_DoOneRow
-//       called directly with the same row and a move callback that does nothing: the same
-//       board work, so the ratio is the cost of the machine layer and the driver's move
-//       function on the way;
+//   (b) CHw7000::RXA_DoOneRow of an emulated 128 000-pixel bit row into the emulation TIFF,
+//       against RXA7000_DoOneRow called directly with the same row into the same file and a
+//       move callback that does nothing: the same board work, so the ratio is the cost of the
+//       machine layer and the driver's move function (stepper, move state) on the way;
 //   (c) TRVDRIVER_GetReceiveNecessary over the 84 command words, against strncmp of the same
 //       words' first two characters over the same table: the same search, done by hand.
 #include <benchmark/benchmark.h>
@@ -88,11 +88,24 @@ void BM_MachineRow(benchmark::State& state)
     std::vector<WORD> row(kWords);
     for (int i = 0; i < kWords; ++i)
         row[static_cast<size_t>(i)] = static_cast<WORD>(i * 2654435761u >> 16);
-    // No emulation file is open: both sides do the board's row work without the TIFF output.
+    // Both sides write their rows into the same emulation file, reopened before it is full.
+    constexpr int kRound = 16;
+    constexpr int kLinesPerFile = 256;
+    int lines = 0;
+    RXA7000_OpenTIFFFiles(kLinesPerFile, kPixels, 1, 10.0, 10.0);
     bench::RunInterleaved(
-        state, 16, [&] { benchmark::DoNotOptimize(machine.RXA_DoOneRow(row.data(), kWords, 0, 8, 0)); },
+        state, kRound, [&] { benchmark::DoNotOptimize(machine.RXA_DoOneRow(row.data(), kWords, 0, 8, 0)); },
         [&] { benchmark::DoNotOptimize(RXA7000_DoOneRow(row.data(), kWords, 0, 8, 0, NoMove)); },
-        [&] { sim.ClearEvents(); });
+        [&] {
+            if (lines + 2 * kRound > kLinesPerFile) {
+                RXA7000_CloseTIFFFiles(1);
+                RXA7000_OpenTIFFFiles(kLinesPerFile, kPixels, 1, 10.0, 10.0);
+                lines = 0;
+            }
+            lines += 2 * kRound;
+            sim.ClearEvents();
+        });
+    RXA7000_CloseTIFFFiles(1);
     driver.Clear();
     CARD7000_DeleteCardObjects();
     ASM_SetEmulation(0);
