@@ -24,12 +24,15 @@ void LibraryStart::Enter()
 
 void LibraryStart::Start()
 {
+    if (startDone_.load(std::memory_order_acquire))
+        return;
     std::call_once(started_, [this] {
         if (start_ == nullptr)
             return;
         AFX_MANAGE_STATE(AfxGetStaticModuleState());
         endDue_ = start_();
     });
+    startDone_.store(true, std::memory_order_release);
 }
 
 void LibraryStart::KeyApplication()

@@ -60,6 +60,9 @@ private:
     StartWork start_;
     EndWork end_;
     std::once_flag started_;
+    // Set once the start work has run: the exports' fast path, since every call_once sets
+    // thread-local state even when the work is done.
+    std::atomic<bool> startDone_{false};
     bool endDue_ = false;
     // The application object last given the key: written under keyMutex_ after its key was set,
     // so that an export that finds it unchanged may use the key at once.

@@ -4,6 +4,8 @@
 // tests, and safe from any thread.
 #pragma once
 
+#include <functional>
+
 #include "platform/win32/WinTypes.h"
 
 #define HELPKIT32_API __attribute__((visibility("default")))
@@ -26,6 +28,12 @@ HELPKIT32_API BOOL HELPER_IsPathAvailable(LPCSTR directory);
 // there is one) when the module is unknown or the folder does not fit.
 HELPKIT32_API BOOL HELPER_GetModulePath(HMODULE module, LPSTR buffer, int length);
 
+// Handles the calling thread's pending messages once (translate and dispatch each; a quit is
+// left for the thread's own loop) and returns. The long waits of the machine layers call it in
+// every pass, so that the application stays responsive and an operator's abort arrives.
+// CheckForMessage.cpp.
+HELPKIT32_API void HELPER_CheckForMessage();
+
 }  // extern "C"
 
 namespace helpkit {
@@ -33,5 +41,10 @@ namespace helpkit {
 // For tests: makes HELPER_GetModulePath answer `folder` (a Windows or host path, a backslash
 // is appended when missing) for every module; null or empty returns to the real folders.
 HELPKIT32_API void SetModuleFolderForTests(LPCSTR folder);
+
+// For tests: a callback that HELPER_CheckForMessage runs inside every call, after the messages
+// (null: none). Tests abort a wait with it or change the simulated machine while a wait runs.
+using CheckForMessageHook = std::function<void()>;
+HELPKIT32_API void SetCheckForMessageHookForTests(CheckForMessageHook hook);
 
 }  // namespace helpkit

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchRoot.h"
 #include "Station/card7000/Card7000.h"
 #include "Station/card7000/GVL7000.h"
 #include "Station/card7000/IPG7000.h"
@@ -41,35 +42,11 @@ namespace {
 using testing_support::PortEvent;
 using testing_support::PortSimulator;
 
-// A data root of the benchmark's own.
-struct BenchRoot {
-    BenchRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-            setenv("TARVO_HOME", root.c_str(), 1);
-            setenv("TARVO_INSTALL", (root / "install").c_str(), 1);
-        }
-    }
-    ~BenchRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path root;
-};
-
-void UseBenchRoot()
-{
-    static BenchRoot root;
-}
-
 // The board objects on the hardware path, for one benchmark.
 struct Boards {
     Boards()
     {
-        UseBenchRoot();
+        bench::UseBenchRoot();
         card7000::ResetPortShadows();
         ASM_SetEmulation(0);
         CARD7000_CreateCardObjects();

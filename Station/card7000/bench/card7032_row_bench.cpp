@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Station/card7000/Card7000.h"
+#include "bench/BenchRoot.h"
 #include "bench/YardstickBuffers.h"
 #include "testing/ports/PortSimulator.h"
 #include "Station/card7000/RXA7000.h"
@@ -36,31 +37,6 @@ namespace {
 constexpr int kPixels = 128000;
 constexpr int kWords = kPixels / 16;
 constexpr int kLinesPerFile = 256;
-
-// A data root of the benchmark's own.
-struct BenchRoot {
-    BenchRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            root = pattern;
-            setenv("TARVO_HOME", root.c_str(), 1);
-            setenv("TARVO_INSTALL", (root / "install").c_str(), 1);
-        }
-    }
-    ~BenchRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-    std::filesystem::path root;
-};
-
-BenchRoot& Root()
-{
-    static BenchRoot root;
-    return root;
-}
 
 // Pixels (one byte each, non-zero set) in runs of 1 to 31, mean 16.
 std::vector<BYTE> RunPixels()
@@ -101,7 +77,7 @@ RXAEngraveParams BitParams()
 
 void BM_EmulatedRowWithTiff(benchmark::State& state)
 {
-    Root();
+    bench::UseBenchRoot();
     testing_support::PortSimulator sim;
     CARD7000_CreateCardObjects();
     CARD7000_SetEmulation(1);
@@ -143,7 +119,7 @@ TIFF* OpenYardstick(const std::filesystem::path& path)
 
 void BM_Yardstick_TiffWriteScanline(benchmark::State& state)
 {
-    const std::filesystem::path path = Root().root / "yardstick.tif";
+    const std::filesystem::path path = bench::UseBenchRoot().root / "yardstick.tif";
     std::vector<BYTE> line = RunPixels();
     for (BYTE& b : line)
         b = b ? 0 : 255;
@@ -227,7 +203,7 @@ constexpr WORD kGoodStatus = 1u << 6 | 1u << 1;  // PLL in range, writing allowe
 
 void BM_HardwareRowOnTheSimulator(benchmark::State& state)
 {
-    Root();
+    bench::UseBenchRoot();
     testing_support::PortSimulator sim(0);
     sim.SetDefaultRead(0x8300, kGoodStatus);
     card7000::ResetPortShadows();

@@ -9,9 +9,10 @@
 
 #include "Station/card7000/Card7000.h"
 #include "Station/hwconf32/Hwconf32.h"
+#include "testing/ports/EngravePattern.h"
 #include "testing/ports/PortSimulator.h"
+#include "testing/ports/TiffReader.h"
 #include "Station/card7000/RXA7000.h"
-#include "Station/card7000/tests/TiffReader.h"
 #include "platform/ports/Trvasm32.h"
 
 namespace {
@@ -25,13 +26,8 @@ int RecordMove(int steps, int direction, int flag)
     return 1;
 }
 
-constexpr int kRows = 16;
-constexpr int kPixels = 32;
-
-bool PatternSet(int row, int pixel)
-{
-    return row != 7 && (row * 5 + pixel * 3) % 7 < 3;
-}
+constexpr int kRows = testing_support::kPatternRows;
+constexpr int kPixels = testing_support::kPatternPixels;
 
 TEST(Card7032EndToEnd, TheEmulationFileHoldsExactlyTheEngravedPattern)
 {
@@ -52,31 +48,20 @@ TEST(Card7032EndToEnd, TheEmulationFileHoldsExactlyTheEngravedPattern)
     RXA7000_SetFirstRow();
 
     for (int r = 0; r < kRows; ++r) {
-        BYTE pixels[kPixels];
-        for (int c = 0; c < kPixels; ++c)
-            pixels[c] = PatternSet(r, c) ? 1 : 0;
-        // The board plays packed rows: 16 pixels a byte-swapped word, most significant first.
-        BYTE packed[kPixels / 8];
-        ASM_ByteBitCodierungPX(pixels, packed, kPixels);
-        WORD row[kPixels / 16];
-        std::memcpy(row, packed, sizeof row);
-        const int mode = r == 7 ? 3 : 0;
-        ASSERT_EQ(1, RXA7000_DoOneRow(row, kPixels / 16, mode, 8, 0, RecordMove)) << "row " << r;
+        auto row = testing_support::PatternRow(r);
+        const int mode = r == testing_support::kPatternEmptyRow ? 3 : 0;
+        ASSERT_EQ(1, RXA7000_DoOneRow(row.data(), kPixels / 16, mode, 8, 0, RecordMove)) << "row " << r;
     }
     EXPECT_EQ(0, RXA7000_CloseTIFFFiles(1));
     CARD7000_DeleteCardObjects();
     ASM_SetEmulation(0);
 
-    const card7000_test::TiffImage image = card7000_test::ReadTiff("C:\\_Emulate_01.tif");
+    const testing_support::TiffImage image = testing_support::ReadTiff("C:\\_Emulate_01.tif");
     ASSERT_TRUE(image.linesReadWhole);
     EXPECT_EQ(static_cast<uint32_t>(kRows), image.length);
     ASSERT_EQ(static_cast<size_t>(kRows), image.lines.size());
-    for (int r = 0; r < kRows; ++r) {
-        std::vector<uint8_t> expected(kPixels);
-        for (int c = 0; c < kPixels; ++c)
-            expected[static_cast<size_t>(c)] = PatternSet(r, c) ? 0 : 255;
-        EXPECT_EQ(expected, image.lines[static_cast<size_t>(r)]) << "line " << r;
-    }
+    for (int r = 0; r < kRows; ++r)
+        EXPECT_EQ(testing_support::PatternTiffLine(r), image.lines[static_cast<size_t>(r)]) << "line " << r;
     EXPECT_EQ(std::vector<Move>(15, Move{8, 1, 0}), g_moves);
 }
 

@@ -2,6 +2,7 @@
 // the busy flag, bad pointers and the machine inputs.
 #include "Station/card7000/tests/CardTest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

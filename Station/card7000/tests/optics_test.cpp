@@ -1,6 +1,7 @@
 // The exposer optics board on the lens model and the pulse generator's register pairs.
 #include "Station/card7000/tests/CardTest.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 

@@ -2,6 +2,7 @@
 // rows through ASM_PollVorschub, the xenon lamp, and the scan drive unit's optic and focus.
 #include "Station/card7000/tests/CardTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>

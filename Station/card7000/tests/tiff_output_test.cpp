@@ -2,18 +2,21 @@
 // advance lines, completion of unfinished files, and bad sizes.
 #include "Station/card7000/tests/CardTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/card7000/RXA7000.h"
-#include "Station/card7000/tests/TiffReader.h"
+#include "testing/ports/TiffReader.h"
 
 namespace card7000_test {
 namespace {
 
 using Line = std::vector<uint8_t>;
+using testing_support::ReadTiff;
+using testing_support::TiffImage;
 
 int Move(int, int, int) { return 1; }
 

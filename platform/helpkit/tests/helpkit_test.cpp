@@ -11,6 +11,7 @@
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Messages.h"
 
 namespace {
 
@@ -94,6 +95,54 @@ TEST(HelpKitTest, TestsCanPointTheModuleFolderElsewhere)
     helpkit::SetModuleFolderForTests(nullptr);
     EXPECT_TRUE(HELPER_GetModulePath(reinterpret_cast<HMODULE>(&HELPER_atof), folder, sizeof folder));
     EXPECT_STRNE("C:\\INSTALL\\", folder);
+}
+
+}  // namespace
+
+namespace {
+
+int g_dispatched = 0;
+
+LRESULT CALLBACK CountingProcedure(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_USER + 7)
+        ++g_dispatched;
+    return 0;
+}
+
+TEST(HelpKitTest, CheckForMessageDispatchesPendingMessagesOnceAndRunsTheHookInside)
+{
+    HWND window = win32::CreateMessageWindow(&CountingProcedure);
+    ASSERT_NE(nullptr, window);
+    g_dispatched = 0;
+    int hookCalls = 0;
+    int dispatchedWhenHooked = -1;
+    helpkit::SetCheckForMessageHookForTests([&] {
+        ++hookCalls;
+        dispatchedWhenHooked = g_dispatched;
+    });
+    ASSERT_TRUE(PostMessage(window, WM_USER + 7, 0, 0));
+    HELPER_CheckForMessage();
+    EXPECT_EQ(1, g_dispatched);
+    EXPECT_EQ(1, hookCalls);
+    EXPECT_EQ(1, dispatchedWhenHooked);  // the hook runs after the messages
+    HELPER_CheckForMessage();             // nothing left to dispatch
+    EXPECT_EQ(1, g_dispatched);
+    EXPECT_EQ(2, hookCalls);
+
+    // A quit stays for the thread's own loop.
+    PostQuitMessage(3);
+    HELPER_CheckForMessage();
+    MSG msg{};
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(static_cast<UINT>(WM_QUIT), msg.message);
+    EXPECT_EQ(3u, static_cast<unsigned>(msg.wParam));
+
+    EXPECT_EQ(3, hookCalls);
+    helpkit::SetCheckForMessageHookForTests(nullptr);
+    HELPER_CheckForMessage();
+    EXPECT_EQ(3, hookCalls);
+    DestroyWindow(window);
 }
 
 }  // namespace

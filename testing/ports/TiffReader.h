@@ -1,4 +1,5 @@
-// Reads an emulation TIFF back through libtiff: its tags and decoded lines, for the tests.
+// Reads an emulation TIFF back through libtiff: its tags and decoded lines, for the tests of the
+// engraving board and of the layers above it.
 #pragma once
 
 #include <tiffio.h>
@@ -9,7 +10,7 @@
 
 #include "platform/win32/Path.h"
 
-namespace card7000_test {
+namespace testing_support {
 
 struct TiffImage {
     bool opened = false;
@@ -75,4 +76,4 @@ inline TiffImage ReadTiff(const char* windowsPath)
     return image;
 }
 
-}  // namespace card7000_test
+}  // namespace testing_support

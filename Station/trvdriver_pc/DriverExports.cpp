@@ -1,0 +1,85 @@
+// The driver functions that the machine classes and the board call back: the stepper moves,
+// the controller quit and the focus-row step distance.
+#include <cmath>
+
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/trverr32/Trverr32.h"
+#include "Station/trvdriver_pc/Device.h"
+#include "Station/trvdriver_pc/StepperMotor7000.h"
+#include "Station/trvdriver_pc/TrvDriver.h"
+#include "Station/trvdriver_pc/detail/DriverState.h"
+
+namespace {
+
+constexpr int kSetupKoxFocusRowsStepDistance = 44;
+
+CStepperMotor7000* Stepper(const char* missingLine)
+{
+    CStepperMotor7000* stepper = trvdriver::State().stepper.get();
+    if (stepper == nullptr)
+        TRVERROR_WriteToLOGFile(missingLine);
+    return stepper;
+}
+
+}  // namespace
+
+extern "C" {
+
+TRVDRIVER_API BOOL TRVDRIVER_SmMove(int steps, int direction, int checkQuit)
+{
+    TRVDRIVER_ENTER();
+    if (steps == 0)
+        return 1;
+    CStepperMotor7000* stepper = Stepper("TRVDRIVER_SmMove() motor pointer is zero \n");
+    return stepper == nullptr ? 0 : stepper->SmMove(static_cast<DWORD>(steps), direction, checkQuit);
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_WaitForMoveReady(int direction, int checkKeyboard)
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = Stepper("TRVDRIVER_WaitForMoveReady() motor pointer is zero \n");
+    if (stepper == nullptr)
+        return 0;
+    stepper->WaitForMoveReady(direction, checkKeyboard);
+    return stepper->CheckMoveState();
+}
+
+TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag)
+{
+    TRVDRIVER_ENTER();
+    if (steps == 0)
+        return 1;
+    CStepperMotor7000* stepper = Stepper("TRVDRIVER_SmMoveUntilReady() motor pointer is zero \n");
+    if (stepper == nullptr)
+        return 0;
+    const BOOL moved = stepper->SmMove(static_cast<DWORD>(steps), direction, flag);
+    if (moved != 1)
+        return moved;
+    stepper->WaitForMoveReady(direction, flag);
+    return stepper->CheckMoveState();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_SetQuit()
+{
+    TRVDRIVER_ENTER();
+    // The quit goes to the 8000-series controller object; machines without one have nothing
+    // to quit.
+    return 1;
+}
+
+TRVDRIVER_API WORD TRVDRIVER_GetKoxFokusRowsStepDistance()
+{
+    TRVDRIVER_ENTER();
+    const double stored = HDWSETUP_GetSetupValue(kSetupKoxFocusRowsStepDistance);
+    const WORD distance = std::isfinite(stored) && stored > 0.0
+                              ? static_cast<WORD>(static_cast<uint32_t>(std::fmod(std::trunc(stored), 65536.0)))
+                              : 0;
+    if (distance > 0)
+        return distance;
+    CDevice* device = trvdriver::State().device.get();
+    const WORD fallback = device != nullptr ? device->GetKoxFokusRowsStepDistance() : 50;
+    HDWSETUP_SetSetupValue(kSetupKoxFocusRowsStepDistance, fallback);
+    return fallback;
+}
+
+}  // extern "C"

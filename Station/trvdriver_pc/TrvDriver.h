@@ -1,0 +1,50 @@
+// TrvDriver: the machine driver library. It holds the one machine object of the process (a
+// CDevice subclass), its stepper-motor object and the film take-off object, and exports C
+// functions named TRVDRIVER_*; its caller is the device facade. This header: the functions
+// that the machine classes call back and the controller command table.
+//
+// Every export starts the library at its first call (the application object "TRVDRIVER.DLL"
+// with its registry profile under Software\TarvoTrv); loading the library touches nothing.
+// Everything runs on the caller's thread; no locks.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#define TRVDRIVER_API __attribute__((visibility("default")))
+
+// One record of the command list: the command word (zero-terminated, 5 bytes), then its
+// description (zero-terminated, 41 bytes). Unused bytes are zero.
+struct TRVKommandoListEntry {
+    char kommando[5];
+    char description[41];
+};
+
+extern "C" {
+
+// Controller command table: 84 words, handed out by index.
+// Copies the word of `index` into the buffer and returns it; an index of 84 or more (or a null
+// buffer) gives null and leaves the buffer untouched.
+TRVDRIVER_API char* TRVDRIVER_GetKommando(char* buffer, WORD index);
+// Writes the 84 records into the buffer when there is one; returns 84.
+TRVDRIVER_API WORD TRVDRIVER_InitKommando(TRVKommandoListEntry* buffer);
+// Whether the command expects an answer. A leading '@' is removed from the caller's text and
+// means yes; otherwise the command's first two characters are looked up. Null: 0.
+TRVDRIVER_API BOOL TRVDRIVER_GetReceiveNecessary(char* command);
+
+// Stepper moves on the one stepper object; 0 with a log line when there is none.
+TRVDRIVER_API BOOL TRVDRIVER_SmMove(int steps, int direction, int checkQuit);
+TRVDRIVER_API BOOL TRVDRIVER_WaitForMoveReady(int direction, int checkKeyboard);
+// SmMove, then WaitForMoveReady and the stepper's move state; the board's smMove callback.
+TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag);
+
+// Film take-off: code 1 create, 2 delete, 3 barrier on, 4 off, 5 reset, 6 check, 7 enable, 8
+// disable. Without a machine object: error 1061 and 0.
+TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOff(WORD code);
+// The row-by-row check; 1 without a take-off object.
+TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOffMode(DWORD row);
+// Quits a pending controller error (the 8000-series controller object); 1 without one.
+TRVDRIVER_API BOOL TRVDRIVER_SetQuit();
+// Setup value 44 when above 0; else the machine's distance (50 without a machine), stored there.
+TRVDRIVER_API WORD TRVDRIVER_GetKoxFokusRowsStepDistance();
+
+}  // extern "C"
