@@ -33,9 +33,10 @@ bool CLEDControl::WidgetEvent(QEvent* event)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(client, Qt::black);
 
+    // The face is asked for by name and wins over the fixed pitch, as the platform's font mapper
+    // lets it: a fixed-pitch substitute would make the two leading blanks as wide as the digit
+    // and push the digit under the right edge of the frame.
     QFont font(QStringLiteral("ARIAL"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
     font.setPixelSize(std::max(1, client.height() - frame));
     const int wantedWidth = client.width() - 4 * frame;
     const int naturalWidth = QFontMetrics(font).averageCharWidth();
