@@ -398,6 +398,7 @@ TEST(ToolBar, GripperWhenDockedNotWhenFloating)
 TEST(ToolBar, WithoutImagesOrFlatLookItPaintsAsQToolBar)
 {
     BarWindow w(false);
+    w.bar->SetSizes(QSize(48, 22), QSize(16, 15));  // room for the text
     w.bar->SetButtonText(0, "Open");
     // Qt's own tool buttons paint: the text shows, and no gripper of ours.
     EXPECT_NE(w.At(QPoint(4, 10)), ui::GetSysColor(COLOR_BTNHIGHLIGHT));
