@@ -318,8 +318,11 @@ TEST(ReportList, CutKeepsWholeCharactersAndFindsTheLongestRest)
 
 // The text a cell shows, found the slow way: the longest prefix of whole characters that fits
 // beside "..." in the column less 5 pixels (the text itself when it fits).
-QString ExpectedCellText(const QFontMetrics& metrics, const QString& text, int column)
+QString ExpectedCellText(const QFontMetrics& metrics, QString text, int column)
 {
+    // A cell draws from at most 259 bytes of its text.
+    while (text.toUtf8().size() > 259)
+        text.chop(text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1);
     const int room = column - 5;
     if (metrics.horizontalAdvance(text) <= room)
         return text;
@@ -348,6 +351,8 @@ TEST(ReportList, CellsDrawTheirCutTextAtTheAlignedOffset)
         {"cut accents", 0, QString(40, QChar(0x00E9)), 60},
         {"nothing fits beside the points", 0, QStringLiteral("Wide"), 12},
         {"narrower than the margin, right", 2, QStringLiteral("9600"), 4},
+        {"longer than the text drawn from", 0, QString(300, QLatin1Char('x')), 3000},
+        {"longer than the text drawn from, accents", 0, QString(200, QChar(0x00E9)), 3000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

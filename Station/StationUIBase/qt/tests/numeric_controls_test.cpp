@@ -67,6 +67,9 @@ TEST(NumericEdit, StepKeysOnTheTextAsANumber)
         {"5", VK_PRIOR, "15"},   {"5", VK_DOWN, "4"},     {"2.5", VK_UP, "3.500"}, {"0", VK_DOWN, "65535"},
         {"abc", VK_UP, "1"},     {"1e400", VK_UP, "0"},   {"5", VK_NEXT, "65531"}, {"-3", VK_UP, "65534"},
         {"2.25", VK_NEXT, "-7.750"}, {"nan", VK_UP, "1"},
+        // Only the first 49 characters are read: the point beyond them does not count.
+        {"5                                                  .5", VK_UP, "6"},
+        {"1.5                                                 ", VK_UP, "2.500"},
     };
     NumericDialog d;
     d.control.SetStepFlag(TRUE);
