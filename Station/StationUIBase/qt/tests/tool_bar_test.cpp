@@ -340,6 +340,33 @@ TEST(ToolBar, WithoutANotifyWindowItPaintsAsIfEveryAnswerWere0)
     ui::UnregisterBitmapResources(AfxGetResourceHandle());
 }
 
+TEST(ToolBar, WithoutANotifyWindowItLooksAsWithOneAnswering0)
+{
+    BarWindow answering;  // its window answers 0 to every stage
+    answering.bar->SetButtonStyle(3, TBBS_CHECKBOX | TBBS_CHECKED);
+    answering.bar->SetButtonStyle(4, TBBS_DISABLED);
+    // The same bar made without a parent, then placed in a window that is not its notify window.
+    QWidget window;
+    window.resize(answering.window.size());
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new CToolBarEx;
+    bar->setParent(&window);
+    layout->addWidget(bar);
+    const UINT ids[] = {100, 101, ID_SEPARATOR, 102, 103, ID_SEPARATOR, 104};
+    bar->SetButtons(ids, 7);
+    bar->SetSizes(QSize(23, 22), QSize(16, 15));
+    ASSERT_TRUE(bar->LoadBitmap(AfxGetResourceHandle(), 300));
+    bar->SetButtonStyle(3, TBBS_CHECKBOX | TBBS_CHECKED);
+    bar->SetButtonStyle(4, TBBS_DISABLED);
+    window.show();
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(bar->GetNotifyWindow(), nullptr);
+    ASSERT_EQ(bar->size(), answering.bar->size());
+    answering.window.stages.clear();
+    EXPECT_EQ(bar->grab().toImage(), answering.bar->grab().toImage());
+    EXPECT_EQ(answering.window.stages, std::vector<DWORD>{CDDS_PREPAINT});  // the other bar sent nothing
+}
+
 TEST(ToolBar, CommandUiRepaintsOnlyChangedButtons)
 {
     BarWindow w;
