@@ -36,6 +36,8 @@ QWidget* CControlWnd::UnsubclassWindow()
             ui::SetAttachedControl(widget, nullptr);
     }
     m_widget = nullptr;
+    if (widget)
+        OnDetached(widget);
     return widget;
 }
 

@@ -49,6 +49,9 @@ protected:
     virtual void PostNcDestroy();
     // Called when the control was attached to its widget.
     virtual void OnAttached() {}
+    // Called when UnsubclassWindow detached the control from `widget`, which lives on: undoes
+    // what OnAttached set up on it (not called from the destructor of CControlWnd).
+    virtual void OnDetached(QWidget* /*widget*/) {}
     // Lets the widget handle the event now, without passing through the control again.
     void DefaultProcessing(QEvent* event);
 

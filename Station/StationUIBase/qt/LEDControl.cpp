@@ -22,30 +22,35 @@ void CLEDControl::SetDigit(WORD value)
         w->update();
 }
 
-bool CLEDControl::WidgetEvent(QEvent* event)
+const QFont& CLEDControl::DigitFont(const QSize& client)
 {
-    if (event->type() != QEvent::Paint)
-        return false;
-    QWidget* w = GetWidget();
-    const QRect client = w->rect();
+    // Built once per client size: the font look-up costs more than the rest of a paint.
+    if (m_fontSize == client)
+        return m_font;
     const int frame = GetSystemMetrics(SM_CYFRAME);
-    QPainter painter(w);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(client, Qt::black);
-
+    // The face is asked for by name and wins over the fixed pitch, as the platform's font mapper
+    // lets it: a fixed-pitch substitute would make the two leading blanks as wide as the digit
+    // and push the digit under the right edge of the frame.
     QFont font(QStringLiteral("ARIAL"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
     font.setPixelSize(std::max(1, client.height() - frame));
     const int wantedWidth = client.width() - 4 * frame;
     const int naturalWidth = QFontMetrics(font).averageCharWidth();
     if (wantedWidth > 0 && naturalWidth > 0)
         font.setStretch(std::clamp(wantedWidth * 100 / naturalWidth, 1, 4000));
-    painter.setFont(font);
-    painter.setPen(ui::ColorFromColorRef(0x00FF00));
-    const char character = static_cast<char>(m_nDigit + '0');
-    painter.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("  ") + QChar::fromLatin1(character));
+    m_font = font;
+    m_fontSize = client;
+    return m_font;
+}
 
+const QPixmap& CLEDControl::FrameRings(const QSize& client)
+{
+    // Drawn once per client size: stroking the wide pens costs more than the rest of a paint.
+    if (m_ringsSize == client)
+        return m_rings;
+    QPixmap overlay(client);
+    overlay.fill(Qt::transparent);
+    QPainter painter(&overlay);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     const QRect edge(0, 0, client.width() - 2, client.height() - 2);
     const struct {
         COLORREF color;
@@ -56,6 +61,28 @@ bool CLEDControl::WidgetEvent(QEvent* event)
         painter.setPen(QPen(ui::ColorFromColorRef(ring.color), ring.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.drawRect(edge);
     }
+    painter.end();
+    m_rings = overlay;
+    m_ringsSize = client;
+    return m_rings;
+}
+
+bool CLEDControl::WidgetEvent(QEvent* event)
+{
+    if (event->type() != QEvent::Paint)
+        return false;
+    QWidget* w = GetWidget();
+    const QRect client = w->rect();
+    QPainter painter(w);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(client, Qt::black);
+
+    painter.setFont(DigitFont(client.size()));
+    painter.setPen(ui::ColorFromColorRef(0x00FF00));
+    const char character = static_cast<char>(m_nDigit + '0');
+    painter.drawText(client, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("  ") + QChar::fromLatin1(character));
+
+    painter.drawPixmap(0, 0, FrameRings(client.size()));
     return true;
 }
 

@@ -4,6 +4,9 @@
 // character changed repaint. Part of StationUIBaseQt; GUI thread only.
 #pragma once
 
+#include <QFont>
+#include <QPixmap>
+#include <QSize>
 #include <QWidget>
 
 #include "Station/StationUIBase/StationUIBaseExport.h"
@@ -26,7 +29,16 @@ protected:
     bool WidgetEvent(QEvent* event) override;
 
 private:
+    // The digit's font for a client area of that size.
+    const QFont& DigitFont(const QSize& client);
+    // The frame of four rectangles over a transparent client area of that size.
+    const QPixmap& FrameRings(const QSize& client);
+
     WORD m_nDigit = 0;
+    QFont m_font;
+    QSize m_fontSize;
+    QPixmap m_rings;
+    QSize m_ringsSize;
 };
 
 class STATIONUIBASE_LOCAL CLEDDisplay {

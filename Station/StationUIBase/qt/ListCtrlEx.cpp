@@ -50,14 +50,17 @@ private:
 
 CListCtrlEx::CListCtrlEx(LONG alignment, BOOL editable) : m_nAlignment(alignment), m_bEditable(editable) {}
 
-CListCtrlEx::~CListCtrlEx()
+CListCtrlEx::~CListCtrlEx() { Release(GetList()); }
+
+void CListCtrlEx::OnDetached(QWidget* widget) { Release(qobject_cast<QTreeWidget*>(widget)); }
+
+void CListCtrlEx::Release(QTreeWidget* list)
 {
-    if (QTreeWidget* list = GetList()) {
-        if (list->itemDelegate() == m_delegate)
-            list->setItemDelegate(m_previousDelegate.data());
-    }
+    if (list && list->itemDelegate() == m_delegate)
+        list->setItemDelegate(m_previousDelegate.data());
     if (m_viewport)
         m_viewport->removeEventFilter(this);
+    m_viewport = nullptr;
 }
 
 void CListCtrlEx::OnAttached()

@@ -76,6 +76,7 @@ public:
 protected:
     bool WidgetEvent(QEvent* event) override;
     void OnAttached() override;
+    void OnDetached(QWidget* widget) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -83,6 +84,8 @@ private:
     int RowAt(const QPoint& point) const;
     void EndEdit(WPARAM take);
     void SendToViewport(QEvent* event);
+    // Gives the list its own delegate back and stops watching its viewport.
+    void Release(QTreeWidget* list);
 
     LISTEDITRECORD m_record{};
     LONG m_nAlignment;

@@ -44,6 +44,13 @@ void CTRVComboBoxEx::OnAttached()
         m_edited = connect(edit, &QLineEdit::textEdited, this, [this](const QString&) { m_bChanged = TRUE; });
 }
 
+// A detached control hears no more of the widget's list choices and edits.
+void CTRVComboBoxEx::OnDetached(QWidget*)
+{
+    disconnect(m_activated);
+    disconnect(m_edited);
+}
+
 void CTRVComboBoxEx::OnCommand(int command)
 {
     if (command == TRV_COMBO_LIST_COMMAND)

@@ -39,6 +39,7 @@ public:
 protected:
     bool WidgetEvent(QEvent* event) override;
     void OnAttached() override;
+    void OnDetached(QWidget* widget) override;
 
 private:
     void OnCommand(int command);

@@ -75,8 +75,11 @@ TEST_F(BitmapControls, ButtonWithoutBitmapsDrawsFaceAndEdges)
         SCOPED_TRACE(c.name);
         d.button->setDown(c.down);
         EXPECT_EQ(PixelAt(d.button, 1, 1), c.topLeft);
+        EXPECT_EQ(PixelAt(d.button, 30, 1), c.topLeft);
+        EXPECT_EQ(PixelAt(d.button, 1, 20), c.topLeft);
         EXPECT_EQ(PixelAt(d.button, 30, 20), c.centre);
         EXPECT_EQ(PixelAt(d.button, 59, 20), c.rightEdge);
+        EXPECT_EQ(PixelAt(d.button, 30, 39), c.rightEdge);
     }
     d.button->setDown(false);
     testing_ui::SaveScreenshot(d.button, QStringLiteral("bitmap_button_no_bitmaps"));
@@ -96,6 +99,39 @@ TEST_F(BitmapControls, ButtonShowsItsBitmapCentredByState)
     d.button->setDown(true);
     EXPECT_EQ(PixelAt(d.button, x, y), 0x800000u);
     testing_ui::SaveScreenshot(d.button, QStringLiteral("bitmap_button_pressed"));
+}
+
+TEST_F(BitmapControls, SixteenPixelBitmapsSitCentredAndPressedSinks)
+{
+    // 103: blue with a yellow top-left quarter; 104: dark red with a yellow bottom-right quarter.
+    ButtonDialog d;
+    CBitmapButtonEx control;
+    ASSERT_TRUE(control.LoadBitmaps(103, 104, FALSE));
+    EXPECT_EQ(control.GetBitmapSize(), QSize(16, 16));
+    ASSERT_TRUE(control.SubclassDlgItem(358, &d.owner));
+    const int left = (60 - 16) / 2, top = (40 - 16) / 2;
+    const struct {
+        const char* name;
+        bool down;
+        COLORREF topLeftQuarter, bottomRightQuarter, edgeTop, edgeLeft;
+    } cases[] = {
+        {"normal", false, 0x00FFFF, 0xFF0000, kWhite, kWhite},
+        {"pressed", true, 0x000080, 0x00FFFF, kGrey, kGrey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.button->setDown(c.down);
+        EXPECT_EQ(PixelAt(d.button, left, top), c.topLeftQuarter);
+        EXPECT_EQ(PixelAt(d.button, left + 15, top + 15), c.bottomRightQuarter);
+        // The face shows just outside the image on every side.
+        EXPECT_EQ(PixelAt(d.button, left - 1, top), kFace);
+        EXPECT_EQ(PixelAt(d.button, left + 16, top + 15), kFace);
+        EXPECT_EQ(PixelAt(d.button, left, top - 1), kFace);
+        EXPECT_EQ(PixelAt(d.button, left + 15, top + 16), kFace);
+        EXPECT_EQ(PixelAt(d.button, 30, 0), c.edgeTop);
+        EXPECT_EQ(PixelAt(d.button, 0, 20), c.edgeLeft);
+        testing_ui::SaveScreenshot(d.button, QStringLiteral("bitmap_button_16px_%1").arg(c.name));
+    }
 }
 
 TEST_F(BitmapControls, LoadBitmapsFailsWhenEitherIsMissing)
@@ -189,6 +225,52 @@ TEST_F(BitmapControls, StaticStretchesOnlyWhenAskedOrTooSmall)
         control.SetBitmap(quarters);
         EXPECT_EQ(PixelAt(d.label, c.probe.x(), c.probe.y()), c.seen);
         testing_ui::SaveScreenshot(d.label, QStringLiteral("bitmap_static_%1").arg(c.name));
+    }
+}
+
+// A 20 x 20 bitmap of four 10 x 10 quarters: red, green / blue, yellow.
+QPixmap Quarters20()
+{
+    QImage image(20, 20, QImage::Format_RGB32);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const QRgb colours[2][2] = {{qRgb(255, 0, 0), qRgb(0, 255, 0)}, {qRgb(0, 0, 255), qRgb(255, 255, 0)}};
+            image.setPixel(x, y, colours[y / 10][x / 10]);
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+TEST_F(BitmapControls, TwentyPixelBitmapInLargerAndSmallerStatics)
+{
+    constexpr COLORREF red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000, yellow = 0x00FFFF;
+    struct Probe {
+        int x, y;
+        COLORREF seen;
+    };
+    const std::vector<Probe> small = {{2, 2, red}, {7, 2, green}, {2, 7, blue}, {7, 7, yellow}};
+    const struct {
+        const char* name;
+        int client;
+        BOOL stretch;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"40 unscaled", 40, FALSE, {{5, 5, red}, {15, 5, green}, {5, 15, blue}, {15, 15, yellow}}},
+        {"40 stretched", 40, TRUE, {{5, 5, red}, {15, 15, red}, {25, 5, green}, {5, 25, blue}, {35, 35, yellow}}},
+        {"10 without the stretch flag", 10, FALSE, small},
+        {"10 stretched", 10, TRUE, small},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaticDialog d(QSize(c.client, c.client));
+        CBitmapStatic control(c.stretch);
+        ASSERT_TRUE(control.SubclassDlgItem(500, &d.owner));
+        control.SetBitmap(Quarters20());
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(PixelAt(d.label, p.x, p.y), p.seen) << p.x << "," << p.y;
+        if (c.client == 40 && !c.stretch) {
+            EXPECT_NE(PixelAt(d.label, 35, 35), yellow);  // nothing drawn beyond the bitmap
+        }
     }
 }
 
@@ -359,13 +441,29 @@ TEST(LedDisplay, ShowsATimeOneCharacterADigit)
     EXPECT_EQ(display.GetDigitControl(0)->GetDigit(), 1);
     EXPECT_EQ(display.GetDigitControl(2)->GetDigit(), ':' - '0');
     EXPECT_EQ(PixelAt(d.labels[0], 12, 2), kBlack);
-    // Some of the digit is green.
-    const QImage image = d.labels[1]->grab().toImage();
-    bool green = false;
-    for (int y = 0; y < image.height() && !green; ++y)
-        for (int x = 0; x < image.width() && !green; ++x)
-            green = image.pixel(x, y) == qRgb(0, 255, 0);
-    EXPECT_TRUE(green);
+    // Every digit is green on black in a grey frame: a pixel is a grey (the frame and the black)
+    // or green alone. A colon's lit rows come in two runs (its two points), a digit's in one.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const QImage image = d.labels[i]->grab().toImage();
+        std::vector<int> litRows;
+        for (int y = 0; y < image.height(); ++y) {
+            bool lit = false;
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                const bool grey = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+                EXPECT_TRUE(grey || (qRed(p) | qBlue(p)) == 0) << x << "," << y;
+                lit = lit || !grey;
+            }
+            if (lit)
+                litRows.push_back(y);
+        }
+        ASSERT_FALSE(litRows.empty());
+        int runs = 1;
+        for (size_t r = 1; r < litRows.size(); ++r)
+            runs += litRows[r] != litRows[r - 1] + 1;
+        EXPECT_EQ(runs, display.GetText()[i] == ':' ? 2 : 1);
+    }
     testing_ui::SaveScreenshot(&d.owner, QStringLiteral("led_row_12_34_56"));
 }
 
@@ -389,6 +487,41 @@ TEST(LedDisplay, OnlyChangedDigitsRepaint)
     EXPECT_EQ(counters[1]->Count(), 0);
     EXPECT_GT(counters[2]->Count(), 0);
     EXPECT_EQ(counters[3]->Count(), 0);
+}
+
+TEST(LedDisplay, SixDigitsRepaintOnlyWhereTheTextChanged)
+{
+    LedDialog d(6);
+    CLEDDisplay display;
+    display.Create(&d.owner, d.ids.data(), 6);
+    testing_ui::DeliverPosted();
+    std::vector<std::unique_ptr<testing_ui::PaintCounter>> counters;
+    for (QLabel* label : d.labels)
+        counters.push_back(std::make_unique<testing_ui::PaintCounter>(label));
+    // Applied one after the other, each from the text the one before left.
+    const struct {
+        const char* text;
+        const char* shown;
+        const char* repainted;  // one flag a digit
+    } steps[] = {
+        {"123456", "123456", "111111"},
+        {"123456", "123456", "000000"},
+        {"123457", "123457", "000001"},
+        {"1234570", "123457", "000000"},  // the seventh character has no digit
+        {"9876543", "987654", "111101"},  // the fifth stays 5
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        for (const auto& c : counters)
+            c->Reset();
+        display.SetText(step.text);
+        testing_ui::DeliverPosted();
+        EXPECT_STREQ(display.GetText(), step.shown);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(counters[i]->Count() > 0, step.repainted[i] == '1') << "digit " << i;
+            EXPECT_EQ(display.GetDigitControl(i)->GetDigit(), step.shown[i] - '0') << "digit " << i;
+        }
+    }
 }
 
 TEST(LedDisplay, TextsOfOtherLengthsAndMissingItems)

@@ -12,6 +12,8 @@
 #include "platform/mfc/ModuleState.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/ui/qt/BitmapResources.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 #include "testing/ui/UiTesting.h"
 
 namespace {
@@ -67,6 +69,60 @@ TEST(PersistentFrame, ClosingStoresTheNormalRectangleAndTheNextStartOpensThere)
     CPersFrame next;
     next.show();
     EXPECT_EQ(next.geometry(), QRect(40, 50, 500, 300));
+}
+
+// A value of the frame's section as it lies in the registry, not as the profile reads it back.
+std::string RegistryValue(const char* name)
+{
+    const std::string path = std::string("Software\\TarvoTrv\\") + AfxGetApp()->m_pszProfileName + "\\MainWindow";
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<no key " + path + ">";
+    char data[64] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = 0;
+    const LSTATUS status = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return "<missing>";
+    return data;
+}
+
+TEST(PersistentFrame, ANewUserRestoresMovesClosesAndReopens)
+{
+    {
+        CShadedFrame frame;
+        frame.SetTitle(QStringLiteral("Title"));
+        frame.show();
+        ASSERT_TRUE(frame.isMaximized());
+        EXPECT_EQ(frame.normalGeometry(), QRect(QPoint(0, 0), QPoint(629, 469)));
+        EXPECT_EQ(frame.windowTitle(), QStringLiteral("Title Untitled"));
+        auto* view = new QTextEdit;
+        QMdiSubWindow* sub = frame.GetMdiArea()->addSubWindow(view);
+        sub->setWindowTitle(QStringLiteral("a.sep"));
+        sub->show();
+        frame.GetMdiArea()->setActiveSubWindow(sub);
+        testing_ui::DeliverPosted();
+        EXPECT_EQ(frame.windowTitle(), QStringLiteral("Title a.sep"));
+
+        frame.showNormal();
+        frame.setGeometry(QRect(QPoint(10, 20), QPoint(809, 619)));  // (10, 20, 810, 620)
+        testing_ui::DeliverPosted();
+        ASSERT_FALSE(frame.isMaximized());
+        frame.close();
+    }
+    const struct {
+        const char* key;
+        const char* value;
+    } expected[] = {{"WindowLeft", "10"}, {"WindowTop", "20"}, {"WindowRight", "810"}, {"WindowBottom", "620"},
+                    {"WindowFScreen", "0"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(RegistryValue(e.key), e.value) << e.key;
+
+    CShadedFrame next;
+    next.show();
+    EXPECT_FALSE(next.isMaximized());
+    EXPECT_EQ(next.geometry(), QRect(10, 20, 800, 600));
 }
 
 TEST(PersistentFrame, AMaximisedFrameKeepsItsNormalRectangle)

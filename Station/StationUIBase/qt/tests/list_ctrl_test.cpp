@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
@@ -200,6 +201,43 @@ TEST(ReportList, LosingTheFocusDropsTheTypedText)
     EXPECT_TRUE(d.owner.Messages().empty());
 }
 
+TEST(ReportList, ActivatingAnotherWindowDropsTheTypedText)
+{
+    ListDialog d;
+    QPointer<QWidget> edit = d.control.EditCell(2, 0);
+    ASSERT_FALSE(edit.isNull());
+    QTest::keyClicks(edit, QStringLiteral("Plotter"));
+    QWidget elsewhere;
+    elsewhere.resize(120, 60);
+    ASSERT_TRUE(testing_ui::ShowAndActivate(&elsewhere));
+    d.Settle();
+    EXPECT_TRUE(edit.isNull());
+    EXPECT_EQ(d.Cell(2, 0), QStringLiteral("Scanner"));
+    EXPECT_TRUE(d.owner.Messages().empty());
+    EXPECT_EQ(d.list->topLevelItemCount(), 3);
+}
+
+TEST(ReportList, ADetachedListEditsNothingAndDrawsAsItself)
+{
+    ListDialog d;
+    d.list->setCurrentItem(d.list->topLevelItem(1));
+    EXPECT_EQ(d.control.UnsubclassWindow(), d.list);
+    QTest::mouseClick(d.list->viewport(), Qt::LeftButton, {}, d.CellCentre(1, 1));
+    QTest::mouseClick(d.list->viewport(), Qt::RightButton, {}, d.CellCentre(1, 1));
+    testing_ui::KeyClick(d.list, VK_RIGHT);
+    d.Settle();
+    EXPECT_EQ(d.OpenEdit(), nullptr);
+    EXPECT_EQ(d.control.GetSelectedItem(), -1);  // the control sees no list any more
+    // The list draws its texts itself again.
+    const QRect r = d.list->visualItemRect(d.list->topLevelItem(0));
+    const QImage image = d.list->viewport()->grab().toImage();
+    bool ink = false;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = 0; x < 100; ++x)
+            ink = ink || qGray(image.pixel(x, y)) < 128;
+    EXPECT_TRUE(ink);
+}
+
 struct StartCase {
     const char* name;
     std::function<void(ListDialog&)> action;
@@ -275,6 +313,74 @@ TEST(ReportList, CutKeepsWholeCharactersAndFindsTheLongestRest)
         // One character more would not fit.
         const QString longer = c.text.left(rest.size() + (c.text.at(rest.size()).isHighSurrogate() ? 2 : 1));
         EXPECT_GT(metrics.horizontalAdvance(longer + QStringLiteral("...")), c.width);
+    }
+}
+
+// The text a cell shows, found the slow way: the longest prefix of whole characters that fits
+// beside "..." in the column less 5 pixels (the text itself when it fits).
+QString ExpectedCellText(const QFontMetrics& metrics, QString text, int column)
+{
+    // A cell draws from at most 259 bytes of its text.
+    while (text.toUtf8().size() > 259)
+        text.chop(text.size() >= 2 && text.back().isLowSurrogate() ? 2 : 1);
+    const int room = column - 5;
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    QString best;
+    for (int n = 1; n < text.size(); ++n) {
+        if (text.at(n).isLowSurrogate() || text.at(n).category() == QChar::Mark_NonSpacing)
+            continue;
+        if (metrics.horizontalAdvance(text.left(n) + QStringLiteral("...")) <= room)
+            best = text.left(n) + QStringLiteral("...");
+    }
+    return best;
+}
+
+TEST(ReportList, CellsDrawTheirCutTextAtTheAlignedOffset)
+{
+    const struct {
+        const char* name;
+        LONG alignment;
+        QString text;
+        int column;
+    } cases[] = {
+        {"fits, left", 0, QStringLiteral("COM1"), 100},
+        {"fits, right", 2, QStringLiteral("COM1"), 100},
+        {"cut, left", 0, QStringLiteral("Engraver with a long description"), 100},
+        {"cut, right", 2, QStringLiteral("Engraver with a long description"), 100},
+        {"cut accents", 0, QString(40, QChar(0x00E9)), 60},
+        {"nothing fits beside the points", 0, QStringLiteral("Wide"), 12},
+        {"narrower than the margin, right", 2, QStringLiteral("9600"), 4},
+        {"longer than the text drawn from", 0, QString(300, QLatin1Char('x')), 3000},
+        {"longer than the text drawn from, accents", 0, QString(200, QChar(0x00E9)), 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListDialog d(c.alignment, TRUE);
+        d.list->setColumnWidth(0, c.column);
+        d.list->topLevelItem(0)->setText(0, c.text);
+        const QFontMetrics metrics(d.list->font());
+        const QString shown = ExpectedCellText(metrics, c.text, c.column);
+        EXPECT_LE(metrics.horizontalAdvance(shown), std::max(0, c.column - 5));
+        const int offset = c.alignment == 2 ? std::max(0, c.column - metrics.horizontalAdvance(shown) - 5) : 2;
+        const QRect cell(0, 0, c.column, 20);
+
+        QImage drawn(cell.size(), QImage::Format_RGB32);
+        drawn.fill(Qt::gray);
+        {
+            QPainter painter(&drawn);
+            d.control.DrawItem(painter, cell, 0, 0, false);
+        }
+        QImage expected(cell.size(), QImage::Format_RGB32);
+        expected.fill(d.list->palette().color(QPalette::Base));
+        {
+            QPainter painter(&expected);
+            painter.setFont(d.list->font());
+            painter.setPen(d.list->palette().color(QPalette::Text));
+            painter.drawText(QPoint(offset, 1 + metrics.ascent()), shown);
+        }
+        EXPECT_EQ(drawn, expected) << shown.toStdString();
+        EXPECT_EQ(d.Cell(0, 0), c.text);  // the stored text stays whole
     }
 }
 

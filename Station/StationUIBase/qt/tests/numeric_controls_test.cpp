@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -66,6 +67,9 @@ TEST(NumericEdit, StepKeysOnTheTextAsANumber)
         {"5", VK_PRIOR, "15"},   {"5", VK_DOWN, "4"},     {"2.5", VK_UP, "3.500"}, {"0", VK_DOWN, "65535"},
         {"abc", VK_UP, "1"},     {"1e400", VK_UP, "0"},   {"5", VK_NEXT, "65531"}, {"-3", VK_UP, "65534"},
         {"2.25", VK_NEXT, "-7.750"}, {"nan", VK_UP, "1"},
+        // Only the first 49 characters are read: the point beyond them does not count.
+        {"5                                                  .5", VK_UP, "6"},
+        {"1.5                                                 ", VK_UP, "2.500"},
     };
     NumericDialog d;
     d.control.SetStepFlag(TRUE);
@@ -342,6 +346,44 @@ TEST(ComboBox, ChoiceAndLeftButtonUpTellTheOwner)
     }
 }
 
+TEST(ComboBox, ChoosingFromTheOpenListTellsTheOwner)
+{
+    ComboDialog d(false);
+    d.combo->showPopup();
+    QAbstractItemView* list = d.combo->view();
+    ASSERT_TRUE(list->isVisible());
+    testing_ui::KeyClick(list, VK_DOWN);
+    testing_ui::KeyClick(list, VK_RETURN);
+    testing_ui::DeliverPosted();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(d.combo->currentIndex(), 1);
+    const auto posted = d.owner.MessagesOf(WM_TRV_VALUECHANGED);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].lParam, reinterpret_cast<LPARAM>(&d.control));
+}
+
+TEST(ComboBox, AnEditOfItsTextSetsChanged)
+{
+    const struct {
+        const char* name;
+        std::function<void(QComboBox*)> action;
+        BOOL changed;
+    } cases[] = {
+        // Straight into the edit child: the combo box sees no key, only the edit's change.
+        {"typed into the edit", [](QComboBox* c) { QTest::keyClicks(c->lineEdit(), QStringLiteral("5")); }, TRUE},
+        {"erased in the edit", [](QComboBox* c) { QTest::keyClick(c->lineEdit(), Qt::Key_Backspace); }, TRUE},
+        {"set by the program", [](QComboBox* c) { c->setEditText(QStringLiteral("3.0")); }, FALSE},
+        {"chosen by the program", [](QComboBox* c) { c->setCurrentIndex(2); }, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComboDialog d(true);
+        ASSERT_FALSE(d.control.GetChanged());
+        c.action(d.combo);
+        EXPECT_EQ(d.control.GetChanged(), c.changed);
+    }
+}
+
 TEST(ComboBox, FocusRemembersTextAndSelection)
 {
     ComboDialog d(false);
@@ -374,6 +416,59 @@ TEST(AttachedControls, FoundFromTheirWidgetAndGoneWithIt)
 
     UserMessageRecorder dialog;
     EXPECT_FALSE(CEditEx().SubclassDlgItem(999, &dialog));
+}
+
+TEST(AttachedControls, ADetachedControlNoLongerSeesItsWidget)
+{
+    NumericDialog d;
+    d.control.SetStepFlag(TRUE);
+    ComboDialog c(true);
+    CTRVComboBoxEx& combo = c.control;
+    EXPECT_EQ(d.control.UnsubclassWindow(), d.edit);
+    EXPECT_EQ(combo.UnsubclassWindow(), c.combo);
+    EXPECT_EQ(CEditEx::FromWindow(d.edit), nullptr);
+    EXPECT_EQ(CTRVComboBoxEx::FromWindow(c.combo), nullptr);
+    d.owner.Clear();
+    c.owner.Clear();
+
+    // The edit types a comma as a comma, steps nothing, and nobody hears of the change.
+    d.ShowAndActivate();
+    d.Focus(d.edit);
+    testing_ui::TypeText(d.edit, QStringLiteral("1,5"));
+    testing_ui::KeyClick(d.edit, VK_UP);
+    d.Focus(d.after);
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(d.edit->text(), QStringLiteral("1,5"));
+    EXPECT_FALSE(d.control.GetChanged());
+    EXPECT_TRUE(d.owner.Messages().empty());
+    EXPECT_EQ(testing_ui::PixelAt(d.edit, 1, 1), testing_ui::PixelAt(d.before, 1, 1));  // no frame of ours
+
+    // The combo box's choices and edits no longer reach the control.
+    testing_ui::ShowAndActivate(&c.owner);
+    emit c.combo->activated(1);
+    QTest::keyClicks(c.combo->lineEdit(), QStringLiteral("7"));
+    QTest::mouseRelease(c.combo, Qt::LeftButton, {}, QPoint(5, 5));
+    testing_ui::DeliverPosted();
+    EXPECT_FALSE(combo.GetChanged());
+    EXPECT_TRUE(c.owner.Messages().empty());
+}
+
+TEST(AttachedControls, AWidgetOutlivesItsDeletedControl)
+{
+    NumericDialog d;
+    {
+        CEditEx shortLived;
+        ASSERT_TRUE(shortLived.SubclassWindow(d.before));
+        shortLived.SetStepFlag(TRUE);
+    }
+    EXPECT_EQ(CEditEx::FromWindow(d.before), nullptr);
+    d.Focus(d.before);
+    testing_ui::TypeText(d.before, QStringLiteral("2,5"));
+    testing_ui::KeyClick(d.before, VK_UP);
+    d.Focus(d.after);
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(d.before->text(), QStringLiteral("2,5"));
+    EXPECT_TRUE(d.owner.MessagesOf(WM_TRV_VALUECHANGED).empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -136,11 +138,28 @@ TEST(ToolBar, ButtonFacesByState)
     const COLORREF face = w.bar->GetFaceColor();
     const COLORREF light = w.bar->GetLightColor();
     ASSERT_NE(face, light);
-    // A checked button that is not hot is filled with the light colour, under the mouse with the face.
-    EXPECT_EQ(w.At(w.Inside(3) + QPoint(1, 1)), light);
-    w.bar->OnMouseMove(w.Centre(3));
-    EXPECT_EQ(w.bar->GetHotButton(), 3);
-    EXPECT_EQ(w.At(w.Inside(3) + QPoint(1, 1)), face);
+    const COLORREF shadow = ui::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF highlight = ui::GetSysColor(COLOR_BTNHIGHLIGHT);
+    const QRect r = w.bar->GetItemRect(3);
+    // A checked button that is not hot is filled with the light colour and drawn sunken (shadow
+    // above and left, highlight below and right, a face-coloured ring inside); under the mouse it
+    // is filled with the face colour, still sunken, without the ring.
+    const struct {
+        const char* name;
+        bool hot;
+        COLORREF fill, ring;
+    } cases[] = {{"not hot", false, light, face}, {"hot", true, face, face}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.bar->OnMouseMove(c.hot ? w.Centre(3) : QPoint(-10, -10));
+        EXPECT_EQ(w.bar->GetHotButton(), c.hot ? 3 : -1);
+        EXPECT_EQ(w.At(w.Inside(3) + QPoint(1, 1)), c.fill);
+        EXPECT_EQ(w.At(QPoint(r.center().x(), r.top())), shadow);
+        EXPECT_EQ(w.At(QPoint(r.left(), r.center().y())), shadow);
+        EXPECT_EQ(w.At(QPoint(r.center().x(), r.bottom())), highlight);
+        EXPECT_EQ(w.At(QPoint(r.right(), r.center().y())), highlight);
+        EXPECT_EQ(w.At(QPoint(r.center().x(), r.top() + 1)), c.ring);
+    }
     // The image sits at the offset, its 0xC0C0C0 backed with the face colour.
     const QPoint image = w.bar->GetItemRect(0).topLeft() + w.bar->GetImageOffset();
     EXPECT_EQ(w.At(image + QPoint(6, 6)), 0x008000u);
@@ -158,15 +177,78 @@ TEST(ToolBar, DisabledButtonsAreEmbossedAndNeverHot)
     const QRgb allowed[] = {ui::ColorFromColorRef(w.bar->GetFaceColor()).rgb(),
                             ui::ColorFromColorRef(ui::GetSysColor(COLOR_BTNHIGHLIGHT)).rgb(),
                             ui::ColorFromColorRef(ui::GetSysColor(COLOR_BTNSHADOW)).rgb()};
-    bool shadowSeen = false;
+    bool shadowSeen = false, highlightSeen = false;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb c = image.pixel(x, y) | 0xFF000000u;
             EXPECT_TRUE(c == allowed[0] || c == allowed[1] || c == allowed[2]) << x << "," << y;
             shadowSeen = shadowSeen || c == allowed[2];
+            // The embossed look: the highlight is the shadow pattern moved by (1, 1).
+            if (c == allowed[1]) {
+                highlightSeen = true;
+                ASSERT_TRUE(x > 0 && y > 0) << x << "," << y;
+                EXPECT_EQ(image.pixel(x - 1, y - 1) | 0xFF000000u, allowed[2]) << x << "," << y;
+            }
         }
     }
     EXPECT_TRUE(shadowSeen);
+    EXPECT_TRUE(highlightSeen);
+    testing_ui::SaveScreenshot(w.bar, QStringLiteral("tool_bar_disabled_button"));
+}
+
+// Records the region of every paint of one widget.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion Painted() const { return painted_; }
+    void Reset() { painted_ = QRegion(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion painted_;
+};
+
+TEST(ToolBar, HotTrackingRepaintsOnlyTheButtonsItChanges)
+{
+    BarWindow w;
+    PaintRegions paints(w.bar);
+    testing_ui::DeliverPosted();
+    const auto rectOf = [&](int index) { return QRegion(w.bar->GetItemRect(index)); };
+    const struct {
+        const char* name;
+        QPoint to;
+        QRegion repainted;
+        int hot;
+    } moves[] = {
+        {"onto the first button", w.Centre(0), rectOf(0), 0},
+        {"within it", w.Centre(0) + QPoint(2, 1), QRegion(), 0},
+        {"onto the next", w.Centre(1), rectOf(0) + rectOf(1), 1},
+        {"onto a separator", w.Centre(2), rectOf(1), -1},
+        {"onto the check button", w.Centre(3), rectOf(3), 3},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        paints.Reset();
+        w.bar->OnMouseMove(m.to);
+        testing_ui::DeliverPosted();
+        EXPECT_EQ(w.bar->GetHotButton(), m.hot);
+        EXPECT_EQ(paints.Painted(), m.repainted);
+    }
+    // The timer handler after leaving repaints the hot button alone and clears it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w.bar, &leave);
+    paints.Reset();
+    w.bar->OnHotTimer();
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(w.bar->GetHotButton(), -1);
+    EXPECT_EQ(paints.Painted(), rectOf(3));
 }
 
 TEST(ToolBar, HotTrackingEndsWhenTheTimerFindsTheMouseGone)
@@ -204,6 +286,10 @@ TEST(ToolBar, CustomDrawStagesFollowTheAnswers)
         {"answers 0", 0, 0, {CDDS_PREPAINT}},
         {"post-paint only", CDRF_NOTIFYPOSTPAINT, 0, {CDDS_PREPAINT, CDDS_POSTPAINT}},
         {"per item", CDRF_NOTIFYITEMDRAW, 0, {CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPREPAINT}},
+        {"per item and after painting, items answer 0",
+         CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT,
+         0,
+         {CDDS_PREPAINT, CDDS_ITEMPREPAINT, CDDS_ITEMPREPAINT, CDDS_POSTPAINT}},
         {"per item and after each",
          CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT,
          CDRF_NOTIFYPOSTPAINT,
@@ -252,6 +338,33 @@ TEST(ToolBar, WithoutANotifyWindowItPaintsAsIfEveryAnswerWere0)
     const QPoint image = bar.GetItemRect(0).topLeft() + bar.GetImageOffset() + QPoint(6, 6);
     EXPECT_EQ(PixelAt(&bar, image.x(), image.y()), 0x008000u);
     ui::UnregisterBitmapResources(AfxGetResourceHandle());
+}
+
+TEST(ToolBar, WithoutANotifyWindowItLooksAsWithOneAnswering0)
+{
+    BarWindow answering;  // its window answers 0 to every stage
+    answering.bar->SetButtonStyle(3, TBBS_CHECKBOX | TBBS_CHECKED);
+    answering.bar->SetButtonStyle(4, TBBS_DISABLED);
+    // The same bar made without a parent, then placed in a window that is not its notify window.
+    QWidget window;
+    window.resize(answering.window.size());
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new CToolBarEx;
+    bar->setParent(&window);
+    layout->addWidget(bar);
+    const UINT ids[] = {100, 101, ID_SEPARATOR, 102, 103, ID_SEPARATOR, 104};
+    bar->SetButtons(ids, 7);
+    bar->SetSizes(QSize(23, 22), QSize(16, 15));
+    ASSERT_TRUE(bar->LoadBitmap(AfxGetResourceHandle(), 300));
+    bar->SetButtonStyle(3, TBBS_CHECKBOX | TBBS_CHECKED);
+    bar->SetButtonStyle(4, TBBS_DISABLED);
+    window.show();
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(bar->GetNotifyWindow(), nullptr);
+    ASSERT_EQ(bar->size(), answering.bar->size());
+    answering.window.stages.clear();
+    EXPECT_EQ(bar->grab().toImage(), answering.bar->grab().toImage());
+    EXPECT_EQ(answering.window.stages, std::vector<DWORD>{CDDS_PREPAINT});  // the other bar sent nothing
 }
 
 TEST(ToolBar, CommandUiRepaintsOnlyChangedButtons)
@@ -312,6 +425,7 @@ TEST(ToolBar, GripperWhenDockedNotWhenFloating)
 TEST(ToolBar, WithoutImagesOrFlatLookItPaintsAsQToolBar)
 {
     BarWindow w(false);
+    w.bar->SetSizes(QSize(48, 22), QSize(16, 15));  // room for the text
     w.bar->SetButtonText(0, "Open");
     // Qt's own tool buttons paint: the text shows, and no gripper of ours.
     EXPECT_NE(w.At(QPoint(4, 10)), ui::GetSysColor(COLOR_BTNHIGHLIGHT));

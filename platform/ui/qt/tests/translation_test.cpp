@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 
 #include "platform/ui/qt/BitmapResources.h"
 #include "platform/ui/qt/Colors.h"
 #include "platform/ui/qt/Keys.h"
 #include "platform/win32/Keys.h"
+#include "testing/ui/UiTesting.h"
 
 namespace {
 
@@ -74,9 +77,19 @@ TEST(BitmapResources, UnknownModulesAndIdsGiveNull)
 
 TEST(BitmapResources, SystemBitmapsForTheirIdsOnly)
 {
-    for (UINT id : {OBM_UPARROW, OBM_DNARROW, OBM_LFARROW, OBM_RGARROW, OBM_CHECK, OBM_CLOSE})
-        EXPECT_FALSE(ui::LoadSystemBitmap(id).isNull()) << id;
+    // Side by side in one row, for the screenshot.
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    for (UINT id : {OBM_UPARROW, OBM_DNARROW, OBM_LFARROW, OBM_RGARROW, OBM_CHECK, OBM_CLOSE}) {
+        const QPixmap bitmap = ui::LoadSystemBitmap(id);
+        EXPECT_FALSE(bitmap.isNull()) << id;
+        auto* label = new QLabel(&row);
+        label->setPixmap(bitmap);
+        layout->addWidget(label);
+    }
     EXPECT_TRUE(ui::LoadSystemBitmap(1).isNull());
+    row.show();
+    testing_ui::SaveScreenshot(&row, QStringLiteral("system_bitmaps"));
 }
 
 }  // namespace
