@@ -1,6 +1,7 @@
 #include "testing/kernel/KernelTestBed.h"
 
 #include "platform/kernel/Trace.h"
+#include "platform/kernel/setupapi/SetupApi.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinError.h"
 
@@ -52,10 +53,14 @@ KernelTestBed::KernelTestBed(std::vector<TestBoard> boards, bool virtualTime) : 
             WriteValue(HardwareKeyPath(i), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
     }
     participant_ = std::make_unique<kernel::ParticipantScope>();
+    transport_ = std::make_unique<kernel::InProcessTransport>(*kernel_);
+    previousTransport_ = setupapi::SetTransport(transport_.get());
 }
 
 KernelTestBed::~KernelTestBed()
 {
+    setupapi::SetTransport(previousTransport_);
+    transport_.reset();
     kernel_.reset();
     participant_.reset();
     kernel::SetDeadlockHandler(previousDeadlock_);

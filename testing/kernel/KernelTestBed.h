@@ -1,7 +1,7 @@
 // KernelTestBed: a kernel with its boards for one test, on the virtual clock. It writes each
 // board's hardware-key values, loads a driver, makes the test thread a participant of the
 // virtual-time scheduler, collects the trace lines, turns bug checks into BugCheckError and
-// records deadlock reports. One per test, used from the test's threads.
+// records deadlock reports. User-mode calls (PlatformSetupApi) reach this kernel in-process. One per test, used from the test's threads.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/FrameServer.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/board/BoardConfig.h"
 #include "testing/clock/VirtualClock.h"
@@ -60,6 +61,8 @@ private:
     kernel::FatalHandler previousBugCheck_;
     kernel::FatalHandler previousDeadlock_;
     std::unique_ptr<kernel::ParticipantScope> participant_;
+    std::unique_ptr<kernel::InProcessTransport> transport_;
+    setupapi::Transport* previousTransport_ = nullptr;
 };
 
 // The interface class the tests open (the driver's; kept here so the bed needs no driver header).
