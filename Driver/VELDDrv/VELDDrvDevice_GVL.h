@@ -1,0 +1,15 @@
+// VELDDrvDevice_GVL: the GVL unit's filter device. As yet it acts on no code and passes every
+// request down the stack.
+#pragma once
+
+#include "Driver/VELDDrv/VELDDrvUnitDevice.h"
+
+namespace velddrv {
+
+class VELDDrvDevice_GVL : public VELDDrvUnitDevice {
+public:
+    VELDDrvDevice_GVL(kernel::PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
+                    kernel::RegistryKey& key);
+};
+
+}  // namespace velddrv
