@@ -27,10 +27,9 @@
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
 #include "bench/Interleaved.h"
+#include "bench/OneSetAtATime.h"
 #include "bench/YardstickBuffers.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
-#include "testing/TestHome.h"
+#include "testing/lines/LinesProcess.h"
 #include "testing/lines/LineContent.h"
 
 using lines::LineContent;
@@ -41,16 +40,9 @@ constexpr uint32_t kRowPixels = 185000;
 constexpr size_t kSetBytes = size_t(64) << 20;
 constexpr size_t kDistinctLines = 8;
 
-// The bench's own data root with Lines registered, and the multi-threaded apartment.
 void EnsureLinesModule()
 {
-    static testing_support::TestHome* home = [] {
-        auto* made = new testing_support::TestHome();
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        com::RegisterServerModule(TARVO_LINES_SERVER);
-        return made;
-    }();
-    (void)home;
+    lines::EnsureLinesProcess(TARVO_LINES_SERVER);
 }
 
 template <class Object, class Itf>
@@ -112,22 +104,10 @@ struct LineSet {
 };
 
 // One set at a time: building the next frees the last.
-void (*g_releaseSet)() = nullptr;
 template <class T>
 LineSet<T>& SetFor(LineContent kind, bool compressed)
 {
-    static std::unique_ptr<LineSet<T>> set;
-    static LineContent setKind;
-    static bool setCompressed;
-    if (set && setKind == kind && setCompressed == compressed)
-        return *set;
-    if (g_releaseSet)
-        g_releaseSet();
-    g_releaseSet = [] { set.reset(); };
-    set = std::make_unique<LineSet<T>>(kind, compressed);
-    setKind = kind;
-    setCompressed = compressed;
-    return *set;
+    return bench::OneSetAtATime<LineSet<T>>(std::pair{kind, compressed}, kind, compressed);
 }
 
 // Subject and yardstick on row i, then on the next row.

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,17 +83,12 @@ public:
     template <class Body>
     HRESULT Run(const char* file, int line, Body&& body) noexcept
     {
-        return OmbraMethodBody(this, file, line, [&]() -> HRESULT {
+        return OmbraMethodBody(this, file, line, [&]() -> std::invoke_result_t<Body&> {
             std::unique_lock<std::mutex> lock(m_lock, std::defer_lock);
             if (m_hasLock)
                 lock.lock();
             try {
-                if constexpr (std::is_void_v<std::invoke_result_t<Body&>>) {
-                    body();
-                    return S_OK;
-                } else {
-                    return body();
-                }
+                return body();
             } catch (const CLineKitError& e) {
                 throw new COmbraException(e.GetError(), e.GetSourceFileName(), e.GetSourceLineNumber());
             }

@@ -11,9 +11,7 @@
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
-#include "testing/TestHome.h"
+#include "testing/lines/LinesProcess.h"
 
 namespace {
 
@@ -26,18 +24,6 @@ struct Input {
     int32_t b;
     std::vector<uint8_t> bytes;
 };
-
-// The process's data root and apartment with Lines registered (the replay has no test main).
-void EnsureLines()
-{
-    static testing_support::TestHome* home = [] {
-        auto* made = new testing_support::TestHome();
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        com::RegisterServerModule(TARVO_LINES_SERVER);
-        return made;
-    }();
-    (void)home;
-}
 
 template <class T>
 struct Snapshot {
@@ -197,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 17)
         return 0;
-    EnsureLines();
+    lines::EnsureLinesProcess(TARVO_LINES_SERVER);
     Input in;
     in.width = data[0] % 3;
     in.compressed = (data[0] & 0x80) == 0;

@@ -23,27 +23,13 @@ using namespace linestest;
 // A single-threaded apartment on the test's thread with both modules registered.
 class LineWorksScope {
 public:
-    LineWorksScope()
-    {
-        apartment_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        lines_ = com::RegisterServerModule(TARVO_LINES_SERVER);
-        lineWorks_ = com::RegisterServerModule(TARVO_LINEWORKS_SERVER);
-    }
-    ~LineWorksScope()
-    {
-        CoFreeUnusedLibraries();
-        if (SUCCEEDED(apartment_))
-            CoUninitialize();
-    }
-    LineWorksScope(const LineWorksScope&) = delete;
-    LineWorksScope& operator=(const LineWorksScope&) = delete;
+    LineWorksScope() : lineWorks_(com::RegisterServerModule(TARVO_LINEWORKS_SERVER)) {}
 
-    bool Registered() const { return lines_ == S_OK && lineWorks_ == S_OK; }
+    bool Registered() const { return lines_.Registration() == S_OK && lineWorks_ == S_OK; }
 
 private:
-    HRESULT apartment_ = E_FAIL;
-    HRESULT lines_ = E_FAIL;
-    HRESULT lineWorks_ = E_FAIL;
+    LinesScope lines_;  // the apartment and Lines, first in, last out
+    HRESULT lineWorks_;
 };
 
 // The class created by CLSID, Create(type) with a 4-byte info, and its interface Itf; empty when
