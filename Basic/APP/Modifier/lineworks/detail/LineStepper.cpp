@@ -85,6 +85,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetPixelInc(unsigned int* u_puiPixel) override
     {
+        // The common case without the method body; everything else goes through it.
+        if (u_puiPixel && m_buffer && m_pos < m_size) [[likely]] {
+            AssertLineUnchanged(m_buffer);
+            *u_puiPixel = m_buffer[m_pos++];
+            return S_OK;
+        }
         return Run(__FILE__, __LINE__, [&] {
             if (!u_puiPixel)
                 Raise(OMBRA_E_NULLPOINTER);
@@ -202,61 +208,66 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetPixelInc(unsigned int* u_puiPixel) override
     {
-        return Run(__FILE__, __LINE__, [&] {
-            RequirePixel(u_puiPixel);
-            *u_puiPixel = m_segment[m_valueIndex];
-            if (linekit::IsLiteral(m_segment[0])) {
-                if (m_valueIndex == m_count) {
-                    NextSegment(m_segment + m_count + 1);
-                    return;
-                }
-                ++m_valueIndex;
-            } else if (m_offset + 1 == m_count) {
-                NextSegment(m_segment + 2);
-                return;
+        // Without a pixel to deliver the method body records why; the walk itself cannot fail.
+        if (!u_puiPixel || !m_segment) [[unlikely]]
+            return Run(__FILE__, __LINE__, [&] { RequirePixel(u_puiPixel); });
+        AssertLineUnchanged(m_buffer);
+        *u_puiPixel = m_segment[m_valueIndex];
+        if (linekit::IsLiteral(m_segment[0])) {
+            if (m_valueIndex == m_count) {
+                NextSegment(m_segment + m_count + 1);
+                return S_OK;
             }
-            ++m_offset;
-            ++m_pos;
-        });
+            ++m_valueIndex;
+        } else if (m_offset + 1 == m_count) {
+            NextSegment(m_segment + 2);
+            return S_OK;
+        }
+        ++m_offset;
+        ++m_pos;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPixelIncEx(unsigned int* u_uiRepeat, unsigned int u_uiMax,
                                             unsigned int* u_puiPixel) override
     {
-        return Run(__FILE__, __LINE__, [&] {
-            RequirePixel(u_puiPixel);
-            if (!u_uiRepeat)
+        if (!u_uiRepeat || !u_puiPixel || !m_segment) [[unlikely]] {
+            return Run(__FILE__, __LINE__, [&] {
+                RequirePixel(u_puiPixel);
                 Raise(OMBRA_E_NULLPOINTER);
-            const uint32_t bound = u_uiMax == 0 || u_uiMax > m_size ? m_size : u_uiMax;
-            const T value = m_segment[m_valueIndex];
-            *u_puiPixel = value;
-            uint32_t repeat = 0;
-            while (m_pos < bound && m_segment[m_valueIndex] == value) {
-                if (linekit::IsLiteral(m_segment[0])) {
-                    ++repeat;
-                    if (m_valueIndex == m_count) {
-                        if (NextSegment(m_segment + m_count + 1))
-                            break;
-                    } else {
-                        ++m_valueIndex;
-                        ++m_offset;
-                        ++m_pos;
-                    }
+            });
+        }
+        AssertLineUnchanged(m_buffer);
+        const uint32_t bound = u_uiMax == 0 || u_uiMax > m_size ? m_size : u_uiMax;
+        const T value = m_segment[m_valueIndex];
+        *u_puiPixel = value;
+        uint32_t repeat = 0;
+        while (m_pos < bound && m_segment[m_valueIndex] == value) {
+            if (linekit::IsLiteral(m_segment[0])) {
+                ++repeat;
+                if (m_valueIndex == m_count) {
+                    if (NextSegment(m_segment + m_count + 1))
+                        break;
                 } else {
-                    const uint32_t runEnd = m_pos + (m_count - m_offset);
-                    if (runEnd <= bound) {
-                        repeat += runEnd - m_pos;
-                        m_pos = runEnd - 1;
-                        if (NextSegment(m_segment + 2))
-                            break;
-                    } else {
-                        repeat += bound - m_pos;
-                        m_offset += bound - m_pos;
-                        m_pos = bound;
-                    }
+                    ++m_valueIndex;
+                    ++m_offset;
+                    ++m_pos;
+                }
+            } else {
+                const uint32_t runEnd = m_pos + (m_count - m_offset);
+                if (runEnd <= bound) {
+                    repeat += runEnd - m_pos;
+                    m_pos = runEnd - 1;
+                    if (NextSegment(m_segment + 2))
+                        break;
+                } else {
+                    repeat += bound - m_pos;
+                    m_offset += bound - m_pos;
+                    m_pos = bound;
                 }
             }
-            *u_uiRepeat = repeat;
-        });
+        }
+        *u_uiRepeat = repeat;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetPixelDec(unsigned int* u_puiPixel) override
     {
