@@ -286,9 +286,9 @@ void RegisterAll()
         Register("CompressedSetter16px8/" + name, BM_CompressedSetter16<uint8_t>, kind);
         Register("CompressedStepperInc8/" + name, BM_StepperInc<uint8_t>, kind);
     }
-    Register("StepperRunsVsUncompress8/DesignLike", BM_StepperRuns<uint8_t>,
+    Register("StepperRunsVsUncompress8/design", BM_StepperRuns<uint8_t>,
              LineContent::DesignLike);
-    Register("StepperRunsVsUncompress16/DesignLike", BM_StepperRuns<uint16_t>,
+    Register("StepperRunsVsUncompress16/design", BM_StepperRuns<uint16_t>,
              LineContent::DesignLike);
     Register("RetiredInnerObjects", BM_RetiredInnerObjects);
 }

@@ -135,6 +135,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) override
     {
+        if (!u_pboCompressed)
+            return Run(__FILE__, __LINE__, [] { Raise(OMBRA_E_NULLPOINTER); });
         *u_pboCompressed = FALSE;
         return S_OK;
     }
@@ -289,6 +291,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) override
     {
+        if (!u_pboCompressed)
+            return Run(__FILE__, __LINE__, [] { Raise(OMBRA_E_NULLPOINTER); });
         *u_pboCompressed = TRUE;
         return S_OK;
     }
