@@ -134,9 +134,14 @@
     X(IColorSet, "9A9521D6-8EEC-40E4-BFE9-0E472E6EB515") \
     X(ICalibrator, "3B6ED36F-FE10-4448-8084-15C1590EAB38")
 
+// Framework interfaces that no type library holds, X(name, IID text).
+#define OMBRA_FRAMEWORK_INTERFACES(X) \
+    X(ILineFlipper, "BF360F83-0B37-4313-A7D6-2C3B26DB4A97")
+
 #define OMBRA_DEFINE_IID_TEXT(name, text) inline constexpr std::string_view IIDTEXT_##name = text;
 OMBRA_TYPELIB_INTERFACES(OMBRA_DEFINE_IID_TEXT)
 OMBRA_HOST_INTERFACES(OMBRA_DEFINE_IID_TEXT)
+OMBRA_FRAMEWORK_INTERFACES(OMBRA_DEFINE_IID_TEXT)
 #undef OMBRA_DEFINE_IID_TEXT
 
 // One interface of the table: its name as declared and its id.
@@ -149,5 +154,6 @@ struct OmbraInterfaceIid {
 inline constexpr OmbraInterfaceIid kOmbraInterfaceIids[] = {
     OMBRA_TYPELIB_INTERFACES(OMBRA_IID_ENTRY)
     OMBRA_HOST_INTERFACES(OMBRA_IID_ENTRY)
+    OMBRA_FRAMEWORK_INTERFACES(OMBRA_IID_ENTRY)
 };
 #undef OMBRA_IID_ENTRY

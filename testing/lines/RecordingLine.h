@@ -1,10 +1,13 @@
-// RecordingLine: an ILineData of some other module, for tests of what a line does with the
-// lines it is given (Swap, CopyFrom, CopyPart, CompressTo, UnCompressTo, Compare). It holds a
-// buffer, sizes, form and width as a line does and answers the calls one line makes on another
-// (the getters and setters, GetBytesPerPixel, Expand, CopyFrom); every other method answers
-// E_NOTIMPL. It logs the name of every call made on it in order, and fails a chosen method on
-// demand with E_FAIL and an error record of its own (QueryInterface(ITDError)). One thread at a
-// time; the buffer comes from the global operator new and is freed with the double.
+// RecordingLine: an ILineData of some other module, for tests of what a line or a line operation
+// does with the lines it is given (Swap, CopyFrom, CopyPart, CompressTo, UnCompressTo, Compare,
+// the pieces of a copy). It holds a buffer, sizes, form and width as a line does and answers the
+// calls one line makes on another (the getters and setters, GetBytesPerPixel, Expand, CopyFrom),
+// Compress, Uncompress and FillLine on its own buffer, and CopyPart between expanded lines
+// (clipped to both; E_NOTIMPL when either is compressed); every other method answers E_NOTIMPL.
+// It logs the name and the numeric arguments of every call made on it in order, and fails a
+// chosen method on demand with E_FAIL and an error record of its own (QueryInterface(ITDError)).
+// One thread at a time; the buffer comes from the global operator new and is freed with the
+// double.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +28,9 @@ public:
 
     // The names of the calls made on the line since it was made or since ClearCalls.
     const std::vector<std::string>& Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
+    // The numeric arguments of each call of Calls(), in order (a line argument as its address).
+    const std::vector<std::vector<uint64_t>>& Arguments() const { return arguments_; }
+    void ClearCalls() { calls_.clear(), arguments_.clear(); }
     // The next call of `method` fails: E_FAIL, with `error` in the line's record.
     void FailOn(std::string method, int error) { failOn_ = std::move(method), failError_ = error; }
 
@@ -61,6 +66,11 @@ public:
     HRESULT STDMETHODCALLTYPE GetLine(void** u_ppvLineBuffer) override;
     HRESULT STDMETHODCALLTYPE SetLine(void* u_pvLineBuffer) override;
     HRESULT STDMETHODCALLTYPE CopyFrom(ILineData* u_pLine) override;
+    HRESULT STDMETHODCALLTYPE CopyPart(unsigned int u_uiStartFrom, ILineData* u_pLine, unsigned int u_uiStartTo,
+                                       unsigned int u_uiSize, _EOptimizeMode uOptimize) override;
+    HRESULT STDMETHODCALLTYPE Compress() override;
+    HRESULT STDMETHODCALLTYPE Uncompress() override;
+    HRESULT STDMETHODCALLTYPE FillLine(unsigned int u_uiCouir) override;
     HRESULT STDMETHODCALLTYPE GetAllocSize(unsigned int* pVal) override;
     HRESULT STDMETHODCALLTYPE GetUsedSize(unsigned int* pVal) override;
     HRESULT STDMETHODCALLTYPE GetUncompressedSize(unsigned int* pVal) override;
@@ -77,9 +87,16 @@ private:
     ~RecordingLine() override;
 
     // Logs the call; true when it is to fail (the record is then set).
-    bool Fails(const char* method);
+    bool Fails(const char* method, std::vector<uint64_t> arguments = {});
+    // The buffer replaced by one of `units` units (contents not kept).
+    void Reallocate(uint32_t units);
+    template <class T>
+    HRESULT CompressAs();
+    template <class T>
+    HRESULT UncompressAs();
 
     std::vector<std::string> calls_;
+    std::vector<std::vector<uint64_t>> arguments_;
     std::string failOn_;
     int failError_ = 0;
     uint32_t refs_ = 0;

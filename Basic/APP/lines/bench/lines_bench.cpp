@@ -12,13 +12,13 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Defines/AtlExt.h"
 #include "Basic/APP/Modifier/linekit/LineKit.h"
-#include "testing/TestHome.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
+#include "bench/OneSetAtATime.h"
+#include "testing/lines/LinesProcess.h"
 #include "testing/lines/LineContent.h"
 #include "Basic/APP/lines/LineDataItf.h"
 
@@ -31,16 +31,9 @@ constexpr size_t kSetBytes = size_t(64) << 20;
 constexpr size_t kDistinctLines = 8;
 constexpr uint64_t kSeed = 42;
 
-// The bench's own data root with the Lines module registered, and the multi-threaded apartment.
 void EnsureLinesModule()
 {
-    static testing_support::TestHome* home = [] {
-        auto* made = new testing_support::TestHome();
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        com::RegisterServerModule(TARVO_LINES_SERVER);
-        return made;
-    }();
-    (void)home;
+    lines::EnsureLinesProcess(TARVO_LINES_SERVER);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -82,25 +75,11 @@ struct BenchSet {
     size_t Count() const { return lines.size(); }
 };
 
-// Frees the set built last, of whatever width.
-void (*g_releaseSet)() = nullptr;
-
 // The set of the last (width, kind, form) asked for; building the next one frees it.
 template <class T>
 BenchSet<T>& SetFor(LineContent kind, bool compressed)
 {
-    static std::unique_ptr<BenchSet<T>> set;
-    static LineContent setKind;
-    static bool setCompressed;
-    if (set && setKind == kind && setCompressed == compressed)
-        return *set;
-    if (g_releaseSet)
-        g_releaseSet();
-    g_releaseSet = [] { set.reset(); };
-    set = std::make_unique<BenchSet<T>>(kind, compressed);
-    setKind = kind;
-    setCompressed = compressed;
-    return *set;
+    return bench::OneSetAtATime<BenchSet<T>>(std::pair{kind, compressed}, kind, compressed);
 }
 
 template <class T>
@@ -312,16 +291,7 @@ struct AppendSet {
 template <class T>
 AppendSet<T>& AppendSetFor(LineContent kind)
 {
-    static std::unique_ptr<AppendSet<T>> set;
-    static LineContent setKind;
-    if (set && setKind == kind)
-        return *set;
-    if (g_releaseSet)
-        g_releaseSet();
-    g_releaseSet = [] { set.reset(); };
-    set = std::make_unique<AppendSet<T>>(kind);
-    setKind = kind;
-    return *set;
+    return bench::OneSetAtATime<AppendSet<T>>(kind, kind);
 }
 
 // The line emptied (its buffer kept) and built again piece by piece.

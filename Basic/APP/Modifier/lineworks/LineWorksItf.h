@@ -1,0 +1,117 @@
+// The faces of the LineWorks module: the operation interfaces of the line operation classes and
+// the class ids of all twelve classes. Each class is created by CLSID, given a pixmap type through
+// IOmbraCreate::Create (a 4-byte block holding one int32 _EPixmapType) and then asked for its
+// operation interface. Every method returns S_OK, or E_FAIL with the error in the object's record
+// (QueryInterface(ITDError) from any of its interfaces reaches it).
+//
+// Positions are cyclic: a start is taken modulo the line's pixel length (-1 is the last pixel),
+// and a range that runs past the end goes on at pixel 0. An object made for a compressed type
+// compresses the lines it works on and leaves them so; one made for an expanded type expands them.
+//
+// Threads: LineStepper takes no lock and serves one caller at a time; the other classes hold their
+// object lock for a whole call. Lines take no lock, so a line is worked on by one caller at a time.
+// Declarations only; the proxies are generated into the LineWorks module.
+#pragma once
+
+#include "Defines/TypeLibEnums.h"
+#include "Defines/TypeLibIids.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
+#include "Basic/APP/lines/LineDataItf.h"
+
+// X(class, CLSID text): the twelve classes of the module.
+#define LINEWORKS_CLASS_IDS(X)                                   \
+    X(LineStepper, "0CC9BA47-F56F-4808-ABBE-921E8CFBA736")       \
+    X(LineSetter, "3989EA10-3671-4544-85CD-91CF7CEE7DDD")        \
+    X(LineCopier, "AAFCD9C1-E85C-4931-BCED-FD356910700E")        \
+    X(LineShifter, "283B1FF7-E1BB-4D61-A407-1AE2B09E1C12")       \
+    X(LineFlipper, "11560F84-566D-4AAD-82BC-374D89EAF064")       \
+    X(LutApplierLUT, "F4101304-FDCB-4EAB-9753-B31D00ABDDF3")     \
+    X(LutApplierLUTToLUT, "5B29CBB4-65C4-417D-8002-A738A360E5FF") \
+    X(LutApplierTrcToLUT, "19A1EB61-E9CA-45AB-B0F3-5A3738CFF20E") \
+    X(ChannelSplitter, "671C0D35-485A-4B03-ADDA-FC7FC03FCF10")   \
+    X(LineApplier, "F5BEF84C-D426-4A6A-A380-11C14EAC3FBD")       \
+    X(HistogramAnalyzer, "FC81AA4C-3498-414D-9166-C8E47824D24C") \
+    X(TRCHistogramAnalyzer, "B5208ABC-F76D-4DEF-B383-91148D678416")
+
+#define LINEWORKS_DEFINE_CLSID(name, text) DEFINE_GUID_TEXT(CLSID_##name, text);
+LINEWORKS_CLASS_IDS(LINEWORKS_DEFINE_CLSID)
+#undef LINEWORKS_DEFINE_CLSID
+
+// Error numbers the line operations record besides the framework's common ones (1 memory,
+// 3 unexpected or a null line where noted, 5 a position beyond a line, 7 null pointer, 8 not
+// implemented) and the line's own (4242 malformed compressed data).
+constexpr int LINEWORKS_E_NULLLINE = 4244;     // no line given
+constexpr int LINEWORKS_E_LINEFORM = 4245;     // a line of another pixel width or form
+constexpr int LINEWORKS_E_PIXMAPTYPE = 4330;   // a pixmap type the class does not take
+
+// Reads one line pixel by pixel or run by run without expanding it. The line must keep its
+// buffer, sizes and form while it is attached; after any change the caller attaches it again.
+// Values are delivered zero-extended.
+struct ILineStepper : public IUnknown {
+    // Attaches the line (with a reference) and places the stepper on the pixel. 4244 for a null
+    // line, 4245 for a line of another width or form (the line attached before stays), 4242 for
+    // malformed compressed data, 5 for a pixel beyond a compressed line.
+    virtual HRESULT STDMETHODCALLTYPE SetLine(ILineData* u_pLine, unsigned int u_uiPixelPos) = 0;
+    // Lets go of the attached line.
+    virtual HRESULT STDMETHODCALLTYPE ReleaseLine() = 0;
+    // Moves to the pixel and delivers it; 5 at or beyond the line's end (the place unchanged).
+    // An expanded stepper without a line delivers 0.
+    virtual HRESULT STDMETHODCALLTYPE GetPixel(unsigned int u_uiPixelPos, unsigned int* u_puiPixel) = 0;
+    // Delivers the current pixel and steps forward; a compressed stepper wraps to pixel 0 after
+    // the last pixel, an expanded one does not.
+    virtual HRESULT STDMETHODCALLTYPE GetPixelInc(unsigned int* u_puiPixel) = 0;
+    // Delivers the current pixel and the length of its run of equal pixels, stopping before the
+    // absolute pixel u_uiMax (0: the line's end), and steps past that run.
+    virtual HRESULT STDMETHODCALLTYPE GetPixelIncEx(unsigned int* u_uiRepeat, unsigned int u_uiMax,
+                                                    unsigned int* u_puiPixel) = 0;
+    // Delivers the current pixel and steps back; 5 at pixel 0.
+    virtual HRESULT STDMETHODCALLTYPE GetPixelDec(unsigned int* u_puiPixel) = 0;
+    // TRUE for the compressed types.
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+};
+DEFINE_INTERFACE_IID(ILineStepper, IIDTEXT_ILineStepper)
+
+// Sets a cyclic range of a line to one colour (its low bits, cut to the pixel unit).
+struct ILineSetter : public IUnknown {
+    // Sets pixels u_inStart to u_inEnd (both included); an empty range only brings the line into
+    // the object's form. 4244 for a null line.
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pLineData, int u_inStart, int u_inEnd, unsigned int u_uiColor,
+                                         BOOL u_bOptimize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+    // The pixmap type given to Create.
+    virtual HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) = 0;
+};
+DEFINE_INTERFACE_IID(ILineSetter, IIDTEXT_ILineSetter)
+
+// Shifts every pixel of a line by 8 bits, in place.
+struct ILineShifter : public IUnknown {
+    // Mode 0 right, 1 left (any other: 8). 3 for a null line, 4245 for a line of another width
+    // (or a compressed line on an expanded type), 4242 for malformed compressed data. With
+    // u_bOptimize a compressed line is optimised whole afterwards.
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, _EShiftMode u_eShiftMode, BOOL u_bOptimize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+};
+DEFINE_INTERFACE_IID(ILineShifter, IIDTEXT_ILineShifter)
+
+// Copies pixels cyclically from one line into another; a count above the source's length repeats
+// the source, and at most the destination's length is written.
+struct ILineCopier : public IUnknown {
+    // 3 for a null line, or for an empty source with a count above 0.
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                         int u_inDstStart, int u_inPixels, _EOptimizeMode u_eOptimize) = 0;
+    // Whether the destination is made compressed or expanded before the copy.
+    virtual HRESULT STDMETHODCALLTYPE SetCompressed(char u_boCompressed) = 0;
+};
+DEFINE_INTERFACE_IID(ILineCopier, IIDTEXT_ILineCopier)
+
+// Mirrors a line: destination pixel u_inDstStart + i takes source pixel n - 1 - i.
+struct ILineFlipper : public IUnknown {
+    // 3 for a null line; 5 when n exceeds the source or the range leaves the destination (before
+    // anything changes); 4245 for a line of another width; 4242 for malformed compressed data.
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, ILineData* u_pDstLineData, int u_inDstStart,
+                                         int u_inPixels, BOOL u_bOptimize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+};
+DEFINE_INTERFACE_IID(ILineFlipper, IIDTEXT_ILineFlipper)

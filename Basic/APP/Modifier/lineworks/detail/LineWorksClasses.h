@@ -1,0 +1,142 @@
+// The classes of the LineWorks module: the registration table of all twelve (one row each, read by
+// the class's DECLARE_REGISTRY line) and the coclasses built so far. A class is registered when
+// the module's object map holds it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Basic/APP/Modifier/lineworks/LineWorksItf.h"
+#include "Basic/APP/Modifier/lineworks/detail/LineOperation.h"
+#include "platform/com/AtlCom.h"
+
+// One class's registration: ProgIDs, the default value of its keys and its threading model.
+struct LineWorksClassRow {
+    const char* name;
+    const GUID* clsid;
+    const char* progId;
+    const char* versionIndependentProgId;
+    const char* description;
+    DWORD threading;
+};
+
+// X(class, threading model). The line applier keeps state between calls without a lock and is
+// registered apartment-threaded; every other class for both models.
+#define LINEWORKS_REGISTRATION(X)          \
+    X(LineStepper, THREADFLAGS_BOTH)       \
+    X(LineSetter, THREADFLAGS_BOTH)        \
+    X(LineCopier, THREADFLAGS_BOTH)        \
+    X(LineShifter, THREADFLAGS_BOTH)       \
+    X(LineFlipper, THREADFLAGS_BOTH)       \
+    X(LutApplierLUT, THREADFLAGS_BOTH)     \
+    X(LutApplierLUTToLUT, THREADFLAGS_BOTH) \
+    X(LutApplierTrcToLUT, THREADFLAGS_BOTH) \
+    X(ChannelSplitter, THREADFLAGS_BOTH)   \
+    X(LineApplier, THREADFLAGS_APARTMENT)  \
+    X(HistogramAnalyzer, THREADFLAGS_BOTH) \
+    X(TRCHistogramAnalyzer, THREADFLAGS_BOTH)
+
+#define LINEWORKS_CLASS_ROW(name, flags)                                                                        \
+    inline constexpr LineWorksClassRow kLineWorksRow_##name{#name, &CLSID_##name, "LineWorks." #name ".1",        \
+                                                            "LineWorks." #name, #name " Class", flags};
+LINEWORKS_REGISTRATION(LINEWORKS_CLASS_ROW)
+#undef LINEWORKS_CLASS_ROW
+
+#define LINEWORKS_CLASS_ENTRY(name, flags) kLineWorksRow_##name,
+inline constexpr LineWorksClassRow kLineWorksClasses[] = {LINEWORKS_REGISTRATION(LINEWORKS_CLASS_ENTRY)};
+#undef LINEWORKS_CLASS_ENTRY
+
+// The registration of class `cls` from its row of the table.
+#define LINEWORKS_DECLARE_REGISTRY(cls, name)                                                            \
+    DECLARE_REGISTRY(cls, kLineWorksRow_##name.progId, kLineWorksRow_##name.versionIndependentProgId, \
+                     kLineWorksRow_##name.description, kLineWorksRow_##name.threading)
+
+// Reads a line pixel by pixel or run by run. No lock; aggregates the free-threaded marshaler.
+class ATL_NO_VTABLE CLineStepper : public CLineOperationObject<CLineStepper, ILineStepper>,
+                                   public CComCoClass<CLineStepper, &CLSID_LineStepper> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineStepper, LineStepper)
+    BEGIN_COM_MAP(CLineStepper)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILineStepper, 0, QueryOperation)
+    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_pUnkMarshaler)
+    END_COM_MAP()
+
+    CLineStepper() noexcept : CLineOperationObject(false) {}
+    HRESULT FinalConstruct() { return AggregateMarshaler(); }
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Sets a cyclic range of a line to one colour.
+class ATL_NO_VTABLE CLineSetter : public CLineOperationObject<CLineSetter, ILineSetter>,
+                                  public CComCoClass<CLineSetter, &CLSID_LineSetter> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineSetter, LineSetter)
+    BEGIN_COM_MAP(CLineSetter)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILineSetter, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLineSetter() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Shifts every pixel of a line by 8 bits.
+class ATL_NO_VTABLE CLineShifter : public CLineOperationObject<CLineShifter, ILineShifter>,
+                                   public CComCoClass<CLineShifter, &CLSID_LineShifter> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineShifter, LineShifter)
+    BEGIN_COM_MAP(CLineShifter)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILineShifter, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLineShifter() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Mirrors a row into another line.
+class ATL_NO_VTABLE CLineFlipper : public CLineOperationObject<CLineFlipper, ILineFlipper>,
+                                   public CComCoClass<CLineFlipper, &CLSID_LineFlipper> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineFlipper, LineFlipper)
+    BEGIN_COM_MAP(CLineFlipper)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILineFlipper, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLineFlipper() noexcept : CLineOperationObject(true) {}
+    // Builds the scratch lines of the compressed types; their failure fails Create, and the
+    // object keeps the inner object it had.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Copies cyclically between lines. No inner object: the pixmap type only says whether the
+// destination is made compressed (types 1, 3, 5) or expanded (any other) before the copy.
+class ATL_NO_VTABLE CLineCopier : public CLineOperationRoot,
+                                  public IOmbraCreate,
+                                  public ILineCopier,
+                                  public CComCoClass<CLineCopier, &CLSID_LineCopier> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineCopier, LineCopier)
+    BEGIN_COM_MAP(CLineCopier)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY(ILineCopier)
+    END_COM_MAP()
+
+    CLineCopier() noexcept : CLineOperationRoot(true) {}
+    IUnknown* OuterUnknown() override { return GetUnknown(); }
+
+    HRESULT STDMETHODCALLTYPE Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes) override;
+    HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                 int u_inDstStart, int u_inPixels, _EOptimizeMode u_eOptimize) override;
+    HRESULT STDMETHODCALLTYPE SetCompressed(char u_boCompressed) override;
+
+private:
+    bool m_boCompressed = false;
+};
