@@ -146,7 +146,7 @@ void FloorLine(const std::string& path, int tableFd)
     look.l_type = F_WRLCK;
     look.l_start += 3;
     benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_GETLK, &look));
-    benchmark::DoNotOptimize(::fstat(fd, &st));
+    benchmark::DoNotOptimize(::lseek(fd, 0, SEEK_END));
     benchmark::DoNotOptimize(::write(fd, kWrittenLine.data(), kWrittenLine.size()));
     ::close(fd);
     struct flock release = take;
