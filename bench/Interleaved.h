@@ -14,6 +14,12 @@
 //
 // `between` runs before each iteration, untimed: for work that would otherwise land on one side
 // at random (a WAL checkpoint that SQLite runs in whichever commit crosses its threshold).
+//
+// The rounds are timed on the wall clock (WallClock), which counts what a call waits for (a
+// lock another process holds, a disk). For calls that never wait, RunInterleaved<ThreadClock>
+// times them on the calling thread's own time (ThreadTime.h), kernel time of their system calls
+// included: on a loaded machine the time the core spends on other processes then falls on
+// neither side, where on the wall clock it lands on whichever round it interrupts.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -21,18 +27,30 @@
 #include <chrono>
 #include <cstdint>
 
+#include "bench/ThreadTime.h"
+
 namespace bench {
 
-template <class Subject, class Yardstick, class Between>
+struct WallClock {
+    static double Now()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+struct ThreadClock {
+    static double Now() { return ThreadSeconds(); }
+};
+
+template <class Clock = WallClock, class Subject, class Yardstick, class Between>
 void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Yardstick&& yardstick,
                     Between&& between)
 {
-    using Clock = std::chrono::steady_clock;
     auto timeRound = [round](auto& call) {
-        const Clock::time_point start = Clock::now();
+        const double start = Clock::Now();
         for (int64_t i = 0; i < round; ++i)
             call();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return Clock::Now() - start;
     };
     double subjectSeconds = 0;
     double yardstickSeconds = 0;
@@ -61,10 +79,10 @@ void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Y
     }
 }
 
-template <class Subject, class Yardstick>
+template <class Clock = WallClock, class Subject, class Yardstick>
 void RunInterleaved(benchmark::State& state, int64_t round, Subject&& subject, Yardstick&& yardstick)
 {
-    RunInterleaved(state, round, subject, yardstick, [] {});
+    RunInterleaved<Clock>(state, round, subject, yardstick, [] {});
 }
 
 }  // namespace bench

@@ -1,10 +1,12 @@
 // The log: settings from the profile, the level filter, the stamp, and the four targets.
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "Station/StationUIBase/INIData.h"
 #include "Station/StationUIBase/PathBase.h"
+#include "Station/StationUIBase/detail/ProfileApplication.h"
 #include "Station/trverr32/Trverr32.h"
 #include "Station/trverr32/detail/Library.h"
 #include "Station/trverr32/detail/MessageText.h"
@@ -15,6 +17,7 @@
 #include "platform/win32/Format.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/SerialPorts.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/crt.h"
@@ -32,12 +35,98 @@ bool g_traceWindowOn = true;
 // the machine job.
 std::set<std::string> g_failedTargets;
 
+// An entry of the two settings that tells whether it came from the profile or is its default.
+class LogEntry : public CINIData {
+public:
+    using CINIData::CINIData;
+    using CINIData::IsDirty;
+};
+
 // The two settings, read from the calling application's profile when made and written back
 // (when missing or changed) when they go.
 struct LogSettings {
-    CINIData file{"TraceScope", "LOGData", "File", "C:\\TEMP\\TRVSERV.TSC", FALSE};
-    CINIData level{"TraceScope", "LOGData", "Level", "0", FALSE};
+    LogEntry file{"TraceScope", "LOGData", "File", "C:\\TEMP\\TRVSERV.TSC", FALSE};
+    LogEntry level{"TraceScope", "LOGData", "Level", "0", FALSE};
 };
+
+struct SettingValues {
+    LONG level = 0;
+    std::string file;
+};
+
+// The settings as a line last read them from the registry, with the registry's stamp taken
+// before that read and the application whose profile they came from. While a later stamp is
+// equal and the profile is the same application's under the same key, the registry still holds
+// them (a change by any process, or a switch of the data root, changes the stamp), so a line
+// takes them from here without making the two profile entries.
+class KnownSettings {
+public:
+    bool Find(SettingValues& values)
+    {
+        win32::RegistryStamp stamp;
+        if (!win32::TakeRegistryStamp(stamp))
+            return false;
+        const CWinApp* app = station_ui_base::ProfileApplication();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!valid_ || !(stamp == stamp_) || app != app_ || !SameKey(app))
+            return false;
+        values = values_;
+        return true;
+    }
+
+    // Keeps `values`, read after `stamp` was taken; only values found stored in the registry
+    // profile: a default in their place may be written back by a later line.
+    void Store(const win32::RegistryStamp& stamp, const SettingValues& values)
+    {
+        const CWinApp* app = station_ui_base::ProfileApplication();
+        std::lock_guard<std::mutex> lock(mutex_);
+        valid_ = app != nullptr && app->m_pszRegistryKey != nullptr;
+        if (!valid_)
+            return;
+        stamp_ = stamp;
+        app_ = app;
+        key_ = app->m_pszRegistryKey;
+        values_ = values;
+    }
+
+private:
+    bool SameKey(const CWinApp* app) const
+    {
+        return app != nullptr && app->m_pszRegistryKey != nullptr && key_ == app->m_pszRegistryKey;
+    }
+
+    std::mutex mutex_;
+    bool valid_ = false;
+    win32::RegistryStamp stamp_;
+    const CWinApp* app_ = nullptr;
+    std::string key_;
+    SettingValues values_;
+};
+
+KnownSettings& Known()
+{
+    static KnownSettings* const known = new KnownSettings;  // lines may be written at exit
+    return *known;
+}
+
+SettingValues ReadSettings()
+{
+    SettingValues values;
+    if (Known().Find(values))
+        return values;
+    win32::RegistryStamp stamp;
+    const bool stamped = win32::TakeRegistryStamp(stamp);
+    bool stored = false;
+    {
+        LogSettings settings;
+        values.level = settings.level.GetLong();
+        values.file = settings.file.GetString();
+        stored = !settings.level.IsDirty() && !settings.file.IsDirty();
+    }
+    if (stamped && stored)
+        Known().Store(stamp, values);
+    return values;
+}
 
 std::string UpperAscii(const char* text)
 {
@@ -161,12 +250,12 @@ namespace trverr32 {
 
 void WriteLogV(int level, const char* format, va_list args)
 {
-    LogSettings settings;
-    if (!LineAdmitted(settings.level.GetLong(), level))
+    const SettingValues settings = ReadSettings();
+    if (!LineAdmitted(settings.level, level))
         return;
     std::string text = win32::FormatV(EscapeUnknownConversions(format).c_str(), args);
     CutText(text, kLineLimit);
-    Emit(settings.file.GetString(), StampedLine(text));
+    Emit(settings.file.c_str(), StampedLine(text));
 }
 
 void WriteLog(int level, const char* format, ...)

@@ -10,7 +10,7 @@ namespace {
 
 // Creates a folder once per path: the data root is asked for on every file and registry call,
 // and stat-ing it each time would dominate short calls.
-void EnsureFolder(const std::filesystem::path& folder)
+void EnsureFolder(const std::string& folder)
 {
     // Never destroyed: libraries call in here from their own exit-time destructors.
     struct Created {
@@ -19,27 +19,37 @@ void EnsureFolder(const std::filesystem::path& folder)
     };
     static Created* const created = new Created;
     std::lock_guard<std::mutex> lock(created->mutex);
-    if (folder.native() == created->last)
+    if (folder == created->last)
         return;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!ec)
-        created->last = folder.native();
+        created->last = folder;
 }
 
 }  // namespace
 
-std::filesystem::path DataRoot()
+std::string DataRootText()
 {
-    std::filesystem::path root;
-    if (const char* home = std::getenv("TARVO_HOME"); home && *home)
+    std::string root;
+    if (const char* home = std::getenv("TARVO_HOME"); home && *home) {
         root = home;
-    else if (const char* user = std::getenv("HOME"); user && *user)
-        root = std::filesystem::path(user) / ".local/share/tarvo";
-    else
+    } else if (const char* user = std::getenv("HOME"); user && *user) {
+        // As path(user) / ".local/share/tarvo" joins them.
+        root = user;
+        if (root.back() != '/')
+            root += '/';
+        root += ".local/share/tarvo";
+    } else {
         root = "/tmp/tarvo";
+    }
     EnsureFolder(root);
     return root;
+}
+
+std::filesystem::path DataRoot()
+{
+    return DataRootText();
 }
 
 std::filesystem::path DataFolder(const char* name)

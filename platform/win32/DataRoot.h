@@ -12,10 +12,14 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace win32 {
 
 std::filesystem::path DataRoot();
+// The data root as text (DataRoot().native()), for callers that join names to it as text: it
+// costs no split of the path into its parts.
+std::string DataRootText();
 // A folder of the data root ("windows", "logs", ...), created when missing.
 std::filesystem::path DataFolder(const char* name);
 std::filesystem::path InstallRoot();

@@ -249,6 +249,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     file->inode = st.st_ino;
     file->isDirectory = S_ISDIR(st.st_mode);
     file->seekable = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode);
+    file->isRegular = S_ISREG(st.st_mode);
     if (file->isDirectory && (!backup || truncates))
         return FailOpen(ERROR_ACCESS_DENIED);
     // Read-only is the absence of write bits, and it holds for every user, root included (whom
@@ -378,6 +379,13 @@ bool MoveFilePointer(FileObject& file, int64_t distance, DWORD moveMethod, int64
         base = CurrentPosition(file);
         break;
     case FILE_END: {
+        // A regular file's length in the cheaper call; the others as fstat gives it.
+        if (file.isRegular) {
+            base = ::lseek(file.fd, 0, SEEK_END);
+            if (base < 0)
+                return FailWithErrno();
+            break;
+        }
         struct stat st;
         if (::fstat(file.fd, &st) != 0)
             return FailWithErrno();

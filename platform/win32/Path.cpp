@@ -83,7 +83,7 @@ std::filesystem::path DrivesFolder()
 // The folder of a drive, by text: no look at the file system.
 std::string DriveFolderOf(char drive)
 {
-    std::string root = DataRoot().native();
+    std::string root = DataRootText();
     if (root.empty() || root.back() != '/')
         root += '/';
     root += "drives/";

@@ -4,16 +4,25 @@
 //                   needs its two settings for every line and must see another program's change
 //                   of them at once; it answers from its profile cache while the registry's stamp
 //                   is unchanged, which a program that reads the registry for each line cannot);
-//   Written         a 60-byte file line, vs POSIX open + append write + close of the same bytes
-//                   to a file in the same folder of the C drive (the same path walk), plus the two
-//                   point reads (argument 1). The log closes its file after every line, since
-//                   other programs read, move and write it, so open and close are part of any fair
-//                   comparison; argument 0 is the bare open + write + close, without the settings;
+//   Written         a log line (83 bytes with its stamp and line end), vs POSIX open + append
+//                   write + close of a line of the same length to a file in the same folder of
+//                   the C drive (the same path walk), plus the two point reads (argument 1). The
+//                   log closes its file after every line, since other programs read, move and
+//                   write it, so open and close are part of any fair comparison; argument 0 is
+//                   the bare open + write + close, without the settings;
 //   FloorSyscalls   the system calls a line cannot do without beyond the yardstick's, bare: the
-//                   look at the length (roll-over), and the share-mode record of the open (one
-//                   lock taken and one looked at, released at the close), plus the yardstick
-//                   (argument 1 with the point reads, 0 without).
+//                   look at the file (the open's own), the share-mode record of the open (one
+//                   lock taken and one looked at, released at the close) and the look at the
+//                   length (roll-over), plus the yardstick (argument 1 with the point reads, 0
+//                   without).
 // Other programs of the data root see every line as it is written, so no yardstick may buffer.
+//
+// The figures: BM_WrittenLineVsAppend times the line against the bare open + write + close, and
+// BM_FloorVsAppend the floor's system calls against the same, each in alternating rounds
+// (bench/Interleaved.h) on the thread's own time (no side waits for anything: the files are in
+// the page cache and no other process holds their locks), so that load on the shared machine
+// falls on neither; their "ratio" counters are the line's figure and the part of it that no code
+// above the system calls can remove. The separate benchmarks are kept for their absolute times.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,6 +35,7 @@
 #include <string>
 
 #include "Station/trverr32/Trverr32.h"
+#include "bench/Interleaved.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Sqlite.h"
@@ -99,6 +109,51 @@ private:
 };
 
 const char kLine[] = "CEngraveJob::RunRow row %5d of %5d done, speed %4d rpm\n";
+// What the log writes for kLine: its stamp, the text and the line end.
+const std::string kWrittenLine =
+    "12/16/26 - 22:00:00: CEngraveJob::RunRow row     1 of     2 done, speed    3 rpm\n\r\n";
+
+// Keeps a file below the log's roll-over size, so that each line is an append.
+void KeepShort(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 90000)
+        std::filesystem::resize_file(file, 0, ec);
+}
+
+// The yardstick: open, append the line, close.
+void AppendLine(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    benchmark::DoNotOptimize(::write(fd, kWrittenLine.data(), kWrittenLine.size()));
+    ::close(fd);
+}
+
+// The system calls of a written line, bare: the yardstick's, and the open's look at the file, its
+// share-mode record in `tableFd` and the look at the length.
+void FloorLine(const std::string& path, int tableFd)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    struct stat st;
+    benchmark::DoNotOptimize(::fstat(fd, &st));
+    struct flock take = {};
+    take.l_type = F_RDLCK;
+    take.l_whence = SEEK_SET;
+    take.l_start = static_cast<off_t>(st.st_ino % 4096) * 8;
+    take.l_len = 3;
+    benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &take));
+    struct flock look = take;
+    look.l_type = F_WRLCK;
+    look.l_start += 3;
+    benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_GETLK, &look));
+    benchmark::DoNotOptimize(::lseek(fd, 0, SEEK_END));
+    benchmark::DoNotOptimize(::write(fd, kWrittenLine.data(), kWrittenLine.size()));
+    ::close(fd);
+    struct flock release = take;
+    release.l_type = F_UNLCK;
+    release.l_len = 8;
+    benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &release));
+}
 
 void BM_FilteredLine(benchmark::State& state)
 {
@@ -124,9 +179,7 @@ void BM_WrittenLine(benchmark::State& state)
     for (auto _ : state) {
         TRVERROR_WriteToLOGFile(kLine, 1, 2, 3);
         state.PauseTiming();
-        // Keep the log below its roll-over size, so each line is an append.
-        if (std::filesystem::file_size(win32::DataRoot() / "drives/c/TEMP/BENCH.TSC") > 90000)
-            std::filesystem::resize_file(win32::DataRoot() / "drives/c/TEMP/BENCH.TSC", 0);
+        KeepShort(win32::DataRoot() / "drives/c/TEMP/BENCH.TSC");
         state.ResumeTiming();
     }
 }
@@ -137,18 +190,14 @@ void BM_YardstickAppendPlusReads(benchmark::State& state)
     BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
     PointReads reads;
     const bool withReads = state.range(0) != 0;
-    const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
     std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
     const std::string path = (win32::DataRoot() / "drives/c/TEMP/APPEND.TSC").string();
     for (auto _ : state) {
         if (withReads)
             benchmark::DoNotOptimize(reads.Run());
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
-        ::close(fd);
+        AppendLine(path);
         state.PauseTiming();
-        if (std::filesystem::file_size(path) > 90000)
-            std::filesystem::resize_file(path, 0);
+        KeepShort(path);
         state.ResumeTiming();
     }
 }
@@ -161,7 +210,6 @@ void BM_FloorSyscalls(benchmark::State& state)
     BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
     PointReads reads;
     const bool withReads = state.range(0) != 0;
-    const std::string line = "12/16/26 - 22:00:00: CEngraveJob::RunRow row 1 of 2 done\n\r\n";
     std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
     const std::string path = (win32::DataRoot() / "drives/c/TEMP/FLOOR.TSC").string();
     const std::string table = (win32::DataRoot() / "floor-table").string();
@@ -169,31 +217,46 @@ void BM_FloorSyscalls(benchmark::State& state)
     for (auto _ : state) {
         if (withReads)
             benchmark::DoNotOptimize(reads.Run());
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        struct stat st;
-        benchmark::DoNotOptimize(::fstat(fd, &st));
-        struct flock take = {};
-        take.l_type = F_RDLCK;
-        take.l_whence = SEEK_SET;
-        take.l_start = static_cast<off_t>(st.st_ino % 4096) * 8;
-        take.l_len = 3;
-        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &take));
-        struct flock look = take;
-        look.l_type = F_WRLCK;
-        look.l_start += 3;
-        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_GETLK, &look));
-        benchmark::DoNotOptimize(::fstat(fd, &st));
-        benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
-        ::close(fd);
-        struct flock release = take;
-        release.l_type = F_UNLCK;
-        release.l_len = 8;
-        benchmark::DoNotOptimize(::fcntl(tableFd, F_OFD_SETLK, &release));
+        FloorLine(path, tableFd);
         state.PauseTiming();
-        if (std::filesystem::file_size(path) > 90000)
-            std::filesystem::resize_file(path, 0);
+        KeepShort(path);
         state.ResumeTiming();
     }
+    ::close(tableFd);
+}
+
+// The figure of the written line: the line over the bare open + write + close, in alternating
+// rounds; the files are kept short between iterations, untimed.
+void BM_WrittenLineVsAppend(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\BENCH.TSC", "33");
+    TRVERROR_WriteToLOGFile(kLine, 1, 2, 3);  // the folder and the file exist
+    const std::filesystem::path log = win32::DataRoot() / "drives/c/TEMP/BENCH.TSC";
+    const std::string path = (win32::DataRoot() / "drives/c/TEMP/APPEND.TSC").string();
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 16, [] { TRVERROR_WriteToLOGFile(kLine, 1, 2, 3); }, [&] { AppendLine(path); },
+        [&] {
+            KeepShort(log);
+            KeepShort(path);
+        });
+}
+
+// The floor's share of that figure: the bare system calls of a line over the same yardstick.
+void BM_FloorVsAppend(benchmark::State& state)
+{
+    BenchHome home;
+    std::filesystem::create_directories(win32::DataRoot() / "drives/c/TEMP");
+    const std::string floor = (win32::DataRoot() / "drives/c/TEMP/FLOOR.TSC").string();
+    const std::string path = (win32::DataRoot() / "drives/c/TEMP/APPEND.TSC").string();
+    const std::string table = (win32::DataRoot() / "floor-table").string();
+    const int tableFd = ::open(table.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 16, [&] { FloorLine(floor, tableFd); }, [&] { AppendLine(path); },
+        [&] {
+            KeepShort(floor);
+            KeepShort(path);
+        });
     ::close(tableFd);
 }
 
@@ -202,5 +265,7 @@ BENCHMARK(BM_YardstickTwoPointReads);
 BENCHMARK(BM_WrittenLine);
 BENCHMARK(BM_YardstickAppendPlusReads)->Arg(1)->Arg(0);
 BENCHMARK(BM_FloorSyscalls)->Arg(1)->Arg(0);
+BENCHMARK(BM_WrittenLineVsAppend)->UseManualTime();
+BENCHMARK(BM_FloorVsAppend)->UseManualTime();
 
 }  // namespace

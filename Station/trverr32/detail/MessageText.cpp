@@ -87,11 +87,16 @@ std::string EscapeUnknownConversions(const char* format)
     std::string result;
     if (format == nullptr)
         return result;
+    result.reserve(std::strlen(format));
     for (const char* p = format; *p != '\0';) {
-        if (*p != '%') {
-            result += *p++;
-            continue;
+        // The text up to the next conversion as it stands, in one piece.
+        const char* percent = std::strchr(p, '%');
+        if (percent == nullptr) {
+            result.append(p);
+            break;
         }
+        result.append(p, static_cast<size_t>(percent - p));
+        p = percent;
         if (p[1] == '%') {
             result.append(p, 2);
             p += 2;

@@ -42,6 +42,9 @@ TEST(MessageTextTest, EscapeUnknownConversions)
         {"100%", "100%%"},
         {"%-5", "%%-5"},
         {"%ul", "%ul"},
+        {"no conversion at all", "no conversion at all"},
+        {"", ""},
+        {"%d%q%%%s", "%d%%q%%%s"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.guarded, trverr32::EscapeUnknownConversions(c.format)) << c.format;

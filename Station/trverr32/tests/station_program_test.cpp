@@ -53,6 +53,28 @@ TEST(StationProgramTest, AKeyTheProgramSetItselfIsKept)
     EXPECT_STREQ("OtherMaker", theApp.m_pszRegistryKey);
 }
 
+TEST(StationProgramTest, LinesFollowTheKeyTheProgramHasAtEachLine)
+{
+    TRVERROR_SetErrorLevel(0);  // the library's first call gives the program its key
+    trverr32_test::SetLogSettings("C:\\LOGS\\OURS.TSC", "33");
+    const char* const theirKey = "Software\\OtherMaker\\TraceScope\\LOGData";
+    station_test::SetUserValue(theirKey, "File", "C:\\LOGS\\THEIRS.TSC");
+    station_test::SetUserValue(theirKey, "Level", "33");
+
+    // Between the lines the program switches its key and back, and nothing is written to the
+    // registry: each line still goes to the file of the profile the program has at that line.
+    TRVERROR_WriteToLOGFile("ours %d\n", 1);
+    char* const ours = const_cast<char*>(theApp.m_pszRegistryKey);
+    theApp.m_pszRegistryKey = strdup("OtherMaker");
+    TRVERROR_WriteToLOGFile("theirs %d\n", 2);
+    std::free(const_cast<char*>(theApp.m_pszRegistryKey));
+    theApp.m_pszRegistryKey = ours;
+    TRVERROR_WriteToLOGFile("ours %d\n", 3);
+
+    EXPECT_EQ("ours 1\n|ours 3\n|", trverr32_test::LogTexts(station_test::DriveFile('c', "LOGS/OURS.TSC")));
+    EXPECT_EQ("theirs 2\n|", trverr32_test::LogTexts(station_test::DriveFile('c', "LOGS/THEIRS.TSC")));
+}
+
 TEST(StationProgramTest, EachModuleHasItsOwnWriteBackSwitch)
 {
     // The program's copy of the profile classes is switched off; the library's copy is not.

@@ -26,6 +26,7 @@ public:
     bool canWrite = false;
     bool isDirectory = false;
     bool seekable = true;  // false for devices, pipes and sockets: no file pointer, no ranges
+    bool isRegular = false;  // a regular file: its end is where lseek puts it
     bool deleteOnClose = false;
     dev_t device = 0;
     ino_t inode = 0;

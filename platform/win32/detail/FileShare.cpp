@@ -90,6 +90,19 @@ unsigned RunCount(unsigned bytes)
     return runs;
 }
 
+// Appends `value` in lower-case hexadecimal without leading zeros, as printf's %llx writes it.
+void AppendHex(std::string& text, uint64_t value)
+{
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (count > 0)
+        text += digits[--count];
+}
+
 struct RootShares {
     std::string folder;                          // of the share tables
     std::shared_ptr<SharedCounter> rangeHolders;
@@ -102,11 +115,16 @@ RootShares CurrentShares()
     static std::mutex mutex;
     static std::string seenEnvironment;
     static RootShares current;
-    const char* home = std::getenv("TARVO_HOME");
-    const char* user = std::getenv("HOME");
-    std::string now = home ? home : "";
-    now += '\n';
-    now += user ? user : "";
+    // HOME names the data root only where TARVO_HOME is unset or empty.
+    std::string now;
+    if (const char* home = std::getenv("TARVO_HOME"); home && *home) {
+        now = 'T';
+        now += home;
+    } else {
+        const char* user = std::getenv("HOME");
+        now = 'H';
+        now += user ? user : "";
+    }
     std::lock_guard<std::mutex> lock(mutex);
     if (current.folder.empty() || now != seenEnvironment) {
         current.folder = (DataRoot() / "run" / "share-table").string();
@@ -202,10 +220,11 @@ std::unique_ptr<ShareSlot> ShareSlot::Open(const struct stat& file, bool create,
 {
     RootShares shares = CurrentShares();
     const std::string& folder = shares.folder;
-    char name[64];
-    std::snprintf(name, sizeof name, "/%llx.%llx", static_cast<unsigned long long>(file.st_dev),
-                  static_cast<unsigned long long>(file.st_ino >> kInodeBits));
-    std::string table = folder + name;
+    std::string table = folder;
+    table += '/';
+    AppendHex(table, static_cast<uint64_t>(file.st_dev));
+    table += '.';
+    AppendHex(table, static_cast<uint64_t>(file.st_ino) >> kInodeBits);
     const auto inode = static_cast<uint64_t>(file.st_ino) & ((uint64_t{1} << kInodeBits) - 1);
     const auto base = static_cast<off_t>(inode) * kSlotSize;
 

@@ -4,8 +4,9 @@
 //                                      virtual call and the same ThrowIfFailed of the result), the
 //                                      two bodies sit in one source apart from the loop, so the
 //                                      compiler cannot see through either call, and each starts on
-//                                      a cache line of its own: the figures differ by the wrapper
-//                                      alone;
+//                                      a cache line of its own: the machine code of the two differs
+//                                      in the vtable slot alone, so the figures differ by the
+//                                      wrapper alone;
 //   Inform/Direct vs Inform/MixIn      an event to a no-op observer, called directly and through
 //                                      the observer mix-in's InformObservers. The mix-in's call
 //                                      is one more virtual call into the object, so
@@ -14,8 +15,16 @@
 //   Create/NoIds vs Create/Ids         making and ending an object with the observer mix-in,
 //                                      without and with its id from the process-wide table, on
 //                                      one thread and on eight.
+// Calls of a few nanoseconds move with the clock frequency and the other processes on the core
+// from one benchmark to the next, so the figures are taken in alternating rounds of one benchmark
+// (bench/Interleaved.h, on the thread's own time): Call/WrappedVsUnwrapped ("ratio" is the
+// wrapped call's time over the plain one's), Inform/DirectVsMixIn and Inform/DirectVsForwarded
+// ("ratio" is the direct call's time over the mix-in's or the forwarder's: the mix-in's speed as
+// a share of the direct call's). Each round is one loop of kRound calls in a function of its own,
+// the same loop as the single benchmarks'.
 #include <benchmark/benchmark.h>
 
+#include "bench/Interleaved.h"
 #include "testing/fwhost/bench/BenchObjects.h"
 #include "Defines/ObserverItf.h"
 #include "Includes/OmbraException.h"
@@ -61,6 +70,34 @@ __attribute__((aligned(64))) void CallTrivial(benchmark::State& state)
 }
 BENCHMARK(CallTrivial<&IBenchTrivial::Unwrapped>)->Name("Call/Unwrapped");
 BENCHMARK(CallTrivial<&IBenchTrivial::Wrapped>)->Name("Call/Wrapped");
+
+// Calls in one round of the interleaved figures: some 50 us, against which the two reads of the
+// thread's clock around a round are small and fall on both sides alike.
+constexpr int64_t kRound = 16384;
+
+// A round of the loop of CallTrivial.
+template <HRESULT (STDMETHODCALLTYPE IBenchTrivial::*kMethod)(int, int*)>
+__attribute__((noinline, aligned(64))) void CallRound(IBenchTrivial* itf, int& value)
+{
+    for (int64_t i = 0; i < kRound; ++i) {
+        HRESULT hr = (itf->*kMethod)(value, &value);
+        ThrowIfFailed(hr, itf);
+        benchmark::DoNotOptimize(hr);
+    }
+}
+
+void CallWrappedVsUnwrapped(benchmark::State& state)
+{
+    IBenchTrivial* itf = MakeTrivial();
+    int wrapped = 0;
+    int unwrapped = 0;
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { CallRound<&IBenchTrivial::Wrapped>(itf, wrapped); },
+        [&] { CallRound<&IBenchTrivial::Unwrapped>(itf, unwrapped); });
+    benchmark::DoNotOptimize(wrapped + unwrapped);
+    itf->Release();
+}
+BENCHMARK(CallWrappedVsUnwrapped)->Name("Call/WrappedVsUnwrapped")->UseManualTime();
 
 void InformDirect(benchmark::State& state)
 {
@@ -112,6 +149,64 @@ void InformMixIn(benchmark::State& state)
     observer->Release();
 }
 BENCHMARK(InformMixIn)->Name("Inform/MixIn");
+
+// Rounds of the loops of Inform/Direct, Inform/Forwarded and Inform/MixIn.
+__attribute__((noinline, aligned(64))) void InformDirectRound(IObserver* observer, IObserving* observed)
+{
+    unsigned short screen = 1;
+    for (int64_t i = 0; i < kRound; ++i) {
+        HRESULT hr = observer->InformObservers(observed, ObserverEvent_AddScreen, &screen, 2);
+        benchmark::DoNotOptimize(hr);
+    }
+}
+
+__attribute__((noinline, aligned(64))) void InformForwardedRound(IBenchForwarder* forwarder)
+{
+    unsigned short screen = 1;
+    for (int64_t i = 0; i < kRound; ++i) {
+        HRESULT hr = forwarder->Inform(ObserverEvent_AddScreen, &screen, 2);
+        benchmark::DoNotOptimize(hr);
+    }
+}
+
+__attribute__((noinline, aligned(64))) void InformMixInRound(IObserving* observed)
+{
+    unsigned short screen = 1;
+    for (int64_t i = 0; i < kRound; ++i) {
+        HRESULT hr = observed->InformObservers(ObserverEvent_AddScreen, &screen, 2);
+        benchmark::DoNotOptimize(hr);
+    }
+}
+
+// The direct call is the subject here, so that "ratio" is the mix-in's (or the forwarder's)
+// speed as a share of the direct call's.
+void InformDirectVsMixIn(benchmark::State& state)
+{
+    BenchApartment apartment;
+    IObserver* observer = MakeNoOpObserver();
+    DllSetObserver(observer);
+    IObserving* observed = MakeObservable();
+    DllReleaseObserver();
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { InformDirectRound(observer, observed); }, [&] { InformMixInRound(observed); });
+    observed->Release();
+    observer->Release();
+}
+BENCHMARK(InformDirectVsMixIn)->Name("Inform/DirectVsMixIn")->UseManualTime();
+
+void InformDirectVsForwarded(benchmark::State& state)
+{
+    BenchApartment apartment;
+    IObserver* observer = MakeNoOpObserver();
+    IObserving* observed = MakeObservable();
+    IBenchForwarder* forwarder = MakeForwarder(observer, observed);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { InformDirectRound(observer, observed); }, [&] { InformForwardedRound(forwarder); });
+    forwarder->Release();
+    observed->Release();
+    observer->Release();
+}
+BENCHMARK(InformDirectVsForwarded)->Name("Inform/DirectVsForwarded")->UseManualTime();
 
 // The same class with and without its observer id.
 template <bool kIds>

@@ -10,8 +10,10 @@
 // any caller must do at the least for the same answer: open the same file with SQLite, prepare
 // and step the same SELECT (which reads the schema), close. Both pay the file open, the schema
 // parse and the locks, so what is left between them is the stand-in's own work.
-// BM_FirstDBConnectionVsOpenSelectClose runs the two interleaved (bench/Interleaved.h), so that
-// load on the shared machine falls on both; its "ratio" counter is the figure. The two separate
+// BM_FirstDBConnectionVsOpenSelectClose runs the two interleaved (bench/Interleaved.h) on the
+// thread's own time (neither waits: no other process holds the file's locks), so that load on
+// the shared machine falls on neither; its "ratio" counter is the figure. The service fetch is
+// taken the same way against its yardstick in BM_ServiceFetchVsAddRefRelease. The separate
 // benchmarks are kept for their absolute times.
 #include <benchmark/benchmark.h>
 
@@ -111,6 +113,24 @@ void BM_Yardstick_VirtualAddRefRelease(benchmark::State& state)
 }
 BENCHMARK(BM_Yardstick_VirtualAddRefRelease);
 
+void BM_ServiceFetchVsAddRefRelease(benchmark::State& state)
+{
+    IObserver* held = TheHost().observer;
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 16384,
+        [] {
+            IObserver* observer = nullptr;
+            DllGetObserver(&observer);
+            observer->Release();
+        },
+        [&] {
+            benchmark::DoNotOptimize(held);
+            held->AddRef();
+            held->Release();
+        });
+}
+BENCHMARK(BM_ServiceFetchVsAddRefRelease)->UseManualTime();
+
 void BM_LogWithoutLogger(benchmark::State& state)
 {
     TheHost();
@@ -195,7 +215,7 @@ void BM_FirstDBConnectionVsOpenSelectClose(benchmark::State& state)
 {
     TheHost();
     std::string file = win32::ToHostPath("C:\\Data\\InfoMgmtBE.sqlite").path.string();
-    bench::RunInterleaved(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 8,
         [] {
             _ConnectionPtr connection;

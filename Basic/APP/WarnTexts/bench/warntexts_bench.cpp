@@ -3,12 +3,17 @@
 // what finding the text adds (the string-table look-up in the thread's language). The look-up is
 // measured once as the process finds it and once with 200 more environment variables, since the
 // user default language comes from the environment and must not be read again per call.
+// BM_GetWarningStringVsCString takes the figure in alternating rounds of one benchmark
+// (bench/Interleaved.h, on the thread's own time), the large environment in place, so that the
+// other processes of a loaded machine fall on neither side; its "ratio" counter is the look-up's
+// time over the yardstick's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "Basic/APP/WarnTexts/WarnTexts.h"
+#include "bench/Interleaved.h"
 #include "platform/mfc/StringTable.h"
 
 namespace {
@@ -50,5 +55,28 @@ void BM_CStringFromText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CStringFromText);
+
+void BM_GetWarningStringVsCString(benchmark::State& state)
+{
+    for (int i = 0; i < 200; ++i)
+        setenv(("TARVO_BENCH_FILLER_" + std::to_string(i)).c_str(), "some value of a usual length", 1);
+    SetThreadLocale(MAKELCID(0x0407, SORT_DEFAULT));
+    CString source = GetWarningString(16);
+    const char* text = source;
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 4096,
+        [] {
+            CString found = GetWarningString(16);
+            benchmark::DoNotOptimize(found.GetLength());
+        },
+        [&] {
+            benchmark::DoNotOptimize(text);
+            CString copy(text);
+            benchmark::DoNotOptimize(copy.GetLength());
+        });
+    for (int i = 0; i < 200; ++i)
+        unsetenv(("TARVO_BENCH_FILLER_" + std::to_string(i)).c_str());
+}
+BENCHMARK(BM_GetWarningStringVsCString)->UseManualTime();
 
 }  // namespace
