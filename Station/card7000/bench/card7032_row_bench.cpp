@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -327,23 +329,15 @@ void BM_RunLengthRatios(benchmark::State& state)
     auto codeBytes = [&] { CodeBytePerRun(starts.data(), starts.size(), floorCode.data()); };
     auto fills = [&] { FillPerRun(starts.data(), starts.size(), floorPixels.data()); };
     auto masks = [&] { benchmark::DoNotOptimize(BoundaryMasks(pixels.data(), kPixels)); };
-    double seconds[6] = {};
+    // Each call is a whole row, so the indirect call of std::function is lost in it.
+    const std::function<void()> parts[] = {code, decode, copy, codeBytes, fills, masks};
+    constexpr size_t kParts = std::size(parts);
+    double seconds[kParts] = {};
     bool forward = true;
     for (auto _ : state) {
-        if (forward) {
-            seconds[0] += timeRound(code);
-            seconds[1] += timeRound(decode);
-            seconds[2] += timeRound(copy);
-            seconds[3] += timeRound(codeBytes);
-            seconds[4] += timeRound(fills);
-            seconds[5] += timeRound(masks);
-        } else {
-            seconds[5] += timeRound(masks);
-            seconds[4] += timeRound(fills);
-            seconds[3] += timeRound(codeBytes);
-            seconds[2] += timeRound(copy);
-            seconds[1] += timeRound(decode);
-            seconds[0] += timeRound(code);
+        for (size_t k = 0; k < kParts; ++k) {
+            const size_t part = forward ? k : kParts - 1 - k;
+            seconds[part] += timeRound(parts[part]);
         }
         forward = !forward;
     }
