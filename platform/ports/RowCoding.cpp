@@ -229,26 +229,43 @@ TARVO_ROW_AVX2 size_t CodeRunLengthsAvx2(const BYTE* src, size_t n, BYTE* dst)
     return static_cast<size_t>(coder.out - dst);
 }
 
-// Fills the runs of src from the first, four codes at a time while 4 x 128 pixels of room
-// remain before limit: one 32-byte store for a run of up to 32 pixels (the usual one), more for
-// longer runs. Returns the pixels written; `next` is the first code not yet decoded.
+// Fills the runs of src from the first, 16 codes at a time while 16 x 128 pixels of room remain
+// before limit: one 32-byte store for every run of up to 32 pixels, its value picked by the
+// code's state bit as an offset into a small table. A group with a longer run (one compare of
+// the 16 codes tells) stores as many blocks as that run needs. Returns the pixels written;
+// `next` is the first code not yet decoded.
 TARVO_ROW_AVX2 size_t FillRunsAvx2(const BYTE* src, size_t count, BYTE* dst, size_t limit, BYTE set, size_t& next)
 {
-    const __m256i values[2] = {_mm256_setzero_si256(), _mm256_set1_epi8(static_cast<char>(set))};
+    // Unset pixels at offset 0, set ones at kRunSet: the state bit of a code is its offset.
+    alignas(32) BYTE values[kRunSet + 32];
+    std::memset(values, 0, 32);
+    std::memset(values + kRunSet, set, 32);
+    const __m128i lengths = _mm_set1_epi8(0x7F);
+    const __m128i shortest = _mm_set1_epi8(32);
     size_t written = 0;
     size_t i = 0;
-    for (; i + 4 <= count && written + 4 * 128 <= limit; i += 4) {
-#pragma GCC unroll 4
-        for (int u = 0; u < 4; ++u) {
-            const BYTE code = src[i + static_cast<size_t>(u)];
-            const size_t run = code & 0x7F;
-            const __m256i value = values[code >> 7];
-            BYTE* at = dst + written;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
-            if (__builtin_expect(run > 32, 0))
+    for (; i + 16 <= count && written + 16 * 128 <= limit; i += 16) {
+        const BYTE* codes = src + i;
+        const __m128i runs = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes)), lengths);
+        if (__builtin_expect(_mm_movemask_epi8(_mm_cmpgt_epi8(runs, shortest)) == 0, 1)) {
+#pragma GCC unroll 16
+            for (int u = 0; u < 16; ++u) {
+                const unsigned code = codes[u];
+                const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(values + (code & kRunSet)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + written), value);
+                written += code & 0x7F;
+            }
+        } else {
+            for (int u = 0; u < 16; ++u) {
+                const unsigned code = codes[u];
+                const size_t run = code & 0x7F;
+                const __m256i value = _mm256_load_si256(reinterpret_cast<const __m256i*>(values + (code & kRunSet)));
+                BYTE* at = dst + written;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
                 for (size_t k = 32; k < run; k += 32)
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + k), value);
-            written += run;
+                written += run;
+            }
         }
     }
     next = i;

@@ -7,7 +7,8 @@
 //   (c) ASM_ByteBitCodierungLL and back with ASM_BitByteCodierungLL, mean run 16 (8000 runs),
 //       against memcpy of the row: both read and write the row once each way. Its floor is
 //       FloorStorePerRun: the stores no run-length round trip can do without, one code byte
-//       and one 32-byte fill per run at the run's place, with nothing computed;
+//       per run and one 32-byte fill at every run's place, with nothing computed; beside it,
+//       BoundaryMasks is the reading the coder cannot skip (see BM_RunLengthRatios);
 //   (d) the hardware transfer of one row on the port simulator, against a bare loop making the
 //       same backend calls.
 // The memcpy buffers come from bench/YardstickBuffers.h, so the copy runs at its usual speed
@@ -15,16 +16,23 @@
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Station/card7000/Card7000.h"
 #include "bench/BenchRoot.h"
+#include "bench/ThreadTime.h"
 #include "bench/YardstickBuffers.h"
 #include "testing/ports/PortSimulator.h"
 #include "Station/card7000/RXA7000.h"
@@ -176,28 +184,154 @@ void BM_Yardstick_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Yardstick_Memcpy);
 
-// One code byte and one 32-byte fill at the place of every run of the row, the positions worked
-// out beforehand: the stores of a round trip without any of its work.
-void BM_FloorStorePerRun(benchmark::State& state)
+// The starts of the runs of a row.
+std::vector<uint32_t> RunStarts(const std::vector<BYTE>& pixels)
 {
-    const std::vector<BYTE> pixels = RunPixels();
     std::vector<uint32_t> starts;
-    for (uint32_t i = 0; i < kPixels; ++i)
+    for (uint32_t i = 0; i < pixels.size(); ++i)
         if (i == 0 || (pixels[i] != 0) != (pixels[i - 1] != 0))
             starts.push_back(i);
-    std::vector<BYTE> coded(starts.size());
-    std::vector<BYTE> decoded(kPixels + 32);
+    return starts;
+}
+
+// The stores of a round trip without any of its work, the positions worked out beforehand: one
+// code byte for every run of the row (the coder's output), and one 32-byte fill at the place of
+// every run (the decoder's stores, as wide as its own where the processor has them). The two run
+// as two passes, as coder and decoder do. The pointers are restrict locals, so that the loops do
+// nothing but the stores.
+void CodeBytePerRun(const uint32_t* __restrict starts, size_t runs, BYTE* __restrict code)
+{
+    for (size_t k = 0; k < runs; ++k)
+        code[k] = static_cast<BYTE>(starts[k]);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2")))
+#endif
+void FillPerRun(const uint32_t* __restrict starts, size_t runs, BYTE* __restrict pixels)
+{
+#if defined(__x86_64__)
+    const __m256i fill = _mm256_set1_epi8(static_cast<char>(0xFF));
+    for (size_t k = 0; k < runs; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + starts[k]), fill);
+#else
     BYTE fill[32];
     std::memset(fill, 0xFF, sizeof fill);
+    for (size_t k = 0; k < runs; ++k)
+        std::memcpy(pixels + starts[k], fill, sizeof fill);
+#endif
+}
+
+void StorePerRun(const uint32_t* starts, size_t runs, BYTE* code, BYTE* pixels)
+{
+    CodeBytePerRun(starts, runs, code);
+    FillPerRun(starts, runs, pixels);
+}
+
+// The reading the coder cannot do without: the boundary mask of every 64 pixels of the row (two
+// 32-byte compares with zero, as the coder's wide path), with no code written. Returns the
+// number of boundaries so that nothing is left out.
+#if defined(__x86_64__)
+__attribute__((target("avx2,popcnt")))
+#endif
+size_t BoundaryMasks(const BYTE* pixels, size_t n)
+{
+    size_t boundaries = 0;
+    uint64_t previous = 0;
+    size_t base = 0;
+#if defined(__x86_64__)
+    const __m256i zero = _mm256_setzero_si256();
+    for (; base + 64 <= n; base += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + base));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + base + 32));
+        const uint64_t set =
+            ~(static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero)))) |
+              static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))) << 32);
+        boundaries += static_cast<size_t>(__builtin_popcountll(set ^ (set << 1 | previous)));
+        previous = set >> 63;
+    }
+#endif
+    for (; base < n; ++base) {
+        const uint64_t set = pixels[base] != 0;
+        boundaries += set != previous;
+        previous = set;
+    }
+    return boundaries;
+}
+
+void BM_FloorStorePerRun(benchmark::State& state)
+{
+    const std::vector<uint32_t> starts = RunStarts(RunPixels());
+    std::vector<BYTE> coded(starts.size());
+    std::vector<BYTE> decoded(kPixels + 32);
     for (auto _ : state) {
-        for (size_t k = 0; k < starts.size(); ++k) {
-            coded[k] = static_cast<BYTE>(starts[k]);
-            std::memcpy(decoded.data() + starts[k], fill, sizeof fill);
-        }
+        StorePerRun(starts.data(), starts.size(), coded.data(), decoded.data());
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_FloorStorePerRun);
+
+// (c) once more as ratios taken inside one benchmark: rounds of the coder, the decoder, memcpy of
+// the row, and the three parts of the floor (FloorStorePerRun's two passes and BoundaryMasks), one
+// after the other in alternating order and each on the thread's own clock, so that load on a
+// shared machine falls on all of them alike. Counters: the time of each per row (code_ns,
+// decode_ns, memcpy_ns, code_bytes_ns, fills_ns, masks_ns); the coder over its floor (code bytes
+// and masks), the decoder over its floor (the fills), the whole floor over memcpy, and the round
+// trip over memcpy (trip_over_memcpy, the figure with the target).
+void BM_RunLengthRatios(benchmark::State& state)
+{
+    const std::vector<BYTE> pixels = RunPixels();
+    std::vector<BYTE> coded(kPixels);
+    std::vector<BYTE> decoded(kPixels);
+    bench::YardstickPair<BYTE> buffers(kPixels);
+    std::memcpy(buffers.source(), pixels.data(), kPixels);
+    const std::vector<uint32_t> starts = RunStarts(pixels);
+    std::vector<BYTE> floorCode(starts.size());
+    std::vector<BYTE> floorPixels(kPixels + 32);
+    int length = ASM_ByteBitCodierungLL(pixels.data(), coded.data(), kPixels);
+
+    constexpr int kRound = 20;
+    auto timeRound = [](auto&& call) {
+        const double start = bench::ThreadSeconds();
+        for (int r = 0; r < kRound; ++r) {
+            call();
+            benchmark::ClobberMemory();
+        }
+        return bench::ThreadSeconds() - start;
+    };
+    auto code = [&] { length = ASM_ByteBitCodierungLL(pixels.data(), coded.data(), kPixels); };
+    auto decode = [&] { benchmark::DoNotOptimize(ASM_BitByteCodierungLL(coded.data(), decoded.data(), length, 255)); };
+    auto copy = [&] { std::memcpy(buffers.destination(), buffers.source(), kPixels); };
+    auto codeBytes = [&] { CodeBytePerRun(starts.data(), starts.size(), floorCode.data()); };
+    auto fills = [&] { FillPerRun(starts.data(), starts.size(), floorPixels.data()); };
+    auto masks = [&] { benchmark::DoNotOptimize(BoundaryMasks(pixels.data(), kPixels)); };
+    // Each call is a whole row, so the indirect call of std::function is lost in it.
+    const std::function<void()> parts[] = {code, decode, copy, codeBytes, fills, masks};
+    constexpr size_t kParts = std::size(parts);
+    double seconds[kParts] = {};
+    bool forward = true;
+    for (auto _ : state) {
+        for (size_t k = 0; k < kParts; ++k) {
+            const size_t part = forward ? k : kParts - 1 - k;
+            seconds[part] += timeRound(parts[part]);
+        }
+        forward = !forward;
+    }
+    const double rows = static_cast<double>(state.iterations()) * kRound;
+    if (rows > 0 && seconds[2] > 0 && seconds[3] > 0 && seconds[4] > 0) {
+        state.counters["code_ns"] = seconds[0] * 1e9 / rows;
+        state.counters["decode_ns"] = seconds[1] * 1e9 / rows;
+        state.counters["memcpy_ns"] = seconds[2] * 1e9 / rows;
+        state.counters["code_bytes_ns"] = seconds[3] * 1e9 / rows;
+        state.counters["fills_ns"] = seconds[4] * 1e9 / rows;
+        state.counters["masks_ns"] = seconds[5] * 1e9 / rows;
+        state.counters["code_over_floor"] = seconds[0] / (seconds[3] + seconds[5]);
+        state.counters["decode_over_floor"] = seconds[1] / seconds[4];
+        state.counters["floor_over_memcpy"] = (seconds[3] + seconds[4] + seconds[5]) / seconds[2];
+        state.counters["trip_over_memcpy"] = (seconds[0] + seconds[1]) / seconds[2];
+    }
+}
+BENCHMARK(BM_RunLengthRatios);
 
 constexpr WORD kGoodStatus = 1u << 6 | 1u << 1;  // PLL in range, writing allowed
 

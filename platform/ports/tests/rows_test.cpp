@@ -240,22 +240,33 @@ TEST(RowCoding, EveryCoderPathMatchesThePlainCoder)
 TEST(RowCoding, EveryDecoderPathTakesForeignCodes)
 {
     std::mt19937 random(5);
-    Bytes code(20000);
-    for (BYTE& b : code)
+    Bytes mixed(20000);
+    for (BYTE& b : mixed)
         b = static_cast<BYTE>(random() % 5 == 0 ? (random() % 2) * 0x80 : random());
-    for (auto path : {ports::detail::RowCodingPath::Baseline, ports::detail::RowCodingPath::Avx2}) {
-        if (!ports::detail::RowCodingPathSupported(path))
-            continue;
-        const auto chosen = ports::detail::CurrentRowCodingPath();
-        ASSERT_TRUE(ports::detail::SetRowCodingPath(path));
-        const Bytes expected = ReferenceDecode(code, 255);
-        Bytes decoded(expected.size() + 1, 0xEE);
-        EXPECT_EQ(static_cast<int>(expected.size()),
-                  ASM_BitByteCodierungLL(code.data(), decoded.data(), static_cast<int>(code.size()), 255));
-        EXPECT_EQ(0xEE, decoded.back());
-        decoded.pop_back();
-        EXPECT_EQ(expected, decoded);
-        ports::detail::SetRowCodingPath(chosen);
+    // Short runs with one of 33 pixels every 17 codes (so at every place of a group of codes),
+    // and codes of 32 and 33 pixels alternating, in lengths that leave a partial group.
+    Bytes sparseLong(3001);
+    for (size_t k = 0; k < sparseLong.size(); ++k)
+        sparseLong[k] = static_cast<BYTE>((k % 2) * 0x80 | (k % 17 == 0 ? 33 : 1 + k % 5));
+    Bytes aroundStore(2003);
+    for (size_t k = 0; k < aroundStore.size(); ++k)
+        aroundStore[k] = static_cast<BYTE>((k % 2) * 0x80 | (32 + k % 2));
+    for (const Bytes& code : {mixed, sparseLong, aroundStore}) {
+        for (auto path : {ports::detail::RowCodingPath::Baseline, ports::detail::RowCodingPath::Avx2}) {
+            if (!ports::detail::RowCodingPathSupported(path))
+                continue;
+            SCOPED_TRACE(std::to_string(code.size()) + " codes");
+            const auto chosen = ports::detail::CurrentRowCodingPath();
+            ASSERT_TRUE(ports::detail::SetRowCodingPath(path));
+            const Bytes expected = ReferenceDecode(code, 255);
+            Bytes decoded(expected.size() + 1, 0xEE);
+            EXPECT_EQ(static_cast<int>(expected.size()),
+                      ASM_BitByteCodierungLL(code.data(), decoded.data(), static_cast<int>(code.size()), 255));
+            EXPECT_EQ(0xEE, decoded.back());
+            decoded.pop_back();
+            EXPECT_EQ(expected, decoded);
+            ports::detail::SetRowCodingPath(chosen);
+        }
     }
 }
 
