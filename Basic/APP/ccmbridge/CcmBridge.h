@@ -8,7 +8,8 @@
 // CCcmBridgeApp::Initialize: XYZ to monitor, monitor to XYZ, and XYZ to Lab.
 //
 // Errors: every conversion but xyYToXYZ, the HSV pair and the two differences throws
-// COmbraException 4600 when it fails for any reason, also before Initialize and after ReleaseAll.
+// COmbraException 4600 when it fails for any reason, also before Initialize and after ReleaseAll
+// (DeltaCMC's own Lab and LCh steps throw it too).
 // Initialize and ReleaseAll let a COmbraException through, and turn a memory exception into 1 and
 // any other into 3.
 //

@@ -22,6 +22,7 @@
 #include "platform/win32/Path.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/ProfileWriter.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/FakePrinter.h"
 
 namespace {
@@ -60,14 +61,7 @@ protected:
         EXPECT_FALSE(path.empty()) << why;
         return path;
     }
-    static std::filesystem::path ColourFolder()
-    {
-        char folder[MAX_PATH] = {};
-        GetSystemDirectory(folder, MAX_PATH);
-        std::filesystem::path path = win32::ToHostPath(std::string(folder) + "\\color").path;
-        std::filesystem::create_directories(path);
-        return path;
-    }
+    static std::filesystem::path ColourFolder() { return colour_testing::SystemColourFolder(); }
     // The record of the object's last failure: number, cause and text.
     struct Record {
         int error = -1;

@@ -31,6 +31,7 @@
 #include "bench/Interleaved.h"
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileFinder.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
@@ -67,11 +68,7 @@ void UseMonitor(Monitor monitor)
     (void)ready;
     if (current == monitor)
         return;
-    char folder[MAX_PATH] = {};
-    GetSystemDirectory(folder, MAX_PATH);
-    std::filesystem::path colour = win32::ToHostPath(std::string(folder) + "\\color").path;
-    std::filesystem::create_directories(colour);
-    std::filesystem::copy_file(ProfilePath(monitor), colour / "Monitor.icm",
+    std::filesystem::copy_file(ProfilePath(monitor), colour_testing::SystemColourFolder() / "Monitor.icm",
                                std::filesystem::copy_options::overwrite_existing);
     CCcmBridgeApp::ReleaseAll();
     CCcmBridgeApp::Initialize();

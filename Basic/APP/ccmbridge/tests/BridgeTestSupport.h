@@ -18,6 +18,7 @@
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/ProfileWriter.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/FwServiceHost.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/File.h"
@@ -47,15 +48,7 @@ private:
 
 inline const bool kHostEnvironment = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
 
-// The system colour folder of the current data root, in host form (created when missing).
-inline std::filesystem::path SystemColourFolder()
-{
-    char folder[MAX_PATH] = {};
-    GetSystemDirectory(folder, MAX_PATH);
-    std::filesystem::path colour = win32::ToHostPath(std::string(folder) + "\\color").path;
-    std::filesystem::create_directories(colour);
-    return colour;
-}
+using colour_testing::SystemColourFolder;
 
 // lcms2's built-in sRGB written as the system colour folder's "Monitor.icm".
 inline void InstallSrgbMonitor()
