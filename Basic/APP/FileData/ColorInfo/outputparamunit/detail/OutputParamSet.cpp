@@ -25,6 +25,20 @@ constexpr uint64_t kOlderBytes = 4 + 4 + 2 + 255 * 2 + 8 + 4 + 4;
 constexpr int kOlderCodes = 255;
 constexpr double kOlderLevelScale = 6.4516;
 
+// Copies n 16-bit values. glibc's string move slows down by an order of magnitude when the
+// target sits a few bytes behind the source modulo 4 KiB, and the block the caller gets for a
+// graph lands there or not by the heap's chance: such pairs go through a plain loop instead.
+void CopyGraph(uint16_t* to, const uint16_t* from, size_t n)
+{
+    const uintptr_t apart = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % 4096;
+    if (apart > 256 && apart < 4096 - 256) {
+        std::memcpy(to, from, n * sizeof(uint16_t));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
 bool KnownGraphSize(unsigned size)
 {
     return size == 2 || size == 256 || size == 4096;
@@ -397,8 +411,7 @@ HRESULT COutputParamSet::GetRasterGraph(int* u_pinSize, USHORT** u_ppusRasterGra
         auto* copy = static_cast<USHORT*>(CoTaskMemAlloc(bytes));
         if (!copy && bytes)
             Raise(OMBRA_E_OUTOFMEMORY, __LINE__);
-        if (bytes)
-            std::memcpy(copy, m_values.graph.data(), bytes);
+        CopyGraph(copy, m_values.graph.data(), m_values.graph.size());
         *u_pinSize = static_cast<int>(m_values.graph.size());
         *u_ppusRasterGraph = copy;
     });
