@@ -260,7 +260,17 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
     const uint64_t fixed = HeadBytes() + kCommonBytes + (lengthFlag ? 4 + 4 + 2 + 2 : kOlderBytes);
     if (length < fixed)
         Raise(COREIO_E_ENDOFFILE, __LINE__);
-    OutputParamValues v = m_values;
+    // The copy takes the set's values but its two lists, which the body replaces (the points
+    // are carried over below where the body holds none).
+    OutputParamValues v;
+    {
+        std::vector<uint16_t> graph = std::move(m_values.graph);
+        std::vector<uint16_t> points = std::move(m_values.splinePoints);
+        v = m_values;
+        m_values.graph = std::move(graph);
+        m_values.splinePoints = std::move(points);
+    }
+    bool pointsRead = false;
     LoadHead(archive, v);
     archive->LoadValue(v.outputable);
     archive->LoadValue(v.nrOfOutputs);
@@ -306,6 +316,7 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
             v.splinePoints.assign(2u * count, 0);
             if (count)
                 archive->LoadValueA(v.splinePoints.data(), 2 * count);
+            pointsRead = true;
         }
     } else {
         int32_t modeCode = 0;
@@ -328,6 +339,8 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
         archive->LoadValue(v.keptSecond);
         archive->LoadValue(v.keptFirst);
     }
+    if (!pointsRead)
+        v.splinePoints = m_values.splinePoints;
     m_values = std::move(v);
 }
 
