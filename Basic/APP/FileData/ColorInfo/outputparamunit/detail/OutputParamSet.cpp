@@ -25,6 +25,20 @@ constexpr uint64_t kOlderBytes = 4 + 4 + 2 + 255 * 2 + 8 + 4 + 4;
 constexpr int kOlderCodes = 255;
 constexpr double kOlderLevelScale = 6.4516;
 
+// Copies n 16-bit values. glibc's string move slows down by an order of magnitude when the
+// target sits a few bytes behind the source modulo 4 KiB, and the block the caller gets for a
+// graph lands there or not by the heap's chance: such pairs go through a plain loop instead.
+void CopyGraph(uint16_t* to, const uint16_t* from, size_t n)
+{
+    const uintptr_t apart = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) % 4096;
+    if (apart > 256 && apart < 4096 - 256) {
+        std::memcpy(to, from, n * sizeof(uint16_t));
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
 bool KnownGraphSize(unsigned size)
 {
     return size == 2 || size == 256 || size == 4096;
@@ -246,7 +260,17 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
     const uint64_t fixed = HeadBytes() + kCommonBytes + (lengthFlag ? 4 + 4 + 2 + 2 : kOlderBytes);
     if (length < fixed)
         Raise(COREIO_E_ENDOFFILE, __LINE__);
-    OutputParamValues v = m_values;
+    // The copy takes the set's values but its two lists, which the body replaces (the points
+    // are carried over below where the body holds none).
+    OutputParamValues v;
+    {
+        std::vector<uint16_t> graph = std::move(m_values.graph);
+        std::vector<uint16_t> points = std::move(m_values.splinePoints);
+        v = m_values;
+        m_values.graph = std::move(graph);
+        m_values.splinePoints = std::move(points);
+    }
+    bool pointsRead = false;
     LoadHead(archive, v);
     archive->LoadValue(v.outputable);
     archive->LoadValue(v.nrOfOutputs);
@@ -292,6 +316,7 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
             v.splinePoints.assign(2u * count, 0);
             if (count)
                 archive->LoadValueA(v.splinePoints.data(), 2 * count);
+            pointsRead = true;
         }
     } else {
         int32_t modeCode = 0;
@@ -314,6 +339,8 @@ void COutputParamSet::LoadBody(CBinFileArchiver* archive, bool lengthFlag, int16
         archive->LoadValue(v.keptSecond);
         archive->LoadValue(v.keptFirst);
     }
+    if (!pointsRead)
+        v.splinePoints = m_values.splinePoints;
     m_values = std::move(v);
 }
 
@@ -397,8 +424,7 @@ HRESULT COutputParamSet::GetRasterGraph(int* u_pinSize, USHORT** u_ppusRasterGra
         auto* copy = static_cast<USHORT*>(CoTaskMemAlloc(bytes));
         if (!copy && bytes)
             Raise(OMBRA_E_OUTOFMEMORY, __LINE__);
-        if (bytes)
-            std::memcpy(copy, m_values.graph.data(), bytes);
+        CopyGraph(copy, m_values.graph.data(), m_values.graph.size());
         *u_pinSize = static_cast<int>(m_values.graph.size());
         *u_ppusRasterGraph = copy;
     });
