@@ -40,10 +40,9 @@ inline void SetDeviceName(const char* name)
     RegCloseKey(key);
 }
 
-// Whether the log holds the lines in this order (others may come between).
-inline bool LogHoldsInOrder(const std::vector<std::string>& expected)
+// Whether the lines hold the expected ones in this order (others may come between).
+inline bool HoldsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
-    const std::vector<std::string> lines = LogLines();
     auto at = lines.begin();
     for (const std::string& line : expected) {
         at = std::find(at, lines.end(), line);
@@ -53,6 +52,9 @@ inline bool LogHoldsInOrder(const std::vector<std::string>& expected)
     }
     return true;
 }
+
+// Whether the log holds the lines in this order.
+inline bool LogHoldsInOrder(const std::vector<std::string>& expected) { return HoldsInOrder(LogLines(), expected); }
 
 class DriverTest : public testing::Test {
 protected:

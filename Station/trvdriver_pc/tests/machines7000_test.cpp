@@ -63,18 +63,8 @@ TEST_F(Machines7000Test, ConstructorsSetTheirValuesAndLogInOrder)
         machine.reset();
         const std::vector<std::string> all = LogLines();
         const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        auto inOrder = [&lines](const std::vector<std::string>& expected) {
-            auto at = lines.begin();
-            for (const std::string& line : expected) {
-                at = std::find(at, lines.end(), line);
-                if (at == lines.end())
-                    return false;
-                ++at;
-            }
-            return true;
-        };
-        EXPECT_TRUE(inOrder(c.constructed)) << c.constructed.back();
-        EXPECT_TRUE(inOrder(c.destroyed)) << c.destroyed.front();
+        EXPECT_TRUE(HoldsInOrder(lines, c.constructed)) << c.constructed.back();
+        EXPECT_TRUE(HoldsInOrder(lines, c.destroyed)) << c.destroyed.front();
     }
 }
 
