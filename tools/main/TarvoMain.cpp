@@ -1,9 +1,11 @@
-// The main job. The engraving job engine is not built yet, so this program only shows the data
-// root that the system uses, puts the default monitor profile in place, and says that no job can
-// run.
+// The main job. It runs in a data root of its own, "main-job" under the user's data root, emptied
+// at each start, so an operator's setup is never touched. The engraving job engine is not built
+// yet, so today it only puts the default monitor profile in place there, checks it, and says that
+// no job can run.
 #include <lcms2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -50,13 +52,45 @@ std::filesystem::path EnsureMonitorProfile()
     return target.path;
 }
 
+// The written profile must open as an RGB display profile, or the colour code would refuse it.
+bool MonitorProfileReads(const std::filesystem::path& path)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return false;
+    bool fits = cmsGetColorSpace(profile) == cmsSigRgbData &&
+                cmsGetDeviceClass(profile) == cmsSigDisplayClass;
+    cmsCloseProfile(profile);
+    return fits;
+}
+
+// Empties (or makes) the job's own root and points the data root at it for the rest of the run.
+bool EnterJobRoot(const std::filesystem::path& root)
+{
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+    if (error)
+        return false;
+    std::filesystem::create_directories(root, error);
+    if (error)
+        return false;
+    return setenv("TARVO_HOME", root.c_str(), 1) == 0;
+}
+
 }  // namespace
 
 int main()
 {
-    std::printf("Tarvo data root: %s\n", win32::DataRoot().c_str());
+    const std::filesystem::path userRoot = win32::DataRoot();
+    const std::filesystem::path jobRoot = userRoot / "main-job";
+    std::printf("Tarvo data root: %s\n", userRoot.c_str());
+    if (!EnterJobRoot(jobRoot)) {
+        std::printf("The main job's root %s could not be emptied.\n", jobRoot.c_str());
+        return 1;
+    }
+    std::printf("Main job root: %s\n", jobRoot.c_str());
     std::filesystem::path monitor = EnsureMonitorProfile();
-    if (monitor.empty()) {
+    if (monitor.empty() || !MonitorProfileReads(monitor)) {
         std::printf("The monitor profile could not be written.\n");
         return 1;
     }
