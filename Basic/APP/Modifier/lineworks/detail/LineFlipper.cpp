@@ -7,7 +7,6 @@
 //
 // The bounds are checked before anything changes: n may not exceed the source, and the range may
 // not leave the destination (5). Callers pass row widths taken from imported files.
-#include <algorithm>
 #include <vector>
 
 #include "Basic/APP/Modifier/lineworks/detail/LineAccess.h"
@@ -135,7 +134,7 @@ private:
             }
             const uint32_t groupCount = linekit::HeaderCount(header);
             const size_t pixels = groupCount == 0 ? count : groupCount;
-            std::reverse_copy(units + read + 1, units + read + 1 + pixels, mirror + write - pixels);
+            lineworks_detail::ReverseCopy(units + read + 1, pixels, mirror + write - pixels);
             write -= pixels + 1;
             mirror[write] = pixels == count ? Format::kRawHeader : T(Format::kLiteralFlag | T(pixels));
             read += pixels + 1;
