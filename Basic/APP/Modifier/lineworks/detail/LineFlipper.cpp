@@ -125,7 +125,9 @@ private:
         size_t read = 0;
         while (read < used) {
             const T header = units[read];
-            if (!linekit::IsLiteral(header)) {
+            // A run, and a one-pixel group that is not the whole line, keep their two units as they
+            // are: one test that segment-dense lines pass the same way every time.
+            if (!linekit::IsLiteral(header) || (linekit::HeaderCount(header) == 1 && count != 1)) {
                 write -= 2;
                 mirror[write] = header;
                 mirror[write + 1] = units[read + 1];
