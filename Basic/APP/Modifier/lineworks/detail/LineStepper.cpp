@@ -204,6 +204,7 @@ public:
     {
         return Run(__FILE__, __LINE__, [&] {
             RequirePixel(u_puiPixel);
+            // A position beyond the line has no segment to find; the place stays where it was.
             if (u_uiPixelPos >= m_size)
                 Raise(OMBRA_E_INDEX);
             if (u_uiPixelPos > m_pos)
