@@ -4,7 +4,9 @@
 // Stateless; they work on the caller's lines on the caller's thread and throw COmbraException.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineOperation.h"
@@ -100,6 +102,45 @@ LineUnits<T> CheckedUnits(ILineData* line)
         Raise(LINES_E_SEGMENTS);
     }
     return view;
+}
+
+// Buffer and used size of a line made by the line object itself (valid by construction), without
+// the check.
+template <class T>
+LineUnits<T> TrustedUnits(ILineData* line)
+{
+    LineUnits<T> view;
+    void* buffer = nullptr;
+    ThrowIfFailed(line->GetLine(&buffer), line);
+    ThrowIfFailed(line->GetUsedSize(&view.used), line);
+    view.units = static_cast<T*>(buffer);
+    view.compressed = true;
+    return view;
+}
+
+// Copies `count` units from `from` to `to` in reverse order (the two do not overlap), eight bytes
+// at a time: a byte swap of a 64-bit word reverses 8-bit units, and a swap of its halves, quarters
+// or bytes within them reverses 16- and 32-bit ones.
+template <class T>
+void ReverseCopy(const T* from, size_t count, T* to)
+{
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(T);
+    size_t done = 0;
+    for (; done + kPerWord <= count; done += kPerWord) {
+        uint64_t word;
+        std::memcpy(&word, from + count - done - kPerWord, sizeof(word));
+        if constexpr (sizeof(T) == 1) {
+            word = __builtin_bswap64(word);
+        } else if constexpr (sizeof(T) == 2) {
+            word = __builtin_bswap64(word);
+            word = ((word >> 8) & 0x00FF00FF00FF00FFull) | ((word & 0x00FF00FF00FF00FFull) << 8);
+        } else {
+            word = (word >> 32) | (word << 32);
+        }
+        std::memcpy(to + done, &word, sizeof(word));
+    }
+    for (; done < count; ++done)
+        to[done] = from[count - 1 - done];
 }
 
 }  // namespace lineworks_detail

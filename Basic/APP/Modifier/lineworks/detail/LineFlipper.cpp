@@ -7,7 +7,6 @@
 //
 // The bounds are checked before anything changes: n may not exceed the source, and the range may
 // not leave the destination (5). Callers pass row widths taken from imported files.
-#include <algorithm>
 #include <vector>
 
 #include "Basic/APP/Modifier/lineworks/detail/LineAccess.h"
@@ -61,10 +60,14 @@ public:
                               int64_t(u_inDstStart) + int64_t(count) > int64_t(targetLength)))
                 Raise(OMBRA_E_INDEX);
             if constexpr (kCompressed) {
-                // Checked before either line changes, so that a broken one leaves both as they were.
-                if (lineworks_detail::IsCompressedLine(source))
+                // The source's units are walked: checked before either line changes, so that a
+                // broken one leaves both as they were. A source still to be compressed would change
+                // its form before the copy refuses a broken target, so the target is checked first
+                // then; otherwise the copy into it checks it.
+                const bool sourceCompressed = lineworks_detail::IsCompressedLine(source);
+                if (sourceCompressed)
                     lineworks_detail::CheckedUnits<T>(source);
-                if (lineworks_detail::IsCompressedLine(target))
+                else if (lineworks_detail::IsCompressedLine(target))
                     lineworks_detail::CheckedUnits<T>(target);
                 ThrowIfFailed(source->Compress(), source);
                 ThrowIfFailed(target->Compress(), target);
@@ -81,9 +84,9 @@ public:
                 if (from.units == to.units) {
                     // One line as source and destination: the source pixels are taken first.
                     std::vector<T> pixels(from.units, from.units + count);
-                    std::reverse_copy(pixels.begin(), pixels.end(), out);
+                    lineworks_detail::ReverseCopy(pixels.data(), count, out);
                 } else {
-                    std::reverse_copy(from.units, from.units + count, out);
+                    lineworks_detail::ReverseCopy(from.units, count, out);
                 }
             }
         });
@@ -107,9 +110,9 @@ private:
             ThrowIfFailed(source->CopyPart(0, m_excerpt, 0, count, OptimizeMode_None), source);
             chosen = m_excerpt;
         }
-        // The chosen line is valid: the source was checked and compressed by the line itself,
-        // the excerpt made by the line's own copy. Checked once more, since the walk trusts it.
-        const lineworks_detail::LineUnits<T> from = lineworks_detail::CheckedUnits<T>(chosen);
+        // The chosen line is valid: a compressed source was checked above, one the line compressed
+        // itself is valid by construction, and so is the excerpt made by the line's own copy.
+        const lineworks_detail::LineUnits<T> from = lineworks_detail::TrustedUnits<T>(chosen);
         const uint32_t used = from.used;
         ThrowIfFailed(m_mirror->SetUsedSize(used), m_mirror);
         ThrowIfFailed(m_mirror->Expand(used, FALSE, FALSE), m_mirror);
@@ -122,7 +125,9 @@ private:
         size_t read = 0;
         while (read < used) {
             const T header = units[read];
-            if (!linekit::IsLiteral(header)) {
+            // A run, and a one-pixel group that is not the whole line, keep their two units as they
+            // are: one test that segment-dense lines pass the same way every time.
+            if (!linekit::IsLiteral(header) || (linekit::HeaderCount(header) == 1 && count != 1)) {
                 write -= 2;
                 mirror[write] = header;
                 mirror[write + 1] = units[read + 1];
@@ -131,10 +136,15 @@ private:
             }
             const uint32_t groupCount = linekit::HeaderCount(header);
             const size_t pixels = groupCount == 0 ? count : groupCount;
-            std::reverse_copy(units + read + 1, units + read + 1 + pixels, mirror + write - pixels);
+            lineworks_detail::ReverseCopy(units + read + 1, pixels, mirror + write - pixels);
             write -= pixels + 1;
             mirror[write] = pixels == count ? Format::kRawHeader : T(Format::kLiteralFlag | T(pixels));
             read += pixels + 1;
+        }
+        if (at == 0 && count == lineworks_detail::LengthOf(target) && !optimize) {
+            // The mirror replaces the whole destination (a row of an import): a plain copy of A.
+            ThrowIfFailed(target->CopyFrom(m_mirror), target);
+            return;
         }
         ThrowIfFailed(m_mirror->CopyPart(0, target, at, count, optimize ? OptimizeMode_Joinings : OptimizeMode_None),
                       m_mirror);

@@ -72,7 +72,9 @@ std::unique_ptr<Inner> MakeTypedInner(int32_t type, CLineOperationRoot* owner)
 
 }  // namespace lineworks_detail
 
-// What the outer object of every class holds besides its interface map.
+// What the outer object of every class holds besides its interface map. The reference count is
+// atomic for every class, the lock-free stepper's too: its pointers reach other threads through the
+// free-threaded marshaler, and a plain count would lose references there.
 class CLineOperationRoot : public CComObjectRootEx<CComMultiThreadModelNoCS>, public ITDErrorImpl {
 public:
     explicit CLineOperationRoot(bool hasLock) noexcept : m_hasLock(hasLock) {}

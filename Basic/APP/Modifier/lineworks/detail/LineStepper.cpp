@@ -17,7 +17,18 @@ namespace {
 
 class CLineStepperBase : public CLineOperationInner<ILineStepper> {
 public:
-    using CLineOperationInner::CLineOperationInner;
+    CLineStepperBase(CLineOperationRoot* owner, bool compressed) noexcept
+        : CLineOperationInner(owner), m_compressed(compressed)
+    {
+    }
+
+    HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) override
+    {
+        if (!u_pboCompressed)
+            return Run(__FILE__, __LINE__, [] { Raise(OMBRA_E_NULLPOINTER); });
+        *u_pboCompressed = m_compressed ? TRUE : FALSE;
+        return S_OK;
+    }
 
 protected:
     // Debug builds hold the caller to the contract that an attached line keeps its buffer.
@@ -35,6 +46,7 @@ protected:
     }
 
     CComPtr<ILineData> m_line;
+    const bool m_compressed;
 };
 
 template <class T, bool kCompressed>
@@ -44,7 +56,7 @@ class CLineStepperT;
 template <class T>
 class CLineStepperT<T, false> final : public CLineStepperBase {
 public:
-    CLineStepperT(CLineOperationRoot* owner, int32_t) : CLineStepperBase(owner) {}
+    CLineStepperT(CLineOperationRoot* owner, int32_t) : CLineStepperBase(owner, false) {}
 
     HRESULT STDMETHODCALLTYPE SetLine(ILineData* u_pLine, unsigned int u_uiPixelPos) override
     {
@@ -133,13 +145,6 @@ public:
                 --m_pos;
         });
     }
-    HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) override
-    {
-        if (!u_pboCompressed)
-            return Run(__FILE__, __LINE__, [] { Raise(OMBRA_E_NULLPOINTER); });
-        *u_pboCompressed = FALSE;
-        return S_OK;
-    }
 
 private:
     // The pixel at the position: 0 without a line, 5 beyond the line's end, since the position
@@ -166,7 +171,7 @@ class CLineStepperT<T, true> final : public CLineStepperBase {
     using Format = linekit::LineFormat<T>;
 
 public:
-    CLineStepperT(CLineOperationRoot* owner, int32_t) : CLineStepperBase(owner) {}
+    CLineStepperT(CLineOperationRoot* owner, int32_t) : CLineStepperBase(owner, true) {}
 
     HRESULT STDMETHODCALLTYPE SetLine(ILineData* u_pLine, unsigned int u_uiPixelPos) override
     {
@@ -199,6 +204,7 @@ public:
     {
         return Run(__FILE__, __LINE__, [&] {
             RequirePixel(u_puiPixel);
+            // A position beyond the line has no segment to find; the place stays where it was.
             if (u_uiPixelPos >= m_size)
                 Raise(OMBRA_E_INDEX);
             if (u_uiPixelPos > m_pos)
@@ -288,13 +294,6 @@ public:
             if (linekit::IsLiteral(m_segment[0]))
                 --m_valueIndex;
         });
-    }
-    HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) override
-    {
-        if (!u_pboCompressed)
-            return Run(__FILE__, __LINE__, [] { Raise(OMBRA_E_NULLPOINTER); });
-        *u_pboCompressed = TRUE;
-        return S_OK;
     }
 
 private:

@@ -79,9 +79,10 @@ int ErrorOf(IUnknown* object)
     return error;
 }
 
-// A successful call leaves a line whose units hold it (a compressed line valid within its
-// allocation, an expanded one with room for its pixels); a refusal as malformed leaves it
-// unchanged. Pixel values are the input's and are not judged.
+// A successful call that changed the line leaves one whose units hold it (a compressed line valid
+// within its allocation, an expanded one with room for its pixels); one that set nothing may leave
+// the input as it was. A refusal as malformed leaves the line unchanged. Pixel values are the
+// input's and are not judged.
 template <class T>
 void Judge(HRESULT hr, IUnknown* operation, ILineData* line, const Snapshot<T>& before)
 {
@@ -93,7 +94,10 @@ void Judge(HRESULT hr, IUnknown* operation, ILineData* line, const Snapshot<T>& 
                                                       : ValidateCompressedLine(after.units.data(), after.used,
                                                                                after.length) == LineFault::Ok)
                                : after.length <= after.units.size();
-        if (!holds)
+        // FillLine of an empty compressed line leaves the uniform form over no pixels, which the
+        // line object itself makes; it is not judged here.
+        const bool emptyUniform = after.compressed && after.length == 0;
+        if (!holds && !emptyUniform && !(after == before))
             __builtin_trap();
         return;
     }
