@@ -105,8 +105,10 @@ private:
 
 KnownSettings& Known()
 {
-    static KnownSettings* const known = new KnownSettings;  // lines may be written at exit
-    return *known;
+    // Ends with the library (which may be unloaded before the process ends), as the module's
+    // other state does.
+    static KnownSettings known;
+    return known;
 }
 
 SettingValues ReadSettings()

@@ -99,18 +99,43 @@ void CallWrappedVsUnwrapped(benchmark::State& state)
 }
 BENCHMARK(CallWrappedVsUnwrapped)->Name("Call/WrappedVsUnwrapped")->UseManualTime();
 
-void InformDirect(benchmark::State& state)
-{
+// The objects of the Inform benchmarks: a no-op observer, an object with the observer mix-in
+// and a hand-written forwarder between the two, in the benchmark thread's apartment. With
+// `registered` the observer is the process-wide one while the object is made, so that the
+// mix-in forwards to it.
+struct InformObjects {
+    explicit InformObjects(bool registered)
+    {
+        if (registered)
+            DllSetObserver(observer);
+        observed = MakeObservable();
+        if (registered)
+            DllReleaseObserver();
+        forwarder = MakeForwarder(observer, observed);
+    }
+    ~InformObjects()
+    {
+        forwarder->Release();
+        observed->Release();
+        observer->Release();
+    }
+    InformObjects(const InformObjects&) = delete;
+    InformObjects& operator=(const InformObjects&) = delete;
+
     BenchApartment apartment;
     IObserver* observer = MakeNoOpObserver();
-    IObserving* observed = MakeObservable();
+    IObserving* observed = nullptr;
+    IBenchForwarder* forwarder = nullptr;
+};
+
+void InformDirect(benchmark::State& state)
+{
+    InformObjects objects(false);
     unsigned short screen = 1;
     for (auto _ : state) {
-        HRESULT hr = observer->InformObservers(observed, ObserverEvent_AddScreen, &screen, 2);
+        HRESULT hr = objects.observer->InformObservers(objects.observed, ObserverEvent_AddScreen, &screen, 2);
         benchmark::DoNotOptimize(hr);
     }
-    observed->Release();
-    observer->Release();
 }
 BENCHMARK(InformDirect)->Name("Inform/Direct");
 
@@ -118,35 +143,23 @@ BENCHMARK(InformDirect)->Name("Inform/Direct");
 // observer and checks its answer, nothing else.
 void InformForwarded(benchmark::State& state)
 {
-    BenchApartment apartment;
-    IObserver* observer = MakeNoOpObserver();
-    IObserving* observed = MakeObservable();
-    IBenchForwarder* forwarder = MakeForwarder(observer, observed);
+    InformObjects objects(false);
     unsigned short screen = 1;
     for (auto _ : state) {
-        HRESULT hr = forwarder->Inform(ObserverEvent_AddScreen, &screen, 2);
+        HRESULT hr = objects.forwarder->Inform(ObserverEvent_AddScreen, &screen, 2);
         benchmark::DoNotOptimize(hr);
     }
-    forwarder->Release();
-    observed->Release();
-    observer->Release();
 }
 BENCHMARK(InformForwarded)->Name("Inform/Forwarded");
 
 void InformMixIn(benchmark::State& state)
 {
-    BenchApartment apartment;
-    IObserver* observer = MakeNoOpObserver();
-    DllSetObserver(observer);
-    IObserving* observed = MakeObservable();
-    DllReleaseObserver();
+    InformObjects objects(true);
     unsigned short screen = 1;
     for (auto _ : state) {
-        HRESULT hr = observed->InformObservers(ObserverEvent_AddScreen, &screen, 2);
+        HRESULT hr = objects.observed->InformObservers(ObserverEvent_AddScreen, &screen, 2);
         benchmark::DoNotOptimize(hr);
     }
-    observed->Release();
-    observer->Release();
 }
 BENCHMARK(InformMixIn)->Name("Inform/MixIn");
 
@@ -182,29 +195,19 @@ __attribute__((noinline, aligned(64))) void InformMixInRound(IObserving* observe
 // speed as a share of the direct call's.
 void InformDirectVsMixIn(benchmark::State& state)
 {
-    BenchApartment apartment;
-    IObserver* observer = MakeNoOpObserver();
-    DllSetObserver(observer);
-    IObserving* observed = MakeObservable();
-    DllReleaseObserver();
+    InformObjects objects(true);
     bench::RunInterleaved<bench::ThreadClock>(
-        state, 1, [&] { InformDirectRound(observer, observed); }, [&] { InformMixInRound(observed); });
-    observed->Release();
-    observer->Release();
+        state, 1, [&] { InformDirectRound(objects.observer, objects.observed); },
+        [&] { InformMixInRound(objects.observed); });
 }
 BENCHMARK(InformDirectVsMixIn)->Name("Inform/DirectVsMixIn")->UseManualTime();
 
 void InformDirectVsForwarded(benchmark::State& state)
 {
-    BenchApartment apartment;
-    IObserver* observer = MakeNoOpObserver();
-    IObserving* observed = MakeObservable();
-    IBenchForwarder* forwarder = MakeForwarder(observer, observed);
+    InformObjects objects(false);
     bench::RunInterleaved<bench::ThreadClock>(
-        state, 1, [&] { InformDirectRound(observer, observed); }, [&] { InformForwardedRound(forwarder); });
-    forwarder->Release();
-    observed->Release();
-    observer->Release();
+        state, 1, [&] { InformDirectRound(objects.observer, objects.observed); },
+        [&] { InformForwardedRound(objects.forwarder); });
 }
 BENCHMARK(InformDirectVsForwarded)->Name("Inform/DirectVsForwarded")->UseManualTime();
 
