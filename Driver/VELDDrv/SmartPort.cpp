@@ -29,6 +29,18 @@ const kernel::RegisterRange* CSmartPort::BusRange() const
     return nullptr;
 }
 
+const kernel::RegisterRange* CSmartPort::CycleRange(const char* cycle, uint16_t address) const
+{
+    if (address == 0) {
+        VTrace(std::string("Error CSmartPort::") + cycle + "(): Invalid physical address");
+        return nullptr;
+    }
+    const kernel::RegisterRange* r = BusRange();
+    if (!r)
+        VTrace(std::string("Error CSmartPort::") + cycle + "(): Invalid port");
+    return r;
+}
+
 void CSmartPort::Settle() const
 {
     if (settleInterval != 0)
@@ -174,15 +186,9 @@ bool CSmartPort::IsInitialized()
 
 bool CSmartPort::inwInternal(uint16_t address, uint16_t* value)
 {
-    if (address == 0) {
-        VTrace("Error CSmartPort::inwInternal(): Invalid physical address");
+    const kernel::RegisterRange* r = CycleRange("inwInternal", address);
+    if (!r)
         return false;
-    }
-    const kernel::RegisterRange* r = BusRange();
-    if (!r) {
-        VTrace("Error CSmartPort::inwInternal(): Invalid port");
-        return false;
-    }
     const uint8_t h = High(address);
     r->outb(reg::BusControl, 2);
     r->outb(reg::Strobe, h | 0xC0);
@@ -201,15 +207,9 @@ bool CSmartPort::inwInternal(uint16_t address, uint16_t* value)
 bool CSmartPort::outwInternal(uint16_t address, const uint16_t* words, uint16_t value, uint32_t count,
                               uint64_t* sum)
 {
-    if (address == 0) {
-        VTrace("Error CSmartPort::outwInternal(): Invalid physical address");
+    const kernel::RegisterRange* r = CycleRange("outwInternal", address);
+    if (!r)
         return false;
-    }
-    const kernel::RegisterRange* r = BusRange();
-    if (!r) {
-        VTrace("Error CSmartPort::outwInternal(): Invalid port");
-        return false;
-    }
     const uint8_t h = High(address);
     for (uint32_t i = 0; i < count; ++i) {
         const uint16_t word = words ? words[i] : value;
@@ -231,15 +231,9 @@ bool CSmartPort::outwInternal(uint16_t address, const uint16_t* words, uint16_t 
 bool CSmartPort::outwFastInternal(uint16_t address, const uint16_t* words, uint16_t value, uint32_t count,
                                   uint64_t* sum)
 {
-    if (address == 0) {
-        VTrace("Error CSmartPort::outwFastInternal(): Invalid physical address");
+    const kernel::RegisterRange* r = CycleRange("outwFastInternal", address);
+    if (!r)
         return false;
-    }
-    const kernel::RegisterRange* r = BusRange();
-    if (!r) {
-        VTrace("Error CSmartPort::outwFastInternal(): Invalid port");
-        return false;
-    }
     const uint8_t h = High(address);
     r->outb(reg::Strobe, h | 0xC0);
     r->inb(reg::Dummy);
@@ -260,15 +254,9 @@ bool CSmartPort::outwFastInternal(uint16_t address, const uint16_t* words, uint1
 bool CSmartPort::outwBurstInternal(uint16_t address, const uint16_t* words, uint16_t value, uint32_t count,
                                    uint64_t* sum)
 {
-    if (address == 0) {
-        VTrace("Error CSmartPort::outwBurstInternal(): Invalid physical address");
+    const kernel::RegisterRange* r = CycleRange("outwBurstInternal", address);
+    if (!r)
         return false;
-    }
-    const kernel::RegisterRange* r = BusRange();
-    if (!r) {
-        VTrace("Error CSmartPort::outwBurstInternal(): Invalid port");
-        return false;
-    }
     const uint16_t on = 1;
     outwFastInternal(kBurstSwitch, &on, 0, 1, nullptr);
     const uint8_t h = High(address);

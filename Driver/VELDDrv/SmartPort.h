@@ -79,6 +79,9 @@ public:
 
 private:
     const kernel::RegisterRange* BusRange() const;
+    // The range a bus cycle runs on; null (traced with the cycle's name) without an address or
+    // a mapped range.
+    const kernel::RegisterRange* CycleRange(const char* cycle, uint16_t address) const;
     void Settle() const;
     void TakePortLock();
     void ReleasePortLock();

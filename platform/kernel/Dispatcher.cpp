@@ -296,8 +296,41 @@ uint64_t Scheduler::Schedule(uint64_t dueNs, std::function<void()> event)
     std::lock_guard lock(mutex_);
     const uint64_t id = nextEvent_++;
     events_.emplace(dueNs, std::make_pair(id, std::move(event)));
+    if (!VirtualTime() && !clock_.joinable())
+        clock_ = std::thread([this] { ClockThread(); });
     changed_.notify_all();
     return id;
+}
+
+void Scheduler::ClockThread()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (VirtualTime()) {
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        RunDueEvents(lock);
+        if (events_.empty()) {
+            changed_.wait(lock);
+        } else {
+            const uint64_t now = NowNanoseconds();
+            const uint64_t due = events_.begin()->first;
+            if (due > now)
+                changed_.wait_for(lock, std::chrono::nanoseconds(due - now));
+        }
+    }
+}
+
+Scheduler::~Scheduler()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    if (clock_.joinable())
+        clock_.join();
 }
 
 void Scheduler::Cancel(uint64_t id)

@@ -298,23 +298,28 @@ NTSTATUS Kernel::Open(const std::string& path, std::shared_ptr<FileObject>* file
     return STATUS_SUCCESS;
 }
 
-NTSTATUS Kernel::DeviceIoControl(FileObject& file, uint32_t code, const void* input, uint32_t inputLength,
-                                 void* output, uint32_t outputLength, uint32_t* returned)
+NTSTATUS Kernel::SendOnFile(FileObject& file, Request& request)
 {
-    ParticipantScope participant;
-    if (returned)
-        *returned = 0;
     Stack* stack = StackOf(file);
     if (!stack)
         return STATUS_NO_SUCH_DEVICE;
     std::shared_lock inFlight(stack->inFlight);
     if (!stack->live || stack->generation != file.generation_ || file.closed_)
         return STATUS_NO_SUCH_DEVICE;
+    request.SetFile(&file);
+    return stack->physical->StackTop()->Dispatch(request);
+}
+
+NTSTATUS Kernel::DeviceIoControl(FileObject& file, uint32_t code, const void* input, uint32_t inputLength,
+                                 void* output, uint32_t outputLength, uint32_t* returned)
+{
+    ParticipantScope participant;
+    if (returned)
+        *returned = 0;
     auto request = Request::DeviceControl(code, false, input, inputLength, outputLength);
     if (!request)
         return STATUS_INSUFFICIENT_RESOURCES;
-    request->SetFile(&file);
-    const NTSTATUS status = stack->physical->StackTop()->Dispatch(*request);
+    const NTSTATUS status = SendOnFile(file, *request);
     // A device may report more bytes than the caller has room for; only what fits is copied, and
     // the count says so.
     const uint32_t count = std::min(request->Information(), outputLength);
@@ -328,17 +333,8 @@ NTSTATUS Kernel::DeviceIoControl(FileObject& file, uint32_t code, const void* in
 NTSTATUS Kernel::WriteFile(FileObject& file, const void* bytes, uint32_t length, uint32_t* written)
 {
     ParticipantScope participant;
-    if (written)
-        *written = 0;
-    Stack* stack = StackOf(file);
-    if (!stack)
-        return STATUS_NO_SUCH_DEVICE;
-    std::shared_lock inFlight(stack->inFlight);
-    if (!stack->live || stack->generation != file.generation_ || file.closed_)
-        return STATUS_NO_SUCH_DEVICE;
     auto request = Request::Write(bytes, length);
-    request->SetFile(&file);
-    const NTSTATUS status = stack->physical->StackTop()->Dispatch(*request);
+    const NTSTATUS status = SendOnFile(file, *request);
     if (written)
         *written = std::min(request->Information(), length);
     return status;

@@ -120,6 +120,9 @@ private:
     void RemoveStack(size_t board);
     NTSTATUS SendPnp(Device& top, uint8_t minor, size_t board);
     Stack* StackOf(FileObject& file);
+    // Sends a request down the live stack the file was opened on; STATUS_NO_SUCH_DEVICE after a
+    // restart or removal.
+    NTSTATUS SendOnFile(FileObject& file, Request& request);
 
     KernelOptions options_;
     std::unique_ptr<board::SimulatedPciBus> bus_;

@@ -34,21 +34,35 @@ void RegistryKey::Close()
     key_ = nullptr;
 }
 
+namespace {
+
+// The stored bytes and type of a value; false when the value is missing.
+bool StoredValue(HKEY key, const char* name, std::vector<BYTE>& data, DWORD& type)
+{
+    DWORD size = 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    data.assign(size + 1, 0);
+    DWORD got = size;
+    if (RegQueryValueEx(key, name, nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
+        return false;
+    data.resize(got);
+    return true;
+}
+
+}  // namespace
+
 NTSTATUS RegistryKey::QueryValue(const char* name, uint32_t& value)
 {
     RequirePassive("RegistryKey::QueryValue");
     if (!key_)
         return STATUS_INVALID_PARAMETER;
-    DWORD size = 0;
+    std::vector<BYTE> data;
     DWORD type = 0;
-    if (RegQueryValueEx(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-        return STATUS_OBJECT_NAME_NOT_FOUND;
-    std::vector<BYTE> data(size + 1);
-    DWORD got = size;
-    if (RegQueryValueEx(key_, name, nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
+    if (!StoredValue(key_, name, data, type))
         return STATUS_OBJECT_NAME_NOT_FOUND;
     // Whatever its type, no more than the variable's 4 bytes are copied.
-    std::memcpy(&value, data.data(), got < 4 ? got : 4);
+    std::memcpy(&value, data.data(), data.size() < 4 ? data.size() : 4);
     return STATUS_SUCCESS;
 }
 
@@ -57,18 +71,14 @@ NTSTATUS RegistryKey::QueryString(const char* name, std::string& value)
     RequirePassive("RegistryKey::QueryString");
     if (!key_)
         return STATUS_INVALID_PARAMETER;
-    DWORD size = 0;
+    std::vector<BYTE> data;
     DWORD type = 0;
-    if (RegQueryValueEx(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (!StoredValue(key_, name, data, type))
         return STATUS_OBJECT_NAME_NOT_FOUND;
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return STATUS_INVALID_PARAMETER;
-    std::vector<BYTE> data(size + 1);
-    DWORD got = size;
-    if (RegQueryValueEx(key_, name, nullptr, &type, data.data(), &got) != ERROR_SUCCESS)
-        return STATUS_OBJECT_NAME_NOT_FOUND;
     const auto* begin = reinterpret_cast<const char*>(data.data());
-    const void* end = std::memchr(begin, 0, got);
+    const void* end = std::memchr(begin, 0, data.size());
     if (!end)
         return STATUS_INVALID_PARAMETER;  // no terminator: not taken as a string
     value.assign(begin, static_cast<const char*>(end));

@@ -64,6 +64,16 @@ inline testing_support::TestBoard MaskBoard(uint32_t mask)
 }
 
 class DriverTest : public ::testing::Test {
+public:
+    // Starts one bus-interface board of mask 0 carrying `unit` besides its models.
+    template <class Unit>
+    void StartWithUnit(std::shared_ptr<Unit> unit)
+    {
+        auto board = MaskBoard(0);
+        board.config.extraUnits.push_back(std::move(unit));
+        Start({board});
+    }
+
 protected:
     void Start(std::vector<testing_support::TestBoard> boards)
     {

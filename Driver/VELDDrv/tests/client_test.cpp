@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         unit_ = std::make_shared<testing_support::ScriptedBusUnit>(std::set<uint16_t>{0x8000});
-        auto board = MaskBoard(0);
-        board.config.extraUnits.push_back(unit_);
-        Start({board});
+        StartWithUnit(unit_);
     }
     std::shared_ptr<testing_support::ScriptedBusUnit> unit_;
 };

@@ -10,6 +10,7 @@
 #include <set>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/kernel/Dispatcher.h"
 
@@ -32,6 +33,8 @@ public:
 
     std::mutex& Mutex() { return mutex_; }
 
+    ~Scheduler();
+
 private:
     struct Waiter {
         DispatcherObject* object;
@@ -45,6 +48,8 @@ private:
     // it reported a deadlock.
     void MaybeJump(std::unique_lock<std::mutex>& lock);
     void RunDueEvents(std::unique_lock<std::mutex>& lock);
+    // On the real clock scheduled events run on this thread, started with the first one.
+    void ClockThread();
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -53,6 +58,8 @@ private:
     std::multiset<uint64_t> deadlines_;
     uint64_t nextEvent_ = 1;
     int participants_ = 0;
+    std::thread clock_;
+    bool stopping_ = false;
     uint64_t generation_ = 0;
 };
 

@@ -175,3 +175,14 @@ TEST_F(KernelTime, ADpcRunsOnceTheLevelFallsAndIsNeverQueuedTwice)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KernelRealTime, ScheduledEventsRunOnTheClockThread)
+{
+    kernel::Event done(kernel::EventType::Notification, false, "real-clock event");
+    kernel::ScheduleEvent(1'000'000, [&] { done.Set(); });
+    EXPECT_EQ(done.Wait(kernel::Timeout::RelativeMs(10'000)), kernel::STATUS_SUCCESS);
+}
+
+}  // namespace
