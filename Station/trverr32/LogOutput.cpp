@@ -32,7 +32,8 @@ bool g_traceWindowOn = true;
 
 // Targets whose open or write failed: their box was shown once, and their lines go to stderr
 // until a line reaches them again. One modal box per line would stop the thread that also runs
-// the machine job.
+// the machine job. Threads log at once, so the set is only touched under its lock.
+std::mutex g_failedTargetsLock;
 std::set<std::string> g_failedTargets;
 
 // An entry of the two settings that tells whether it came from the profile or is its default.
@@ -159,7 +160,12 @@ void ToStandardError(const std::string& line)
 
 void TargetFailed(const std::string& target, const std::string& boxText, const std::string& line)
 {
-    if (g_failedTargets.insert(target).second)
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(g_failedTargetsLock);
+        first = g_failedTargets.insert(target).second;
+    }
+    if (first)
         AfxMessageBox(boxText.c_str(), MB_OK);
     ToStandardError(line);
 }
@@ -243,6 +249,7 @@ void Emit(const char* configured, std::string line)
         TargetFailed(target, win32::Format("Buffer: %s konnte nicht geschrieben", line.c_str()), line);
         return;
     }
+    std::lock_guard<std::mutex> lock(g_failedTargetsLock);
     g_failedTargets.erase(target);
 }
 
