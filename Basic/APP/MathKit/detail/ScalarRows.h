@@ -77,6 +77,20 @@ static inline void ScalarLutL08(uint8_t* p, const uint8_t* table, size_t n)
     for (; i < n; ++i) p[i] = table[p[i]];
 }
 
+// Four look-ups per 64-bit word.
+static inline void ScalarLutL12(uint16_t* p, const uint16_t* table, size_t n)
+{
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t v;
+        std::memcpy(&v, p + i, sizeof v);
+        uint64_t out = 0;
+        for (int k = 0; k < 64; k += 16) out |= static_cast<uint64_t>(table[(v >> k) & 0xFFFF]) << k;
+        std::memcpy(p + i, &out, sizeof out);
+    }
+    for (; i < n; ++i) p[i] = table[p[i]];
+}
+
 // The blend of 8- or 16-bit rows; T is the value type, kFull the two-level value.
 template <int kStep, class T, int kFull>
 static inline void ScalarBlendValues(T* d, const T* s, T t, const uint8_t* m, Weight w, uint8_t o, bool skipZero,

@@ -225,6 +225,32 @@ void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
     }
 }
 
+// Eight look-ups a step, the indices split from two 64-bit words and the entries gathered into
+// 16-bit vector lanes by inserts, which leaves the shifts and ors of the word-at-a-time scalar
+// row to the vector units; on the processors measured this runs faster than that row and than
+// AVX2 gathers, which read 32 bits per entry and are slow on some of them.
+template <class S>
+void VLutL12(uint16_t* p, const uint16_t* table, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t lo;
+        uint64_t hi;
+        std::memcpy(&lo, p + i, sizeof lo);
+        std::memcpy(&hi, p + i + 4, sizeof hi);
+        __m128i a = _mm_cvtsi32_si128(table[lo & 0xFFFF]);
+        __m128i b = _mm_cvtsi32_si128(table[hi & 0xFFFF]);
+        a = _mm_insert_epi16(a, table[(lo >> 16) & 0xFFFF], 1);
+        b = _mm_insert_epi16(b, table[(hi >> 16) & 0xFFFF], 1);
+        a = _mm_insert_epi16(a, table[(lo >> 32) & 0xFFFF], 2);
+        b = _mm_insert_epi16(b, table[(hi >> 32) & 0xFFFF], 2);
+        a = _mm_insert_epi16(a, table[lo >> 48], 3);
+        b = _mm_insert_epi16(b, table[hi >> 48], 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_unpacklo_epi64(a, b));
+    }
+    ScalarLutL12(p + i, table, n - i);
+}
+
 // ---- Blends ----
 
 // The 16-bit weights of 8-bit mask lanes (already widened) under a weight form; at opacity 255
@@ -1228,6 +1254,7 @@ constexpr RowOps MakeVectorRows()
     r.TwoLevel16To8 = &VTwoLevel16To8<S>;
     r.TwoLevel16 = &VTwoLevel16<S>;
     r.LutL08 = &VLutL08<S>;
+    r.LutL12 = &VLutL12<S>;
     r.BlendL08 = &VBlendL08<S>;
     r.BlendL12 = &VBlendL12<S>;
     r.BlendTRC = &VBlendTRC<S>;

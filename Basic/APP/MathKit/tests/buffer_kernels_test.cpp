@@ -221,6 +221,13 @@ TEST(MathKitBuffers, SixteenBitTableIsReadWithinItsEntries)
         row[at] = 65535;
         rows.push_back(row);
     }
+    // Short rows and rows that end inside a step: the highest indices on the first and last pixel.
+    for (size_t length = 1; length <= 19; ++length) {
+        std::vector<uint16_t> row(length, static_cast<uint16_t>(length * 3000));
+        row.front() = 65535;
+        row.back() = static_cast<uint16_t>(65535 - length);
+        rows.push_back(row);
+    }
     ForEachPath([&](KernelPath path) {
         for (const auto& row : rows) {
             std::vector<uint16_t> got = row;
