@@ -216,7 +216,7 @@ void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
         using V = typename S::V;
         constexpr size_t kN = S::kBytes;
         V rows[16];
-        for (int k = 0; k < 16; ++k) rows[k] = S::Broadcast16(table + 16 * k);
+        S::LookUpRows(table, rows);
         size_t i = 0;
         for (; i + kN <= n; i += kN) S::Store(p + i, S::LookUp256(rows, S::Load(p + i)));
         ScalarLutL08(p + i, table, n - i);
