@@ -197,19 +197,14 @@ void ApplyLUTToL12(uint16_t* buf, uint32_t stride, uint32_t height, uint32_t x, 
     if (buf == nullptr || table == nullptr) return;
     const Geometry g = Geo(stride, height, x, y);
     const Extent e = Clip(w, h, {g});
+    const RowOps& rows = Rows();
     for (size_t r = 0; r < e.h; ++r) {
         uint16_t* p = RowStart(buf, g, r);
-        size_t i = 0;
         if (Disjoint(p, 2 * e.w, table, 2 * 65536)) {
-            for (; i + 4 <= e.w; i += 4) {
-                uint64_t v;
-                std::memcpy(&v, p + i, sizeof v);
-                uint64_t out = 0;
-                for (int k = 0; k < 64; k += 16) out |= static_cast<uint64_t>(table[(v >> k) & 0xFFFF]) << k;
-                std::memcpy(p + i, &out, sizeof out);
-            }
+            rows.LutL12(p, table, e.w);
+        } else {
+            for (size_t i = 0; i < e.w; ++i) p[i] = table[p[i]];
         }
-        for (; i < e.w; ++i) p[i] = table[p[i]];
     }
 }
 

@@ -7,6 +7,9 @@
 //   vs_memcpy:    memcpy time of the destination's bytes divided by the kernel's time (higher
 //                 is better; the targets are ratios of it);
 //   target:       the ratio the kernel is meant to reach on the line set (0 where none is set);
+//   vs_memcpy_fastest: the same ratio from the fastest call of each block on both sides; on a
+//                 machine shared with other work a block's mean also holds the time the core
+//                 spent on other threads, which the fastest call leaves out;
 //   vs_reference: on the cache set, the scalar reference model's time divided by the kernel's.
 // Targets on the line set: masked and weighted blends and mask application 0.35, look-up tables
 // 0.25, tone kernels 0.2; fills and conversions have none.
@@ -159,26 +162,35 @@ Planes& PlanesOf(const Set& set)
     return *planes;
 }
 
+// The mean and the fastest time of one call in a warm block of calls.
+struct CallTime {
+    double mean;
+    double fastest;
+};
+
 // The time of one call, from a warm block of calls lasting at least `at_least`; `prepare` runs
 // before each call, outside the timed part.
-double SecondsPerCall(const std::function<void()>& f, std::chrono::milliseconds at_least,
-                      const std::function<void()>& prepare = nullptr)
+CallTime TimePerCall(const std::function<void()>& f, std::chrono::milliseconds at_least,
+                     const std::function<void()>& prepare = nullptr)
 {
     using Clock = std::chrono::steady_clock;
     if (prepare) prepare();
     f();  // warm up
     int calls = 0;
     Clock::duration spent{};
+    Clock::duration fastest = Clock::duration::max();
     do {
         if (prepare) prepare();
         benchmark::ClobberMemory();
         const auto start = Clock::now();
         f();
         benchmark::ClobberMemory();
-        spent += Clock::now() - start;
+        const auto took = Clock::now() - start;
+        spent += took;
+        fastest = std::min(fastest, took);
         ++calls;
     } while (spent < at_least || calls < 3);
-    return std::chrono::duration<double>(spent).count() / calls;
+    return {std::chrono::duration<double>(spent).count() / calls, std::chrono::duration<double>(fastest).count()};
 }
 
 double Median(std::vector<double> v)
@@ -363,20 +375,23 @@ void Register()
                 const bool cache = std::string(set.name) == "cache";
                 const std::chrono::milliseconds block(20);
                 Restore restore(p, [&entry](Planes& q) { entry.run(q, false); });
-                std::vector<double> kernel, vsMemcpy, vsReference;
+                std::vector<double> kernel, vsMemcpy, vsMemcpyFastest, vsReference;
                 for (auto _ : state) {
                     for (int rep = 0; rep < 5; ++rep) {
-                        const double k = SecondsPerCall([&] { entry.run(p, false); }, block, std::ref(restore));
-                        const double m = SecondsPerCall([&] { memcpyOf(); }, block);
-                        kernel.push_back(k);
-                        vsMemcpy.push_back(m / k);
+                        const CallTime k = TimePerCall([&] { entry.run(p, false); }, block, std::ref(restore));
+                        const CallTime m = TimePerCall([&] { memcpyOf(); }, block);
+                        kernel.push_back(k.mean);
+                        vsMemcpy.push_back(m.mean / k.mean);
+                        vsMemcpyFastest.push_back(m.fastest / k.fastest);
                         if (cache) {
-                            vsReference.push_back(SecondsPerCall([&] { entry.run(p, true); }, block, std::ref(restore)) / k);
+                            vsReference.push_back(
+                                TimePerCall([&] { entry.run(p, true); }, block, std::ref(restore)).mean / k.mean);
                         }
                     }
                     state.SetIterationTime(Median(kernel));
                 }
                 state.counters["vs_memcpy"] = Median(vsMemcpy);
+                state.counters["vs_memcpy_fastest"] = Median(vsMemcpyFastest);
                 if (std::string(set.name) == "line") state.counters["target"] = TargetOf(entry.category);
                 if (cache) state.counters["vs_reference"] = Median(vsReference);
             })->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -57,6 +57,8 @@ struct RowOps {
     void (*TwoLevel16)(uint16_t* d, const uint16_t* s, size_t n);
     // p = table[p] with a 256-entry table that shares no byte with the row.
     void (*LutL08)(uint8_t* p, const uint8_t* table, size_t n);
+    // p = table[p] with a table that shares no byte with the row (an entry for every value present).
+    void (*LutL12)(uint16_t* p, const uint16_t* table, size_t n);
     // d = blend toward s (or toward t when s is null); skipZero leaves pixels with s == 0;
     // twoLevel makes non-zero results full.
     void (*BlendL08)(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, Weight w, uint8_t o,

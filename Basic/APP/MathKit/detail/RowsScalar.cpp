@@ -6,7 +6,7 @@ namespace mathkit::detail {
 
 constinit const RowOps kScalarRows = {
     &ScalarFill32,      &ScalarKeyCopy,      &ScalarTo24,         &ScalarShift12To8,
-    &ScalarTwoLevel8,   &ScalarTwoLevel16To8, &ScalarTwoLevel16,  &ScalarLutL08,      &ScalarBlendL08,
+    &ScalarTwoLevel8,   &ScalarTwoLevel16To8, &ScalarTwoLevel16,  &ScalarLutL08,      &ScalarLutL12,      &ScalarBlendL08,
     &ScalarBlendL12,    &ScalarBlendTRC,     &ScalarSelectL08,    &ScalarSelectL12,
     &ScalarApplyAlphaL08, &ScalarApplyAlphaL12, &ScalarPostAlphaL08, &ScalarPostAlphaL12,
     &ScalarToneL08,     &ScalarToneL12,      &ScalarToneTRC,      &ScalarTransferL08,

@@ -63,18 +63,32 @@ static inline void ScalarTwoLevel16(uint16_t* d, const uint16_t* s, size_t n)
     for (size_t i = 0; i < n; ++i) d[i] = s[i] != 0 ? 4095 : 0;
 }
 
-// Eight look-ups per 64-bit word: the row is read and written a word at a time.
-static inline void ScalarLutL08(uint8_t* p, const uint8_t* table, size_t n)
+// p = table[p] a 64-bit word at a time: eight look-ups per word for 8-bit rows, four for 16-bit.
+template <class T>
+static inline void ScalarLutByWords(T* p, const T* table, size_t n)
 {
+    constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(T);
+    constexpr int kBits = 8 * sizeof(T);
+    constexpr uint64_t kMask = (uint64_t{1} << kBits) - 1;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + kPerWord <= n; i += kPerWord) {
         uint64_t v;
         std::memcpy(&v, p + i, sizeof v);
         uint64_t out = 0;
-        for (int k = 0; k < 64; k += 8) out |= static_cast<uint64_t>(table[(v >> k) & 0xFF]) << k;
+        for (int k = 0; k < 64; k += kBits) out |= static_cast<uint64_t>(table[(v >> k) & kMask]) << k;
         std::memcpy(p + i, &out, sizeof out);
     }
     for (; i < n; ++i) p[i] = table[p[i]];
+}
+
+static inline void ScalarLutL08(uint8_t* p, const uint8_t* table, size_t n)
+{
+    ScalarLutByWords(p, table, n);
+}
+
+static inline void ScalarLutL12(uint16_t* p, const uint16_t* table, size_t n)
+{
+    ScalarLutByWords(p, table, n);
 }
 
 // The blend of 8- or 16-bit rows; T is the value type, kFull the two-level value.

@@ -32,12 +32,6 @@ struct Avx2 {
         return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
 
-    // 16 bytes in both halves.
-    static V Broadcast16(const uint8_t* p)
-    {
-        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-
     static V Zero() { return _mm256_setzero_si256(); }
     static V Set8(int v) { return _mm256_set1_epi8(static_cast<char>(v)); }
     static V Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
@@ -140,21 +134,37 @@ struct Avx2 {
         return _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit);
     }
 
-    // table[v] for each byte v, from the table's 16 rows of 16 entries (each in both halves):
-    // every row is shuffled by the low four bits of v, and bits 4 to 7 pick the row in a tree
-    // of blends, each blend steered by one bit moved to bit 7.
+    // table[v] for each byte v, from the table's 16 rows of 16 entries (each in both halves),
+    // every odd row given as its XOR with the even row before it (LookUpRows). Each pair of rows
+    // is looked up at once: the even row shuffled by the low four bits of v, the odd one by an
+    // index that keeps them only where bit 4 of v is set (bit 7 set zeroes a shuffled byte), and
+    // the two XORed. Bits 5 to 7 then pick the pair in a tree of blends, each blend steered by
+    // one bit moved to bit 7.
     static V LookUp256(const V* rows, V v)
     {
         const V low = _mm256_and_si256(v, _mm256_set1_epi8(0x0F));
-        V level[16];
-        for (int k = 0; k < 16; ++k) level[k] = _mm256_shuffle_epi8(rows[k], low);
-        int count = 16;
-        for (int bit = 4; bit < 8; ++bit) {
+        const V odd = _mm256_or_si256(low, _mm256_andnot_si256(_mm256_slli_epi16(v, 3), _mm256_set1_epi8(-128)));
+        V level[8];
+        for (int k = 0; k < 8; ++k) {
+            level[k] = _mm256_xor_si256(_mm256_shuffle_epi8(rows[2 * k], low), _mm256_shuffle_epi8(rows[2 * k + 1], odd));
+        }
+        int count = 8;
+        for (int bit = 5; bit < 8; ++bit) {
             const V steer = _mm256_slli_epi16(v, 7 - bit);
             for (int k = 0; k < count / 2; ++k) level[k] = _mm256_blendv_epi8(level[2 * k], level[2 * k + 1], steer);
             count /= 2;
         }
         return level[0];
+    }
+
+    // The 16 rows LookUp256 reads, from a 256-entry table.
+    static void LookUpRows(const uint8_t* table, V* rows)
+    {
+        for (int k = 0; k < 16; ++k) {
+            __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k));
+            if (k % 2 == 1) row = _mm_xor_si128(row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * (k - 1))));
+            rows[k] = _mm256_broadcastsi128_si256(row);
+        }
     }
 
     // The 128-bit half `part` of a in both halves.

@@ -216,13 +216,39 @@ void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
         using V = typename S::V;
         constexpr size_t kN = S::kBytes;
         V rows[16];
-        for (int k = 0; k < 16; ++k) rows[k] = S::Broadcast16(table + 16 * k);
+        S::LookUpRows(table, rows);
         size_t i = 0;
         for (; i + kN <= n; i += kN) S::Store(p + i, S::LookUp256(rows, S::Load(p + i)));
         ScalarLutL08(p + i, table, n - i);
     } else {
         ScalarLutL08(p, table, n);
     }
+}
+
+// Eight look-ups a step, the indices split from two 64-bit words and the entries gathered into
+// 16-bit vector lanes by inserts, which leaves the shifts and ors of the word-at-a-time scalar
+// row to the vector units; on the processors measured this runs faster than that row and than
+// AVX2 gathers, which read 32 bits per entry and are slow on some of them.
+template <class S>
+void VLutL12(uint16_t* p, const uint16_t* table, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t lo;
+        uint64_t hi;
+        std::memcpy(&lo, p + i, sizeof lo);
+        std::memcpy(&hi, p + i + 4, sizeof hi);
+        __m128i a = _mm_cvtsi32_si128(table[lo & 0xFFFF]);
+        __m128i b = _mm_cvtsi32_si128(table[hi & 0xFFFF]);
+        a = _mm_insert_epi16(a, table[(lo >> 16) & 0xFFFF], 1);
+        b = _mm_insert_epi16(b, table[(hi >> 16) & 0xFFFF], 1);
+        a = _mm_insert_epi16(a, table[(lo >> 32) & 0xFFFF], 2);
+        b = _mm_insert_epi16(b, table[(hi >> 32) & 0xFFFF], 2);
+        a = _mm_insert_epi16(a, table[lo >> 48], 3);
+        b = _mm_insert_epi16(b, table[hi >> 48], 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_unpacklo_epi64(a, b));
+    }
+    ScalarLutL12(p + i, table, n - i);
 }
 
 // ---- Blends ----
@@ -1071,34 +1097,37 @@ void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 // leaves alone keep their values. The weights t = floor(b * o / 255) are b itself at opacity
 // 255 and, below it, multiply-highs by Factor255(o) (at most 254), which the blend then uses as
 // factors; each rule forms only the values it reads.
-template <class S>
-void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n)
+// The rules, the full opacity and the protect table are template arguments: with them fixed,
+// each instance holds only the steps its case takes.
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kProtect>
+void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes;
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
     const V ko = S::Set16(Factor255(a.opacity));
-    const bool opaque = a.opacity == 255;
     const V copyOnly = a.copyOnly ? full : zero;
     const V clearEmpty = a.clearEmpty ? full : zero;
-    size_t i = 0;
     for (; i + kN <= n; i += kN) {
         const V s = S::Load(from + i);
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
-        const V kept = a.protectBits != nullptr ? S::LookUpBits(a.protectBits, s) : zero;
+        const V kept = kProtect ? S::LookUpBits(a.protectBits, s) : zero;
         const V blo = S::UnpackLo8(bv, zero);
         const V bhi = S::UnpackHi8(bv, zero);
         const V slo = S::UnpackLo8(s, zero);
         const V shi = S::UnpackHi8(s, zero);
-        const V tlo = opaque ? blo : S::MulHiU16(blo, ko);
-        const V thi = opaque ? bhi : S::MulHiU16(bhi, ko);
+        const V tlo = kOpaque ? blo : S::MulHiU16(blo, ko);
+        const V thi = kOpaque ? bhi : S::MulHiU16(bhi, ko);
         const V hasS = S::AndNot(S::CmpEq8(s, zero), full);
         // s * trunc(t) / 255 and s - trunc(s * b / 255), in bytes.
         const auto blend = [&] {
-            return opaque ? Blend8<S>(s, d, tlo, thi)
-                          : Blend8Factors<S>(s, d, Factors255x16<S>(tlo), Factors255x16<S>(thi));
+            if constexpr (kOpaque) {
+                return Blend8<S>(s, d, tlo, thi);
+            } else {
+                return Blend8Factors<S>(s, d, Factors255x16<S>(tlo), Factors255x16<S>(thi));
+            }
         };
         const auto loss = [&] {
             return S::SubSatU8(s, S::PackU16To8(Div255x16<S>(S::MulLo16(slo, blo)),
@@ -1107,8 +1136,8 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
         const auto hasT = [&] { return S::AndNot(S::CmpEq8(S::PackU16To8(tlo, thi), zero), full); };
         V newD;
         V newS;
-        if (a.moveEvery) {
-            if (!a.twoLevel) {
+        if constexpr (kMoveEvery) {
+            if constexpr (!kTwoLevel) {
                 newD = blend();
                 newS = S::Select(kept, s, loss());
             } else {
@@ -1117,7 +1146,7 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
                 newD = S::Select(hasTone, full, d);
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
-        } else if (!a.twoLevel) {
+        } else if constexpr (!kTwoLevel) {
             const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
             newD = S::Select(hasS, blend(), S::AndNot(clear, d));
             newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
@@ -1132,6 +1161,43 @@ void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferAr
         }
         S::Store(to + i, newD);
         S::Store(from + i, newS);
+    }
+}
+
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque>
+void VTransferL08Protect(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
+{
+    if (a.protectBits != nullptr) {
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, true>(from, to, b, a, n, i);
+    } else {
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, false>(from, to, b, a, n, i);
+    }
+}
+
+template <class S, bool kMoveEvery, bool kTwoLevel>
+void VTransferL08Opacity(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
+{
+    if (a.opacity == 255) {
+        VTransferL08Protect<S, kMoveEvery, kTwoLevel, true>(from, to, b, a, n, i);
+    } else {
+        VTransferL08Protect<S, kMoveEvery, kTwoLevel, false>(from, to, b, a, n, i);
+    }
+}
+
+template <class S>
+void VTransferL08(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n)
+{
+    size_t i = 0;
+    if (a.moveEvery) {
+        if (a.twoLevel) {
+            VTransferL08Opacity<S, true, true>(from, to, b, a, n, i);
+        } else {
+            VTransferL08Opacity<S, true, false>(from, to, b, a, n, i);
+        }
+    } else if (a.twoLevel) {
+        VTransferL08Opacity<S, false, true>(from, to, b, a, n, i);
+    } else {
+        VTransferL08Opacity<S, false, false>(from, to, b, a, n, i);
     }
     ScalarTransferL08(from + i, to + i, b + i, a, n - i);
 }
@@ -1228,6 +1294,7 @@ constexpr RowOps MakeVectorRows()
     r.TwoLevel16To8 = &VTwoLevel16To8<S>;
     r.TwoLevel16 = &VTwoLevel16<S>;
     r.LutL08 = &VLutL08<S>;
+    r.LutL12 = &VLutL12<S>;
     r.BlendL08 = &VBlendL08<S>;
     r.BlendL12 = &VBlendL12<S>;
     r.BlendTRC = &VBlendTRC<S>;

@@ -221,6 +221,13 @@ TEST(MathKitBuffers, SixteenBitTableIsReadWithinItsEntries)
         row[at] = 65535;
         rows.push_back(row);
     }
+    // Short rows and rows that end inside a step: the highest indices on the first and last pixel.
+    for (size_t length = 1; length <= 19; ++length) {
+        std::vector<uint16_t> row(length, static_cast<uint16_t>(length * 3000));
+        row.front() = 65535;
+        row.back() = static_cast<uint16_t>(65535 - length);
+        rows.push_back(row);
+    }
     ForEachPath([&](KernelPath path) {
         for (const auto& row : rows) {
             std::vector<uint16_t> got = row;
@@ -232,6 +239,34 @@ TEST(MathKitBuffers, SixteenBitTableIsReadWithinItsEntries)
         }
     });
     munmap(area, mapped);
+}
+
+// Every byte value through the 8-bit table on every path, in rows long and short, with the
+// values that pick the first and last table rows on the row's first and last pixel.
+TEST(MathKitBuffers, EightBitTableMapsEveryValue)
+{
+    std::vector<uint8_t> table(256);
+    for (size_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v * 167 + 91);
+    std::vector<uint8_t> all(256 * 3);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 7 / 3);
+    std::vector<std::vector<uint8_t>> rows = {all, std::vector<uint8_t>(all.rbegin(), all.rend())};
+    for (size_t length = 1; length <= 70; ++length) {
+        std::vector<uint8_t> row(length);
+        for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(i * 37 + length);
+        row.front() = 255;
+        row.back() = static_cast<uint8_t>(length % 2 == 0 ? 0 : 16);
+        rows.push_back(row);
+    }
+    ForEachPath([&](KernelPath path) {
+        for (const auto& row : rows) {
+            std::vector<uint8_t> got = row;
+            ApplyLUTToL08(got.data(), static_cast<uint32_t>(got.size()), 1, 0, 0, static_cast<uint32_t>(got.size()), 1,
+                          table.data());
+            for (size_t i = 0; i < row.size(); ++i) {
+                ASSERT_EQ(got[i], table[row[i]]) << PathName(path) << " value " << int{row[i]} << " at " << i;
+            }
+        }
+    });
 }
 
 // A look-up table inside the row it maps: entries the row has already rewritten are looked up.
