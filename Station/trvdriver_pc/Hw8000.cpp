@@ -79,6 +79,15 @@ BOOL CHw8000::Ask(WORD index, char* answer)
     return m_pDevice->SendKommandoWithAnswer(word, answer);
 }
 
+BOOL CHw8000::AskText(WORD index, char* text, WORD size, const char* even, const char* odd)
+{
+    char answer[kAnswerSize];
+    if (Ask(index, answer) == 0)
+        return 0;
+    const char* source = Emulated() ? EmulatedText(even, odd) : answer;
+    return CopyWhenShorter(text, size, source) ? 1 : 0;
+}
+
 BOOL CHw8000::IsXenonOn()
 {
     const BOOL on = GVL7000_IsXenonOn();
@@ -116,11 +125,7 @@ BOOL CHw8000::GetHour(char* text, WORD size)
     text[0] = '\0';
     if (TRVERROR_IsError() != 0)
         return 0;
-    char answer[kAnswerSize];
-    if (Ask(kommando::kGh, answer) == 0)
-        return 0;
-    const char* source = Emulated() ? EmulatedText("654321", "123456") : answer;
-    return CopyWhenShorter(text, size, source) ? 1 : 0;
+    return AskText(kommando::kGh, text, size, "654321", "123456");
 }
 
 BOOL CHw8000::DisplayFokus(WORD* value, BOOL store)
@@ -201,11 +206,7 @@ BOOL CHw8000::GetDrumSpeedString(char* text, WORD size)
     if (text == nullptr || size == 0)
         return 0;
     text[0] = '\0';
-    char answer[kAnswerSize];
-    if (Ask(kommando::kGs, answer) == 0)
-        return 0;
-    const char* source = Emulated() ? EmulatedText("1234", "4321") : answer;
-    return CopyWhenShorter(text, size, source) ? 1 : 0;
+    return AskText(kommando::kGs, text, size, "1234", "4321");
 }
 
 BOOL CHw8000::GetCutSpeed(char* text, WORD size)

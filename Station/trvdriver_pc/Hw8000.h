@@ -56,6 +56,9 @@ private:
     // The word through the machine's SendKommandoWithAnswer into the answer buffer (room for
     // the I/O board's longest answer, zeroed first).
     BOOL Ask(WORD index, char* answer);
+    // The answer as text when it fits (one of the two emulated texts while emulated); the
+    // caller has checked text and size.
+    BOOL AskText(WORD index, char* text, WORD size, const char* even, const char* odd);
     bool Emulated() const;
 
     CDevice* m_pDevice = nullptr;

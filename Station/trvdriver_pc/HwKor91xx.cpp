@@ -207,17 +207,11 @@ BOOL CHwKor91xx::CheckCoolingWaterFlow(double* value, DWORD report)
     if (value == nullptr)
         return 0;
     const bool reportIt = (report & 0xFF) != 0;
-    double min = Setup(kSetupFlowMin);
     const double band = m_bFlowAlarm != 0 ? kHysteresis : 0.0;
-    if (min == 0.0) {
+    double min = 0.0;
+    if (!FlowMinimum(min)) {
         m_bFlowAlarm = 1;
-        SetLaserPowerOn(0);
-        ShowSetupEntryError(kSetupFlowMin);
         return 0;
-    }
-    if (min < kFlowFloor) {
-        min = kFlowFloor;
-        HDWSETUP_SetSetupValue(kSetupFlowMin, kFlowFloor);
     }
     const BOOL r = GetCoolingWaterFlow(value);
     if (m_bFlowLimitSent == 0)
@@ -415,18 +409,26 @@ BOOL CHwKor91xx::SetCoolingWaterTemperature()
     return maxSent == 1 && minSent == 1 ? 1 : 0;
 }
 
-BOOL CHwKor91xx::SetCoolingWaterFlow()
+bool CHwKor91xx::FlowMinimum(double& min)
 {
-    double min = Setup(kSetupFlowMin);
+    min = Setup(kSetupFlowMin);
     if (min == 0.0) {
         SetLaserPowerOn(0);
         ShowSetupEntryError(kSetupFlowMin);
-        return 0;
+        return false;
     }
     if (min < kFlowFloor) {
         min = kFlowFloor;
         HDWSETUP_SetSetupValue(kSetupFlowMin, kFlowFloor);
     }
+    return true;
+}
+
+BOOL CHwKor91xx::SetCoolingWaterFlow()
+{
+    double min = 0.0;
+    if (!FlowMinimum(min))
+        return 0;
     const double raw = ASM_GetLinearInterpoliertenWert(g_flow, g_flowRaw, kFlowPoints, min / kFlowUnit);
     const std::string command = LimitCommand(kommando::kDm, raw);
     TRVERROR_WriteToLOGFile("BOOL CHwKor91xx::SetCoolingWaterFlow() Command to GVL: %s\n", command.c_str());

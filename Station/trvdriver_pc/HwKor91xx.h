@@ -47,6 +47,9 @@ public:
 protected:
     // Shows message 4870 naming the setup entry the operator must set.
     static void ShowSetupEntryError(int entry);
+    // The flow minimum (setup entry 91), raised to the floor and stored; when it is unset the
+    // laser power goes off, 4870 names the entry and the result is false.
+    bool FlowMinimum(double& min);
 
     DWORD m_bTemperatureLimitsSent = 0;
     DWORD m_bFlowLimitSent = 0;

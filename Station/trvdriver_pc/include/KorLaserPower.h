@@ -69,6 +69,16 @@ inline double DutyOfPower(double power)
     return kDuty[6];
 }
 
+// Maximum and rated power must be percentages; the refusal of the first that is not.
+inline Refusal CheckPercentages(double maximum, double rated)
+{
+    if (!IsPercent(maximum))
+        return Refusal::kMaximum;
+    if (!IsPercent(rated))
+        return Refusal::kRated;
+    return Refusal::kNone;
+}
+
 }  // namespace detail
 
 // The voltage of a laser pulse with the power limit: maximum and rated power in (0, 100].
@@ -77,14 +87,9 @@ inline Result KorPulseVoltage(double maximum, double rated)
     Result result;
     maximum = detail::Finite(maximum);
     rated = detail::Finite(rated);
-    if (!detail::IsPercent(maximum)) {
-        result.refusal = Refusal::kMaximum;
+    result.refusal = detail::CheckPercentages(maximum, rated);
+    if (result.Refused())
         return result;
-    }
-    if (!detail::IsPercent(rated)) {
-        result.refusal = Refusal::kRated;
-        return result;
-    }
     const double full = std::min(kFullScaleVolts, maximum * 0.01 * kFullScaleVolts);
     const double limited = std::min(kFullScaleVolts, rated * 0.01 * full);
     const double volts = std::min(limited, full);
@@ -105,14 +110,9 @@ inline Result KorLaserPower(double maximum, double rated, double days, double fu
     fullPowerDays = detail::Finite(fullPowerDays);
     reduction = detail::Finite(reduction);
     filePower = detail::Finite(filePower);
-    if (!detail::IsPercent(maximum)) {
-        result.refusal = Refusal::kMaximum;
+    result.refusal = detail::CheckPercentages(maximum, rated);
+    if (result.Refused())
         return result;
-    }
-    if (!detail::IsPercent(rated)) {
-        result.refusal = Refusal::kRated;
-        return result;
-    }
     if (fullPowerDays == 0.0) {
         fullPowerDays = kDefaultFullPowerDays;
         result.writeBackFullPowerDays = true;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Station/trvdriver_pc/HwKo8000.h"
+#include "Station/trvdriver_pc/HwWRP7000.h"
+#include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
 #include "platform/win32/crt.h"
 
@@ -215,6 +217,50 @@ TEST_F(Hw8000Test, NotReadyMachineDecodesItsStatus)
     EXPECT_EQ(0, machine->GetDeviceReady());
     EXPECT_EQ(2124u, TRVERROR_GetLastError());
     EXPECT_EQ((std::vector<std::string>{"St"}), Commands());
+}
+
+TEST_F(Hw8000Test, QuitGoesToTheControllerObject)
+{
+    EXPECT_EQ(1, TRVDRIVER_SetQuit());
+    EXPECT_EQ((std::vector<std::string>{"Qu"}), Commands());
+    trvdriver::State().device.reset();
+    EXPECT_EQ(1, TRVDRIVER_SetQuit()) << "nothing to quit without a machine";
+    EXPECT_TRUE(Commands().empty());
+}
+
+// A plotter of the 7000 base with an 8000-series controller object, as the 8000 plotters have.
+class Plotter8000 : public CHwWRP7000 {
+public:
+    Plotter8000() { hw.SetDevice(this); }
+    CHw8000* GetCHw8000Ptr() override { return &hw; }
+    BOOL SendKommando(const char* command) override { return hw.SendKommando(command); }
+    BOOL SendKommandoWithAnswer(const char* command, char* answer) override
+    {
+        return hw.SendKommandoWithAnswer(command, answer);
+    }
+
+    CHw8000 hw;
+};
+
+TEST_F(Hw8000Test, PlotterInitChecksTheControllerProgram)
+{
+    struct Case {
+        const char* revision;
+        BOOL result;
+    };
+    for (const Case& c : {Case{"WDSI40", 0}, Case{"WDSI41", 1}}) {
+        SCOPED_TRACE(c.revision);
+        TRVERROR_ClearError();
+        auto owned = std::make_unique<Plotter8000>();
+        Plotter8000& plotter = *owned;
+        trvdriver::State().device = std::move(owned);
+        plotter.SetMaschinenType({8, 1, 5});
+        plotter.SetEmulation(0);
+        controller.SetAnswer("Rn", c.revision);
+        Commands();
+        EXPECT_EQ(c.result, plotter.OtherCardsInit());
+        EXPECT_EQ((std::vector<std::string>{"Qu", "Pl", "Rn"}), Commands());
+    }
 }
 
 }  // namespace

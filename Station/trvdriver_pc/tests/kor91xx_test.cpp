@@ -6,6 +6,7 @@
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
 #include "testing/ScriptedMessageBoxes.h"
+#include "testing/ports/HeadModel.h"
 
 namespace trvdriver_test {
 namespace {
@@ -263,6 +264,11 @@ TEST_F(Kor93xxTest, FlowSwitchAndNoAomCheck)
 
 TEST_F(Kor91xxTest, SwitchedOnAsTheDriverDoes)
 {
+    testing_support::HeadModel head(sim);
+    int encoderReads = 0;
+    head.SetEncoder([&encoderReads](uint64_t, uint64_t) { return (encoderReads++ % 2) == 1; });
+    int pllReads = 0;
+    head.SetPll([&pllReads](uint64_t, uint64_t) { return (pllReads++ % 2) == 1; });
     controller.SetAnswer("Gt", Raw(117));
     controller.SetAnswer("Gf", Raw(215));
     controller.SetAnswer("Gs", "500");
@@ -274,10 +280,7 @@ TEST_F(Kor91xxTest, SwitchedOnAsTheDriverDoes)
     EXPECT_EQ(1, machine->CheckCoolingWaterTemperature(&t, 1));
     EXPECT_EQ(1, machine->CheckCoolingWaterFlow(&f, 1));
     EXPECT_EQ(1, machine->SetLaserPowerOn(1));
-    // The drum start as far as the measured speed: encoder and pulse generator are the 7000
-    // board's, not part of this sequence.
-    EXPECT_EQ(1, machine->MotorOn(500));
-    EXPECT_EQ(1, machine->WaitForDrumSpeed(500, 0));
+    EXPECT_EQ(1, machine->StartingUp(500, 0));
     EXPECT_EQ(1, machine->SetShutterOpen(1));
     EXPECT_EQ(1, machine->SetShutterOpen(0));
     EXPECT_EQ(1, machine->MotorOff());
