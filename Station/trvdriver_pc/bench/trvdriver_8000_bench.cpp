@@ -9,6 +9,8 @@
 //       setup reads and the limit checks;
 //   (c) KorLaserPower over a grid of inputs, against a plain loop doing the same arithmetic
 //       inline over the same grid: the ratio is the cost of the refusal checks.
+// Every wait runs on the simulator's virtual clock, so all three are timed on the thread's own
+// time: on a loaded machine the time the core spends elsewhere falls on neither side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ void BM_StatusRead(benchmark::State& state)
     machine.SetEmulation(0);
     DWORD bits[20] = {};
     char answer[256] = {};
-    bench::RunInterleaved(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 1, [&] { benchmark::DoNotOptimize(machine.GetCHw8000Ptr()->GetButtonLED(bits, 20)); },
         [&] { benchmark::DoNotOptimize(GVL8000_RepReceiveTxt("St", answer)); }, [&] { sim.ClearEvents(); });
     CARD7000_DeleteCardObjects();
@@ -71,7 +73,7 @@ void BM_TemperatureCheck(benchmark::State& state)
         celsius[i] = i;
     }
     char answer[256] = {};
-    bench::RunInterleaved(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 1, [&] { benchmark::DoNotOptimize(machine.CheckCoolingWaterTemperature(&value, 0)); },
         [&] {
             GVL8000_RepReceiveTxt("Gt", answer);
