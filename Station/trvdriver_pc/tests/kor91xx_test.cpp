@@ -217,6 +217,7 @@ TEST_F(Kor91xxTest, ShutterStuckOpen)
 {
     controller.SetAnswer("St", StatusAnswer(Bits({13})));
     const uint64_t start = sim.Clock().Elapsed();
+    const uint64_t startNs = sim.Clock().MonotonicNanoseconds();
     EXPECT_EQ(0, machine->SetShutterOpen(0));
     EXPECT_EQ(4846u, TRVERROR_GetLastError());
     int polls = 0;
@@ -228,6 +229,12 @@ TEST_F(Kor91xxTest, ShutterStuckOpen)
     ASSERT_EQ(1u, shown.size());
     EXPECT_EQ(3019u, shown[0].first);
     EXPECT_EQ("wait until shutter is closed \n", shown[0].second);
+    for (const testing_support::HwViewCall& call : window.Calls())
+        if (call.kind == testing_support::HwViewCall::Kind::kShow) {
+            // After the 22nd poll's wait, before the 23rd.
+            EXPECT_GE(call.time - startNs, uint64_t{22} * 250'000'000);
+            EXPECT_LT(call.time - startNs, uint64_t{23} * 250'000'000);
+        }
     EXPECT_EQ(testing_support::HwViewCall::Kind::kHide, window.Calls().back().kind);
 
     EXPECT_EQ(1, machine->SetShutterOpen(0)) << "an error is pending";
