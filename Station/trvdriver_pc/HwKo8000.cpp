@@ -159,12 +159,14 @@ BOOL CHwKo8000::IsMovePossible()
     const BOOL ready = GetDeviceReady();
     if (ready != 0)
         return ready;
-    if (TRVERROR_GetLastError() == 2124)
+    if (BlocksMove(TRVERROR_GetLastError()))
         return 0;
     TRVERROR_WriteToLOGFile("ClearError() in CStepperMotor7000::IsMovePossible() \n");
     TRVERROR_ClearError();
     return 1;
 }
+
+bool CHwKo8000::BlocksMove(DWORD error) const { return error == 2124; }
 
 CHw8000* CHwKo8000::GetCHw8000Ptr() { return &m_Hw8000; }
 

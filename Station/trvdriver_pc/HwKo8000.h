@@ -32,6 +32,8 @@ public:
     BOOL IsFixingClampClosed() override;
 
 protected:
+    // Whether a not-ready cause stops a stepper move (low air pressure); any other is cleared.
+    virtual bool BlocksMove(DWORD error) const;
     // The status bits into the array of the controller's size; the read's result.
     BOOL ReadStatusBits(DWORD (&status)[CHw8000::kStatusEntries]);
 

@@ -280,18 +280,7 @@ void CHwKor91xx::DecodDevReady(const DWORD* status)
     }
 }
 
-BOOL CHwKor91xx::IsMovePossible()
-{
-    const BOOL ready = GetDeviceReady();
-    if (ready != 0)
-        return ready;
-    const DWORD last = TRVERROR_GetLastError();
-    if (last == 2124 || last == 4865)
-        return 0;
-    TRVERROR_WriteToLOGFile("ClearError() in CStepperMotor7000::IsMovePossible() \n");
-    TRVERROR_ClearError();
-    return 1;
-}
+bool CHwKor91xx::BlocksMove(DWORD error) const { return error == 2124 || error == 4865; }
 
 BOOL CHwKor91xx::TestFokstat() { return 1; }
 

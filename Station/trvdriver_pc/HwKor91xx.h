@@ -27,7 +27,6 @@ public:
     BOOL CheckForPauseBecauseOfWaterORTemperature() override;
     BOOL SetRapportPos(DWORD position) override;
     void DecodDevReady(const DWORD* status) override;
-    BOOL IsMovePossible() override;
     BOOL TestFokstat() override;
     BOOL IsFixingClampClosed() override;
     BOOL SetModenblende(DWORD on) override;
@@ -47,6 +46,8 @@ public:
 protected:
     // Shows message 4870 naming the setup entry the operator must set.
     static void ShowSetupEntryError(int entry);
+    // Low air pressure and an open laser security cover (or key switch off) stop moves.
+    bool BlocksMove(DWORD error) const override;
     // The flow minimum (setup entry 91), raised to the floor and stored; when it is unset the
     // laser power goes off, 4870 names the entry and the result is false.
     bool FlowMinimum(double& min);
