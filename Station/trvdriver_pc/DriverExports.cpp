@@ -5,6 +5,7 @@
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "Station/trvdriver_pc/Device.h"
+#include "Station/trvdriver_pc/Hw8000.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
@@ -64,7 +65,9 @@ TRVDRIVER_API BOOL TRVDRIVER_SetQuit()
     TRVDRIVER_ENTER();
     // The quit goes to the 8000-series controller object; machines without one have nothing
     // to quit.
-    return 1;
+    CDevice* device = trvdriver::State().device.get();
+    CHw8000* controller = device != nullptr ? device->GetCHw8000Ptr() : nullptr;
+    return controller != nullptr ? controller->SetQuit() : 1;
 }
 
 TRVDRIVER_API WORD TRVDRIVER_GetKoxFokusRowsStepDistance()

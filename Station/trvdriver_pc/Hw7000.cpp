@@ -16,6 +16,7 @@
 #include "Station/card7000/RXA7000.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
+#include "Station/trvdriver_pc/Hw8000.h"
 #include "Station/trvdriver_pc/KommandoHelp.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
@@ -194,9 +195,10 @@ BOOL CHw7000::GetDeviceReady()
         return 1;
     TRVDRIVER_RECORD_ERROR(2108);
     TRVERROR_WriteToLOGFile("CHw7000::GetDeviceReady   no device ready \n");
-    // The 8000-series controller object, where a machine has one, reads and evaluates the
-    // machine status here; the 7000 machines have none.
-    GetCHw8000Ptr();
+    // The 8000-series controller object, where a machine has one, reads the status bits and
+    // lets the machine record the first cause; the 7000 machines have none.
+    if (CHw8000* controller = GetCHw8000Ptr(); controller != nullptr)
+        controller->ReadStatus();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Station/card7000/QDX7000.h"
 #include "Station/trverr32/Trverr32.h"
+#include "Station/trvdriver_pc/Hw8000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 
 CHwWRP7000::CHwWRP7000()
@@ -26,9 +27,10 @@ BOOL CHwWRP7000::OtherCardsInit()
         TRVERROR_ClearError();
     if (GetMaschinenGruppe() == 0)
         return InitForScanner7000();
-    // The plot check of an 8000-series controller object belongs to the machines that have
-    // one; the 7000 plotters have none.
-    return InitForPlotter7000();
+    const BOOL plotter = InitForPlotter7000();
+    // Machines with an 8000-series controller also need a controller program that plots.
+    CHw8000* controller = plotter == 1 ? GetCHw8000Ptr() : nullptr;
+    return controller != nullptr ? controller->IsPlotPossible() : plotter;
 }
 
 BOOL CHwWRP7000::TestSensor(int side)

@@ -31,13 +31,15 @@ DriverState& State()
     return state;
 }
 
-void ShowHardwareInfo(DWORD messageId)
+void ShowHardwareInfo(DWORD messageId) { ShowHardwareInfo(messageId, nullptr); }
+
+void ShowHardwareInfo(DWORD messageId, const char* text)
 {
     if (!g_hardwareInfoOpen) {
         g_hardwareInfo = HDWGUI_ShowHDWInfo(hwview::kOpenWindow, 0, nullptr);
         g_hardwareInfoOpen = true;
     }
-    HDWGUI_ShowHDWInfo(g_hardwareInfo, messageId, nullptr);
+    HDWGUI_ShowHDWInfo(g_hardwareInfo, messageId, text);
 }
 
 void HideHardwareInfo()

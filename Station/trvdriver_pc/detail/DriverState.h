@@ -34,6 +34,8 @@ extern station_ui_base::LibraryStart g_libraryStart;
 // The hardware-information window of the library: opened once (code 1002) at the first
 // message, then messages by id; closing hides it and then closes it (1005).
 void ShowHardwareInfo(DWORD messageId);
+// The same with the message text to show.
+void ShowHardwareInfo(DWORD messageId, const char* text);
 void HideHardwareInfo();
 void CloseHardwareInfo();
 
