@@ -13,6 +13,8 @@ OBJECT_ENTRY(CLSID_LineSetter, CLineSetter)
 OBJECT_ENTRY(CLSID_LineCopier, CLineCopier)
 OBJECT_ENTRY(CLSID_LineShifter, CLineShifter)
 OBJECT_ENTRY(CLSID_LineFlipper, CLineFlipper)
+OBJECT_ENTRY(CLSID_HistogramAnalyzer, CHistogramAnalyzer)
+OBJECT_ENTRY(CLSID_TRCHistogramAnalyzer, CTRCHistogramAnalyzer)
 END_OBJECT_MAP()
 
 OMBRA_COM_SERVER(_Module, ObjectMap, TypeLib_LineWorks)

@@ -115,3 +115,26 @@ struct ILineFlipper : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
 };
 DEFINE_INTERFACE_IID(ILineFlipper, IIDTEXT_ILineFlipper)
+
+// Adds the pixel values of one 8-bit or 12-bit line to the caller's histogram of 64-bit counters
+// (256 for 8-bit lines, 4096 for 12-bit ones; values above 4095 count in the last counter), and
+// finds the filled region of a line. The analyser only adds: the caller sizes and clears the
+// counters. An object made for a compressed type leaves the line compressed, one made for an
+// expanded type leaves it expanded. 4245 for a line of another width, 4242 for malformed
+// compressed data (the line and the counters unchanged), 3 for a null line, 7 for a null pointer.
+struct IHistogramAnalyzer : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, uint64_t* u_pui64Histogram) = 0;
+    // Writes 1 (compressed types) or 0 (expanded types).
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+    // The first and last pixel that is not 0; 0xFFFFFFFF and 0 when there is none.
+    virtual HRESULT STDMETHODCALLTYPE ScanForFilledRegion(ILineData* u_pSrcLine, unsigned int* u_uiLowerPos,
+                                                          unsigned int* u_uiUpperPos) = 0;
+};
+DEFINE_INTERFACE_IID(IHistogramAnalyzer, IIDTEXT_IHistogramAnalyzer)
+
+// Adds the colours of one line of 32-bit pixels to the caller's 2^24 32-bit counters, indexed by
+// the pixel's low 24 bits; a counter wraps at 2^32. The line is left expanded. Needs no Create.
+struct ITRCHistogramAnalyzer : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram) = 0;
+};
+DEFINE_INTERFACE_IID(ITRCHistogramAnalyzer, IIDTEXT_ITRCHistogramAnalyzer)

@@ -140,3 +140,37 @@ public:
 private:
     bool m_boCompressed = false;
 };
+
+// Counts the pixel values of 8-bit and 12-bit lines into 64-bit counters.
+class ATL_NO_VTABLE CHistogramAnalyzer : public CLineOperationObject<CHistogramAnalyzer, IHistogramAnalyzer>,
+                                         public CComCoClass<CHistogramAnalyzer, &CLSID_HistogramAnalyzer> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CHistogramAnalyzer, HistogramAnalyzer)
+    BEGIN_COM_MAP(CHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_IHistogramAnalyzer, 0, QueryOperation)
+    END_COM_MAP()
+
+    CHistogramAnalyzer() noexcept : CLineOperationObject(true) {}
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Counts the colours of 32-bit lines into 2^24 32-bit counters. No Create and no inner object;
+// its own lock serves every call.
+class ATL_NO_VTABLE CTRCHistogramAnalyzer : public CLineOperationRoot,
+                                            public ITRCHistogramAnalyzer,
+                                            public CComCoClass<CTRCHistogramAnalyzer, &CLSID_TRCHistogramAnalyzer> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CTRCHistogramAnalyzer, TRCHistogramAnalyzer)
+    BEGIN_COM_MAP(CTRCHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(ITRCHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    CTRCHistogramAnalyzer() noexcept : CLineOperationRoot(true) {}
+    IUnknown* OuterUnknown() override { return GetUnknown(); }
+
+    HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram) override;
+};
