@@ -142,13 +142,7 @@ private:
 
 std::unique_ptr<CHistogramAnalyzer::Inner> CHistogramAnalyzer::MakeInner(int32_t type, CLineOperationRoot* owner)
 {
-    switch (type) {
-    case PixmapType_L08Compressed: return std::make_unique<CHistogramAnalyzerT<uint8_t, true>>(owner, type);
-    case PixmapType_L08Expanded: return std::make_unique<CHistogramAnalyzerT<uint8_t, false>>(owner, type);
-    case PixmapType_L12Compressed: return std::make_unique<CHistogramAnalyzerT<uint16_t, true>>(owner, type);
-    case PixmapType_L12Expanded: return std::make_unique<CHistogramAnalyzerT<uint16_t, false>>(owner, type);
-    default: return nullptr;
-    }
+    return lineworks_detail::MakeGreyTypedInner<CHistogramAnalyzerT, Inner>(type, owner);
 }
 
 HRESULT CTRCHistogramAnalyzer::Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram)

@@ -70,6 +70,19 @@ std::unique_ptr<Inner> MakeTypedInner(int32_t type, CLineOperationRoot* owner)
     }
 }
 
+// The inner object of one of the four grey types (1 to 4); null for any other type.
+template <template <class, bool> class Impl, class Inner>
+std::unique_ptr<Inner> MakeGreyTypedInner(int32_t type, CLineOperationRoot* owner)
+{
+    switch (type) {
+    case PixmapType_L08Compressed: return std::make_unique<Impl<uint8_t, true>>(owner, type);
+    case PixmapType_L08Expanded: return std::make_unique<Impl<uint8_t, false>>(owner, type);
+    case PixmapType_L12Compressed: return std::make_unique<Impl<uint16_t, true>>(owner, type);
+    case PixmapType_L12Expanded: return std::make_unique<Impl<uint16_t, false>>(owner, type);
+    default: return nullptr;
+    }
+}
+
 }  // namespace lineworks_detail
 
 // What the outer object of every class holds besides its interface map. The reference count is

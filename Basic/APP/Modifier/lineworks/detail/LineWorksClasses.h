@@ -174,3 +174,48 @@ public:
 
     HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram) override;
 };
+
+// Maps a stretch of a grey line through a table, and makes tables from gradation graphs.
+class ATL_NO_VTABLE CLutApplierLUT : public CLineOperationObject<CLutApplierLUT, ILutApplierLUT>,
+                                     public CComCoClass<CLutApplierLUT, &CLSID_LutApplierLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierLUT, LutApplierLUT)
+    BEGIN_COM_MAP(CLutApplierLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierLUT() noexcept : CLineOperationObject(true) {}
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Maps 32-bit values into a grey line through a table; two classes of the same behaviour.
+class ATL_NO_VTABLE CLutApplierLUTToLUT : public CLineOperationObject<CLutApplierLUTToLUT, ILutApplierLUTToLUT>,
+                                          public CComCoClass<CLutApplierLUTToLUT, &CLSID_LutApplierLUTToLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierLUTToLUT, LutApplierLUTToLUT)
+    BEGIN_COM_MAP(CLutApplierLUTToLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierLUTToLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierLUTToLUT() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+class ATL_NO_VTABLE CLutApplierTrcToLUT : public CLineOperationObject<CLutApplierTrcToLUT, ILutApplierTrcToLUT>,
+                                          public CComCoClass<CLutApplierTrcToLUT, &CLSID_LutApplierTrcToLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierTrcToLUT, LutApplierTrcToLUT)
+    BEGIN_COM_MAP(CLutApplierTrcToLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierTrcToLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierTrcToLUT() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};

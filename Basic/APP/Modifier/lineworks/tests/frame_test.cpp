@@ -39,6 +39,9 @@ const ClassCase kClasses[] = {
     {"LineCopier", &CLSID_LineCopier, &IID_ILineCopier, true, false},
     {"LineShifter", &CLSID_LineShifter, &IID_ILineShifter, false, false},
     {"LineFlipper", &CLSID_LineFlipper, &IID_ILineFlipper, false, false},
+    {"LutApplierLUT", &CLSID_LutApplierLUT, &IID_ILutApplierLUT, false, false, PixmapType_L12Expanded},
+    {"LutApplierLUTToLUT", &CLSID_LutApplierLUTToLUT, &IID_ILutApplierLUTToLUT, false, false, PixmapType_L12Expanded},
+    {"LutApplierTrcToLUT", &CLSID_LutApplierTrcToLUT, &IID_ILutApplierTrcToLUT, false, false, PixmapType_L12Expanded},
     {"HistogramAnalyzer", &CLSID_HistogramAnalyzer, &IID_IHistogramAnalyzer, false, false, PixmapType_L12Expanded},
 };
 

@@ -88,6 +88,21 @@ TEST(LineWorksMalformed, HistogramRefusesAndCountsNothing)
     }
 }
 
+TEST(LineWorksMalformed, LutRefusesAndMapsNothing)
+{
+    LineWorksScope scope;
+    CComPtr<ILineData> line = LastRunPastUsed();
+    const State<uint8_t> before = StateOf<uint8_t>(line);
+    const std::vector<uint8_t> table(256, 1);
+    for (int32_t type : {PixmapType_L08Compressed, PixmapType_L08Expanded}) {
+        SCOPED_TRACE(type);
+        CComPtr<ILutApplierLUT> applier = MakeOperation<ILutApplierLUT>(CLSID_LutApplierLUT, type);
+        EXPECT_EQ(applier->Do(line, 0, 7, table.data(), OptimizeMode_None), E_FAIL);
+        EXPECT_EQ(ErrorOf(applier), LINES_E_SEGMENTS);
+        EXPECT_EQ(StateOf<uint8_t>(line), before);
+    }
+}
+
 TEST(LineWorksMalformed, ExpandedSizesBeyondTheBuffer)
 {
     LineWorksScope scope;
@@ -134,6 +149,9 @@ TYPED_TEST(LineWorksMutation, EveryUnitChangedInTurn)
     CComPtr<IHistogramAnalyzer> histogram;
     if constexpr (sizeof(T) < 4)
         histogram = MakeOperation<IHistogramAnalyzer>(CLSID_HistogramAnalyzer, type);
+    CComPtr<ILutApplierLUT> lut;
+    if constexpr (sizeof(T) < 4)
+        lut = MakeOperation<ILutApplierLUT>(CLSID_LutApplierLUT, type);
     for (lines::LineContent kind : {lines::LineContent::DesignLike, lines::LineContent::Worst}) {
         const std::vector<T> valid = UnitsOf<T>(CompressedLine<T>(lines::MakeLineContent<T>(kind, kLength, 8)));
         for (size_t at = 0; at < valid.size(); ++at) {
@@ -168,6 +186,9 @@ TYPED_TEST(LineWorksMutation, EveryUnitChangedInTurn)
                     EXPECT_EQ(total, counted == S_OK ? kLength : 0);
                     unsigned lower = 0, upper = 0;
                     Judge<T>(histogram->ScanForFilledRegion(line, &lower, &upper), histogram, line, before);
+                    const std::vector<T> table(counts.size(), T(1));
+                    CComPtr<ILineData> copy = LineOf<T>(units, kLength, true);
+                    Judge<T>(lut->Do(copy, 10, int(kLength - 20), table.data(), OptimizeMode_Complete), lut, copy, before);
                 }
                 Judge<T>(shifter->Do(line, ShiftMode_8BitRight, FALSE), shifter, line, before);
             }
