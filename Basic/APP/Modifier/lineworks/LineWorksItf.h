@@ -181,3 +181,22 @@ struct ILutApplierTrcToLUT : public IUnknown {
                                          _EOptimizeMode u_eOptimize) = 0;
 };
 DEFINE_INTERFACE_IID(ILutApplierTrcToLUT, IIDTEXT_ILutApplierTrcToLUT)
+
+// Makes one separation from a stretch of a line of 32-bit colour pixels (blue in bits 0-7, green
+// 8-15, red 16-23) into an 8-bit (types 1, 2) or 12-bit (types 3, 4) destination: the channel's
+// value with light and contrast (percentages, 100 neutral, not range-checked), under-colour
+// removal for the inks unless u_bNoUCR, invert, weighting by an optional 8-bit alpha line and, on
+// 8-bit destinations, two levels at 128. The destination is left in the type's form and optimised
+// whole when u_eOptimize asks; source and alpha lines of a compressed type keep their form, those
+// of an expanded type are left expanded. Stretches are not cyclic (5); 6 for a channel outside
+// the enumeration; 4245 for a source not of 4-byte pixels, an alpha line not of 1-byte pixels or
+// a destination not of the type's width; 3 for a null source or destination. All before anything
+// changes.
+struct IChannelSplitter : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pAlphaLineData,
+                                         int u_inAlphaStart, ILineData* u_pDstLineData, int u_inDstStart,
+                                         int u_inPixels, _EChannelSplitMode eChannel, BOOL u_bInvert, BOOL u_bNoUCR,
+                                         int u_inLight, int u_inContrast, _EOptimizeMode u_eOptimize,
+                                         BOOL u_bClipTo2Level) = 0;
+};
+DEFINE_INTERFACE_IID(IChannelSplitter, IIDTEXT_IChannelSplitter)

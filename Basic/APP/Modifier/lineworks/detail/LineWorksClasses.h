@@ -219,3 +219,21 @@ public:
     CLutApplierTrcToLUT() noexcept : CLineOperationObject(true) {}
     static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
 };
+
+// Makes one 8-bit or 12-bit separation from a colour line. Aggregates the free-threaded marshaler.
+class ATL_NO_VTABLE CChannelSplitter : public CLineOperationObject<CChannelSplitter, IChannelSplitter>,
+                                       public CComCoClass<CChannelSplitter, &CLSID_ChannelSplitter> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CChannelSplitter, ChannelSplitter)
+    BEGIN_COM_MAP(CChannelSplitter)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_IChannelSplitter, 0, QueryOperation)
+    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_pUnkMarshaler)
+    END_COM_MAP()
+
+    CChannelSplitter() noexcept : CLineOperationObject(true) {}
+    HRESULT FinalConstruct() { return AggregateMarshaler(); }
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};

@@ -42,6 +42,7 @@ const ClassCase kClasses[] = {
     {"LutApplierLUT", &CLSID_LutApplierLUT, &IID_ILutApplierLUT, false, false, PixmapType_L12Expanded},
     {"LutApplierLUTToLUT", &CLSID_LutApplierLUTToLUT, &IID_ILutApplierLUTToLUT, false, false, PixmapType_L12Expanded},
     {"LutApplierTrcToLUT", &CLSID_LutApplierTrcToLUT, &IID_ILutApplierTrcToLUT, false, false, PixmapType_L12Expanded},
+    {"ChannelSplitter", &CLSID_ChannelSplitter, &IID_IChannelSplitter, false, true, PixmapType_L12Expanded},
     {"HistogramAnalyzer", &CLSID_HistogramAnalyzer, &IID_IHistogramAnalyzer, false, false, PixmapType_L12Expanded},
 };
 
