@@ -78,13 +78,6 @@ inline unsigned ShiftOf(_EChannelSplitMode channel)
     }
 }
 
-// 5 unless [start, start + count) lies within the line.
-inline void RequireStretch(ILineData* line, int64_t start, int64_t count)
-{
-    if (start < 0 || count < 0 || start + count > int64_t(lineworks_detail::LengthOf(line)))
-        Raise(OMBRA_E_INDEX);
-}
-
 // The plain pixels of a stretch: the buffer itself for an expanded line, a copy in `scratch` for a
 // compressed one, which keeps its form.
 template <class T>
@@ -123,10 +116,10 @@ public:
             if (alpha)
                 lineworks_detail::RequireWidth<uint8_t>(alpha);
             lineworks_detail::RequireWidth<T>(dst);
-            RequireStretch(src, u_inSrcStart, u_inPixels);
+            lineworks_detail::RequireStretch(src, u_inSrcStart, u_inPixels);
             if (alpha)
-                RequireStretch(alpha, u_inAlphaStart, u_inPixels);
-            RequireStretch(dst, u_inDstStart, u_inPixels);
+                lineworks_detail::RequireStretch(alpha, u_inAlphaStart, u_inPixels);
+            lineworks_detail::RequireStretch(dst, u_inDstStart, u_inPixels);
 
             // A compressed type splits on the expanded pixels too, then compresses the
             // destination: reporting success without writing a pixel would lose the separation.

@@ -24,13 +24,6 @@ struct GreyTable {
     static constexpr size_t IndexOf(T value) { return std::min<size_t>(value, size_t(kMaxValue)); }
 };
 
-// 5 unless [start, start + count) lies within `length` pixels.
-inline void RequireStretch(int64_t start, int64_t count, uint32_t length)
-{
-    if (start < 0 || count < 0 || start + count > int64_t(length))
-        Raise(OMBRA_E_INDEX);
-}
-
 // Half away from zero, for the non-negative values of the graph arithmetic.
 inline double RoundHalfUp(double x)
 {
@@ -87,7 +80,7 @@ public:
             if (!u_pvLUT)
                 Raise(OMBRA_E_NULLPOINTER);
             lineworks_detail::RequireWidth<T>(line);
-            RequireStretch(u_inSrcStart, u_inPixels, lineworks_detail::LengthOf(line));
+            lineworks_detail::RequireStretch(line, u_inSrcStart, u_inPixels);
             const T* const table = static_cast<const T*>(u_pvLUT);
             lineworks_detail::BringIntoForm(line, kCompressed);
             const lineworks_detail::LineUnits<T> view = lineworks_detail::CheckedUnits<T>(line);
@@ -189,8 +182,8 @@ struct LutToLut {
                         Raise(OMBRA_E_NULLPOINTER);
                     lineworks_detail::RequireWidth<uint32_t>(src);
                     lineworks_detail::RequireWidth<T>(dst);
-                    RequireStretch(u_inSrcStart, u_inPixels, lineworks_detail::LengthOf(src));
-                    RequireStretch(u_inDstStart, u_inPixels, lineworks_detail::LengthOf(dst));
+                    lineworks_detail::RequireStretch(src, u_inSrcStart, u_inPixels);
+                    lineworks_detail::RequireStretch(dst, u_inDstStart, u_inPixels);
                     ThrowIfFailed(src->Uncompress(), src);
                     ThrowIfFailed(dst->Uncompress(), dst);
                     const uint32_t* const s = lineworks_detail::CheckedUnits<uint32_t>(src).units + u_inSrcStart;
