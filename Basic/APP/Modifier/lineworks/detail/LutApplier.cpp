@@ -95,8 +95,11 @@ public:
                 ThrowIfFailed(scratch->CopyPart(0, line, uint32_t(u_inSrcStart), uint32_t(u_inPixels), u_eOptimize),
                               scratch);
             } else {
+                // The count in a local: a byte store may alias anything, so a bound read through
+                // the lambda's reference would be reloaded for every pixel.
                 T* const pixels = view.units + u_inSrcStart;
-                for (int i = 0; i < u_inPixels; ++i)
+                const uint32_t count = uint32_t(u_inPixels);
+                for (uint32_t i = 0; i < count; ++i)
                     pixels[i] = table[Table::IndexOf(pixels[i])];
             }
         });
@@ -191,7 +194,8 @@ struct LutToLut {
                     const T* const table = static_cast<const T*>(u_pvLUT);
                     // A colour pixel's top byte (alpha) would index up to 2^32 entries; the
                     // index is the low 24 bits, so a table of 2^24 entries always suffices.
-                    for (int i = 0; i < u_inPixels; ++i)
+                    const uint32_t count = uint32_t(u_inPixels);
+                    for (uint32_t i = 0; i < count; ++i)
                         d[i] = table[s[i] & 0xFFFFFFu];
                     return S_OK;
                 }
