@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "Basic/APP/Modifier/lineworks/bench/LineWorksBenchSupport.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
 #include "bench/Interleaved.h"
@@ -31,18 +32,7 @@ constexpr uint32_t kRowPixels = 185000;
 constexpr size_t kSetBytes = size_t(64) << 20;
 constexpr size_t kDistinct = 8;
 
-template <class Object, class Itf>
-CComPtr<Itf> Operation(int32_t type)
-{
-    lines::EnsureLinesProcess(TARVO_LINES_SERVER);
-    CComObject<Object>* object = nullptr;
-    CComObject<Object>::CreateInstance(&object);
-    CComPtr<IUnknown> held(object->GetUnknown());
-    object->Create(reinterpret_cast<BYTE*>(&type), 4);
-    CComPtr<Itf> itf;
-    held->QueryInterface(com::IidOf<Itf>(), reinterpret_cast<void**>(&itf));
-    return itf;
-}
+using lineworksbench::Operation;
 
 // Rows of T of one content: each row a line in the given form and the same pixels as a plain
 // array for the yardstick.
