@@ -115,3 +115,88 @@ struct ILineFlipper : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
 };
 DEFINE_INTERFACE_IID(ILineFlipper, IIDTEXT_ILineFlipper)
+
+// Adds the pixel values of one 8-bit or 12-bit line to the caller's histogram of 64-bit counters
+// (256 for 8-bit lines, 4096 for 12-bit ones; values above 4095 count in the last counter), and
+// finds the filled region of a line. The analyser only adds: the caller sizes and clears the
+// counters. An object made for a compressed type leaves the line compressed, one made for an
+// expanded type leaves it expanded. 4245 for a line of another width, 4242 for malformed
+// compressed data (the line and the counters unchanged), 3 for a null line, 7 for a null pointer.
+struct IHistogramAnalyzer : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, uint64_t* u_pui64Histogram) = 0;
+    // Writes 1 (compressed types) or 0 (expanded types).
+    virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
+    // The first and last pixel that is not 0; 0xFFFFFFFF and 0 when there is none.
+    virtual HRESULT STDMETHODCALLTYPE ScanForFilledRegion(ILineData* u_pSrcLine, unsigned int* u_uiLowerPos,
+                                                          unsigned int* u_uiUpperPos) = 0;
+};
+DEFINE_INTERFACE_IID(IHistogramAnalyzer, IIDTEXT_IHistogramAnalyzer)
+
+// Adds the colours of one line of 32-bit pixels to the caller's 2^24 32-bit counters, indexed by
+// the pixel's low 24 bits; a counter wraps at 2^32. The line is left expanded. Needs no Create.
+struct ITRCHistogramAnalyzer : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram) = 0;
+};
+DEFINE_INTERFACE_IID(ITRCHistogramAnalyzer, IIDTEXT_ITRCHistogramAnalyzer)
+
+// Maps a stretch of an 8-bit or 12-bit line in place through a table of the line's width (256
+// or 4096 entries; 12-bit values above 4095 map through the last entry). An object made for a
+// compressed type maps each stored value once and leaves the line compressed; one made for an
+// expanded type leaves it expanded. A stretch is not cyclic: one that leaves the line gives 5
+// before anything changes.
+struct ILutApplierLUT : public IUnknown {
+    // Turns a gradation graph of u_inSize points of full scale u_inMaxValue into a new table of
+    // the type's width from the COM task allocator, stored in *u_pvLUT; the table there before
+    // (may be null) is freed. Entry i reads graph point i x u_inSize / entries and scales it to
+    // 255 or 4095, both rounded half away from zero; the point is kept within the graph and the
+    // value within the maximum. 6 for a size or full scale not above 0, 7 for a null pointer,
+    // 1 when the table cannot be allocated; the old table then stays.
+    virtual HRESULT STDMETHODCALLTYPE PrepareGraph(const unsigned short* u_pGraph, int u_inSize, int u_inMaxValue,
+                                                   void** u_pvLUT) = 0;
+    // Pixels u_inSrcStart to u_inSrcStart + u_inPixels - 1 become table[pixel]; a compressed
+    // line's stretch is tidied as u_eOptimize says. 4245 for a line of another width, 4242 for
+    // malformed compressed data, 3 for a null line, 7 for a null table.
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, int u_inPixels,
+                                         const void* u_pvLUT, _EOptimizeMode u_eOptimize) = 0;
+};
+DEFINE_INTERFACE_IID(ILutApplierLUT, IIDTEXT_ILutApplierLUT)
+
+// Maps a stretch of a line of 32-bit values into a stretch of an expanded 8-bit (type 2) or 12-bit
+// (type 4) line: destination pixel u_inDstStart + i = table[source pixel u_inSrcStart + i], the
+// table (entries of the destination's width) indexed by the source value's low 24 bits, so that
+// 2^24 entries always suffice. Both lines are left expanded; u_eOptimize is not used. Compressed
+// types give E_NOTIMPL without touching a line. Stretches are not cyclic (5); 4245 for a source
+// not of 4-byte pixels or a destination not of the type's width.
+struct ILutApplierLUTToLUT : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                         int u_inDstStart, int u_inPixels, const void* u_pvLUT,
+                                         _EOptimizeMode u_eOptimize) = 0;
+};
+DEFINE_INTERFACE_IID(ILutApplierLUTToLUT, IIDTEXT_ILutApplierLUTToLUT)
+
+// The same operation as ILutApplierLUTToLUT, under its own class.
+struct ILutApplierTrcToLUT : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                         int u_inDstStart, int u_inPixels, const void* u_pvLUT,
+                                         _EOptimizeMode u_eOptimize) = 0;
+};
+DEFINE_INTERFACE_IID(ILutApplierTrcToLUT, IIDTEXT_ILutApplierTrcToLUT)
+
+// Makes one separation from a stretch of a line of 32-bit colour pixels (blue in bits 0-7, green
+// 8-15, red 16-23) into an 8-bit (types 1, 2) or 12-bit (types 3, 4) destination: the channel's
+// value with light and contrast (percentages, 100 neutral, not range-checked), under-colour
+// removal for the inks unless u_bNoUCR, invert, weighting by an optional 8-bit alpha line and, on
+// 8-bit destinations, two levels at 128. The destination is left in the type's form and optimised
+// whole when u_eOptimize asks; source and alpha lines of a compressed type keep their form, those
+// of an expanded type are left expanded. Stretches are not cyclic (5); 6 for a channel outside
+// the enumeration; 4245 for a source not of 4-byte pixels, an alpha line not of 1-byte pixels or
+// a destination not of the type's width; 3 for a null source or destination. All before anything
+// changes.
+struct IChannelSplitter : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pAlphaLineData,
+                                         int u_inAlphaStart, ILineData* u_pDstLineData, int u_inDstStart,
+                                         int u_inPixels, _EChannelSplitMode eChannel, BOOL u_bInvert, BOOL u_bNoUCR,
+                                         int u_inLight, int u_inContrast, _EOptimizeMode u_eOptimize,
+                                         BOOL u_bClipTo2Level) = 0;
+};
+DEFINE_INTERFACE_IID(IChannelSplitter, IIDTEXT_IChannelSplitter)

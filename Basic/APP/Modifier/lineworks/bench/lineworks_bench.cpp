@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "Basic/APP/Modifier/lineworks/bench/LineWorksBenchSupport.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
 #include "bench/Interleaved.h"
@@ -45,18 +46,7 @@ void EnsureLinesModule()
     lines::EnsureLinesProcess(TARVO_LINES_SERVER);
 }
 
-template <class Object, class Itf>
-CComPtr<Itf> Operation(int32_t type)
-{
-    EnsureLinesModule();
-    CComObject<Object>* object = nullptr;
-    CComObject<Object>::CreateInstance(&object);
-    CComPtr<IUnknown> held(object->GetUnknown());
-    object->Create(reinterpret_cast<BYTE*>(&type), 4);
-    CComPtr<Itf> itf;
-    held->QueryInterface(com::IidOf<Itf>(), reinterpret_cast<void**>(&itf));
-    return itf;
-}
+using lineworksbench::Operation;
 
 // Lines of T of one content in one form, two lines a row (a source and a destination), enough
 // rows for the set size; and the yardstick's expanded sources and targets.

@@ -51,6 +51,14 @@ inline bool IsCompressedLine(ILineData* line)
     return compressed != 0;
 }
 
+// 5 unless the stretch [start, start + count) lies within the line (for operations whose
+// stretches are not cyclic).
+inline void RequireStretch(ILineData* line, int64_t start, int64_t count)
+{
+    if (start < 0 || count < 0 || start + count > int64_t(LengthOf(line)))
+        Raise(OMBRA_E_INDEX);
+}
+
 // 4245 unless the line has units of T.
 template <class T>
 void RequireWidth(ILineData* line)

@@ -54,19 +54,28 @@ class CLineOperationRoot;
 
 namespace lineworks_detail {
 
-// The inner object of one of the six pixmap types: Impl<unit, compressed>(owner, type); null for a
-// type outside 1 to 6.
+// The inner object of one of the four grey types (1 to 4); null for any other type.
 template <template <class, bool> class Impl, class Inner>
-std::unique_ptr<Inner> MakeTypedInner(int32_t type, CLineOperationRoot* owner)
+std::unique_ptr<Inner> MakeGreyTypedInner(int32_t type, CLineOperationRoot* owner)
 {
     switch (type) {
     case PixmapType_L08Compressed: return std::make_unique<Impl<uint8_t, true>>(owner, type);
     case PixmapType_L08Expanded: return std::make_unique<Impl<uint8_t, false>>(owner, type);
     case PixmapType_L12Compressed: return std::make_unique<Impl<uint16_t, true>>(owner, type);
     case PixmapType_L12Expanded: return std::make_unique<Impl<uint16_t, false>>(owner, type);
+    default: return nullptr;
+    }
+}
+
+// The inner object of one of the six pixmap types: Impl<unit, compressed>(owner, type); null for a
+// type outside 1 to 6.
+template <template <class, bool> class Impl, class Inner>
+std::unique_ptr<Inner> MakeTypedInner(int32_t type, CLineOperationRoot* owner)
+{
+    switch (type) {
     case PixmapType_TrCCompressed: return std::make_unique<Impl<uint32_t, true>>(owner, type);
     case PixmapType_TrCExpanded: return std::make_unique<Impl<uint32_t, false>>(owner, type);
-    default: return nullptr;
+    default: return MakeGreyTypedInner<Impl, Inner>(type, owner);
     }
 }
 

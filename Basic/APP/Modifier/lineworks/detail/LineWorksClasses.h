@@ -140,3 +140,100 @@ public:
 private:
     bool m_boCompressed = false;
 };
+
+// Counts the pixel values of 8-bit and 12-bit lines into 64-bit counters.
+class ATL_NO_VTABLE CHistogramAnalyzer : public CLineOperationObject<CHistogramAnalyzer, IHistogramAnalyzer>,
+                                         public CComCoClass<CHistogramAnalyzer, &CLSID_HistogramAnalyzer> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CHistogramAnalyzer, HistogramAnalyzer)
+    BEGIN_COM_MAP(CHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_IHistogramAnalyzer, 0, QueryOperation)
+    END_COM_MAP()
+
+    CHistogramAnalyzer() noexcept : CLineOperationObject(true) {}
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Counts the colours of 32-bit lines into 2^24 32-bit counters. No Create and no inner object;
+// its own lock serves every call.
+class ATL_NO_VTABLE CTRCHistogramAnalyzer : public CLineOperationRoot,
+                                            public ITRCHistogramAnalyzer,
+                                            public CComCoClass<CTRCHistogramAnalyzer, &CLSID_TRCHistogramAnalyzer> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CTRCHistogramAnalyzer, TRCHistogramAnalyzer)
+    BEGIN_COM_MAP(CTRCHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(ITRCHistogramAnalyzer)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    CTRCHistogramAnalyzer() noexcept : CLineOperationRoot(true) {}
+    IUnknown* OuterUnknown() override { return GetUnknown(); }
+
+    HRESULT STDMETHODCALLTYPE Do(ILineData* u_pSrcLine, unsigned int* u_puiHistogram) override;
+};
+
+// Maps a stretch of a grey line through a table, and makes tables from gradation graphs.
+class ATL_NO_VTABLE CLutApplierLUT : public CLineOperationObject<CLutApplierLUT, ILutApplierLUT>,
+                                     public CComCoClass<CLutApplierLUT, &CLSID_LutApplierLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierLUT, LutApplierLUT)
+    BEGIN_COM_MAP(CLutApplierLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierLUT() noexcept : CLineOperationObject(true) {}
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Maps 32-bit values into a grey line through a table; two classes of the same behaviour.
+class ATL_NO_VTABLE CLutApplierLUTToLUT : public CLineOperationObject<CLutApplierLUTToLUT, ILutApplierLUTToLUT>,
+                                          public CComCoClass<CLutApplierLUTToLUT, &CLSID_LutApplierLUTToLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierLUTToLUT, LutApplierLUTToLUT)
+    BEGIN_COM_MAP(CLutApplierLUTToLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierLUTToLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierLUTToLUT() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+class ATL_NO_VTABLE CLutApplierTrcToLUT : public CLineOperationObject<CLutApplierTrcToLUT, ILutApplierTrcToLUT>,
+                                          public CComCoClass<CLutApplierTrcToLUT, &CLSID_LutApplierTrcToLUT> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLutApplierTrcToLUT, LutApplierTrcToLUT)
+    BEGIN_COM_MAP(CLutApplierTrcToLUT)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILutApplierTrcToLUT, 0, QueryOperation)
+    END_COM_MAP()
+
+    CLutApplierTrcToLUT() noexcept : CLineOperationObject(true) {}
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Makes one 8-bit or 12-bit separation from a colour line. Aggregates the free-threaded marshaler.
+class ATL_NO_VTABLE CChannelSplitter : public CLineOperationObject<CChannelSplitter, IChannelSplitter>,
+                                       public CComCoClass<CChannelSplitter, &CLSID_ChannelSplitter> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CChannelSplitter, ChannelSplitter)
+    BEGIN_COM_MAP(CChannelSplitter)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_IChannelSplitter, 0, QueryOperation)
+    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_pUnkMarshaler)
+    END_COM_MAP()
+
+    CChannelSplitter() noexcept : CLineOperationObject(true) {}
+    HRESULT FinalConstruct() { return AggregateMarshaler(); }
+    // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};

@@ -3,7 +3,7 @@
 // 64 Ki and to the units given), four give the positions and counts of the calls; the rest are
 // the line's units as raw little-endian bytes, installed through SetLine and the size setters as
 // a loader does. Each operation gets the line afresh; after a call that succeeds the line must be
-// valid, and one refused as malformed must leave it as it was.
+// valid, and one refused as malformed must leave it as it was (and the counters untouched).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -173,6 +173,58 @@ void Run(const Input& in)
         Judge<T>(flipper->Do(source, target, in.a % 64, int32_t(uint32_t(in.b) % (in.length + 1)), in.a & 2), flipper,
                  target, before);
         Judge<T>(flipper->Do(source, source, 0, int32_t(in.length), FALSE), flipper, source, Take<T>(source));
+    }
+    if constexpr (sizeof(T) < 4) {
+        // Counters and tables of the sizes the callers give: 256, or 4096 for 16-bit units.
+        constexpr size_t kEntries = sizeof(T) == 1 ? 256 : 4096;
+        {
+            CComPtr<ILineData> line = Install<T>(in);
+            const Snapshot<T> before = Take<T>(line);
+            CComPtr<IHistogramAnalyzer> analyzer = Operation<IHistogramAnalyzer, CHistogramAnalyzer>(type);
+            std::vector<uint64_t> counts(kEntries, 0);
+            const HRESULT hr = analyzer->Do(line, counts.data());
+            Judge<T>(hr, analyzer, line, before);
+            if (FAILED(hr) && counts != std::vector<uint64_t>(kEntries, 0))
+                __builtin_trap();
+            CComPtr<ILineData> scanned = Install<T>(in);
+            unsigned int lower = 0, upper = 0;
+            Judge<T>(analyzer->ScanForFilledRegion(scanned, &lower, &upper), analyzer, scanned, Take<T>(scanned));
+        }
+        {
+            CComPtr<ILineData> line = Install<T>(in);
+            const Snapshot<T> before = Take<T>(line);
+            CComPtr<ILutApplierLUT> lut = Operation<ILutApplierLUT, CLutApplierLUT>(type);
+            std::vector<T> table(kEntries);
+            for (size_t i = 0; i < kEntries; ++i)
+                table[i] = T(kEntries - 1 - i);
+            const uint32_t start = in.length ? uint32_t(in.a) % in.length : 0;
+            const int32_t count = int32_t(uint32_t(in.b) % (in.length - start + 1));
+            Judge<T>(lut->Do(line, int32_t(start), count, table.data(), _EOptimizeMode(in.a & 3)), lut, line, before);
+        }
+    } else {
+        // A colour line split into an 8-bit separation of its own length.
+        CComPtr<ILineData> source = Install<T>(in);
+        const Snapshot<T> before = Take<T>(source);
+        LineDataCreateInfo info{1, 1};
+        CComPtr<ILineData> target;
+        CreateTemplateComponent(target, CLSID_LineData, &info);
+        target->InitLine(in.length, TRUE);
+        CComPtr<IChannelSplitter> splitter = Operation<IChannelSplitter, CChannelSplitter>(in.compressed ? 1 : 2);
+        const HRESULT hr = splitter->Do(source, 0, nullptr, 0, target, 0, int32_t(in.length),
+                                        _EChannelSplitMode(uint32_t(in.a) % 8), in.b & 1, in.b & 2, 100, 100,
+                                        OptimizeMode_Complete, in.b & 4);
+        if (FAILED(hr) && ErrorOf(splitter) == LINES_E_SEGMENTS && !(Take<T>(source) == before))
+            __builtin_trap();
+        CComPtr<ITRCHistogramAnalyzer> colours;
+        CComObject<CTRCHistogramAnalyzer>* object = nullptr;
+        CComObject<CTRCHistogramAnalyzer>::CreateInstance(&object);
+        object->QueryInterface(IID_ITRCHistogramAnalyzer, reinterpret_cast<void**>(&colours));
+        static std::vector<unsigned int> counts(size_t(1) << 24, 0);
+        CComPtr<ILineData> line = Install<T>(in);
+        const Snapshot<T> counted = Take<T>(line);
+        const HRESULT hc = colours->Do(line, counts.data());
+        if (FAILED(hc) && ErrorOf(colours) == LINES_E_SEGMENTS && !(Take<T>(line) == counted))
+            __builtin_trap();
     }
 }
 

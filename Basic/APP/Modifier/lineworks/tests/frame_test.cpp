@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
 
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Basic/APP/Modifier/lineworks/tests/LineWorksTestSupport.h"
@@ -22,13 +23,15 @@ protected:
     LineWorksScope scope_;
 };
 
-// One of the five classes: its id, its operation interface and whether Create takes any type.
+// One of the classes made through Create: its id, its operation interface, whether Create takes
+// any type, and the last of the types from 1 it takes otherwise.
 struct ClassCase {
     const char* name;
     const CLSID* clsid;
     const IID* operation;
     bool anyType;
     bool marshaler;
+    int32_t lastType = PixmapType_TrCExpanded;
 };
 const ClassCase kClasses[] = {
     {"LineStepper", &CLSID_LineStepper, &IID_ILineStepper, false, true},
@@ -36,6 +39,11 @@ const ClassCase kClasses[] = {
     {"LineCopier", &CLSID_LineCopier, &IID_ILineCopier, true, false},
     {"LineShifter", &CLSID_LineShifter, &IID_ILineShifter, false, false},
     {"LineFlipper", &CLSID_LineFlipper, &IID_ILineFlipper, false, false},
+    {"LutApplierLUT", &CLSID_LutApplierLUT, &IID_ILutApplierLUT, false, false, PixmapType_L12Expanded},
+    {"LutApplierLUTToLUT", &CLSID_LutApplierLUTToLUT, &IID_ILutApplierLUTToLUT, false, false, PixmapType_L12Expanded},
+    {"LutApplierTrcToLUT", &CLSID_LutApplierTrcToLUT, &IID_ILutApplierTrcToLUT, false, false, PixmapType_L12Expanded},
+    {"ChannelSplitter", &CLSID_ChannelSplitter, &IID_IChannelSplitter, false, true, PixmapType_L12Expanded},
+    {"HistogramAnalyzer", &CLSID_HistogramAnalyzer, &IID_IHistogramAnalyzer, false, false, PixmapType_L12Expanded},
 };
 
 CComPtr<IOmbraCreate> MakeUncreated(REFCLSID clsid)
@@ -51,6 +59,8 @@ HRESULT CreateWith(IOmbraCreate* create, int32_t type, unsigned int bytes = 4)
 {
     return create->Create(reinterpret_cast<BYTE*>(&type), bytes);
 }
+
+std::string ReadValue(const std::string& path, const char* value = nullptr);
 
 CComPtr<IUnknown> QueryOf(IUnknown* object, REFIID iid, HRESULT* hr)
 {
@@ -69,7 +79,7 @@ TEST_F(LineWorksFrame, CreateTakesTheTypesOfTheClass)
         for (int32_t type : {1, 2, 3, 4, 5, 6, 0, 7, -1}) {
             SCOPED_TRACE(type);
             CComPtr<IOmbraCreate> create = MakeUncreated(*c.clsid);
-            const bool taken = c.anyType || (type >= 1 && type <= 6);
+            const bool taken = c.anyType || (type >= 1 && type <= c.lastType);
             EXPECT_EQ(CreateWith(create, type), taken ? S_OK : E_FAIL);
             HRESULT hr = S_OK;
             CComPtr<IUnknown> operation = QueryOf(create, *c.operation, &hr);
@@ -99,6 +109,30 @@ TEST_F(LineWorksFrame, OperationInterfaceOnlyAfterCreate)
         CComPtr<IUnknown> errors = QueryOf(create, IID_ITDError, &hr);
         EXPECT_EQ(hr, S_OK);
     }
+}
+
+// The colour histogram needs no Create: it has no creation interface and works at once.
+TEST_F(LineWorksFrame, ColourHistogramWorksWithoutCreate)
+{
+    CComPtr<IUnknown> object;
+    ASSERT_EQ(CoCreateInstance(CLSID_TRCHistogramAnalyzer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              S_OK);
+    HRESULT hr = S_OK;
+    EXPECT_EQ(QueryOf(object, IID_IOmbraCreate, &hr).p, nullptr);
+    EXPECT_EQ(hr, E_NOINTERFACE);
+    EXPECT_EQ(QueryOf(object, IID_IMarshal, &hr).p, nullptr);
+    EXPECT_EQ(hr, E_NOINTERFACE);
+    CComPtr<IUnknown> errors = QueryOf(object, IID_ITDError, &hr);
+    EXPECT_EQ(hr, S_OK);
+    CComPtr<ITRCHistogramAnalyzer> analyzer;
+    ASSERT_EQ(object->QueryInterface(IID_ITRCHistogramAnalyzer, reinterpret_cast<void**>(&analyzer)), S_OK);
+    std::vector<unsigned int> counts(size_t(1) << 24, 0);
+    EXPECT_EQ(analyzer->Do(ExpandedLine<uint32_t>({5, 5}), counts.data()), S_OK);
+    EXPECT_EQ(counts[5], 2u);
+    const std::string classKey = "CLSID\\" + com::GuidToString(CLSID_TRCHistogramAnalyzer);
+    EXPECT_EQ(ReadValue(classKey + "\\InprocServer32", "ThreadingModel"), "Both");
+    EXPECT_EQ(ReadValue("LineWorks.TRCHistogramAnalyzer.1\\CLSID"), com::GuidToString(CLSID_TRCHistogramAnalyzer));
 }
 
 TEST_F(LineWorksFrame, CreationInfoIsOneWordAndMayNotBeNull)
@@ -188,7 +222,7 @@ TEST_F(LineWorksFrame, ClassSpecificAnswers)
 
 // ---- Registration --------------------------------------------------------------------------
 
-std::string ReadValue(const std::string& path, const char* value = nullptr)
+std::string ReadValue(const std::string& path, const char* value)
 {
     char buffer[1024] = {};
     DWORD size = sizeof(buffer);

@@ -67,6 +67,42 @@ TEST(LineWorksMalformed, LastRunPastTheUsedSize)
     }
 }
 
+TEST(LineWorksMalformed, HistogramRefusesAndCountsNothing)
+{
+    LineWorksScope scope;
+    CComPtr<ILineData> line = LastRunPastUsed();
+    const State<uint8_t> before = StateOf<uint8_t>(line);
+    for (int32_t type : {PixmapType_L08Compressed, PixmapType_L08Expanded}) {
+        SCOPED_TRACE(type);
+        CComPtr<IHistogramAnalyzer> analyzer = MakeOperation<IHistogramAnalyzer>(CLSID_HistogramAnalyzer, type);
+        std::vector<uint64_t> counts(256, 3);
+        EXPECT_EQ(analyzer->Do(line, counts.data()), E_FAIL);
+        EXPECT_EQ(ErrorOf(analyzer), LINES_E_SEGMENTS);
+        EXPECT_EQ(counts, std::vector<uint64_t>(256, 3));
+        unsigned lower = 7, upper = 7;
+        EXPECT_EQ(analyzer->ScanForFilledRegion(line, &lower, &upper), E_FAIL);
+        EXPECT_EQ(ErrorOf(analyzer), LINES_E_SEGMENTS);
+        EXPECT_EQ(lower, 7u);
+        EXPECT_EQ(upper, 7u);
+        EXPECT_EQ(StateOf<uint8_t>(line), before);
+    }
+}
+
+TEST(LineWorksMalformed, LutRefusesAndMapsNothing)
+{
+    LineWorksScope scope;
+    CComPtr<ILineData> line = LastRunPastUsed();
+    const State<uint8_t> before = StateOf<uint8_t>(line);
+    const std::vector<uint8_t> table(256, 1);
+    for (int32_t type : {PixmapType_L08Compressed, PixmapType_L08Expanded}) {
+        SCOPED_TRACE(type);
+        CComPtr<ILutApplierLUT> applier = MakeOperation<ILutApplierLUT>(CLSID_LutApplierLUT, type);
+        EXPECT_EQ(applier->Do(line, 0, 7, table.data(), OptimizeMode_None), E_FAIL);
+        EXPECT_EQ(ErrorOf(applier), LINES_E_SEGMENTS);
+        EXPECT_EQ(StateOf<uint8_t>(line), before);
+    }
+}
+
 TEST(LineWorksMalformed, ExpandedSizesBeyondTheBuffer)
 {
     LineWorksScope scope;
@@ -110,6 +146,12 @@ TYPED_TEST(LineWorksMutation, EveryUnitChangedInTurn)
     CComPtr<ILineStepper> stepper = MakeOperation<ILineStepper>(CLSID_LineStepper, type);
     CComPtr<ILineShifter> shifter = MakeOperation<ILineShifter>(CLSID_LineShifter, type);
     CComPtr<ILineFlipper> flipper = MakeOperation<ILineFlipper>(CLSID_LineFlipper, type);
+    CComPtr<IHistogramAnalyzer> histogram;
+    if constexpr (sizeof(T) < 4)
+        histogram = MakeOperation<IHistogramAnalyzer>(CLSID_HistogramAnalyzer, type);
+    CComPtr<ILutApplierLUT> lut;
+    if constexpr (sizeof(T) < 4)
+        lut = MakeOperation<ILutApplierLUT>(CLSID_LutApplierLUT, type);
     for (lines::LineContent kind : {lines::LineContent::DesignLike, lines::LineContent::Worst}) {
         const std::vector<T> valid = UnitsOf<T>(CompressedLine<T>(lines::MakeLineContent<T>(kind, kLength, 8)));
         for (size_t at = 0; at < valid.size(); ++at) {
@@ -133,6 +175,21 @@ TYPED_TEST(LineWorksMutation, EveryUnitChangedInTurn)
                 CComPtr<ILineData> target = CompressedLine<T>(std::vector<T>(kLength, T(1)));
                 Judge<T>(flipper->Do(line, target, 0, int(kLength), FALSE), flipper, line, before);
                 Judge<T>(flipper->Do(line, target, 0, int(kLength / 3), FALSE), flipper, line, before);
+                if constexpr (sizeof(T) < 4) {
+                    // Counted and scanned before the shift changes the line.
+                    std::vector<uint64_t> counts(sizeof(T) == 1 ? 256 : 4096, 0);
+                    const HRESULT counted = histogram->Do(line, counts.data());
+                    Judge<T>(counted, histogram, line, before);
+                    uint64_t total = 0;
+                    for (uint64_t c : counts)
+                        total += c;
+                    EXPECT_EQ(total, counted == S_OK ? kLength : 0);
+                    unsigned lower = 0, upper = 0;
+                    Judge<T>(histogram->ScanForFilledRegion(line, &lower, &upper), histogram, line, before);
+                    const std::vector<T> table(counts.size(), T(1));
+                    CComPtr<ILineData> copy = LineOf<T>(units, kLength, true);
+                    Judge<T>(lut->Do(copy, 10, int(kLength - 20), table.data(), OptimizeMode_Complete), lut, copy, before);
+                }
                 Judge<T>(shifter->Do(line, ShiftMode_8BitRight, FALSE), shifter, line, before);
             }
         }
