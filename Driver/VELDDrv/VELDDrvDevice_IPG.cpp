@@ -118,27 +118,10 @@ void VELDDrvDevice_IPG::Program(uint32_t pulses)
     }
 }
 
-NTSTATUS VELDDrvDevice_IPG::OnStartDevice(Request& r)
-{
-    const NTSTATUS status = StartPorts(r, ports_);
-    const NTSTATUS lower = PassDown(r);
-    if (!NT_SUCCESS(status)) {
-        r.SetStatus(status);
-        return status;
-    }
-    return lower;
-}
+NTSTATUS VELDDrvDevice_IPG::OnStartDevice(Request& r) { return StartPortsAndPassDown(r, ports_); }
 
-NTSTATUS VELDDrvDevice_IPG::OnStopDevice(Request& r)
-{
-    CleanupPorts(ports_);
-    return PassDown(r);
-}
+NTSTATUS VELDDrvDevice_IPG::OnStopDevice(Request& r) { return CleanupPortsAndPassDown(r, ports_); }
 
-NTSTATUS VELDDrvDevice_IPG::OnRemoveDevice(Request& r)
-{
-    CleanupPorts(ports_);
-    return PassDown(r);
-}
+NTSTATUS VELDDrvDevice_IPG::OnRemoveDevice(Request& r) { return CleanupPortsAndPassDown(r, ports_); }
 
 }  // namespace velddrv

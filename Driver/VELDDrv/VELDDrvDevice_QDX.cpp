@@ -391,27 +391,10 @@ NTSTATUS VELDDrvDevice_QDX::Drum(Request& r)
     return PassDown(r);
 }
 
-NTSTATUS VELDDrvDevice_QDX::OnStartDevice(Request& r)
-{
-    const NTSTATUS status = StartPorts(r, ports_);
-    const NTSTATUS lower = PassDown(r);
-    if (!NT_SUCCESS(status)) {
-        r.SetStatus(status);
-        return status;
-    }
-    return lower;
-}
+NTSTATUS VELDDrvDevice_QDX::OnStartDevice(Request& r) { return StartPortsAndPassDown(r, ports_); }
 
-NTSTATUS VELDDrvDevice_QDX::OnStopDevice(Request& r)
-{
-    CleanupPorts(ports_);
-    return PassDown(r);
-}
+NTSTATUS VELDDrvDevice_QDX::OnStopDevice(Request& r) { return CleanupPortsAndPassDown(r, ports_); }
 
-NTSTATUS VELDDrvDevice_QDX::OnRemoveDevice(Request& r)
-{
-    CleanupPorts(ports_);
-    return PassDown(r);
-}
+NTSTATUS VELDDrvDevice_QDX::OnRemoveDevice(Request& r) { return CleanupPortsAndPassDown(r, ports_); }
 
 }  // namespace velddrv

@@ -294,6 +294,25 @@ TEST_F(QdxMove, DefaultRampWaits2400UsAStepAndLengthZeroKeepsTheRamp)
     EXPECT_EQ(WaitsUs(model_->StepTimes(0), bus), (std::vector<uint64_t>{50, 20}));
 }
 
+TEST_F(QdxMove, StopRequestDuringAMoveRampsItDownAndEndsItAsSuccess)
+{
+    // After the fifth step a preparation with the stop flag arrives: the index falls from the
+    // ramp's last entry, one entry a step, and the move ends when it reaches 0.
+    model_->SetStepHook([&](int axis, uint32_t steps) {
+        if (axis == 0 && steps == 5) {
+            EXPECT_EQ(Move(AxisRecord(0, 1, 1, 0, 1, 0, {})), STATUS_SUCCESS);
+        }
+    });
+    const uint64_t bus = MeasureBusTimeNs();
+    ASSERT_EQ(Move(AxisRecord(0, 1, 0, 0, 0, 0, kShortRamp)), STATUS_SUCCESS);
+    model_->ClearStepTimes();
+    uint32_t answer = 0;
+    EXPECT_EQ(Move(AxisRecord(1000, 1, 0, 0, 1, 0, {}), &answer), STATUS_SUCCESS);
+    model_->SetStepHook(nullptr);
+    EXPECT_EQ(answer, 7u);
+    EXPECT_EQ(WaitsUs(model_->StepTimes(0), bus), (std::vector<uint64_t>{50, 20, 10, 10, 10, 20}));
+}
+
 TEST_F(QdxMove, ZeroStepsFailAndLongRampsAreRefusedUnchanged)
 {
     EXPECT_EQ(Move(AxisRecord(0, 1, 0, 0, 1, 0, kShortRamp)), STATUS_UNSUCCESSFUL);

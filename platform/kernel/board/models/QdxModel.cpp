@@ -87,6 +87,12 @@ void QdxModel::SetNtc(bool fault)
     ntc_ = fault;
 }
 
+void QdxModel::SetStepHook(std::function<void(int axis, uint32_t steps)> hook)
+{
+    std::lock_guard lock(mutex_);
+    hook_ = std::move(hook);
+}
+
 bool QdxModel::Decodes(uint16_t busAddress) const
 {
     const uint16_t key = KeyOf(busAddress);
@@ -163,18 +169,30 @@ void QdxModel::Step(int axis, bool up)
 
 void QdxModel::WriteKey(uint16_t key, uint16_t value)
 {
-    std::lock_guard lock(mutex_);
-    if (!(key >= kWrda0 && key <= kWrda3) && key != kPlSc && key != kCsetkt && key != kCsedir)
-        return;
-    last_[key] = value;
-    ++writes_[key];
-    if (key == kCsetkt) {
+    std::function<void(int, uint32_t)> hook;
+    std::array<uint32_t, 2> counts{};
+    bool stepped[2] = {false, false};
+    {
+        std::lock_guard lock(mutex_);
+        if (!(key >= kWrda0 && key <= kWrda3) && key != kPlSc && key != kCsetkt && key != kCsedir)
+            return;
+        last_[key] = value;
+        ++writes_[key];
+        if (key != kCsetkt)
+            return;
         const uint16_t direction = last_.count(kCsedir) ? last_[kCsedir] : 0;
-        if (value & 0x01)
+        stepped[0] = (value & 0x01) != 0;
+        stepped[1] = (value & 0x10) != 0;
+        if (stepped[0])
             Step(0, (direction & 0x01) != 0);
-        if (value & 0x10)
+        if (stepped[1])
             Step(1, (direction & 0x10) != 0);
+        hook = hook_;
+        counts = {static_cast<uint32_t>(stepTimes_[0].size()), static_cast<uint32_t>(stepTimes_[1].size())};
     }
+    for (int axis = 0; axis < 2; ++axis)
+        if (stepped[axis] && hook)
+            hook(axis, counts[axis]);
 }
 
 std::unique_ptr<BusUnit> MakeQdxModel(const BoardConfig& config)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     void ForceInputs(uint16_t word1, uint16_t word2);
     void SetReference(bool present);
     void SetNtc(bool fault);
+    // Called on the stepping thread after each step, outside the model's lock, with the axis and
+    // its step count so far (a test's action in the middle of a move).
+    void SetStepHook(std::function<void(int axis, uint32_t steps)> hook);
 
     bool Decodes(uint16_t busAddress) const override;
     uint16_t Read(uint16_t busAddress) override;
@@ -52,6 +56,7 @@ private:
     uint16_t Word1() const;
     uint16_t Word2() const;
     void Step(int axis, bool up);
+    std::function<void(int, uint32_t)> hook_;
 
     std::mutex mutex_;
     uint32_t length_;
