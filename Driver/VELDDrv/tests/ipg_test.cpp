@@ -2,6 +2,7 @@
 // refused counts that write nothing, the range in the hardware information and the size checks.
 #include "Driver/VELDDrv/VELDDrvDevice_IPG.h"
 #include "Driver/VELDDrv/tests/DriverFixture.h"
+#include "platform/kernel/Faults.h"
 #include "platform/kernel/board/models/IpgModel.h"
 
 namespace velddrv_test {
@@ -99,6 +100,28 @@ TEST_F(Ipg, HardwareInfoCarriesThePulseRangeAndTheBaseMask)
     EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(info.data() + 30), 2500u);
     EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(info.data() + 34), 128000u);
     EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(info.data() + 12), uint32_t{DeviceMask_IPG});
+}
+
+TEST(IpgConstruction, MissingSemaphoreFailsTheConstruction)
+{
+    // The base device makes its dispatcher objects first; the fault finds the IPG's semaphore
+    // as the first creation that leaves the base device whole.
+    bool seen = false;
+    for (uint32_t nth = 1; nth <= 8 && !seen; ++nth) {
+        testing_support::KernelTestBed bed({MaskBoard(DeviceMask_IPG)});
+        kernel::InjectFault(kernel::Fault::DispatcherCreation, nth);
+        ASSERT_EQ(bed.Load(&DriverEntry), STATUS_SUCCESS);
+        kernel::ClearFaults();
+        const auto traces = bed.Traces();
+        if (std::find(traces.begin(), traces.end(),
+                      "VELDDrv: Error VELDDrvDevice_IPG::VELDDrvDevice_IPG(constructor): Members not initialized "
+                      "properly! Status: 0xC0000287") == traces.end())
+            continue;
+        seen = true;
+        EXPECT_EQ(bed.Kernel().AddDeviceStatus(0), kernel::Status(0xC0000287));
+        EXPECT_EQ(bed.StackNames(0), (std::vector<std::string>{"VELDDrvDevice1"}));
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The PZJ interface check at start: the loopback of 0 to 255, the closing 0, and a failing
 // interface that fails the start while the devices below still start.
 #include "Driver/VELDDrv/tests/DriverFixture.h"
+#include "platform/kernel/Faults.h"
 #include "platform/kernel/board/models/PzjModel.h"
 
 namespace velddrv_test {
@@ -12,6 +13,7 @@ using kernel::STATUS_UNSUCCESSFUL;
 
 class Pzj : public DriverTest {
 protected:
+    void TearDown() override { kernel::ClearFaults(); }
     void StartWith(int failAt)
     {
         model_->FailEchoAt(failAt);
@@ -52,6 +54,20 @@ TEST_F(Pzj, InterfaceFailingAtOneValueFailsTheStartButTheBaseStillStarts)
         // The base device below started: the board's interface is on and a file opens.
         EXPECT_TRUE(Bed().Open()) << c.failAt;
     }
+}
+
+TEST_F(Pzj, UnmappableRangeIsTracedAndWritesNothing)
+{
+    kernel::InjectFault(kernel::Fault::RangeMapping, 1);  // the first mapping is this device's
+    StartWith(-1);
+    EXPECT_FALSE(kernel::NT_SUCCESS(Bed().Kernel().StartStatus(0)));
+    EXPECT_TRUE(model_->Writes().empty());
+    const auto traces = Bed().Traces();
+    EXPECT_NE(std::find(traces.begin(), traces.end(),
+                        "VELDDrv: Error VELDDrvDevice_PZJ::OnStartDevice(): m_IoPort_W_HELPER NOT initialized!"),
+              traces.end());
+    const auto ids = EventIds(EventsAfter(0));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 0xE0070001u), ids.end());
 }
 
 }  // namespace
