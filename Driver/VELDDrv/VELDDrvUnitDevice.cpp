@@ -65,4 +65,20 @@ void VELDDrvUnitDevice::CleanupPorts(const std::vector<PortEntry>& ports)
         entry.port->Cleanup();
 }
 
+NTSTATUS VELDDrvUnitDevice::StartPortsAndPassDown(Request& r, const std::vector<PortEntry>& ports)
+{
+    const NTSTATUS status = StartPorts(r, ports);
+    const NTSTATUS lower = PassDown(r);
+    if (NT_SUCCESS(status))
+        return lower;
+    r.SetStatus(status);
+    return status;
+}
+
+NTSTATUS VELDDrvUnitDevice::CleanupPortsAndPassDown(Request& r, const std::vector<PortEntry>& ports)
+{
+    CleanupPorts(ports);
+    return PassDown(r);
+}
+
 }  // namespace velddrv

@@ -45,6 +45,11 @@ protected:
     // port, traces "<member> NOT initialized!" and logs 0xE0070001.
     kernel::NTSTATUS StartPorts(kernel::Request& r, const std::vector<PortEntry>& ports);
     void CleanupPorts(const std::vector<PortEntry>& ports);
+    // A unit's start: its ports, then the start goes down in every case; it carries the ports'
+    // failure when there was one, else the status from below. Stop and remove clean up the ports
+    // and pass down.
+    kernel::NTSTATUS StartPortsAndPassDown(kernel::Request& r, const std::vector<PortEntry>& ports);
+    kernel::NTSTATUS CleanupPortsAndPassDown(kernel::Request& r, const std::vector<PortEntry>& ports);
 
     kernel::RegistryKey& Key() { return key_; }
 
