@@ -87,10 +87,10 @@ int QtMessageBox(HWND owner, const char* text, const char* caption, UINT style)
     // Set explicitly (null too): a box without Cancel ignores Escape, as on Windows.
     box.setEscapeButton(escape);
 
-    if (style & MB_TOPMOST)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality((style & (MB_TASKMODAL | MB_SYSTEMMODAL)) || !parent ? Qt::ApplicationModal
                                                                                : Qt::WindowModal);
+    if (style & MB_TOPMOST)
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (size_t i = 0; i < made.size(); ++i) {

@@ -9,9 +9,16 @@
 #include "testing/FakeWindow.h"
 #include "testing/ScriptedMessageBoxes.h"
 #include "platform/ui/DataExchange.h"
+#include "platform/ui/DialogPresenter.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Window.h"
+#include "platform/win32/DataRoot.h"
 #include "platform/win32/Messages.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -247,6 +254,81 @@ TEST(WindowHandleTest, TheActiveWindowComesFromTheInstalledProvider)
     EXPECT_EQ(ui::HandleOf(&dialog), GetActiveWindow());
     ui::SetActiveWindowProvider(std::move(previous));
     EXPECT_EQ(nullptr, GetActiveWindow());
+}
+
+// A logic with an edit (1001) that must hold 1..10, run on fake controls.
+class RangeLogic : public ui::DialogLogic {
+public:
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, 1001, value);
+        DDV_MinMaxInt(pDX, value, 1, 10);
+    }
+    int value = 4;
+};
+
+class FakeContext : public ui::DialogContext {
+public:
+    FakeContext(ui::DialogLogic& logic, FakeWindow& dialog) : logic_(logic), dialog_(dialog) {}
+    ui::Window* Wnd() override { return &dialog_; }
+    BOOL UpdateData(BOOL save) override { return ui::UpdateData(logic_, &dialog_, save); }
+    void EndDialog(INT_PTR result) override { ended = result; }
+    INT_PTR ended = 0;
+
+private:
+    ui::DialogLogic& logic_;
+    FakeWindow& dialog_;
+};
+
+std::string DebugLog()
+{
+    std::ifstream in(win32::DataFolder("logs") / "debug.log", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(DialogLogicTest, TheDefaultsLoadSaveAndCloseOnlyOnSuccess)
+{
+    FakeWindow dialog;
+    dialog.Add(1001, "Edit");
+    RangeLogic logic;
+    FakeContext ctx(logic, dialog);
+    EXPECT_TRUE(logic.OnInitDialog(ctx));
+    EXPECT_STREQ("4", dialog.Child(1001)->Text());
+
+    dialog.Child(1001)->SetText("11");
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    logic.OnOK(ctx);
+    EXPECT_EQ(0, ctx.ended) << "a failed check keeps the dialog open";
+    EXPECT_EQ(dialog.Child(1001), dialog.Focused());
+    dialog.Child(1001)->SetText("7");
+    logic.OnOK(ctx);
+    EXPECT_EQ(IDOK, ctx.ended);
+    EXPECT_EQ(7, logic.value);
+    logic.OnCancel(ctx);
+    EXPECT_EQ(IDCANCEL, ctx.ended);
+}
+
+TEST(DialogLogicTest, WithoutAPresenterDoModalCancelsAndLogsOneLine)
+{
+    const ui::DialogPresenter previous = ui::SetDialogPresenter(nullptr);
+    RangeLogic logic;
+    const std::string before = DebugLog();
+    EXPECT_EQ(IDCANCEL, ui::DoModal("TEST", 200, logic, nullptr));
+    const std::string added = DebugLog().substr(before.size());
+    EXPECT_EQ(1, std::count(added.begin(), added.end(), '\n')) << added;
+    EXPECT_NE(std::string::npos, added.find("200")) << added;
+
+    int seenTemplate = 0;
+    ui::SetDialogPresenter([&](const char* module, int id, ui::DialogLogic&, HWND) -> INT_PTR {
+        seenTemplate = id;
+        return std::string(module) == "TEST" ? IDOK : IDABORT;
+    });
+    EXPECT_EQ(IDOK, ui::DoModal("TEST", 200, logic, nullptr));
+    EXPECT_EQ(200, seenTemplate);
+    ui::SetDialogPresenter(previous);
 }
 
 }  // namespace
