@@ -26,6 +26,7 @@
 
 #include "Station/StationUIBase/ObserverList.h"
 #include "Station/StationUIBase/qt/EditHook.h"
+#include "Station/StationUIBase/qt/bench/ScrollPage.h"
 #include "bench/Interleaved.h"
 
 namespace {
@@ -53,16 +54,10 @@ std::unique_ptr<QTreeWidget> MakeList()
     return list;
 }
 
-void ScrollPageAndPaint(QTreeWidget& list, int& direction)
+// One page on and painted, then whatever the step posted delivered.
+void ScrollAndDeliver(QTreeWidget& list, int& direction)
 {
-    QScrollBar* bar = list.verticalScrollBar();
-    int next = bar->value() + direction * bar->pageStep();
-    if (next < bar->minimum() || next > bar->maximum()) {
-        direction = -direction;
-        next = bar->value() + direction * bar->pageStep();
-    }
-    bar->setValue(next);
-    list.viewport()->repaint();
+    station_ui_bench::ScrollPageAndPaint(list, direction);
     QCoreApplication::processEvents();
 }
 
@@ -78,12 +73,12 @@ void BM_HookedScroll(benchmark::State& state)
         [&] {
             InstallEditHook(0);
             for (int i = 0; i < kPages; ++i)
-                ScrollPageAndPaint(*hooked, hookedDirection);
+                ScrollAndDeliver(*hooked, hookedDirection);
             RemoveEditHook();
         },
         [&] {
             for (int i = 0; i < kPages; ++i)
-                ScrollPageAndPaint(*plain, plainDirection);
+                ScrollAndDeliver(*plain, plainDirection);
         });
 }
 BENCHMARK(BM_HookedScroll)->UseManualTime()->Unit(benchmark::kMillisecond);
