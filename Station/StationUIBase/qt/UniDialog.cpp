@@ -43,7 +43,8 @@ void CUniDialog::DoDataExchange(CDataExchange*) {}
 
 BOOL CUniDialog::OnInitDialog()
 {
-    adjustSize();
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
     ui::QtWindow::Of(this)->Center();
     UpdateData(FALSE);
     ColourControls();

@@ -130,7 +130,8 @@ void LogicDialog::Command(QWidget* control, int code)
 void LogicDialog::showEvent(QShowEvent* event)
 {
     if (!initialised_ && !event->spontaneous()) {
-        adjustSize();
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
         QtWindow::Of(this)->Center();
         logic_.OnInitDialog(*this);
         initialised_ = true;
