@@ -25,23 +25,10 @@
 #include "Station/StationUIBase/qt/EditEx.h"
 #include "Station/StationUIBase/qt/EditHook.h"
 #include "Station/StationUIBase/qt/UniDialog.h"
+#include "Station/StationUIBase/qt/tests/HookedWidgets.h"
 #include "platform/ui/qt/ControlIds.h"
 #include "platform/win32/Keys.h"
 #include "testing/ui/UiTesting.h"
-
-// A combo box class of its own: its line edit is hooked.
-class OwnComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-};
-
-// A line edit class of its own: someone else's edit, never hooked.
-class OwnLineEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-};
 
 namespace {
 
@@ -266,4 +253,3 @@ TEST(UniDialogTest, ValuesComeBackWhenTheDialogOpensAgain)
 
 }  // namespace
 
-#include "dialog_test.moc"
