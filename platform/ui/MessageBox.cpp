@@ -75,8 +75,6 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style)
     return handler(owner, text, caption, style);
 }
 
-HWND GetActiveWindow() { return nullptr; }
-
 int AfxMessageBox(const char* text, UINT style)
 {
     const char* title = AfxGetAppName();

@@ -39,6 +39,7 @@
 #include "Station/StationUIBase/qt/LEDControl.h"
 #include "Station/StationUIBase/qt/ListCtrlEx.h"
 #include "Station/StationUIBase/qt/ToolBarEx.h"
+#include "Station/StationUIBase/qt/bench/ScrollPage.h"
 #include "bench/Interleaved.h"
 #include "platform/mfc/ModuleState.h"
 #include "platform/ui/qt/BitmapResources.h"
@@ -105,18 +106,7 @@ std::unique_ptr<QTreeWidget> MakeList(bool wide)
     return list;
 }
 
-// Scrolls one page on, turning at either end, and repaints the viewport now.
-void ScrollPageAndPaint(QTreeWidget& list, int& direction)
-{
-    QScrollBar* bar = list.verticalScrollBar();
-    int next = bar->value() + direction * bar->pageStep();
-    if (next < bar->minimum() || next > bar->maximum()) {
-        direction = -direction;
-        next = bar->value() + direction * bar->pageStep();
-    }
-    bar->setValue(next);
-    list.viewport()->repaint();
-}
+using station_ui_bench::ScrollPageAndPaint;
 
 void ListScroll(benchmark::State& state, bool wide)
 {
