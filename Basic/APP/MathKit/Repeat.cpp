@@ -207,10 +207,15 @@ void Place(int64_t a, int64_t b, uint64_t A, uint64_t B, uint64_t drop, int* out
     int64_t c = 0;
     if (A > 0) {
         c = FloorDiv(a, static_cast<int64_t>(A));
-        a = FloorMod(a, static_cast<int64_t>(A));
+        a -= c * static_cast<int64_t>(A);
     }
-    if (B > 0)
-        b = ShiftMod(b, c, drop, B);
+    if (B > 0) {
+        // With the drop reduced below B, |c * drop| < 2^63 - 2^32, so b - c * drop cannot
+        // overflow for any 32-bit position.
+        const auto mb = static_cast<int64_t>(B);
+        const uint64_t d = drop < B ? drop : drop % B;
+        b = FloorMod(b - c * static_cast<int64_t>(d), mb);
+    }
     *outA = Clamp32(a);
     *outB = Clamp32(b);
 }

@@ -187,8 +187,8 @@ struct ScreenMap {
     {
         if (size == 0)
             return f * zoom;
-        const int64_t i = FloorDiv(f, size), m = FloorMod(f, size);
-        return static_cast<double>(i * r) + m * zoom;
+        const int64_t i = FloorDiv(f, size), m = f - i * static_cast<int64_t>(size);
+        return static_cast<double>(i * r) + static_cast<double>(m) * zoom;
     }
 
     void Map(int fx, int fy, int* sx, int* sy) const

@@ -65,7 +65,11 @@ void BM_SetInRapp(benchmark::State& state)
 {
     constexpr size_t n = 1 << 20;
     Positions p(n, 1 << 30);
-    const unsigned W = 1013, H = 787, D = 211;
+    // Sizes the compiler cannot see, so the yardstick divides as the library must.
+    unsigned W = 1013, H = 787, D = 211;
+    benchmark::DoNotOptimize(W);
+    benchmark::DoNotOptimize(H);
+    benchmark::DoNotOptimize(D);
     bench::RunInterleaved<bench::ThreadClock>(
         state, 1,
         [&] {
@@ -88,8 +92,11 @@ void BM_FPToSnappedSP(benchmark::State& state)
 {
     constexpr size_t n = 1 << 20;
     Positions p(n, 100000);
-    const double zoom = 1.5;
-    const int ox = 37, oy = 91;
+    double zoom = 1.5;
+    int ox = 37, oy = 91;
+    benchmark::DoNotOptimize(zoom);
+    benchmark::DoNotOptimize(ox);
+    benchmark::DoNotOptimize(oy);
     int* sx = p.outX.data();
     int* sy = p.outY.data();
     bench::RunInterleaved<bench::ThreadClock>(

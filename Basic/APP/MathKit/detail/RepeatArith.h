@@ -1,5 +1,5 @@
 // Integer helpers of the repeat arithmetic: saturating truncation of doubles, floored division
-// and remainder in 64 bits, and a modular product that cannot overflow.
+// and remainder in 64 bits.
 #pragma once
 
 #include <cmath>
@@ -50,16 +50,6 @@ inline int64_t FloorMod(int64_t a, int64_t m)
 {
     int64_t r = a % m;
     return r < 0 ? r + m : r;
-}
-
-// mod(a - c * d, m) for m > 0 without overflow: both factors are reduced below m < 2^32 first,
-// so their product fits in 64 unsigned bits.
-inline int64_t ShiftMod(int64_t a, int64_t c, uint64_t d, uint64_t m)
-{
-    const auto mm = static_cast<int64_t>(m);
-    const auto cm = static_cast<uint64_t>(FloorMod(c, mm));
-    const auto shift = static_cast<int64_t>((cm * (d % m)) % m);
-    return FloorMod(FloorMod(a, mm) - shift, mm);
 }
 
 // A zoom that gives a usable repeat size.

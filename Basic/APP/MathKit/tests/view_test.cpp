@@ -129,7 +129,7 @@ TEST(ViewCoords, NoDropUnknownKindsAndUnusableZooms)
         double zx, zy;
         bool xZero, yZero;
     };
-    const Case cases[] = {{0.001, 1, true, false}, {1, 0.001, false, true}, {0, 0, true, true},
+    const Case cases[] = {{0.001, 0.001, true, true}, {0.001, 1, true, false}, {1, 0.001, false, true}, {0, 0, true, true},
                           {-2, 1, true, false},    {nan, 1, true, false},   {1, inf, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.zx << " " << c.zy);
