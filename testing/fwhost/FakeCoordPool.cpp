@@ -40,6 +40,15 @@ HRESULT FakeCoordPair::GetRes(double* u_pdbResX, double* u_pdbResY)
 
 HRESULT FakeCoordPair::SetMM(double u_dbPosXMM, double u_dbPosYMM)
 {
+    if (setResSwitch) {
+        ++setResSwitch->setMMCalls;
+        setResSwitch->lastSetMMX = u_dbPosXMM;
+        setResSwitch->lastSetMMY = u_dbPosYMM;
+        if (setResSwitch->setMMError) {
+            SetError(setResSwitch->setMMError, __LINE__, "FakeCoordPool.cpp");
+            return E_FAIL;
+        }
+    }
     xMM = u_dbPosXMM;
     yMM = u_dbPosYMM;
     return S_OK;

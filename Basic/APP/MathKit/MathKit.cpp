@@ -2,6 +2,7 @@
 // when it is unloaded. Other parts of the library keep their own load-time objects beside it.
 #include "Basic/APP/MathKit/MathKit.h"
 #include "Basic/APP/MathKit/detail/KernelPath.h"
+#include "Basic/APP/MathKit/detail/SynchPool.h"
 
 int IsMMX()
 {
@@ -20,8 +21,10 @@ public:
     {
         g_nMMX = IsMMX();
         SelectKernelPath();
+        PreparePoolPlatform();
     }
-    ~CMathKitApp() = default;
+    // The unload hook: stops the worker pool's threads before its records are freed.
+    ~CMathKitApp() { TearDownProcessPool(); }
     CMathKitApp(const CMathKitApp&) = delete;
     CMathKitApp& operator=(const CMathKitApp&) = delete;
 };
