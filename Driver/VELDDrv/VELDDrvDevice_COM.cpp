@@ -100,8 +100,13 @@ NTSTATUS VELDDrvDevice_COM::SetChannelParams(Request& r)
         InterlockedExchange(pending_, 0);
         tableSemaphore_.Wait();
         const uint8_t* p = r.SystemBuffer();
-        for (uint32_t i = 0; i < n; ++i)
-            codec::Decode(p + i * sizeof(_ChannelParams), params_[i]);
+        for (uint32_t i = 0; i < n; ++i) {
+            // The codec binds references to the record's fields: decode into an aligned record,
+            // not into the packed table, whose later elements sit at odd addresses.
+            alignas(4) _ChannelParams record;
+            codec::Decode(p + i * sizeof(_ChannelParams), record);
+            params_[i] = record;
+        }
         InterlockedExchange(pending_, 1);
         tableSemaphore_.Release();
     }
@@ -119,7 +124,7 @@ NTSTATUS VELDDrvDevice_COM::GetChannelStatus(Request& r)
         tableSemaphore_.Wait();
         for (uint32_t i = 0; i < n; ++i) {
             uint8_t* record = p + i * sizeof(_ChannelStatus);
-            _ChannelStatus s = status_[0];
+            alignas(4) _ChannelStatus s = status_[0];
             s.on = record[37];
             codec::Encode(s, record);
         }

@@ -162,10 +162,7 @@ NTSTATUS SerialPort::Read(uint8_t* buffer, uint32_t length, uint32_t* got)
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (queue_.size() >= want || immediate || (firstByte && !queue_.empty())) {
-                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(length, queue_.size()));
-                std::copy_n(queue_.begin(), n, buffer);
-                queue_.erase(queue_.begin(), queue_.begin() + n);
-                *got = n;
+                *got = TakeLocked(buffer, length);
                 return STATUS_SUCCESS;
             }
             dataReady_.Clear();
@@ -180,11 +177,16 @@ NTSTATUS SerialPort::Read(uint8_t* buffer, uint32_t length, uint32_t* got)
     }
     // Time-out: what came in so far.
     std::lock_guard<std::mutex> lock(mutex_);
-    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(length, queue_.size()));
+    *got = TakeLocked(buffer, length);
+    return STATUS_SUCCESS;
+}
+
+uint32_t SerialPort::TakeLocked(uint8_t* buffer, uint32_t length)
+{
+    const auto n = static_cast<uint32_t>(std::min<size_t>(length, queue_.size()));
     std::copy_n(queue_.begin(), n, buffer);
     queue_.erase(queue_.begin(), queue_.begin() + n);
-    *got = n;
-    return STATUS_SUCCESS;
+    return n;
 }
 
 NTSTATUS SerialPort::Write(const uint8_t* bytes, uint32_t length, uint32_t* written)

@@ -103,6 +103,8 @@ public:
 
 private:
     bool Fails(uint32_t code, NTSTATUS* status);  // under mutex_
+    // Moves up to `length` waiting bytes into `buffer`; the count. Under mutex_.
+    uint32_t TakeLocked(uint8_t* buffer, uint32_t length);
 
     std::string name_;
     std::mutex mutex_;

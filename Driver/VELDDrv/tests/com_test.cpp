@@ -2,9 +2,11 @@
 // with and without the serial control, and the thread on the laser model and the virtual clock
 // (configuration and its retries, the watchdog, sending until the echo, stop).
 #include <algorithm>
+#include <functional>
 
 #include "Driver/VELDDrv/detail/SerialStatusRecord.h"
 #include "Driver/VELDDrv/tests/DriverFixture.h"
+#include "platform/kernel/Faults.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/SerialPort.h"
 #include "platform/kernel/board/models/ComModel.h"
@@ -164,6 +166,16 @@ protected:
         ASSERT_TRUE(file_);
     }
     void Pass(int64_t ms) { kernel::DelayExecution(kernel::Timeout::RelativeMs(ms)); }
+    // Lets virtual time pass in 100 ms steps until `done` holds (at most `ms`): the thread runs
+    // on its own, so a fixed step could look before it took its turn.
+    bool PassUntil(const std::function<bool()>& done, int64_t ms = 5000)
+    {
+        for (int64_t t = 0; t < ms && !done(); t += 100)
+            Pass(100);
+        return done();
+    }
+    bool Traced(const std::string& part) { return Contains(Bed().Traces(), part); }
+    bool Configured() { return CountOf(EventIds(EventsAfter(0)), 0x60070057) != 0; }
     std::vector<uint8_t> Status()
     {
         std::vector<uint8_t> out;
@@ -190,7 +202,7 @@ const std::vector<uint32_t> kConfigSequence = {
 TEST_F(ComTest, ConfiguresThePortAndPublishesTheStatus)
 {
     StartCom();
-    Pass(1000);
+    ASSERT_TRUE(PassUntil([&] { return Configured(); }));
     EXPECT_EQ(model_->Port()->ControlLog(), kConfigSequence);
     const auto s = model_->Port()->CurrentSettings();
     EXPECT_EQ(s.baudRate, 9600u);
@@ -212,7 +224,7 @@ TEST_F(ComTest, ConfiguresThePortAndPublishesTheStatus)
     state.powerWord = 250;
     state.power = 249;
     model_->SetState(state);
-    Pass(300);
+    EXPECT_TRUE(PassUntil([&] { return Channel0().power == 498; }));
     const _ChannelStatus c = Channel0();
     EXPECT_EQ(c.power, 498u);
     EXPECT_EQ(c.powerSet, 500u);
@@ -224,7 +236,7 @@ TEST_F(ComTest, ConfiguresThePortAndPublishesTheStatus)
 TEST_F(ComTest, StatusCodesBecomeTheSerialStatus)
 {
     StartCom();
-    Pass(1000);
+    ASSERT_TRUE(PassUntil([&] { return Configured(); }));
     struct Case {
         uint8_t code;
         uint32_t serial;
@@ -235,11 +247,11 @@ TEST_F(ComTest, StatusCodesBecomeTheSerialStatus)
         SCOPED_TRACE(int(c.code));
         const int64_t before = EventsAfter(0).empty() ? 0 : EventsAfter(0).back().record;
         model_->SetCode(c.code);
-        Pass(500);
-        const auto status = Status();
-        ASSERT_EQ(status.size(), 9u);
-        const uint32_t serial = win32::ReadLittleEndian<uint32_t>(status.data() + 1);
-        EXPECT_EQ(serial, c.serial == 0 ? 0u : (c.serial | 0x80u));
+        const uint32_t expected = c.serial == 0 ? 0u : (c.serial | 0x80u);
+        auto serial = [&] { return win32::ReadLittleEndian<uint32_t>(Status().data() + 1); };
+        EXPECT_TRUE(PassUntil([&] { return serial() == expected; }));
+        Pass(300);
+        EXPECT_EQ(serial(), expected);
         const size_t logged = CountOf(EventIds(EventsAfter(before)), 0xA0070049);
         // The warning comes only when the status changes to a non-zero one.
         const bool change = c.serial != 0 && (c.code != 6 || warnings == 3);
@@ -252,6 +264,7 @@ TEST_F(ComTest, StatusCodesBecomeTheSerialStatus)
 TEST_F(ComTest, RequestSizes)
 {
     StartCom();
+    ASSERT_TRUE(PassUntil([&] { return Configured(); }));
     struct Case {
         const char* name;
         uint32_t code;
@@ -289,7 +302,7 @@ TEST_F(ComTest, RequestSizes)
 TEST_F(ComTest, ThreeStatusRecordsAreCopiesOfRecordZero)
 {
     StartCom();
-    Pass(1000);
+    ASSERT_TRUE(PassUntil([&] { return Channel0().laserSet == 100; }));
     std::vector<uint8_t> out;
     ASSERT_EQ(Bed().Ioctl(*file_, IOCTL_GET_CHANNEL_STATUS, {}, 3 * 39, &out), STATUS_SUCCESS);
     ASSERT_EQ(out.size(), 3u * 39);
@@ -365,8 +378,7 @@ TEST_F(ComTest, SilenceOrBadCheckWordsReconfigureAfterTwentySeconds)
         model_->SetFaults(faults);
         Pass(15'000);
         EXPECT_EQ(model_->Port()->ControlLog().size(), 6u);
-        Pass(7'000);
-        EXPECT_EQ(model_->Port()->ControlLog().size(), 12u);
+        EXPECT_TRUE(PassUntil([&] { return model_->Port()->ControlLog().size() == 12u; }, 10'000));
         EXPECT_EQ(CountOf(EventIds(EventsAfter(before)), 0x60070057), 2u);
         // A dropped record leaves no message of its own.
         EXPECT_EQ(CountOf(EventIds(EventsAfter(before)), 0xA0070049), 0u);
@@ -383,7 +395,7 @@ TEST_F(ComTest, PendingParametersAreSentUntilTheEchoMatches)
     faults.ignoreRecords = true;
     model_->SetFaults(faults);
     ASSERT_EQ(Bed().Ioctl(*file_, IOCTL_SET_CHANNEL_PARAMS, ChannelParams(2, 1000, 1, 2), 0), STATUS_SUCCESS);
-    Pass(1000);
+    ASSERT_TRUE(PassUntil([&] { return model_->Records().size() >= 3; }));
     const auto records = model_->Records();
     ASSERT_GE(records.size(), 3u);
     // The first record goes before any status arrived with the parameters: still the cleared one.
@@ -393,9 +405,9 @@ TEST_F(ComTest, PendingParametersAreSentUntilTheEchoMatches)
     EXPECT_FALSE(Contains(Bed().Traces(), "congruent"));
 
     model_->SetFaults({});
-    Pass(1000);
-    EXPECT_TRUE(Contains(Bed().Traces(), "Send and receive are congruent. No need to update hardware."));
+    EXPECT_TRUE(PassUntil([&] { return Traced("Send and receive are congruent. No need to update hardware."); }));
     EXPECT_EQ(model_->CurrentState().powerWord, 500);
+    EXPECT_TRUE(PassUntil([&] { return Channel0().powerSet == 1000u; }));
     const size_t sent = model_->Records().size();
     Pass(1000);
     EXPECT_EQ(model_->Records().size(), sent);  // nothing pending any more
@@ -410,7 +422,7 @@ TEST_F(ComTest, ErrorAcknowledgeIsSentUntilEchoed)
     Pass(500);
     EXPECT_TRUE(model_->Records().empty());  // a non-zero byte changes nothing here
     ASSERT_EQ(Bed().Ioctl(*file_, IOCTL_SET_ERROR, {0}, 0), STATUS_SUCCESS);
-    Pass(1000);
+    ASSERT_TRUE(PassUntil([&] { return Traced("congruent"); }));
     const auto records = model_->Records();
     ASSERT_GE(records.size(), 1u);
     // The record sent after the last status carries the acknowledge (bit 9).
@@ -428,13 +440,12 @@ TEST_F(ComTest, ReadAndWriteFailuresAreTracedAndTheThreadGoesOn)
     StartCom();
     Pass(1000);
     model_->Port()->FailRequest(kernel::SerialPort::kRead, kernel::STATUS_UNSUCCESSFUL);
-    Pass(1000);
+    PassUntil([&] { return Traced("(Receive) Cannot IoCallDriver()"); });
     EXPECT_TRUE(Contains(Bed().Traces(), "(Receive) Cannot IoCallDriver(). Status: 0xC0000001"));
     model_->Port()->ShortWrite(4);
     ASSERT_EQ(Bed().Ioctl(*file_, IOCTL_SET_CHANNEL_PARAMS, ChannelParams(1, 1000, 1, 2), 0), STATUS_SUCCESS);
-    Pass(1000);
-    EXPECT_TRUE(Contains(Bed().Traces(), "(Send) Data inconsistent: 4, should be: 6"));
-    EXPECT_TRUE(Contains(Bed().Traces(), "congruent"));
+    EXPECT_TRUE(PassUntil([&] { return Traced("congruent"); }));
+    EXPECT_TRUE(Traced("(Send) Data inconsistent: 4, should be: 6"));
     EXPECT_EQ(model_->Port()->ControlLog().size(), 6u);
 }
 
@@ -446,6 +457,39 @@ TEST_F(ComTest, StopEndsTheThreadAndClosesThePort)
     Bed().Kernel().Shutdown();
     EXPECT_TRUE(Contains(Bed().Traces(), "Terminating COM thread!"));
     EXPECT_FALSE(model_->Port()->IsOpen());
+}
+
+TEST_F(ComTest, BoardFitsTheLaserModelOnItsPort)
+{
+    auto board = MaskBoard(DeviceMask_COM);
+    board.config.values["SerialLaserPort"] = 3;
+    board.config.values["LaserStatusCode"] = 5;
+    board.key["ChannelControlType"] = 2;
+    board.key["ChannelControlUsedCOM"] = 3;
+    Start({board});
+    file_ = Bed().Open();
+    ASSERT_TRUE(file_);
+    std::shared_ptr<kernel::SerialPort> port;
+    ASSERT_EQ(kernel::FindSerialPort("\\DosDevices\\COM3", &port), STATUS_SUCCESS);
+    ASSERT_TRUE(PassUntil([&] { return Status()[1] != 0; }));
+    EXPECT_EQ(port->ControlLog(), kConfigSequence);
+    const auto status = Status();
+    EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(status.data() + 1), 4096u | 0x80u);
+    EXPECT_EQ(Channel0().laserWaterFlow, 0u);
+}
+
+TEST_F(ComTest, ThreadThatCannotBeCreatedIsReportedAndTheStartGoesOn)
+{
+    kernel::InjectFault(kernel::Fault::ThreadCreation, 1);
+    StartCom();
+    kernel::ClearFaults();
+    EXPECT_EQ(Bed().Kernel().StartStatus(0), STATUS_SUCCESS);
+    EXPECT_TRUE(Contains(Bed().Traces(),
+                         "Error VELDDrvDevice_COM::OnStartDevice(): m_threadSerialChannelControl NOT initialized!"));
+    EXPECT_EQ(CountOf(EventIds(EventsAfter(0)), 0xE007005A), 1u);
+    Pass(1000);
+    EXPECT_TRUE(model_->Port()->ControlLog().empty());
+    Bed().Kernel().Shutdown();  // no thread to wait for
 }
 
 }  // namespace
