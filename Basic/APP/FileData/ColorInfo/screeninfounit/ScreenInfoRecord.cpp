@@ -136,7 +136,8 @@ void CScreenInfo::SaveAsTagObj(CBinFileArchiver* archive)
     const uint64_t bodyStart = archive->GetPosition();
     m_aui64SetOffsets = {};
     m_aui64ReservedOffsets = {};
-    const uint64_t body = GetSavedBytes();
+    // The record code has just asked GetSavedBytes (and so checked the graphs) for the header.
+    const uint64_t body = BodyBytes();
     uint64_t handled = 0;
     std::array<CComPtr<ITagObject>, 3> tags;
     for (size_t slot = 0; slot < 3; ++slot) {
