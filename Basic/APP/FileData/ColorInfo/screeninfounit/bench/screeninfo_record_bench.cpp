@@ -9,10 +9,10 @@
 //     against three CoCreateInstance calls of a trivial in-process class (the fake coordinate)
 //     and their release; reported, with the two parts measured on their own: the three set
 //     creations, and the settings reads.
-// Subject and yardstick run in alternating rounds of one benchmark, timed on the thread's own
-// clock (bench/ThreadTime.h), so that the load of a shared machine falls on neither side; the
-// counter "speed" is the yardstick's time over the subject's. Buffers come from
-// YardstickBuffers.h.
+// Subject and yardstick run in alternating rounds of one benchmark (bench/Interleaved.h), timed
+// on the thread's own clock, so that the load of a shared machine falls on neither side; the
+// counter "ratio" is the subject's time over the yardstick's (at least 0.3x the yardstick's
+// speed is a ratio of at most 3.33). Buffers come from YardstickBuffers.h.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,42 +23,12 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/CoordItf.h"
 #include "Includes/SettingsItf.h"
-#include "bench/ThreadTime.h"
+#include "bench/Interleaved.h"
 #include "bench/YardstickBuffers.h"
 
 namespace {
 
 using rawdatatest::DesignHarness;
-
-template <class Subject, class Yardstick>
-void RunAgainst(benchmark::State& state, int round, Subject&& subject, Yardstick&& yardstick)
-{
-    auto timeRound = [round](auto& call) {
-        const double start = bench::ThreadSeconds();
-        for (int i = 0; i < round; ++i)
-            call();
-        return bench::ThreadSeconds() - start;
-    };
-    double mine = 0;
-    double theirs = 0;
-    bool subjectFirst = true;
-    for (auto _ : state) {
-        if (subjectFirst) {
-            mine += timeRound(subject);
-            theirs += timeRound(yardstick);
-        } else {
-            theirs += timeRound(yardstick);
-            mine += timeRound(subject);
-        }
-        subjectFirst = !subjectFirst;
-    }
-    const double calls = double(state.iterations()) * round;
-    if (calls > 0 && mine > 0) {
-        state.counters["subject_ns"] = mine * 1e9 / calls;
-        state.counters["yardstick_ns"] = theirs * 1e9 / calls;
-        state.counters["speed"] = theirs / mine;
-    }
-}
 
 // A screen as its header makes one, whose sets learn its shades from it.
 std::unique_ptr<CScreenInfo> NewScreen(unsigned short shades)
@@ -112,7 +82,7 @@ void BM_SaveLoadScreen4096(benchmark::State& state)
     bench::YardstickPair<uint16_t> pair((bytes + 1) / 2);
     archive.Seek(0, 0, false);
     archive.LoadBuffer(reinterpret_cast<char*>(pair.source()), static_cast<UINT>(bytes));
-    RunAgainst(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 16,
         [&] {
             screen->SaveTagObjAt(&archive, 0);
@@ -129,7 +99,7 @@ void BM_SaveLoadScreen4096(benchmark::State& state)
     state.counters["record_bytes"] = static_cast<double>(bytes);
     EndScreen(screen);
 }
-BENCHMARK(BM_SaveLoadScreen4096);
+BENCHMARK(BM_SaveLoadScreen4096)->UseManualTime();
 
 // Three creations of the trivial class and their release.
 void ThreeTrivialCreations()
@@ -145,7 +115,7 @@ void ThreeTrivialCreations()
 void BM_ConstructScreen(benchmark::State& state)
 {
     DesignHarness::Get();
-    RunAgainst(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 16,
         [&] {
             auto screen = NewScreen(256);
@@ -153,13 +123,13 @@ void BM_ConstructScreen(benchmark::State& state)
         },
         ThreeTrivialCreations);
 }
-BENCHMARK(BM_ConstructScreen);
+BENCHMARK(BM_ConstructScreen)->UseManualTime();
 
 // The creation part: three sets made as the screen makes them, then ended.
 void BM_ConstructScreenSetCreations(benchmark::State& state)
 {
     DesignHarness& design = DesignHarness::Get();
-    RunAgainst(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 16,
         [&] {
             for (uint16_t mode : {OUTPUTPARAM_ENGRAVE, OUTPUTPARAM_PLOT, OUTPUTPARAM_EXPOSE}) {
@@ -169,13 +139,13 @@ void BM_ConstructScreenSetCreations(benchmark::State& state)
         },
         ThreeTrivialCreations);
 }
-BENCHMARK(BM_ConstructScreenSetCreations);
+BENCHMARK(BM_ConstructScreenSetCreations)->UseManualTime();
 
 // The settings part: the general device and the device group's screen type and mesh.
 void BM_ConstructScreenSettingsReads(benchmark::State& state)
 {
     DesignHarness::Get();
-    RunAgainst(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 64,
         [&] {
             CComPtr<IGeneralSettings> settings;
@@ -192,6 +162,6 @@ void BM_ConstructScreenSettingsReads(benchmark::State& state)
         },
         ThreeTrivialCreations);
 }
-BENCHMARK(BM_ConstructScreenSettingsReads);
+BENCHMARK(BM_ConstructScreenSettingsReads)->UseManualTime();
 
 }  // namespace

@@ -7,10 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfo.h"
-#include "Basic/APP/FileData/rawdata/tests/RawDataTestSupport.h"
+#include "Basic/APP/FileData/ColorInfo/outputparamunit/tests/OutputParamTestSupport.h"
 #include "platform/com/TaskMem.h"
 #include "testing/fwhost/FakeCalibrator.h"
 #include "testing/fwhost/ScreenDoubles.h"
@@ -18,19 +19,13 @@
 namespace screeninfotest {
 
 using namespace rawdatatest;
+using outputparamtest::GraphOf;
 
 // The error number of the COmbraException that `body` throws (freed here); 0 when none.
 template <class Body>
 int Thrown(Body&& body)
 {
-    try {
-        body();
-    } catch (COmbraException* e) {
-        const int error = e->GetError();
-        e->Delete();
-        return error;
-    }
-    return 0;
+    return tagfile_test::ErrorOf(std::forward<Body>(body));
 }
 
 class ScreenHost {
@@ -123,34 +118,26 @@ inline std::string WrongPPOf(const CScreenInfo& screen)
     return Text(name);
 }
 
-inline std::vector<char> ProtectOf(const CScreenInfo& screen, bool transparency = true)
+// The protect or mark flags of the screen, as GetProtect and GetMark hand them out.
+inline std::vector<char> FlagsOf(const CScreenInfo& screen, bool transparency,
+                                 void (CScreenInfo::*get)(bool, int*, char**) const)
 {
     int size = -1;
     char* flags = nullptr;
-    screen.GetProtect(transparency, &size, &flags);
+    (screen.*get)(transparency, &size, &flags);
     std::vector<char> out(flags, flags + size);
     CoTaskMemFree(flags);
     return out;
+}
+
+inline std::vector<char> ProtectOf(const CScreenInfo& screen, bool transparency = true)
+{
+    return FlagsOf(screen, transparency, &CScreenInfo::GetProtect);
 }
 
 inline std::vector<char> MarkOf(const CScreenInfo& screen, bool transparency = true)
 {
-    int size = -1;
-    char* flags = nullptr;
-    screen.GetMark(transparency, &size, &flags);
-    std::vector<char> out(flags, flags + size);
-    CoTaskMemFree(flags);
-    return out;
-}
-
-inline std::vector<uint16_t> GraphOf(IOutputParam* set)
-{
-    int size = 0;
-    USHORT* values = nullptr;
-    EXPECT_EQ(set->GetRasterGraph(&size, &values), S_OK);
-    std::vector<uint16_t> graph(values, values + size);
-    CoTaskMemFree(values);
-    return graph;
+    return FlagsOf(screen, transparency, &CScreenInfo::GetMark);
 }
 
 // The set of one device (0 plot, 1 engrave, 2 expose), with a reference.
