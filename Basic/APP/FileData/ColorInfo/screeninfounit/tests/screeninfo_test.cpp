@@ -5,10 +5,28 @@
 #include <functional>
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/ScreenInfoTestSupport.h"
+#include "Defines/TypeLibModules.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
 using namespace screeninfotest;
+
+TEST(ScreenInfoRegistration, TheModuleRegistersItsTypeLibrary)
+{
+    ScreenHost host;
+    ASSERT_EQ(com::RegisterServerModule(TARVO_SCREENINFO_SERVER), S_OK);
+    const std::string key = "TypeLib\\" + com::GuidToString(LIBID_SCREENINFOUNITLib) + "\\1.0";
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened), ERROR_SUCCESS);
+    char buffer[128] = {};
+    DWORD size = sizeof(buffer);
+    EXPECT_EQ(RegQueryValueEx(opened, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(opened);
+    EXPECT_STREQ(buffer, "ScreenInfoUnit 1.0 Type Library");
+}
 
 TEST(ScreenInfoConstruction, FlagsAndPackagesOfANewScreen)
 {
