@@ -5,7 +5,9 @@
 // methods. Declarations only.
 #pragma once
 
+#include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "platform/com/BStr.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 
@@ -49,6 +51,28 @@ DEFINE_INTERFACE_IID(IColorViewManager, IIDTEXT_IColorViewManager)
 struct IColorSet : public IUnknown {};
 DEFINE_INTERFACE_IID(IColorSet, IIDTEXT_IColorSet)
 
-// The calibration data bank.
-struct ICalibrator : public IUnknown {};
+// The calibration data bank: per production name the output and raster values calibrated for
+// it. LookUp fails with record 28 for a name the bank does not hold, the two getters with 29.
+// The graph the bank hands out is allocated with CoTaskMemAlloc, its texts with SysAllocString;
+// the caller frees both. Slots 4-9 are not called by the framework.
+struct ICalibrator : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE LookUp(BSTR u_bstrPPName, BSTR* u_pbstrText) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+    // Slot 10: the raster values; the four bytes after the level are not used.
+    virtual HRESULT STDMETHODCALLTYPE GetRasterPPData(BSTR u_bstrPPName, float* u_pflAngle, float* u_pflSize,
+                                                      _RasterMode* u_peRasterMode, _RasterCorr* u_peRasterCorr,
+                                                      BYTE* u_pbyLevel, BYTE* u_pbyUnused1, BYTE* u_pbyUnused2,
+                                                      BYTE* u_pbyUnused3, BYTE* u_pbyUnused4,
+                                                      USHORT** u_ppusGraph, int* u_pinGraphSize) = 0;
+    // Slot 11: the output values; a not-approved flag of 0 means approved.
+    virtual HRESULT STDMETHODCALLTYPE GetOutputPPData(BSTR u_bstrPPName, BSTR* u_pbstrText,
+                                                      _ScreenType* u_peScreenType, _OutputDevice* u_peDevice,
+                                                      USHORT* u_pusMesh, float* u_pflHRes, float* u_pflVRes,
+                                                      BYTE* u_pbyNotApproved) = 0;
+};
 DEFINE_INTERFACE_IID(ICalibrator, IIDTEXT_ICalibrator)

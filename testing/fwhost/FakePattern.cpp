@@ -29,6 +29,10 @@ HRESULT FakeScreenInfo::GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShad
 {
     if (!u_pusNrOfShades)
         return E_POINTER;
+    if (liveShades) {
+        *u_pusNrOfShades = liveShades(u_usScreenNr);
+        return S_OK;
+    }
     auto found = shades.find(u_usScreenNr);
     *u_pusNrOfShades = found == shades.end() ? 256 : found->second;
     return S_OK;

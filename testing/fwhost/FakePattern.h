@@ -1,7 +1,8 @@
 // FakePattern: the design document for tests of its sub-objects. It answers IPattern with a
 // number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
 // access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given
-// and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it). Its IObserving
+// and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
+// `liveShades`). Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades) override;
 
     std::map<USHORT, USHORT> shades;  // screen number -> number of shades
+    // When set, the number of shades of every screen comes from here instead (a test points it
+    // at the screen it loads, whose sets ask while the screen's record is read).
+    std::function<USHORT(USHORT screenNr)> liveShades;
     virtual ~FakeScreenInfo() = default;
 
 private:
