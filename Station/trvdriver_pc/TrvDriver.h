@@ -8,6 +8,7 @@
 // Everything runs on the caller's thread; no locks.
 #pragma once
 
+#include "Station/trvdriver_pc/TrvMachineType.h"
 #include "platform/win32/WinTypes.h"
 
 #define TRVDRIVER_API __attribute__((visibility("default")))
@@ -46,5 +47,25 @@ TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOffMode(DWORD row);
 TRVDRIVER_API BOOL TRVDRIVER_SetQuit();
 // Setup value 44 when above 0; else the machine's distance (50 without a machine), stored there.
 TRVDRIVER_API WORD TRVDRIVER_GetKoxFokusRowsStepDistance();
+
+// The machine factory: creates the machine object of the type number's class and its stepper
+// (deleting the objects of an earlier call first) and stores the record as given. A type
+// without a class: error 2008 and 0.
+TRVDRIVER_API BOOL TRVDRIVER_InitMaschinenType(DWORD series, LONG group, LONG type, BOOL emulation);
+// Switches the machine on and calibrates the stepper; plotters and scanners (group 0, 1) get
+// their film take-off. Without a machine object: error 1061 and 0.
+TRVDRIVER_API BOOL TRVDRIVER_InitHardware(WORD group);
+// Deletes take-off, stepper and machine, in this order; 1, also when there is none.
+TRVDRIVER_API BOOL TRVDRIVER_ClearMaschinenType();
+// Does nothing; 1.
+TRVDRIVER_API BOOL TRVDRIVER_InitMachine();
+// The machine object's record and 1; without one (or a null record) 0 and nothing written.
+TRVDRIVER_API BOOL TRVDRIVER_GetMaschinenType(TRVMachineType* type);
+// Always 0.
+TRVDRIVER_API BOOL TRVDRIVER_MaschineIstDEV9000();
+// Pumps the caller's messages through the machine object; 1 without one.
+TRVDRIVER_API BOOL TRVDRIVER_CheckKeyboard();
+// The machine object's operation; without one a log line and 0.
+TRVDRIVER_API BOOL TRVDRIVER_SetFixrolScreenPressureOn(BOOL on);
 
 }  // extern "C"
