@@ -22,6 +22,24 @@ CStepperMotor7000* Stepper(const char* missingLine)
     return stepper;
 }
 
+// The guard of the functions that need the machine object, the stepper object or both: one
+// line naming the function when one is missing.
+bool Missing(const void* object, const char* function)
+{
+    if (object != nullptr)
+        return false;
+    TRVERROR_WriteToLOGFile("%s device pointer is zero \n", function);
+    return true;
+}
+
+CStepperMotor7000* GuardedStepper(const char* function)
+{
+    trvdriver::DriverState& state = trvdriver::State();
+    if (Missing(state.device.get(), function) || Missing(state.stepper.get(), function))
+        return nullptr;
+    return state.stepper.get();
+}
+
 }  // namespace
 
 extern "C" {
@@ -58,6 +76,89 @@ TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag)
         return moved;
     stepper->WaitForMoveReady(direction, flag);
     return stepper->CheckMoveState();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoToSensor(int side, int passThrough, int* steps)
+{
+    TRVDRIVER_ENTER();
+    trvdriver::DriverState& state = trvdriver::State();
+    if (state.device == nullptr || state.stepper == nullptr)
+        return 1;
+    return state.stepper->GoToSensor(side, passThrough, steps);
+}
+
+// The motions below report 0 without their objects: a move that did not happen is no success.
+TRVDRIVER_API BOOL TRVDRIVER_IsHeadMoving()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_IsHeadMoving");
+    return stepper == nullptr ? 0 : stepper->IsHeadMoving();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoHome()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoHome");
+    return stepper == nullptr ? 0 : stepper->GoHome();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoHomeNoWait()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoHomeNoWait");
+    if (stepper == nullptr)
+        return 0;
+    // Only the 8000-series controller moves home on its own; the others wait for the move.
+    return trvdriver::State().device->GetCHw8000Ptr() != nullptr ? stepper->GoHomeNoWait() : stepper->GoHome();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_MotorStop()
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = trvdriver::State().device.get();
+    if (Missing(device, "TRVDRIVER_MotorStop"))
+        return 0;
+    if (device->GetCHw8000Ptr() == nullptr)
+        return 1;
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_MotorStop");
+    return stepper == nullptr ? 0 : stepper->MotorStop();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoFront()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoFront");
+    return stepper == nullptr ? 0 : stepper->GoFront();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoDefinedDirection(WORD direction, double mm, int wait)
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoDefinedDirection");
+    return stepper == nullptr ? 0 : stepper->GoDefinedDirection(direction, mm, wait);
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_CheckAllSensors()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_CheckAllSensors");
+    return stepper == nullptr ? 0 : stepper->CheckAllSensors();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_MoveToRepeatPosition(int withReference)
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_MoveToRepeatPosition");
+    return stepper == nullptr ? 0 : stepper->MoveToRepeatPosition(withReference);
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_SmMoveFrequence(DWORD steps, BOOL untilSensor, DWORD frequency, DWORD direction)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = trvdriver::State().device.get();
+    if (device == nullptr)
+        return 1;
+    return device->SmMoveFrequence(steps, untilSensor, static_cast<WORD>(frequency), direction);
 }
 
 TRVDRIVER_API BOOL TRVDRIVER_SetQuit()

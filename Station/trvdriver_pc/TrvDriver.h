@@ -38,6 +38,23 @@ TRVDRIVER_API BOOL TRVDRIVER_WaitForMoveReady(int direction, int checkKeyboard);
 // SmMove, then WaitForMoveReady and the stepper's move state; the board's smMove callback.
 TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag);
 
+// The stepper's search for a sensor; 1 without a machine or stepper object.
+TRVDRIVER_API BOOL TRVDRIVER_GoToSensor(int side, int passThrough, int* steps);
+// The stepper's motions; without the machine or stepper object a line naming the function
+// and 0.
+TRVDRIVER_API BOOL TRVDRIVER_IsHeadMoving();
+TRVDRIVER_API BOOL TRVDRIVER_GoHome();
+// Home without waiting where an 8000-series controller is; else GoHome, waiting.
+TRVDRIVER_API BOOL TRVDRIVER_GoHomeNoWait();
+// The stepper's stop where an 8000-series controller is; a machine without one: 1.
+TRVDRIVER_API BOOL TRVDRIVER_MotorStop();
+TRVDRIVER_API BOOL TRVDRIVER_GoFront();
+TRVDRIVER_API BOOL TRVDRIVER_GoDefinedDirection(WORD direction, double mm, int wait);
+TRVDRIVER_API BOOL TRVDRIVER_CheckAllSensors();
+TRVDRIVER_API BOOL TRVDRIVER_MoveToRepeatPosition(int withReference);
+// The machine's frequency move (the frequency cut to 16 bits); 1 without a machine object.
+TRVDRIVER_API BOOL TRVDRIVER_SmMoveFrequence(DWORD steps, BOOL untilSensor, DWORD frequency, DWORD direction);
+
 // Film take-off: code 1 create, 2 delete, 3 barrier on, 4 off, 5 reset, 6 check, 7 enable, 8
 // disable. Without a machine object: error 1061 and 0.
 TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOff(WORD code);

@@ -168,5 +168,43 @@ TEST_F(FactoryTest, APlotterGetsItsTakeOffWhichClearDeletesFirst)
                                  "Destruktor CHwWRP7001 ", "TRVDRIVER_ClearMaschinenType finished "}));
 }
 
+struct Guarded {
+    const char* name;
+    BOOL (*call)();
+};
+
+TEST_F(FactoryTest, StepperMotionsWithoutAMachineReportNoMoveAndTheirLine)
+{
+    const Guarded cases[] = {
+        {"TRVDRIVER_IsHeadMoving", [] { return TRVDRIVER_IsHeadMoving(); }},
+        {"TRVDRIVER_GoHome", [] { return TRVDRIVER_GoHome(); }},
+        {"TRVDRIVER_GoHomeNoWait", [] { return TRVDRIVER_GoHomeNoWait(); }},
+        {"TRVDRIVER_MotorStop", [] { return TRVDRIVER_MotorStop(); }},
+        {"TRVDRIVER_GoFront", [] { return TRVDRIVER_GoFront(); }},
+        {"TRVDRIVER_GoDefinedDirection", [] { return TRVDRIVER_GoDefinedDirection(1, 10.0, 1); }},
+        {"TRVDRIVER_CheckAllSensors", [] { return TRVDRIVER_CheckAllSensors(); }},
+        {"TRVDRIVER_MoveToRepeatPosition", [] { return TRVDRIVER_MoveToRepeatPosition(1); }},
+    };
+    for (const Guarded& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(0, c.call());
+        EXPECT_EQ(1u, CountLines(std::string(c.name) + " device pointer is zero "));
+    }
+    int steps = 77;
+    EXPECT_EQ(1, TRVDRIVER_GoToSensor(0, 0, &steps));
+    EXPECT_EQ(77, steps);
+    EXPECT_EQ(1, TRVDRIVER_SmMoveFrequence(100, 0, 500, 1));
+}
+
+TEST_F(FactoryTest, A7000MachineHasNoMotorStopAndGoesHomeWaiting)
+{
+    ASSERT_EQ(1, TRVDRIVER_InitMaschinenType(1, 2, 2, 1));
+    ASSERT_EQ(1, TRVDRIVER_InitHardware(2));
+    EXPECT_EQ(1, TRVDRIVER_MotorStop());
+    EXPECT_EQ(0u, CountLines("TRVDRIVER_MotorStop device pointer is zero "));
+    EXPECT_EQ(1, TRVDRIVER_GoHomeNoWait());
+    EXPECT_EQ(0, TRVDRIVER_IsHeadMoving());
+}
+
 }  // namespace
 }  // namespace trvdriver_test
