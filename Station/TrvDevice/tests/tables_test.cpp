@@ -136,26 +136,26 @@ TEST(ModelTablesTest, OnlyTheExactWholeNameMatches)
 
 TEST(ModelTablesTest, NamesSharingATypeAndNamesOfOneSideOnly)
 {
+    struct Case {
+        const char* name;
+        bool scanningSide;
+        BOOL found;
+        TRVMachineType record;
+    };
+    const Case cases[] = {
+        {"KOR9113_EL8000", false, 1, {2, 2, 38}}, {"KOX8002M", false, 1, {2, 4, 24}},
+        {"KOR9232", false, 1, {2, 4, 35}},        {"KOR9212", false, 1, {2, 2, 39}},
+        {"WRP8001", false, 1, {2, 1, 11}},        {"WRP8001", true, 1, {2, 0, 11}},
+        {"WDS8001", false, 0, {0, 7, 0}},         {"WDS8001", true, 1, {2, 0, 9}},
+        {"KO7000", true, 0, {0, 7, 0}},
+    };
     CCheckString check;
-    TRVMachineType got{};
-    EXPECT_EQ(1, check.MapEngraverName("KOR9113_EL8000", &got));
-    EXPECT_TRUE(Gives(2, 2, 38, got));
-    EXPECT_EQ(1, check.MapEngraverName("KOX8002M", &got));
-    EXPECT_TRUE(Gives(2, 4, 24, got));
-    EXPECT_EQ(1, check.MapEngraverName("KOR9232", &got));
-    EXPECT_TRUE(Gives(2, 4, 35, got));
-    EXPECT_EQ(1, check.MapEngraverName("KOR9212", &got));
-    EXPECT_TRUE(Gives(2, 2, 39, got));
-    EXPECT_EQ(1, check.MapEngraverName("WRP8001", &got));
-    EXPECT_TRUE(Gives(2, 1, 11, got));
-    EXPECT_EQ(1, check.MapScannerName("WRP8001", &got));
-    EXPECT_TRUE(Gives(2, 0, 11, got));
-    EXPECT_EQ(0, check.MapEngraverName("WDS8001", &got));
-    EXPECT_TRUE(Gives(0, 7, 0, got));
-    EXPECT_EQ(1, check.MapScannerName("WDS8001", &got));
-    EXPECT_TRUE(Gives(2, 0, 9, got));
-    EXPECT_EQ(0, check.MapScannerName("KO7000", &got));
-    EXPECT_TRUE(Gives(0, 7, 0, got));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.scanningSide ? " scanning" : " engraving"));
+        TRVMachineType got{};
+        EXPECT_EQ(c.found, c.scanningSide ? check.MapScannerName(c.name, &got) : check.MapEngraverName(c.name, &got));
+        EXPECT_TRUE(Gives(c.record.series, c.record.group, c.record.type, got));
+    }
 }
 
 class ResolveTest : public DriverTest {};
