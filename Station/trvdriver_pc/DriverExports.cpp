@@ -1,6 +1,8 @@
 // The driver functions that the machine classes and the board call back: the stepper moves,
 // the controller quit and the focus-row step distance.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
@@ -9,6 +11,7 @@
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
+#include "platform/win32/crt.h"
 
 namespace {
 
@@ -40,9 +43,86 @@ CStepperMotor7000* GuardedStepper(const char* function)
     return state.stepper.get();
 }
 
+// The machine object, or null after the guard's line.
+CDevice* GuardedDevice(const char* function)
+{
+    CDevice* device = trvdriver::State().device.get();
+    return Missing(device, function) ? nullptr : device;
+}
+
+// The fallback text of a machine without a controller, cut to the buffer's size.
+BOOL WriteFallbackText(char* text, int size, const char* fallback)
+{
+    if (text == nullptr || size <= 0)
+        return 0;
+    const size_t length = std::min(std::strlen(fallback), static_cast<size_t>(size) - 1);
+    std::memcpy(text, fallback, length);
+    text[length] = '\0';
+    return 1;
+}
+
+// A text of the 8000-series controller object; the fallback text where there is none.
+template <class Read>
+BOOL ControllerText(const char* function, char* text, int size, const char* fallback, Read read)
+{
+    CDevice* device = GuardedDevice(function);
+    if (device == nullptr || text == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    if (controller == nullptr)
+        return WriteFallbackText(text, size, fallback);
+    return read(*controller, text, static_cast<WORD>(std::clamp(size, 0, 0xFFFF)));
+}
+
 }  // namespace
 
 extern "C" {
+
+TRVDRIVER_API BOOL TRVDRIVER_GetDrumSpeedString(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetDrumSpeedString", text, size, "--",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetDrumSpeedString(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetCutSpeedString(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetCutSpeedString", text, size, "12.3",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetCutSpeed(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetHour(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetHour", text, size, "123",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetHour(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetButtonLED(DWORD* states, WORD count)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = GuardedDevice("TRVDRIVER_GetButtonLED");
+    if (device == nullptr || states == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    if (controller != nullptr)
+        return controller->GetButtonLED(states, count);
+    // Without a controller the panel shows random states.
+    for (WORD i = 0; i < count; ++i)
+        states[i] = static_cast<DWORD>(crt::rand() % 2);
+    return 1;
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_SetAbsaugOn(BOOL on)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = GuardedDevice("TRVDRIVER_SetAbsaugOn");
+    if (device == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    return controller != nullptr ? controller->SetAbsaugOn(on) : 1;
+}
 
 TRVDRIVER_API BOOL TRVDRIVER_SmMove(int steps, int direction, int checkQuit)
 {

@@ -55,6 +55,16 @@ TRVDRIVER_API BOOL TRVDRIVER_MoveToRepeatPosition(int withReference);
 // The machine's frequency move (the frequency cut to 16 bits); 1 without a machine object.
 TRVDRIVER_API BOOL TRVDRIVER_SmMoveFrequence(DWORD steps, BOOL untilSensor, DWORD frequency, DWORD direction);
 
+// Texts of the 8000-series controller object, cut to the size; without one "--", "12.3" and
+// "123". Without a machine object (or a buffer): a line naming the function and 0.
+TRVDRIVER_API BOOL TRVDRIVER_GetDrumSpeedString(char* text, int size);
+TRVDRIVER_API BOOL TRVDRIVER_GetCutSpeedString(char* text, int size);
+TRVDRIVER_API BOOL TRVDRIVER_GetHour(char* text, int size);
+// The panel's button lamps from the controller; without one random states 0 or 1.
+TRVDRIVER_API BOOL TRVDRIVER_GetButtonLED(DWORD* states, WORD count);
+// The controller's suction; 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetAbsaugOn(BOOL on);
+
 // Film take-off: code 1 create, 2 delete, 3 barrier on, 4 off, 5 reset, 6 check, 7 enable, 8
 // disable. Without a machine object: error 1061 and 0.
 TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOff(WORD code);

@@ -4,6 +4,7 @@
 #include "Station/trvdriver_pc/Device.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
+#include "platform/win32/crt.h"
 
 namespace trvdriver_test {
 namespace {
@@ -204,6 +205,54 @@ TEST_F(FactoryTest, A7000MachineHasNoMotorStopAndGoesHomeWaiting)
     EXPECT_EQ(0u, CountLines("TRVDRIVER_MotorStop device pointer is zero "));
     EXPECT_EQ(1, TRVDRIVER_GoHomeNoWait());
     EXPECT_EQ(0, TRVDRIVER_IsHeadMoving());
+}
+
+TEST_F(FactoryTest, WithoutAControllerThePanelFunctionsFallBack)
+{
+    ASSERT_EQ(1, TRVDRIVER_InitMaschinenType(1, 2, 2, 1));
+    struct Text {
+        BOOL (*get)(char*, int);
+        const char* fallback;
+    };
+    const Text texts[] = {{&TRVDRIVER_GetDrumSpeedString, "--"}, {&TRVDRIVER_GetCutSpeedString, "12.3"},
+                          {&TRVDRIVER_GetHour, "123"}};
+    for (const Text& t : texts) {
+        SCOPED_TRACE(t.fallback);
+        char text[16] = "untouched";
+        EXPECT_EQ(1, t.get(text, sizeof text));
+        EXPECT_STREQ(t.fallback, text);
+        char small[3] = {'x', 'x', 'x'};
+        EXPECT_EQ(1, t.get(small, 2));
+        EXPECT_EQ(t.fallback[0], small[0]);
+        EXPECT_EQ('\0', small[1]);
+        EXPECT_EQ('x', small[2]);
+        EXPECT_EQ(0, t.get(nullptr, 16));
+    }
+    crt::srand(1);
+    DWORD states[4] = {};
+    ASSERT_EQ(1, TRVDRIVER_GetButtonLED(states, 4));
+    crt::srand(1);
+    for (DWORD state : states)
+        EXPECT_EQ(static_cast<DWORD>(crt::rand() % 2), state);
+    EXPECT_EQ(0, TRVDRIVER_GetButtonLED(nullptr, 4));
+    EXPECT_EQ(1, TRVDRIVER_SetAbsaugOn(1));
+    EXPECT_EQ(1, TRVDRIVER_SetQuit());
+}
+
+TEST_F(FactoryTest, WithoutAMachineThePanelFunctionsAreGuarded)
+{
+    char text[8] = "keep";
+    EXPECT_EQ(0, TRVDRIVER_GetDrumSpeedString(text, sizeof text));
+    EXPECT_EQ(0, TRVDRIVER_GetCutSpeedString(text, sizeof text));
+    EXPECT_EQ(0, TRVDRIVER_GetHour(text, sizeof text));
+    EXPECT_STREQ("keep", text);
+    DWORD states[2] = {7, 7};
+    EXPECT_EQ(0, TRVDRIVER_GetButtonLED(states, 2));
+    EXPECT_EQ(7u, states[0]);
+    EXPECT_EQ(0, TRVDRIVER_SetAbsaugOn(1));
+    for (const char* name : {"TRVDRIVER_GetDrumSpeedString", "TRVDRIVER_GetCutSpeedString", "TRVDRIVER_GetHour",
+                             "TRVDRIVER_GetButtonLED", "TRVDRIVER_SetAbsaugOn"})
+        EXPECT_EQ(1u, CountLines(std::string(name) + " device pointer is zero ")) << name;
 }
 
 }  // namespace
