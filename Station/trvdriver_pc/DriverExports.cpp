@@ -1,6 +1,8 @@
 // The driver functions that the machine classes and the board call back: the stepper moves,
 // the controller quit and the focus-row step distance.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
@@ -9,6 +11,7 @@
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
+#include "platform/win32/crt.h"
 
 namespace {
 
@@ -22,9 +25,104 @@ CStepperMotor7000* Stepper(const char* missingLine)
     return stepper;
 }
 
+// The guard of the functions that need the machine object, the stepper object or both: one
+// line naming the function when one is missing.
+bool Missing(const void* object, const char* function)
+{
+    if (object != nullptr)
+        return false;
+    TRVERROR_WriteToLOGFile("%s device pointer is zero \n", function);
+    return true;
+}
+
+CStepperMotor7000* GuardedStepper(const char* function)
+{
+    trvdriver::DriverState& state = trvdriver::State();
+    if (Missing(state.device.get(), function) || Missing(state.stepper.get(), function))
+        return nullptr;
+    return state.stepper.get();
+}
+
+// The machine object, or null after the guard's line.
+CDevice* GuardedDevice(const char* function)
+{
+    CDevice* device = trvdriver::State().device.get();
+    return Missing(device, function) ? nullptr : device;
+}
+
+// The fallback text of a machine without a controller, cut to the buffer's size.
+BOOL WriteFallbackText(char* text, int size, const char* fallback)
+{
+    if (text == nullptr || size <= 0)
+        return 0;
+    const size_t length = std::min(std::strlen(fallback), static_cast<size_t>(size) - 1);
+    std::memcpy(text, fallback, length);
+    text[length] = '\0';
+    return 1;
+}
+
+// A text of the 8000-series controller object; the fallback text where there is none.
+template <class Read>
+BOOL ControllerText(const char* function, char* text, int size, const char* fallback, Read read)
+{
+    CDevice* device = GuardedDevice(function);
+    if (device == nullptr || text == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    if (controller == nullptr)
+        return WriteFallbackText(text, size, fallback);
+    return read(*controller, text, static_cast<WORD>(std::clamp(size, 0, 0xFFFF)));
+}
+
 }  // namespace
 
 extern "C" {
+
+TRVDRIVER_API BOOL TRVDRIVER_GetDrumSpeedString(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetDrumSpeedString", text, size, "--",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetDrumSpeedString(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetCutSpeedString(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetCutSpeedString", text, size, "12.3",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetCutSpeed(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetHour(char* text, int size)
+{
+    TRVDRIVER_ENTER();
+    return ControllerText("TRVDRIVER_GetHour", text, size, "123",
+                          [](CHw8000& hw, char* t, WORD n) { return hw.GetHour(t, n); });
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GetButtonLED(DWORD* states, WORD count)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = GuardedDevice("TRVDRIVER_GetButtonLED");
+    if (device == nullptr || states == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    if (controller != nullptr)
+        return controller->GetButtonLED(states, count);
+    // Without a controller the panel shows random states.
+    for (WORD i = 0; i < count; ++i)
+        states[i] = static_cast<DWORD>(crt::rand() % 2);
+    return 1;
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_SetAbsaugOn(BOOL on)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = GuardedDevice("TRVDRIVER_SetAbsaugOn");
+    if (device == nullptr)
+        return 0;
+    CHw8000* controller = device->GetCHw8000Ptr();
+    return controller != nullptr ? controller->SetAbsaugOn(on) : 1;
+}
 
 TRVDRIVER_API BOOL TRVDRIVER_SmMove(int steps, int direction, int checkQuit)
 {
@@ -58,6 +156,89 @@ TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag)
         return moved;
     stepper->WaitForMoveReady(direction, flag);
     return stepper->CheckMoveState();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoToSensor(int side, int passThrough, int* steps)
+{
+    TRVDRIVER_ENTER();
+    trvdriver::DriverState& state = trvdriver::State();
+    if (state.device == nullptr || state.stepper == nullptr)
+        return 1;
+    return state.stepper->GoToSensor(side, passThrough, steps);
+}
+
+// The motions below report 0 without their objects: a move that did not happen is no success.
+TRVDRIVER_API BOOL TRVDRIVER_IsHeadMoving()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_IsHeadMoving");
+    return stepper == nullptr ? 0 : stepper->IsHeadMoving();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoHome()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoHome");
+    return stepper == nullptr ? 0 : stepper->GoHome();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoHomeNoWait()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoHomeNoWait");
+    if (stepper == nullptr)
+        return 0;
+    // Only the 8000-series controller moves home on its own; the others wait for the move.
+    return trvdriver::State().device->GetCHw8000Ptr() != nullptr ? stepper->GoHomeNoWait() : stepper->GoHome();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_MotorStop()
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = trvdriver::State().device.get();
+    if (Missing(device, "TRVDRIVER_MotorStop"))
+        return 0;
+    if (device->GetCHw8000Ptr() == nullptr)
+        return 1;
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_MotorStop");
+    return stepper == nullptr ? 0 : stepper->MotorStop();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoFront()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoFront");
+    return stepper == nullptr ? 0 : stepper->GoFront();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_GoDefinedDirection(WORD direction, double mm, int wait)
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_GoDefinedDirection");
+    return stepper == nullptr ? 0 : stepper->GoDefinedDirection(direction, mm, wait);
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_CheckAllSensors()
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_CheckAllSensors");
+    return stepper == nullptr ? 0 : stepper->CheckAllSensors();
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_MoveToRepeatPosition(int withReference)
+{
+    TRVDRIVER_ENTER();
+    CStepperMotor7000* stepper = GuardedStepper("TRVDRIVER_MoveToRepeatPosition");
+    return stepper == nullptr ? 0 : stepper->MoveToRepeatPosition(withReference);
+}
+
+TRVDRIVER_API BOOL TRVDRIVER_SmMoveFrequence(DWORD steps, BOOL untilSensor, DWORD frequency, DWORD direction)
+{
+    TRVDRIVER_ENTER();
+    CDevice* device = trvdriver::State().device.get();
+    if (device == nullptr)
+        return 1;
+    return device->SmMoveFrequence(steps, untilSensor, static_cast<WORD>(frequency), direction);
 }
 
 TRVDRIVER_API BOOL TRVDRIVER_SetQuit()

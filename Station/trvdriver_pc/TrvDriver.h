@@ -8,6 +8,7 @@
 // Everything runs on the caller's thread; no locks.
 #pragma once
 
+#include "Station/trvdriver_pc/TrvMachineType.h"
 #include "platform/win32/WinTypes.h"
 
 #define TRVDRIVER_API __attribute__((visibility("default")))
@@ -37,6 +38,33 @@ TRVDRIVER_API BOOL TRVDRIVER_WaitForMoveReady(int direction, int checkKeyboard);
 // SmMove, then WaitForMoveReady and the stepper's move state; the board's smMove callback.
 TRVDRIVER_API int TRVDRIVER_SmMoveUntilReady(int steps, int direction, int flag);
 
+// The stepper's search for a sensor; 1 without a machine or stepper object.
+TRVDRIVER_API BOOL TRVDRIVER_GoToSensor(int side, int passThrough, int* steps);
+// The stepper's motions; without the machine or stepper object a line naming the function
+// and 0.
+TRVDRIVER_API BOOL TRVDRIVER_IsHeadMoving();
+TRVDRIVER_API BOOL TRVDRIVER_GoHome();
+// Home without waiting where an 8000-series controller is; else GoHome, waiting.
+TRVDRIVER_API BOOL TRVDRIVER_GoHomeNoWait();
+// The stepper's stop where an 8000-series controller is; a machine without one: 1.
+TRVDRIVER_API BOOL TRVDRIVER_MotorStop();
+TRVDRIVER_API BOOL TRVDRIVER_GoFront();
+TRVDRIVER_API BOOL TRVDRIVER_GoDefinedDirection(WORD direction, double mm, int wait);
+TRVDRIVER_API BOOL TRVDRIVER_CheckAllSensors();
+TRVDRIVER_API BOOL TRVDRIVER_MoveToRepeatPosition(int withReference);
+// The machine's frequency move (the frequency cut to 16 bits); 1 without a machine object.
+TRVDRIVER_API BOOL TRVDRIVER_SmMoveFrequence(DWORD steps, BOOL untilSensor, DWORD frequency, DWORD direction);
+
+// Texts of the 8000-series controller object, cut to the size; without one "--", "12.3" and
+// "123". Without a machine object (or a buffer): a line naming the function and 0.
+TRVDRIVER_API BOOL TRVDRIVER_GetDrumSpeedString(char* text, int size);
+TRVDRIVER_API BOOL TRVDRIVER_GetCutSpeedString(char* text, int size);
+TRVDRIVER_API BOOL TRVDRIVER_GetHour(char* text, int size);
+// The panel's button lamps from the controller; without one random states 0 or 1.
+TRVDRIVER_API BOOL TRVDRIVER_GetButtonLED(DWORD* states, WORD count);
+// The controller's suction; 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetAbsaugOn(BOOL on);
+
 // Film take-off: code 1 create, 2 delete, 3 barrier on, 4 off, 5 reset, 6 check, 7 enable, 8
 // disable. Without a machine object: error 1061 and 0.
 TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOff(WORD code);
@@ -46,5 +74,25 @@ TRVDRIVER_API BOOL TRVDRIVER_FilmTakeOffMode(DWORD row);
 TRVDRIVER_API BOOL TRVDRIVER_SetQuit();
 // Setup value 44 when above 0; else the machine's distance (50 without a machine), stored there.
 TRVDRIVER_API WORD TRVDRIVER_GetKoxFokusRowsStepDistance();
+
+// The machine factory: creates the machine object of the type number's class and its stepper
+// (deleting the objects of an earlier call first) and stores the record as given. A type
+// without a class: error 2008 and 0.
+TRVDRIVER_API BOOL TRVDRIVER_InitMaschinenType(DWORD series, LONG group, LONG type, BOOL emulation);
+// Switches the machine on and calibrates the stepper; plotters and scanners (group 0, 1) get
+// their film take-off. Without a machine object: error 1061 and 0.
+TRVDRIVER_API BOOL TRVDRIVER_InitHardware(WORD group);
+// Deletes take-off, stepper and machine, in this order; 1, also when there is none.
+TRVDRIVER_API BOOL TRVDRIVER_ClearMaschinenType();
+// Does nothing; 1.
+TRVDRIVER_API BOOL TRVDRIVER_InitMachine();
+// The machine object's record and 1; without one (or a null record) 0 and nothing written.
+TRVDRIVER_API BOOL TRVDRIVER_GetMaschinenType(TRVMachineType* type);
+// Always 0.
+TRVDRIVER_API BOOL TRVDRIVER_MaschineIstDEV9000();
+// Pumps the caller's messages through the machine object; 1 without one.
+TRVDRIVER_API BOOL TRVDRIVER_CheckKeyboard();
+// The machine object's operation; without one a log line and 0.
+TRVDRIVER_API BOOL TRVDRIVER_SetFixrolScreenPressureOn(BOOL on);
 
 }  // extern "C"
