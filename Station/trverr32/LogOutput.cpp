@@ -59,7 +59,7 @@ struct SettingValues {
 // before that read and the application whose profile they came from. While a later stamp is
 // equal and the profile is the same application's under the same key, the registry still holds
 // them (a change by any process, or a switch of the data root, changes the stamp), so a line
-// takes them from here without making the two profile entries.
+// takes them from here without making the two profile entries. Used under ReadSettings' lock.
 class KnownSettings {
 public:
     bool Find(SettingValues& values)
@@ -68,7 +68,6 @@ public:
         if (!win32::TakeRegistryStamp(stamp))
             return false;
         const CWinApp* app = station_ui_base::ProfileApplication();
-        std::lock_guard<std::mutex> lock(mutex_);
         if (!valid_ || !(stamp == stamp_) || app != app_ || !SameKey(app))
             return false;
         values = values_;
@@ -80,7 +79,6 @@ public:
     void Store(const win32::RegistryStamp& stamp, const SettingValues& values)
     {
         const CWinApp* app = station_ui_base::ProfileApplication();
-        std::lock_guard<std::mutex> lock(mutex_);
         valid_ = app != nullptr && app->m_pszRegistryKey != nullptr;
         if (!valid_)
             return;
@@ -96,7 +94,6 @@ private:
         return app != nullptr && app->m_pszRegistryKey != nullptr && key_ == app->m_pszRegistryKey;
     }
 
-    std::mutex mutex_;
     bool valid_ = false;
     win32::RegistryStamp stamp_;
     const CWinApp* app_ = nullptr;
@@ -114,6 +111,11 @@ KnownSettings& Known()
 
 SettingValues ReadSettings()
 {
+    // The profile entries switch the application's one profile name and key while they read and
+    // write back, and the module's list of live entries is not shared safely, so lines of several
+    // threads read their settings one at a time.
+    static std::mutex profileLock;
+    std::lock_guard<std::mutex> profile(profileLock);
     SettingValues values;
     if (Known().Find(values))
         return values;
