@@ -31,6 +31,32 @@ DriverState& State()
     return state;
 }
 
+namespace {
+
+bool Missing(const void* object, const char* function)
+{
+    if (object != nullptr)
+        return false;
+    TRVERROR_WriteToLOGFile("%s device pointer is zero \n", function);
+    return true;
+}
+
+}  // namespace
+
+CDevice* Guarded::device(const char* function)
+{
+    CDevice* machine = State().device.get();
+    return Missing(machine, function) ? nullptr : machine;
+}
+
+CStepperMotor7000* Guarded::stepper(const char* function)
+{
+    DriverState& state = State();
+    if (Missing(state.device.get(), function) || Missing(state.stepper.get(), function))
+        return nullptr;
+    return state.stepper.get();
+}
+
 void ShowHardwareInfo(DWORD messageId) { ShowHardwareInfo(messageId, nullptr); }
 
 void ShowHardwareInfo(DWORD messageId, const char* text)
