@@ -1,5 +1,6 @@
 #include "Station/TrvDevice/TrvDev32App.h"
 
+#include "Station/StationUIBase/IdleLoop.h"
 #include "Station/StationUIBase/RegistryKey.h"
 #include "Station/TrvDevice/TrvDev32.h"
 #include "Station/TrvDevice/detail/FacadeState.h"
@@ -46,10 +47,7 @@ TRVDEVIC_API BOOL TRVDEVIC_PreTranslateMessage(MSG* message)
 TRVDEVIC_API BOOL TRVDEVIC_OnIdle()
 {
     TRVDEVIC_ENTER();
-    // Idle work until the application object asks for no more.
-    for (LONG count = 0; theApp.OnIdle(count) != 0; ++count) {
-    }
-    return 0;
+    return station_ui_base::RunIdleLoop(theApp);
 }
 
 }  // extern "C"

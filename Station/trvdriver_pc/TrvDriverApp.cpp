@@ -1,5 +1,6 @@
 #include "Station/trvdriver_pc/TrvDriverApp.h"
 
+#include "Station/StationUIBase/IdleLoop.h"
 #include "Station/StationUIBase/RegistryKey.h"
 #include "Station/trverr32/Trverr32.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
@@ -48,10 +49,7 @@ TRVDRIVER_API BOOL TRVDRIVER_PreTranslateMessage(MSG* message)
 TRVDRIVER_API BOOL TRVDRIVER_OnIdle()
 {
     TRVDRIVER_ENTER();
-    // Idle work until the application object asks for no more.
-    for (LONG count = 0; theApp.OnIdle(count) != 0; ++count) {
-    }
-    return 0;
+    return station_ui_base::RunIdleLoop(theApp);
 }
 
 }  // extern "C"
