@@ -2,7 +2,7 @@
 #include "Station/TrvDevice/detail/FacadeState.h"
 
 #include "Station/trverr32/Trverr32.h"
-#include "platform/hwview/HwView32.h"
+#include "platform/hwview/HardwareInfoWindow.h"
 
 namespace trvdev32 {
 
@@ -10,29 +10,13 @@ constinit station_ui_base::LibraryStart g_libraryStart;
 
 namespace {
 
-DWORD g_hardwareInfo = 0;
-bool g_hardwareInfoOpen = false;
+constinit hwview::HardwareInfoWindow g_hardwareInfo;
 
 }  // namespace
 
-void ShowHardwareInfo(DWORD messageId)
-{
-    if (!g_hardwareInfoOpen) {
-        g_hardwareInfo = HDWGUI_ShowHDWInfo(hwview::kOpenWindow, 0, nullptr);
-        g_hardwareInfoOpen = true;
-    }
-    HDWGUI_ShowHDWInfo(g_hardwareInfo, messageId, nullptr);
-}
+void ShowHardwareInfo(DWORD messageId) { g_hardwareInfo.Show(messageId); }
 
-void CloseHardwareInfo()
-{
-    if (!g_hardwareInfoOpen)
-        return;
-    HDWGUI_HideHDWInfo(g_hardwareInfo);
-    HDWGUI_ShowHDWInfo(hwview::kCloseWindow, 0, nullptr);
-    g_hardwareInfoOpen = false;
-    g_hardwareInfo = 0;
-}
+void CloseHardwareInfo() { g_hardwareInfo.Close(); }
 
 void RecordError(DWORD code, const char* sourceFile, unsigned line)
 {

@@ -5,7 +5,7 @@
 #include "Station/trvdriver_pc/Device.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TakeOff.h"
-#include "platform/hwview/HwView32.h"
+#include "platform/hwview/HardwareInfoWindow.h"
 
 namespace trvdriver {
 
@@ -13,8 +13,7 @@ constinit station_ui_base::LibraryStart g_libraryStart;
 
 namespace {
 
-DWORD g_hardwareInfo = 0;
-bool g_hardwareInfoOpen = false;
+constinit hwview::HardwareInfoWindow g_hardwareInfo;
 
 }  // namespace
 
@@ -59,30 +58,11 @@ CStepperMotor7000* Guarded::stepper(const char* function)
 
 void ShowHardwareInfo(DWORD messageId) { ShowHardwareInfo(messageId, nullptr); }
 
-void ShowHardwareInfo(DWORD messageId, const char* text)
-{
-    if (!g_hardwareInfoOpen) {
-        g_hardwareInfo = HDWGUI_ShowHDWInfo(hwview::kOpenWindow, 0, nullptr);
-        g_hardwareInfoOpen = true;
-    }
-    HDWGUI_ShowHDWInfo(g_hardwareInfo, messageId, text);
-}
+void ShowHardwareInfo(DWORD messageId, const char* text) { g_hardwareInfo.Show(messageId, text); }
 
-void HideHardwareInfo()
-{
-    if (g_hardwareInfoOpen)
-        HDWGUI_HideHDWInfo(g_hardwareInfo);
-}
+void HideHardwareInfo() { g_hardwareInfo.Hide(); }
 
-void CloseHardwareInfo()
-{
-    if (!g_hardwareInfoOpen)
-        return;
-    HDWGUI_HideHDWInfo(g_hardwareInfo);
-    HDWGUI_ShowHDWInfo(hwview::kCloseWindow, 0, nullptr);
-    g_hardwareInfoOpen = false;
-    g_hardwareInfo = 0;
-}
+void CloseHardwareInfo() { g_hardwareInfo.Close(); }
 
 void RecordError(DWORD code, const char* sourceFile, unsigned line)
 {
