@@ -29,8 +29,8 @@
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
 #include "platform/ports/Trvasm32.h"
-#include "platform/win32/Registry.h"
 #include "testing/ports/ControllerModel.h"
+#include "testing/ports/DeviceName.h"
 #include "testing/ports/PortSimulator.h"
 
 namespace {
@@ -38,17 +38,11 @@ namespace {
 constexpr int kPixels = 128000;
 constexpr int kWords = kPixels / 16;
 
-// Writes the device name of the setup store, read at the store's next use.
+// The device the setup store names from its next use.
 void SetDevice(const char* name)
 {
     HDWSETUP_CleanUpDLL();
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Settings\\1GlobalSettings", 0, nullptr, 0,
-                   KEY_ALL_ACCESS, nullptr, &key, &disposition);
-    RegSetValueEx(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
-                  static_cast<DWORD>(std::strlen(name) + 1));
-    RegCloseKey(key);
+    testing_support::SetDeviceName(name);
 }
 
 // A bit row of runs of 1 to 31 pixels.
