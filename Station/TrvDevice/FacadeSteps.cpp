@@ -183,6 +183,11 @@ TRVDEVIC_API BOOL TRVDEVIC_BLQ_ZEB_SetCalibParamOnlyForGUI(double circumference,
 {
     TRVDEVIC_ENTER();
     if (TRVDEVIC_MaschineIstFlexoZEB() == 1 || TRVDEVIC_MaschineIstFlexoKOR() == 1) {
+        // A thickness that is no number would make the whole circumference none.
+        if (!std::isfinite(thickness)) {
+            TRVERROR_WriteToLOGFile("TRVDRIVER_BLQ_ZEB_SetCalibParamOnlyForGUI refuses PlateThickness %lf \n", thickness);
+            return 0;
+        }
         // The text's last conversion is incomplete; the log prints it as it stands.
         TRVERROR_WriteToLOGFile("TRVDRIVER_BLQ_ZEB_SetCalibParamOnlyForGUI adds FlexoPlateThickness %3.2lf %\n",
                                 thickness);

@@ -94,7 +94,8 @@ TRVDEVIC_API TQDCardInfo TRVDEVIC_GetCardInfo();
 TRVDEVIC_API BOOL TRVDEVIC_IsFixrol();
 TRVDEVIC_API BOOL TRVDEVIC_BLQ_ZEB_SetCalibParamNotForGUI(double circumference, double calibCircumference,
                                                           LONG steps);
-// On the flexo machines the plate's share of the circumference (2 pi thickness) is added first.
+// On the flexo machines the plate's share of the circumference (2 pi thickness) is added first;
+// a thickness that is not finite is refused there (0, with a log line).
 TRVDEVIC_API BOOL TRVDEVIC_BLQ_ZEB_SetCalibParamOnlyForGUI(double circumference, double calibCircumference,
                                                            LONG steps, double thickness);
 // The nearest speed in m/s the machine allows on the circumference in mm; 0.0 (with a log line)

@@ -89,6 +89,11 @@ TEST_F(FacadeStepsTest, TheFlexoCalibrationAddsThePlateOnce)
                              "changed to positiv "));
     // The text's incomplete last conversion is printed as it stands.
     EXPECT_EQ(1u, CountLines("TRVDRIVER_BLQ_ZEB_SetCalibParamOnlyForGUI adds FlexoPlateThickness 0.50 %"));
+    // A thickness that is no number is refused before the machine is asked.
+    machine.ClearCalls();
+    EXPECT_EQ(0, TRVDEVIC_BLQ_ZEB_SetCalibParamOnlyForGUI(640.0, 640.0, 1234, NAN));
+    EXPECT_TRUE(machine.Calls().empty());
+    EXPECT_EQ(1u, CountLines("TRVDRIVER_BLQ_ZEB_SetCalibParamOnlyForGUI refuses PlateThickness nan "));
     // Other machines get the circumference as it is, as the other form always does.
     trvdriver::State().Clear();
     RecordingMachine& engraver = InstallRecordingMachine({2, 2, 38});

@@ -9,6 +9,7 @@
 
 #include "Station/trvdriver_pc/HwKo7000.h"
 #include "Station/trvdriver_pc/HwKo8000.h"
+#include "Station/trvdriver_pc/HwKor91xx.h"
 #include "Station/trvdriver_pc/StepperMotor8000.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
 #include "platform/win32/crt.h"
@@ -82,6 +83,30 @@ TEST_F(Panel8000Test, TheCounterBearingGoesDownAfterTheMotorStops)
 {
     EXPECT_EQ(1, TRVDEVIC_SetGegenlagerOben(0));
     EXPECT_EQ((std::vector<std::string>{"Hs", "Cd"}), Commands());
+}
+
+class Kor91xxSpeedTest : public trvdriver_test::Machine8000Test<CHwKor91xx> {
+protected:
+    Kor91xxSpeedTest()
+    {
+        machine->SetMaschinenType({2, 2, 38});
+        // A range that lets 400 rpm through.
+        HDWSETUP_SetSetupValue(0, 100);
+        HDWSETUP_SetSetupValue(22, 2000);
+        HDWSETUP_SetSetupValue(21, 300);
+    }
+    ~Kor91xxSpeedTest() override { trvdev32::CloseHardwareInfo(); }
+};
+
+TEST_F(Kor91xxSpeedTest, TheFixingRollerLimitsTheSpeedWhileItsPanelStateIsOn)
+{
+    controller.SetAnswer("St", trvdriver_test::StatusAnswer(1u << 14));
+    EXPECT_EQ(3.0, TRVDEVIC_GetPossibleSpeedMS(4.0, 600.0));
+    controller.SetAnswer("St", trvdriver_test::StatusAnswer(1u << 12));
+    EXPECT_EQ(4.0, TRVDEVIC_GetPossibleSpeedMS(4.0, 600.0));
+    // Below the limit nothing changes.
+    controller.SetAnswer("St", trvdriver_test::StatusAnswer(1u << 14));
+    EXPECT_EQ(2.0, TRVDEVIC_GetPossibleSpeedMS(2.0, 600.0));
 }
 
 }  // namespace
