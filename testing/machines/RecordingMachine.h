@@ -13,9 +13,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Station/trvdriver_pc/Device.h"
@@ -75,6 +77,9 @@ public:
     void ScriptDefault(long long result) { defaultWhole_ = result; }
     void ScriptDefaultDouble(double result) { defaultDouble_ = result; }
     void ScriptCardInfo(TQDCardInfo info) { cardInfo_ = info; }
+    // Called with every call as it is recorded, before the operation answers: for tests that
+    // look at the state the caller left at that moment.
+    void OnCall(std::function<void(const Call&)> observer) { observer_ = std::move(observer); }
     // What GetPossibleSpeedRPM makes of the rpm it is given (none: unchanged).
     void ScriptPossibleRpm(WORD rpm)
     {
@@ -185,6 +190,8 @@ private:
     void Record(const char* operation, const T&... arguments)
     {
         calls_.push_back({operation, FormatArguments(arguments...)});
+        if (observer_)
+            observer_(calls_.back());
     }
     // The scripted whole-number result of the operation, as T.
     template <class T>
@@ -197,6 +204,7 @@ private:
     double AnswerDouble(const char* operation) const;
 
     std::vector<Call> calls_;
+    std::function<void(const Call&)> observer_;
     std::map<std::string, long long> whole_;
     std::map<std::string, double> doubles_;
     long long defaultWhole_ = 1;

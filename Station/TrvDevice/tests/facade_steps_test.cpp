@@ -41,9 +41,14 @@ TEST_F(FacadeStepsTest, TheRepeatPositionStopsTheMotorFirstAndTheExFormClearsThe
 {
     RecordingMachine& machine = InstallRecordingMachine({1, 2, 2});
     machine.Script("SetRapportPos", 3);
+    int errorAtMove = -1;
+    machine.OnCall([&errorAtMove](const Call& call) {
+        if (call.operation == "SetRapportPos")
+            errorAtMove = TRVERROR_IsError();
+    });
     TRVERROR_SetLastDebugError(2003, nullptr, "test", 1);
     EXPECT_EQ(3, TRVDEVIC_SetRapportPosEx(1, 77));
-    EXPECT_EQ(0, TRVERROR_IsError());
+    EXPECT_EQ(0, errorAtMove);
     EXPECT_EQ((Call{"SetRapportPos", "1"}), machine.Calls().back());
     EXPECT_TRUE(LogHoldsInOrder({"TRVDEVIC_MotorStop() "}));
 }
