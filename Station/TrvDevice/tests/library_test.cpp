@@ -1,39 +1,22 @@
 // Loading the shared library: nothing happens until the first export call, which starts the
 // facade and, at its first call of the driver, the driver; the host hooks run the library's
 // application object.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Station/StationUIBase/IdleLoop.h"
 #include "Station/TrvDevice/TrvDev32.h"
-#include "platform/win32/DataRoot.h"
+#include "testing/ports/LibraryLoading.h"
 #include "testing/ports/LogLines.h"
 #include "testing/ports/PortSimulator.h"
 
 namespace {
 
-template <class Function>
-Function Find(void* library, const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(library, name));
-}
-
-// Every file of the data root with its size and time of change.
-std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> Snapshot()
-{
-    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(win32::DataRoot()))
-        if (entry.is_regular_file())
-            files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
-    return files;
-}
+using testing_support::DataRootSnapshot;
+using testing_support::FindExport;
 
 size_t Count(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -44,17 +27,17 @@ TEST(TrvDev32Library, LoadingTouchesNothingUntilTheFirstExportCall)
 {
     testing_support::SendLogToFile();
     testing_support::PortSimulator sim;
-    const auto before = Snapshot();
+    const auto before = DataRootSnapshot();
     const size_t linesBefore = testing_support::LogLines().size();
     void* library = dlopen(TRVDEV32_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, library) << dlerror();
-    auto type = Find<WORD (*)()>(library, "TRVDEVIC_GetMaschinenType");
-    auto idle = Find<BOOL (*)()>(library, "TRVDEVIC_OnIdle");
-    auto filter = Find<BOOL (*)(MSG*)>(library, "TRVDEVIC_PreTranslateMessage");
+    auto type = FindExport<WORD (*)()>(library, "TRVDEVIC_GetMaschinenType");
+    auto idle = FindExport<BOOL (*)()>(library, "TRVDEVIC_OnIdle");
+    auto filter = FindExport<BOOL (*)(MSG*)>(library, "TRVDEVIC_PreTranslateMessage");
     ASSERT_NE(nullptr, type);
     ASSERT_NE(nullptr, idle);
     ASSERT_NE(nullptr, filter);
-    EXPECT_EQ(before, Snapshot());
+    EXPECT_EQ(before, DataRootSnapshot());
     EXPECT_EQ(linesBefore, testing_support::LogLines().size());
 
     // The default device of a fresh setup store is no machine.
