@@ -6,6 +6,8 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
+#include "Driver/VELDDrv/detail/IpgRecord.h"
+#include "Driver/VELDDrv/detail/PulseMeasurement.h"
 #include "Driver/VELDDrv/detail/RunLengthCoder.h"
 #include "Driver/VELDDrv/detail/UnitArithmetic.h"
 #include "platform/kernel/Faults.h"
@@ -443,19 +445,12 @@ bool VELDDrvDevice_RXA::WaitForAllCompleted()
 
 NTSTATUS VELDDrvDevice_RXA::ProgramIpg(uint32_t pulses)
 {
-    uint8_t record[sizeof(_IPGAndEncoderPulses)];
+    std::array<uint8_t, 21> record;
     {
         SpinLockGuard guard(lock_);
-        std::memcpy(record, ipgRecord_.data(), sizeof record);
+        record = ipgRecord_;
     }
-    Put32(record, 0, pulses);
-    Put32(record, 16, 0);
-    uint32_t returned = 0;
-    const NTSTATUS status =
-        CallDriverWait(this, IOCTL_SET_IPG_ENCODER_PULSES, record, sizeof record, nullptr, 0, false, &returned);
-    if (!NT_SUCCESS(status))
-        LOG_ERROR(this, EVENT_ERROR_CALLING_IOCTL, status, __FILE__, __LINE__);
-    return status;
+    return SendIpgPulses(this, record, pulses);
 }
 
 // ---- requests ----
@@ -587,45 +582,18 @@ NTSTATUS VELDDrvDevice_RXA::Measure(Request& r)
     resetPending_ = 0;
     uint8_t* out = r.SystemBuffer();
     std::memset(out, 0, sizeof(_IPGAndEncoderPulses));
-    uint16_t status = In(RDPORT);
-    out[20] = (status & kUnitReady) ? 1 : 0;
-    uint32_t laser = 0, encoder = 0;
-    // Reads the status once more; false when the unit is not ready, a reset is pending or the
-    // phase used up its reads. The poll has no pause, so that short edges are not missed.
-    uint32_t reads = 0;
-    auto next = [&] {
-        if (++reads > kMeasureReads)
-            return false;
-        status = In(RDPORT);
-        return (status & kUnitReady) != 0 && resetPending_.load() == 0;
-    };
-    bool ok = true;
-    while (ok && (status & kSync))
-        ok = next();
-    reads = 0;
-    while (ok && !(status & kSync))
-        ok = next();
-    reads = 0;
-    while (ok) {
-        const uint16_t before = status;
-        ok = next();
-        if (!ok)
-            break;
-        const uint16_t rising = static_cast<uint16_t>(status & ~before);
-        if (rising & kLaserPulse)
-            ++laser;
-        if (rising & kEncoderPulse)
-            ++encoder;
-        if (rising & kSync)
-            break;
-    }
+    out[20] = (In(RDPORT) & kUnitReady) ? 1 : 0;
+    PulseCounts counts;
+    const bool ok = MeasureRevolution([this] { return In(RDPORT); }, [this] { return resetPending_.load() != 0; },
+                                      PulseBits{kSync, kLaserPulse, kEncoderPulse, kUnitReady}, kMeasureReads,
+                                      counts);
     if (!ok) {
         VTrace("VELDDrvDevice_RXA::IOCTL_GET_IPG_ENCODER_PULSES_Handler(): Error reading ipg and encoder pulses!");
         return FailRequest(r, STATUS_UNSUCCESSFUL, kEventMeasurement, __LINE__);
     }
-    Put32(out, 0, laser);
-    Put32(out, 8, encoder);
-    Put32(out, 12, encoder);
+    Put32(out, 0, counts.laser);
+    Put32(out, 8, counts.encoder);
+    Put32(out, 12, counts.encoder);
     r.SetInformation(sizeof(_IPGAndEncoderPulses));
     return PassDown(r);
 }
