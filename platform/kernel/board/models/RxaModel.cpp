@@ -94,6 +94,13 @@ uint16_t RxaModel::ControlWord()
     return control_;
 }
 
+uint32_t RxaModel::CurrentBank()
+{
+    std::lock_guard lock(mutex_);
+    Turn();
+    return bank_;
+}
+
 bool RxaModel::Decodes(uint16_t busAddress) const
 {
     const uint16_t key = KeyOf(busAddress);

@@ -52,6 +52,7 @@ public:
     std::vector<std::vector<uint16_t>> Rows();
     uint32_t DataWords();
     uint16_t ControlWord();
+    uint32_t CurrentBank();
 
     bool Decodes(uint16_t busAddress) const override;
     uint16_t Read(uint16_t busAddress) override;
