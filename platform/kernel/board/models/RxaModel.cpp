@@ -101,6 +101,12 @@ uint32_t RxaModel::CurrentBank()
     return bank_;
 }
 
+uint64_t RxaModel::StatusReads()
+{
+    std::lock_guard lock(mutex_);
+    return statusReads_;
+}
+
 bool RxaModel::Decodes(uint16_t busAddress) const
 {
     const uint16_t key = KeyOf(busAddress);
@@ -169,7 +175,7 @@ uint16_t RxaModel::ReadKey(uint16_t key)
     const uint64_t now = NowNanoseconds();
     Turn();
     switch (key) {
-    case kRdport: return Status(now);
+    case kRdport: ++statusReads_; return Status(now);
     case kRfinp: return inputs_;
     case kRdid: return identity_;
     case kRdbank0: return counters_[0];

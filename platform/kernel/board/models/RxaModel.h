@@ -53,6 +53,8 @@ public:
     uint32_t DataWords();
     uint16_t ControlWord();
     uint32_t CurrentBank();
+    // Reads of the status register so far.
+    uint64_t StatusReads();
 
     bool Decodes(uint16_t busAddress) const override;
     uint16_t Read(uint16_t busAddress) override;
@@ -94,6 +96,7 @@ private:
     bool rawOpen_ = false;
     std::vector<uint8_t> coded_;
     uint32_t dataWords_ = 0;
+    uint64_t statusReads_ = 0;
 };
 
 }  // namespace kernel::board

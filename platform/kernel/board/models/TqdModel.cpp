@@ -234,13 +234,11 @@ void TqdModel::WriteKey(uint16_t key, uint16_t value)
     Turn();
     switch (key) {
     case kRam: {
+        // A fill past the bank wraps to its first word.
         auto& words = banks_[bank_ - 1];
-        const uint32_t i = fillLength_[bank_ - 1];
-        if (i >= kBankWords)
-            return;
-        if (words.size() <= i)
-            words.resize(i + 1);
-        words[i] = value;
+        if (words.empty())
+            words.resize(kBankWords);
+        words[fillLength_[bank_ - 1] % kBankWords] = value;
         ++fillLength_[bank_ - 1];
         fillSum_[bank_ - 1] += value;
         break;
