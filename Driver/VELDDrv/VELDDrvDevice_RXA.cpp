@@ -6,8 +6,6 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
-#include "Driver/VELDDrv/detail/IpgRecord.h"
-#include "Driver/VELDDrv/detail/PulseMeasurement.h"
 #include "Driver/VELDDrv/detail/RunLengthCoder.h"
 #include "Driver/VELDDrv/detail/UnitArithmetic.h"
 #include "platform/kernel/Faults.h"
@@ -39,7 +37,6 @@ constexpr uint32_t kEventOutputParams = 0xE0070034;
 constexpr uint32_t kEventWriteAllowed = 0xE0070036;
 constexpr uint32_t kEventCounterRead = 0xE0070038;
 constexpr uint32_t kEventSimmer = 0xE0070040;
-constexpr uint32_t kEventMeasurement = 0xE0070042;
 constexpr uint32_t kEventSemaphore = 0xE0070052;
 
 // Port indices.
@@ -48,12 +45,7 @@ enum : int {
     EXTENDED, RDPORT, RFINP, RDID, RDBANK0, RDBANK1, SONDER, REXTENDED0
 };
 
-struct PortRow {
-    const char* member;
-    uint16_t address;
-    uint16_t offset;
-};
-constexpr PortRow kPorts[28] = {
+constexpr OutputUnitDevice::PortRow kPorts[28] = {
     {"m_IoPortRXA_W_WREXPA", 0x8300, 0x0C},     {"m_IoPortRXA_W_WRPORT", 0x8700, 0x0D},
     {"m_IoPortRXA_W_LDMC1", 0x8B00, 0x0E},      {"m_IoPortRXA_W_LDMC2", 0x8F00, 0x0F},
     {"m_IoPortRXA_W_LDVH", 0x9300, 0x10},       {"m_IoPortRXA_W_LDRH", 0x9700, 0x11},
@@ -84,7 +76,6 @@ constexpr uint16_t kCounter1 = 0x0001, kCounter2 = 0x0002, kArm = 0x0004, kWrite
 constexpr int64_t kLongWaitMs = 30'000;
 constexpr int64_t kWaitMs = 10'000;
 constexpr int64_t kBitWaitMs = 1'000;
-constexpr uint32_t kMeasureReads = 10'000'000;
 
 uint32_t U32(const uint8_t* p, uint32_t offset) { return win32::ReadLittleEndian<uint32_t>(p + offset); }
 void Put32(uint8_t* p, uint32_t offset, uint32_t v) { win32::WriteLittleEndian<uint32_t>(p + offset, v); }
@@ -96,10 +87,8 @@ uint16_t CounterBits(uint32_t bank) { return static_cast<uint16_t>(bank & 3); }
 
 VELDDrvDevice_RXA::VELDDrvDevice_RXA(PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
                                      RegistryKey& key)
-    : VELDDrvUnitDevice("VELDDrvDevice_RXA", physical, boardNumber, busInterface, key)
+    : OutputUnitDevice("VELDDrvDevice_RXA", physical, boardNumber, busInterface, key, kPorts, 28, nullptr, -1, false)
 {
-    for (size_t i = 0; i < ports_.size(); ++i)
-        portTable_.push_back({kPorts[i].member, &ports_[i], kPorts[i].address, false, false});
     if (!NT_SUCCESS(m_ConstructorStatus))
         return;
     uint32_t value = 0;
@@ -122,16 +111,6 @@ VELDDrvDevice_RXA::VELDDrvDevice_RXA(PhysicalDevice& physical, uint32_t boardNum
 }
 
 // ---- register access ----
-
-uint16_t VELDDrvDevice_RXA::In(int index)
-{
-    return Port(index).inw(BusInterface() ? 0 : kPorts[index].offset);
-}
-
-void VELDDrvDevice_RXA::Out(int index, uint32_t value)
-{
-    Port(index).outw(static_cast<uint16_t>(value), 1, nullptr, false, BusInterface() ? 0 : kPorts[index].offset);
-}
 
 NTSTATUS VELDDrvDevice_RXA::TakeSemaphore()
 {
@@ -443,16 +422,6 @@ bool VELDDrvDevice_RXA::WaitForAllCompleted()
     return true;
 }
 
-NTSTATUS VELDDrvDevice_RXA::ProgramIpg(uint32_t pulses)
-{
-    std::array<uint8_t, 21> record;
-    {
-        SpinLockGuard guard(lock_);
-        record = ipgRecord_;
-    }
-    return SendIpgPulses(this, record, pulses);
-}
-
 // ---- requests ----
 
 NTSTATUS VELDDrvDevice_RXA::DeviceControl(Request& r)
@@ -464,7 +433,8 @@ NTSTATUS VELDDrvDevice_RXA::DeviceControl(Request& r)
     case IOCTL_GET_DIGITAL_INPUT: return DigitalInput(r);
     case IOCTL_SET_ANALOG_OUTPUT: return AnalogOutput(r);
     case IOCTL_SET_IPG_ENCODER_PULSES: return SetIpgRecord(r);
-    case IOCTL_GET_IPG_ENCODER_PULSES: return Measure(r);
+    case IOCTL_GET_IPG_ENCODER_PULSES:
+        return MeasurePulses(r, RDPORT, PulseBits{kSync, kLaserPulse, kEncoderPulse, kUnitReady});
     case IOCTL_SET_OUTPUT_PARAMS: return OutputParams(r);
     case IOCTL_GET_OUTPUT_STATUS: return OutputStatus(r);
     case IOCTL_SET_SIMMER_PARAMS: return Simmer(r);
@@ -562,42 +532,6 @@ NTSTATUS VELDDrvDevice_RXA::AnalogOutput(Request& r)
     return PassDown(r);
 }
 
-NTSTATUS VELDDrvDevice_RXA::SetIpgRecord(Request& r)
-{
-    if (!CheckSizes(r, sizeof(_IPGAndEncoderPulses), 0, __LINE__))
-        return r.Status();
-    {
-        SpinLockGuard guard(lock_);
-        std::memcpy(ipgRecord_.data(), r.OriginalInput(), ipgRecord_.size());
-    }
-    r.SetInformation(0);
-    return PassDown(r);
-}
-
-NTSTATUS VELDDrvDevice_RXA::Measure(Request& r)
-{
-    if (!CheckSizes(r, 0, sizeof(_IPGAndEncoderPulses), __LINE__))
-        return r.Status();
-    CheckForHardwareReset();
-    resetPending_ = 0;
-    uint8_t* out = r.SystemBuffer();
-    std::memset(out, 0, sizeof(_IPGAndEncoderPulses));
-    out[20] = (In(RDPORT) & kUnitReady) ? 1 : 0;
-    PulseCounts counts;
-    const bool ok = MeasureRevolution([this] { return In(RDPORT); }, [this] { return resetPending_.load() != 0; },
-                                      PulseBits{kSync, kLaserPulse, kEncoderPulse, kUnitReady}, kMeasureReads,
-                                      counts);
-    if (!ok) {
-        VTrace("VELDDrvDevice_RXA::IOCTL_GET_IPG_ENCODER_PULSES_Handler(): Error reading ipg and encoder pulses!");
-        return FailRequest(r, STATUS_UNSUCCESSFUL, kEventMeasurement, __LINE__);
-    }
-    Put32(out, 0, counts.laser);
-    Put32(out, 8, counts.encoder);
-    Put32(out, 12, counts.encoder);
-    r.SetInformation(sizeof(_IPGAndEncoderPulses));
-    return PassDown(r);
-}
-
 NTSTATUS VELDDrvDevice_RXA::OutputStatus(Request& r)
 {
     if (!CheckSizes(r, 0, sizeof(_OutputStatus), __LINE__))
@@ -656,16 +590,10 @@ NTSTATUS VELDDrvDevice_RXA::AxisX(Request& r)
         return r.Status();
     const uint8_t* in = r.OriginalInput();
     if (in[9] == 0) {
-        uint8_t output[sizeof(_DigitalOutput)];
         const bool fast = in[8] != 0;
-        codec::detail::Put(output, 0, uint32_t{DigitalOutputID_RXA_OKOUT4});
-        output[4] = (fast != invertFastSlow_) ? 1 : 0;
-        uint32_t returned = 0;
-        const NTSTATUS status =
-            CallDriverWait(this, IOCTL_SET_DIGITAL_OUTPUT, output, sizeof output, nullptr, 0, false, &returned);
+        const NTSTATUS status = SendDigitalOutput(DigitalOutputID_RXA_OKOUT4, fast != invertFastSlow_ ? 1 : 0);
         if (!NT_SUCCESS(status))
             return FailRequest(r, status, EVENT_ERROR_CALLING_IOCTL, __LINE__);
-        DelayExecution(Timeout::RelativeMs(30));
     }
     r.SetInformation(4);
     return PassDown(r);
@@ -690,17 +618,23 @@ NTSTATUS VELDDrvDevice_RXA::Shutter(Request& r)
 {
     if (!CheckSizes(r, 1, 0, __LINE__))
         return r.Status();
+    const NTSTATUS status = SendDigitalOutput(DigitalOutputID_RXA_RELAIS1, r.OriginalInput()[0]);
+    if (!NT_SUCCESS(status))
+        return FailRequest(r, status, EVENT_ERROR_CALLING_IOCTL, __LINE__);
+    r.SetInformation(0);
+    return PassDown(r);
+}
+
+NTSTATUS VELDDrvDevice_RXA::SendDigitalOutput(uint32_t id, uint8_t state)
+{
     uint8_t output[sizeof(_DigitalOutput)];
-    codec::detail::Put(output, 0, uint32_t{DigitalOutputID_RXA_RELAIS1});
-    output[4] = r.OriginalInput()[0];
+    codec::Encode(_DigitalOutput{id, state}, output);
     uint32_t returned = 0;
     const NTSTATUS status =
         CallDriverWait(this, IOCTL_SET_DIGITAL_OUTPUT, output, sizeof output, nullptr, 0, false, &returned);
-    if (!NT_SUCCESS(status))
-        return FailRequest(r, status, EVENT_ERROR_CALLING_IOCTL, __LINE__);
-    DelayExecution(Timeout::RelativeMs(30));
-    r.SetInformation(0);
-    return PassDown(r);
+    if (NT_SUCCESS(status))
+        DelayExecution(Timeout::RelativeMs(30));
+    return status;
 }
 
 // ---- output parameters ----
@@ -925,11 +859,5 @@ NTSTATUS VELDDrvDevice_RXA::Write(Request& r)
     r.SetInformation(length);
     return PassDown(r);
 }
-
-NTSTATUS VELDDrvDevice_RXA::OnStartDevice(Request& r) { return StartPortsAndPassDown(r, portTable_); }
-
-NTSTATUS VELDDrvDevice_RXA::OnStopDevice(Request& r) { return CleanupPortsAndPassDown(r, portTable_); }
-
-NTSTATUS VELDDrvDevice_RXA::OnRemoveDevice(Request& r) { return CleanupPortsAndPassDown(r, portTable_); }
 
 }  // namespace velddrv

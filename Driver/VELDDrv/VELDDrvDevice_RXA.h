@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "Driver/VELDDrv/VELDDrvUnitDevice.h"
+#include "Driver/VELDDrv/detail/OutputUnitDevice.h"
 #include "platform/kernel/Dispatcher.h"
 
 namespace velddrv {
 
-class VELDDrvDevice_RXA : public VELDDrvUnitDevice {
+class VELDDrvDevice_RXA : public OutputUnitDevice {
 public:
     VELDDrvDevice_RXA(kernel::PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
                       kernel::RegistryKey& key);
@@ -30,9 +30,7 @@ public:
 protected:
     kernel::NTSTATUS DeviceControl(kernel::Request& r) override;
     kernel::NTSTATUS Write(kernel::Request& r) override;
-    kernel::NTSTATUS OnStartDevice(kernel::Request& r) override;
-    kernel::NTSTATUS OnStopDevice(kernel::Request& r) override;
-    kernel::NTSTATUS OnRemoveDevice(kernel::Request& r) override;
+    void CheckReset() override { CheckForHardwareReset(); }
 
 private:
     // One timer per wait operation.
@@ -47,14 +45,14 @@ private:
     kernel::NTSTATUS DigitalOutput(kernel::Request& r);
     kernel::NTSTATUS DigitalInput(kernel::Request& r);
     kernel::NTSTATUS AnalogOutput(kernel::Request& r);
-    kernel::NTSTATUS SetIpgRecord(kernel::Request& r);
-    kernel::NTSTATUS Measure(kernel::Request& r);
     kernel::NTSTATUS OutputParams(kernel::Request& r);
     kernel::NTSTATUS OutputStatus(kernel::Request& r);
     kernel::NTSTATUS Simmer(kernel::Request& r);
     kernel::NTSTATUS AxisX(kernel::Request& r);
     kernel::NTSTATUS PulseExplicit(kernel::Request& r);
     kernel::NTSTATUS Shutter(kernel::Request& r);
+    // Sends IOCTL_SET_DIGITAL_OUTPUT {id, state} down the own stack; on success pauses 30 ms.
+    kernel::NTSTATUS SendDigitalOutput(uint32_t id, uint8_t state);
 
     // The steps of the output parameters; each returns the event of its failure, 0 on success.
     uint32_t Reinitialise();
@@ -87,21 +85,11 @@ private:
     // is not ready.
     template <class Done>
     bool PollStatus(TimerId timer, int64_t ms, Done done);
-    // Sends IOCTL_SET_IPG_ENCODER_PULSES down the stack with the stored record, its first field
-    // replaced by `pulses` and its prescaler by 0.
-    kernel::NTSTATUS ProgramIpg(uint32_t pulses);
-    uint16_t In(int index);
-    void Out(int index, uint32_t value);
     kernel::NTSTATUS TakeSemaphore();
     void ReleaseSemaphore();
     void WriteControlWord();
     void ClearStoredParams();
 
-    std::array<CSmartPort, 28> ports_;
-    std::vector<PortEntry> portTable_;
-    CSmartPort& Port(int index) { return ports_[static_cast<size_t>(index)]; }
-
-    kernel::SpinLock lock_;
     std::unique_ptr<kernel::Semaphore> semaphore_;
     std::atomic<std::thread::id> semaphoreOwner_{};
     std::array<kernel::Timer, kTimerCount> timers_;
@@ -113,7 +101,6 @@ private:
     bool isPlotter_ = false;
 
     std::array<uint8_t, 31> stored_{};     // the last accepted output parameters, P5 converted
-    std::array<uint8_t, 21> ipgRecord_{};  // the last IPG and encoder record
     uint16_t okShadow_ = 0;
     uint16_t control_ = 0;
 
@@ -122,7 +109,6 @@ private:
     std::atomic<int32_t> bankState_{3};
     std::atomic<int32_t> contiguous_{0};
     std::atomic<int32_t> outputRunning_{0};
-    std::atomic<int32_t> resetPending_{0};
     std::atomic<int32_t> firstWrite_{1};
 };
 

@@ -5,8 +5,6 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
-#include "Driver/VELDDrv/detail/IpgRecord.h"
-#include "Driver/VELDDrv/detail/PulseMeasurement.h"
 #include "Driver/VELDDrv/detail/UnitArithmetic.h"
 #include "platform/kernel/Faults.h"
 #include "platform/win32/ByteOrder.h"
@@ -31,7 +29,6 @@ constexpr uint32_t kEventOutputActive = 0xE007001A;
 constexpr uint32_t kEventArming = 0xE0070031;
 constexpr uint32_t kEventOutputParams = 0xE0070034;
 constexpr uint32_t kEventResetFailed = 0xE0070041;
-constexpr uint32_t kEventMeasurement = 0xE0070042;
 constexpr uint32_t kEventSemaphore = 0xE0070052;
 constexpr uint32_t kEventAdvance = 0xE0070059;
 constexpr uint32_t kEventMemoryTest = 0xE007005D;
@@ -42,12 +39,7 @@ enum : int {
     SEKTOR_POS, OD_LW_RD, OD_MW_RD, OD_HW_RD
 };
 
-struct PortRow {
-    const char* member;
-    uint16_t address;
-    uint16_t offset;
-};
-constexpr PortRow kPorts[16] = {
+constexpr OutputUnitDevice::PortRow kPorts[16] = {
     {"m_IoPortTQD_W_RAM_WR", 0xA300, 0x1C},     {"m_IoPortTQD_W_SYNC_WR", 0xAB00, 0x1E},
     {"m_IoPortTQD_W_TRIGGER", 0xAF00, 0x1F},    {"m_IoPortTQD_W_SM_WR", 0xB300, 0x20},
     {"m_IoPortTQD_W_PH_LB_WR", 0xB700, 0x21},   {"m_IoPortTQD_W_PH_HB_WR", 0xBB00, 0x22},
@@ -72,50 +64,29 @@ constexpr int64_t kWaitMs = 5'000;
 constexpr int64_t kReadBackMs = 1'000;
 constexpr int64_t kSyncMs = 30'000;
 constexpr int64_t kOksPauseMs = 10;
-constexpr uint32_t kMeasureReads = 10'000'000;
 constexpr uint16_t kMemoryTestPattern = 0xAF50;
 
 uint32_t U32(const uint8_t* p, uint32_t offset) { return win32::ReadLittleEndian<uint32_t>(p + offset); }
 void Put32(uint8_t* p, uint32_t offset, uint32_t v) { win32::WriteLittleEndian<uint32_t>(p + offset, v); }
 
-class MutexHold {
-public:
-    explicit MutexHold(Mutex& m) : m_(m), held_(m.Wait() == STATUS_SUCCESS) {}
-    ~MutexHold()
-    {
-        if (held_)
-            m_.Release();
-    }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-    bool Held() const { return held_; }
-
-private:
-    Mutex& m_;
-    bool held_;
-};
+bool RegistryFlag(RegistryKey& key, const char* name)
+{
+    uint32_t value = 0;
+    return NT_SUCCESS(key.QueryValue(name, value)) && (value & 1) != 0;
+}
 
 }  // namespace
 
 VELDDrvDevice_TQD::VELDDrvDevice_TQD(PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
                                      RegistryKey& key)
-    : VELDDrvUnitDevice("VELDDrvDevice_TQD", physical, boardNumber, busInterface, key)
+    : OutputUnitDevice("VELDDrvDevice_TQD", physical, boardNumber, busInterface, key, kPorts, 16, kStartOrder, RAM_WR,
+                       RegistryFlag(key, "EnableFastWrite"))
 {
-    auto flag = [this](const char* name) {
-        uint32_t value = 0;
-        return NT_SUCCESS(Key().QueryValue(name, value)) && (value & 1) != 0;
-    };
-    if (NT_SUCCESS(m_ConstructorStatus)) {
-        enableInterrupt_ = flag("EnableInterrupt");
-        enableFastWrite_ = flag("EnableFastWrite");
-        enableTrimMode_ = flag("EnableTrimMode");
-        enableMemoryTest_ = flag("EnableMemoryTest");
-    }
-    for (int index : kStartOrder)
-        portTable_.push_back({kPorts[index].member, &ports_[static_cast<size_t>(index)], kPorts[index].address,
-                              index == RAM_WR && enableFastWrite_, false});
     if (!NT_SUCCESS(m_ConstructorStatus))
         return;
+    enableInterrupt_ = RegistryFlag(key, "EnableInterrupt");
+    enableTrimMode_ = RegistryFlag(key, "EnableTrimMode");
+    enableMemoryTest_ = RegistryFlag(key, "EnableMemoryTest");
     copyEvent_ = CreateEvent(EventType::Synchronization, true, "VELDDrvDevice_TQD memory-test copy");
     if (!copyEvent_) {
         m_ConstructorStatus = kMembersNotInitialized;
@@ -125,13 +96,6 @@ VELDDrvDevice_TQD::VELDDrvDevice_TQD(PhysicalDevice& physical, uint32_t boardNum
 }
 
 // ---- register access ----
-
-uint16_t VELDDrvDevice_TQD::In(int index) { return Port(index).inw(BusInterface() ? 0 : kPorts[index].offset); }
-
-void VELDDrvDevice_TQD::Out(int index, uint32_t value, uint32_t count)
-{
-    Port(index).outw(static_cast<uint16_t>(value), count, nullptr, false, BusInterface() ? 0 : kPorts[index].offset);
-}
 
 uint32_t VELDDrvDevice_TQD::Capacity() { return memoryMode_.load() != 0 || IsTrimMode() ? 0x1FFFFE : 0xFFFFE; }
 
@@ -484,16 +448,6 @@ bool VELDDrvDevice_TQD::TestMemory(uint16_t pattern)
     return Reset() && ok;
 }
 
-NTSTATUS VELDDrvDevice_TQD::ProgramIpg(uint32_t pulses)
-{
-    std::array<uint8_t, 21> record;
-    {
-        SpinLockGuard guard(lock_);
-        record = ipgRecord_;
-    }
-    return SendIpgPulses(this, record, pulses);
-}
-
 // ---- requests ----
 
 NTSTATUS VELDDrvDevice_TQD::Create(Request& r)
@@ -510,7 +464,8 @@ NTSTATUS VELDDrvDevice_TQD::DeviceControl(Request& r)
     case IOCTL_RESET: return ResetRequest(r);
     case IOCTL_GET_HARDWARE_INFO: return HardwareInfo(r);
     case IOCTL_SET_IPG_ENCODER_PULSES: return SetIpgRecord(r);
-    case IOCTL_GET_IPG_ENCODER_PULSES: return Measure(r);
+    case IOCTL_GET_IPG_ENCODER_PULSES:
+        return MeasurePulses(r, STATUS_RD, PulseBits{kSync, kLaserPulse, kEncoderPulse, kUnitReady});
     case IOCTL_SET_OUTPUT_PARAMS: return OutputParams(r);
     case IOCTL_GET_OUTPUT_STATUS: return OutputStatus(r);
     case IOCTL_SET_OKS_PARAMS: return Oks(r);
@@ -547,40 +502,6 @@ NTSTATUS VELDDrvDevice_TQD::HardwareInfo(Request& r)
     out[21] = out[22] = out[23] = 0;
     Put32(out, 34, 120000);
     r.SetInformation(sizeof(_HardwareInfo));
-    return PassDown(r);
-}
-
-NTSTATUS VELDDrvDevice_TQD::SetIpgRecord(Request& r)
-{
-    if (!CheckSizes(r, sizeof(_IPGAndEncoderPulses), 0, __LINE__))
-        return r.Status();
-    {
-        SpinLockGuard guard(lock_);
-        std::memcpy(ipgRecord_.data(), r.OriginalInput(), ipgRecord_.size());
-    }
-    r.SetInformation(0);
-    return PassDown(r);
-}
-
-NTSTATUS VELDDrvDevice_TQD::Measure(Request& r)
-{
-    if (!CheckSizes(r, 0, sizeof(_IPGAndEncoderPulses), __LINE__))
-        return r.Status();
-    ReadStatus();
-    resetPending_ = 0;
-    uint8_t* out = r.SystemBuffer();
-    std::memset(out, 0, sizeof(_IPGAndEncoderPulses));
-    out[20] = (In(STATUS_RD) & kUnitReady) ? 1 : 0;
-    PulseCounts counts;
-    const bool ok =
-        MeasureRevolution([this] { return In(STATUS_RD); }, [this] { return resetPending_.load() != 0; },
-                          PulseBits{kSync, kLaserPulse, kEncoderPulse, kUnitReady}, kMeasureReads, counts);
-    if (!ok)
-        return FailRequest(r, STATUS_UNSUCCESSFUL, kEventMeasurement, __LINE__);
-    Put32(out, 0, counts.laser);
-    Put32(out, 8, counts.encoder);
-    Put32(out, 12, counts.encoder);
-    r.SetInformation(sizeof(_IPGAndEncoderPulses));
     return PassDown(r);
 }
 
@@ -854,8 +775,7 @@ NTSTATUS VELDDrvDevice_TQD::Write(Request& r)
             return FailRequest(r, STATUS_INVALID_PARAMETER, EVENT_ERROR_INVALID_ARGUMENTS, __LINE__);
     }
     uint64_t sum = 0;
-    Port(RAM_WR).outwBuffer(words.data(), count, &sum, memoryMode_.load() == 2,
-                            BusInterface() ? 0 : kPorts[RAM_WR].offset);
+    Port(RAM_WR).outwBuffer(words.data(), count, &sum, memoryMode_.load() == 2, PortOffset(RAM_WR));
     if (enableMemoryTest_) {
         copyEvent_->Wait();
         if (copy_.size() < size_t{w} + count) {
@@ -889,11 +809,5 @@ NTSTATUS VELDDrvDevice_TQD::Write(Request& r)
     r.SetInformation(length);
     return PassDown(r);
 }
-
-NTSTATUS VELDDrvDevice_TQD::OnStartDevice(Request& r) { return StartPortsAndPassDown(r, portTable_); }
-
-NTSTATUS VELDDrvDevice_TQD::OnStopDevice(Request& r) { return CleanupPortsAndPassDown(r, portTable_); }
-
-NTSTATUS VELDDrvDevice_TQD::OnRemoveDevice(Request& r) { return CleanupPortsAndPassDown(r, portTable_); }
 
 }  // namespace velddrv

@@ -17,12 +17,12 @@
 #include <memory>
 #include <vector>
 
-#include "Driver/VELDDrv/VELDDrvUnitDevice.h"
+#include "Driver/VELDDrv/detail/OutputUnitDevice.h"
 #include "platform/kernel/Dispatcher.h"
 
 namespace velddrv {
 
-class VELDDrvDevice_TQD : public VELDDrvUnitDevice {
+class VELDDrvDevice_TQD : public OutputUnitDevice {
 public:
     VELDDrvDevice_TQD(kernel::PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
                       kernel::RegistryKey& key);
@@ -31,9 +31,7 @@ protected:
     kernel::NTSTATUS Create(kernel::Request& r) override;
     kernel::NTSTATUS DeviceControl(kernel::Request& r) override;
     kernel::NTSTATUS Write(kernel::Request& r) override;
-    kernel::NTSTATUS OnStartDevice(kernel::Request& r) override;
-    kernel::NTSTATUS OnStopDevice(kernel::Request& r) override;
-    kernel::NTSTATUS OnRemoveDevice(kernel::Request& r) override;
+    void CheckReset() override { ReadStatus(); }
 
 private:
     enum TimerId {
@@ -43,8 +41,6 @@ private:
 
     kernel::NTSTATUS ResetRequest(kernel::Request& r);
     kernel::NTSTATUS HardwareInfo(kernel::Request& r);
-    kernel::NTSTATUS SetIpgRecord(kernel::Request& r);
-    kernel::NTSTATUS Measure(kernel::Request& r);
     kernel::NTSTATUS OutputParams(kernel::Request& r);
     kernel::NTSTATUS OutputStatus(kernel::Request& r);
     kernel::NTSTATUS Oks(kernel::Request& r);
@@ -83,39 +79,28 @@ private:
     bool SetMemory(uint16_t value);
     bool TestMemory(uint16_t pattern);
     bool CompareBank(uint16_t pattern, const char* which);
-    kernel::NTSTATUS ProgramIpg(uint32_t pulses);
 
-    uint16_t In(int index);
-    void Out(int index, uint32_t value, uint32_t count = 1);
     // The bank's capacity in bytes.
     uint32_t Capacity();
     uint32_t SyncUnit() { return IsTrimMode() ? 512 : 256; }
 
-    std::array<CSmartPort, 16> ports_;
-    std::vector<PortEntry> portTable_;
-    CSmartPort& Port(int index) { return ports_[static_cast<size_t>(index)]; }
-
     std::array<kernel::Timer, kTimerCount> timers_;
-    kernel::SpinLock lock_;
     kernel::Mutex outputMutex_{"VELDDrvDevice_TQD output parameters"};
     kernel::Mutex statusMutex_{"VELDDrvDevice_TQD status"};
     std::unique_ptr<kernel::Event> copyEvent_;
     std::vector<uint16_t> copy_;
 
     bool enableInterrupt_ = false;
-    bool enableFastWrite_ = false;
     bool enableTrimMode_ = false;
     bool enableMemoryTest_ = false;
 
     std::array<uint8_t, 31> stored_{};
-    std::array<uint8_t, 21> ipgRecord_{};
 
     std::atomic<int32_t> storedFactor_{0};
     std::atomic<int32_t> carry_{0};
     std::atomic<int32_t> initialised_{0};
     std::atomic<int32_t> outputRunning_{0};
     std::atomic<int32_t> contiguous_{0};
-    std::atomic<int32_t> resetPending_{0};
     std::atomic<int32_t> oksSet_{0};
     std::atomic<int32_t> trimCapable_{0};
     std::atomic<int32_t> memoryMode_{0};

@@ -6,7 +6,7 @@
 
 #include "Driver/VELDDrv/VELDDrvDevice_IPG.h"
 #include "Driver/VELDDrv/VELDDrvDevice_RXA.h"
-#include "Driver/VELDDrv/tests/DriverFixture.h"
+#include "Driver/VELDDrv/tests/OutputUnitFixture.h"
 #include "platform/kernel/Faults.h"
 #include "platform/kernel/board/models/IpgModel.h"
 #include "platform/kernel/board/models/RxaModel.h"
@@ -27,30 +27,13 @@ constexpr uint16_t kWrexpa = 0x8300, kWrport = 0x8700, kLdsmot = 0x9F00, kWrokou
 // A bus cycle carries address bits 10 to 15 only.
 constexpr uint16_t Cycle(uint16_t address) { return address & 0xFC00; }
 
-struct Params {
-    uint32_t p[7] = {20000, 10, 1000, 500, 100, 1000, 10};
-    uint8_t inverted = 0, reinitialise = 0, waitUntilFinished = 0;
+struct RxaDefaults {
+    static constexpr uint32_t kP[7] = {20000, 10, 1000, 500, 100, 1000, 10};
 };
+using Params = velddrv_test::Params<RxaDefaults>;
 
-std::vector<uint8_t> Encode(const Params& params)
-{
-    _OutputParams record;
-    for (int i = 0; i < 7; ++i)
-        record.P[i] = params.p[i];
-    record.inverted = params.inverted;
-    record.reinitialise = params.reinitialise;
-    record.waitUntilFinished = params.waitUntilFinished;
-    std::vector<uint8_t> b(sizeof(_OutputParams));
-    codec::Encode(record, b.data());
-    return b;
-}
-
-std::vector<uint8_t> Reinitialisation()
-{
-    Params params;
-    params.reinitialise = 1;
-    return Encode(params);
-}
+std::vector<uint8_t> Encode(const Params& params) { return params.Bytes(); }
+std::vector<uint8_t> Reinitialisation() { return Params::Reinitialisation(); }
 
 std::vector<uint8_t> SimmerRecord(uint32_t f0, uint32_t f1, uint32_t f2, uint32_t f3, uint32_t f4, uint32_t mode)
 {
@@ -74,35 +57,15 @@ std::vector<uint8_t> RowBytes(const std::vector<uint16_t>& words)
     return bytes;
 }
 
-class Rxa : public DriverTest {
+class Rxa : public OutputUnitTest<RxaModel> {
 protected:
     void StartRxa(std::map<std::string, uint32_t> key = {{"EnableFastWrite", 1}}, uint32_t rpm = 500)
     {
-        model_ = std::make_shared<RxaModel>();
-        auto board = MaskBoard(DeviceMask_RXA | DeviceMask_IPG);
-        board.config.units = DeviceMask_IPG;  // the IPG's own model; the RXA's is the test's
-        board.config.values["DrumRpm"] = rpm;
-        board.config.extraUnits.push_back(model_);
-        for (auto& [name, value] : key)
-            board.key[name] = value;
-        file_.reset();
-        Start({board});
-        file_ = Bed().Open();
-        ASSERT_TRUE(file_);
-    }
-    kernel::NTSTATUS Ioctl(uint32_t code, const std::vector<uint8_t>& in, uint32_t out,
-                           std::vector<uint8_t>* answer = nullptr)
-    {
-        return Bed().Ioctl(*file_, code, in, out, answer);
+        StartUnit(DeviceMask_RXA, std::make_shared<RxaModel>(), key, rpm);
     }
     kernel::NTSTATUS WriteRow(const std::vector<uint8_t>& bytes, uint32_t* written = nullptr)
     {
-        uint32_t count = 0;
-        const auto status = Bed().Kernel().WriteFile(*file_, bytes.empty() ? nullptr : bytes.data(),
-                                                     static_cast<uint32_t>(bytes.size()), &count);
-        if (written)
-            *written = count;
-        return status;
+        return WriteBytes(bytes, written);
     }
     // Simmer, re-initialisation and one parameter set: the unit takes rows.
     void Ready(const Params& params = {})
@@ -120,15 +83,6 @@ protected:
                 words.push_back(c.value);
         return words;
     }
-    int64_t LastRecord()
-    {
-        const auto events = EventsAfter(0);
-        return events.empty() ? 0 : events.back().record;
-    }
-    std::vector<uint32_t> EventsSince(int64_t record) { return EventIds(EventsAfter(record)); }
-
-    std::shared_ptr<RxaModel> model_;
-    std::shared_ptr<kernel::FileObject> file_;
 };
 
 std::vector<uint16_t> Repeat(uint16_t word, size_t n) { return std::vector<uint16_t>(n, word); }

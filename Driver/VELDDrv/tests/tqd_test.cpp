@@ -5,7 +5,7 @@
 #include <map>
 
 #include "Driver/VELDDrv/VELDDrvDevice_TQD.h"
-#include "Driver/VELDDrv/tests/DriverFixture.h"
+#include "Driver/VELDDrv/tests/OutputUnitFixture.h"
 #include "platform/kernel/Dispatcher.h"
 #include "platform/kernel/board/models/TqdModel.h"
 
@@ -18,23 +18,12 @@ using kernel::STATUS_SUCCESS;
 using kernel::STATUS_UNSUCCESSFUL;
 using kernel::board::TqdModel;
 
-struct Params {
-    uint32_t p[7] = {20000, 10, 1000, 500, 256, 0, 120};
-    uint8_t inverted = 0, reinitialise = 0, waitUntilFinished = 0;
+struct TqdDefaults {
+    static constexpr uint32_t kP[7] = {20000, 10, 1000, 500, 256, 0, 120};
 };
+using Params = velddrv_test::Params<TqdDefaults>;
 
-std::vector<uint8_t> Encode(const Params& params)
-{
-    _OutputParams record;
-    for (int i = 0; i < 7; ++i)
-        record.P[i] = params.p[i];
-    record.inverted = params.inverted;
-    record.reinitialise = params.reinitialise;
-    record.waitUntilFinished = params.waitUntilFinished;
-    std::vector<uint8_t> b(sizeof(_OutputParams));
-    codec::Encode(record, b.data());
-    return b;
-}
+std::vector<uint8_t> Encode(const Params& params) { return params.Bytes(); }
 
 Params WithAdvance(uint32_t advance)
 {
@@ -43,12 +32,7 @@ Params WithAdvance(uint32_t advance)
     return params;
 }
 
-std::vector<uint8_t> Reinitialisation()
-{
-    Params params;
-    params.reinitialise = 1;
-    return Encode(params);
-}
+std::vector<uint8_t> Reinitialisation() { return Params::Reinitialisation(); }
 
 std::vector<uint8_t> OksRecords(std::initializer_list<_OKSParams> records)
 {
@@ -67,47 +51,19 @@ std::vector<uint8_t> Words(size_t n, uint16_t first)
     return b;
 }
 
-class Tqd : public DriverTest {
+class Tqd : public OutputUnitTest<TqdModel> {
 protected:
     void StartTqd(std::map<std::string, uint32_t> key = {{"EnableFastWrite", 1}}, uint16_t variant = 0)
     {
-        model_ = std::make_shared<TqdModel>(variant);
-        auto board = MaskBoard(DeviceMask_TQD | DeviceMask_IPG);
-        board.config.units = DeviceMask_IPG;
-        board.config.extraUnits.push_back(model_);
-        for (auto& [name, value] : key)
-            board.key[name] = value;
-        file_.reset();
-        Start({board});
-        file_ = Bed().Open();
-        ASSERT_TRUE(file_);
+        StartUnit(DeviceMask_TQD, std::make_shared<TqdModel>(variant), key);
     }
-    kernel::NTSTATUS Ioctl(uint32_t code, const std::vector<uint8_t>& in, uint32_t out,
-                           std::vector<uint8_t>* answer = nullptr)
-    {
-        return Bed().Ioctl(*file_, code, in, out, answer);
-    }
-    kernel::NTSTATUS Fill(const std::vector<uint8_t>& bytes)
-    {
-        uint32_t written = 0;
-        return Bed().Kernel().WriteFile(*file_, bytes.empty() ? nullptr : bytes.data(),
-                                        static_cast<uint32_t>(bytes.size()), &written);
-    }
+    kernel::NTSTATUS Fill(const std::vector<uint8_t>& bytes) { return WriteBytes(bytes); }
     // Re-initialisation and the OKS channels: the unit takes parameters.
     void Ready()
     {
         ASSERT_EQ(Ioctl(IOCTL_SET_OUTPUT_PARAMS, Reinitialisation(), 0), STATUS_SUCCESS);
         ASSERT_EQ(Ioctl(IOCTL_SET_OKS_PARAMS, OksRecords({{0, 500, 1000, 0}}), 0), STATUS_SUCCESS);
     }
-    int64_t LastRecord()
-    {
-        const auto events = EventsAfter(0);
-        return events.empty() ? 0 : events.back().record;
-    }
-    std::vector<uint32_t> EventsSince(int64_t record) { return EventIds(EventsAfter(record)); }
-
-    std::shared_ptr<TqdModel> model_;
-    std::shared_ptr<kernel::FileObject> file_;
 };
 
 TEST_F(Tqd, AdvancesBecomeStepperFactorsWithTheirCarry)

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Dispatcher.h"
 #include "platform/kernel/board/DrumModel.h"
+#include "platform/kernel/board/models/DrumSignals.h"
 #include "platform/kernel/board/UnitModels.h"
 
 namespace kernel::board {
@@ -154,17 +155,8 @@ uint16_t RxaModel::Status(uint64_t now)
     if (!faults_.notReady)
         s |= 0x0040;
     if (UnitHost* host = Host()) {
-        DrumModel& drum = host->Drum();
-        if (drum.Rpm() != 0) {
-            const uint64_t phase = drum.PhaseMillionths();
-            if (phase < 1000)
-                s |= 0x0010;
-            // Each train is high during the first half of each of its pulses.
-            if ((phase * drum.EncoderPulsesPerRevolution() * 2 / 1'000'000) % 2 == 0)
-                s |= 0x0020;
-            if ((phase * drum.LaserPulsesPerRevolution() * 2 / 1'000'000) % 2 == 0)
-                s |= 0x0080;
-        }
+        const DrumSignals drum = DrumSignalsNow(host->Drum());
+        s |= (drum.sync ? 0x0010 : 0) | (drum.encoder ? 0x0020 : 0) | (drum.laser ? 0x0080 : 0);
     }
     return s;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/Dispatcher.h"
 #include "platform/kernel/board/DrumModel.h"
+#include "platform/kernel/board/models/DrumSignals.h"
 #include "platform/kernel/board/UnitModels.h"
 
 namespace kernel::board {
@@ -188,16 +189,8 @@ uint16_t TqdModel::Status()
     if (!faults_.notReady)
         s |= 0x1000;
     if (UnitHost* host = Host()) {
-        DrumModel& drum = host->Drum();
-        if (drum.Rpm() != 0) {
-            const uint64_t phase = drum.PhaseMillionths();
-            if (phase < 1000)
-                s |= 0x0100;
-            if ((phase * drum.LaserPulsesPerRevolution() * 2 / 1'000'000) % 2 == 0)
-                s |= 0x0200;
-            if ((phase * drum.EncoderPulsesPerRevolution() * 2 / 1'000'000) % 2 == 0)
-                s |= 0x0800;
-        }
+        const DrumSignals drum = DrumSignalsNow(host->Drum());
+        s |= (drum.sync ? 0x0100 : 0) | (drum.laser ? 0x0200 : 0) | (drum.encoder ? 0x0800 : 0);
     }
     return s;
 }
