@@ -81,7 +81,10 @@ uint32_t U32(const uint8_t* p, uint32_t offset) { return win32::ReadLittleEndian
 void Put32(uint8_t* p, uint32_t offset, uint32_t v) { win32::WriteLittleEndian<uint32_t>(p + offset, v); }
 
 // The bank's memory counter enable bits: bank 1, 2 or 3 (both).
-uint16_t CounterBits(uint32_t bank) { return static_cast<uint16_t>(bank & 3); }
+uint16_t CounterBits(uint32_t bank)
+{
+    return static_cast<uint16_t>(((bank & 1) ? kCounter1 : 0) | ((bank & 2) ? kCounter2 : 0));
+}
 
 }  // namespace
 

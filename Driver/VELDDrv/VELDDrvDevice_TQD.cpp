@@ -25,7 +25,6 @@ constexpr uint32_t kEventOutputFinished = 0xE0070012;
 constexpr uint32_t kEventClearMemory = 0xE0070013;
 constexpr uint32_t kEventBank = 0xE0070014;
 constexpr uint32_t kEventIpg = 0xE0070019;
-constexpr uint32_t kEventOutputActive = 0xE007001A;
 constexpr uint32_t kEventArming = 0xE0070031;
 constexpr uint32_t kEventOutputParams = 0xE0070034;
 constexpr uint32_t kEventResetFailed = 0xE0070041;

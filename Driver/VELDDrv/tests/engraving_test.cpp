@@ -92,12 +92,11 @@ TEST_F(Engraving, RowsThroughTheOutputUnitThenTheFeedAxisToItsSensor)
     DWORD returned = 0;
     ASSERT_TRUE(setupapi::DeviceIoControl(device_, IOCTL_GET_HARDWARE_INFO, nullptr, 0, info.data(),
                                           static_cast<DWORD>(info.size()), &returned));
-    _HardwareInfo hardware;
-    codec::Decode(info.data(), hardware);
-    EXPECT_EQ(hardware.unitId, 0x0A07u);
-    EXPECT_EQ(hardware.lowestCircumference, 2500u);
-    EXPECT_EQ(hardware.highestCircumference, 0xFFFFu);
-    EXPECT_EQ(hardware.deviceMask, 0x16u);
+    auto at = [&info](size_t offset) { return win32::ReadLittleEndian<uint32_t>(info.data() + offset); };
+    EXPECT_EQ(at(0), 0x0A07u);
+    EXPECT_EQ(at(30), 2500u);
+    EXPECT_EQ(at(34), 0xFFFFu);
+    EXPECT_EQ(at(12), 0x16u);
 
     _IPGAndEncoderPulses pulses;
     pulses.ipgPulses = 20000;
@@ -136,10 +135,8 @@ TEST_F(Engraving, RowsThroughTheOutputUnitThenTheFeedAxisToItsSensor)
     std::vector<uint8_t> status(sizeof(_OutputStatus));
     ASSERT_TRUE(setupapi::DeviceIoControl(device_, IOCTL_GET_OUTPUT_STATUS, nullptr, 0, status.data(),
                                           static_cast<DWORD>(status.size()), &returned));
-    _OutputStatus output;
-    codec::Decode(status.data(), output);
-    EXPECT_EQ(output.parametersInitialised, 1);
-    EXPECT_EQ(output.currentBank, rxa->CurrentBank());
+    EXPECT_EQ(status[0], 1);
+    EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(status.data() + 6), rxa->CurrentBank());
 
     // The feed axis: a preparation, then the move, which stops 100 steps before the end.
     _AxisParams axis;

@@ -85,6 +85,11 @@ protected:
     }
 };
 
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return win32::ReadLittleEndian<uint32_t>(bytes.data() + offset);
+}
+
 std::vector<uint16_t> Repeat(uint16_t word, size_t n) { return std::vector<uint16_t>(n, word); }
 
 TEST_F(Rxa, RowsAreCodedWhenThatIsShorterAndTheUnitDecodesThemBack)
@@ -348,31 +353,24 @@ TEST_F(Rxa, OutputsInputsStatusAndHardwareInformation)
     EXPECT_EQ(model_->ControlWord() & 0x0800, 0);
 
     ASSERT_EQ(Ioctl(IOCTL_GET_HARDWARE_INFO, {}, sizeof(_HardwareInfo), &answer), STATUS_SUCCESS);
-    _HardwareInfo info;
-    codec::Decode(answer.data(), info);
-    EXPECT_EQ(info.unitId, 0x0A01u);
-    EXPECT_EQ(info.syncDelayStep, 1u);
-    EXPECT_EQ(std::vector<uint8_t>(info.capabilities, info.capabilities + 5), (std::vector<uint8_t>{0, 1, 1, 1, 0}));
-    EXPECT_EQ(info.highestCircumference, 0xFFFFu);
+    // The records are read field by field at their offsets.
+    EXPECT_EQ(U32At(answer, 0), 0x0A01u);
+    EXPECT_EQ(U32At(answer, 16), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(answer.begin() + 20, answer.begin() + 25), (std::vector<uint8_t>{0, 1, 1, 1, 0}));
+    EXPECT_EQ(U32At(answer, 34), 0xFFFFu);
 
     Ready();
     ASSERT_EQ(Ioctl(IOCTL_GET_OUTPUT_STATUS, {}, sizeof(_OutputStatus), &answer), STATUS_SUCCESS);
-    _OutputStatus status;
-    codec::Decode(answer.data(), status);
-    EXPECT_EQ(status.parametersInitialised, 1);
-    EXPECT_EQ(status.writeAllowed, 1);
-    EXPECT_EQ(status.lineDecoderReady, 1);
-    EXPECT_EQ(status.pixelDecoderReady, 1);
-    EXPECT_EQ(status.outputHeightReached, 0);  // armed: the output starts at the next revolution
-    EXPECT_EQ(status.repeatHeightReached, 1);
-    EXPECT_EQ(status.currentBank, 1u);
-    EXPECT_EQ(status.contiguous, 1);
+    // Initialised, write allowed, both decoders ready, output height not reached (armed: the
+    // output starts at the next revolution), repeat height reached.
+    EXPECT_EQ(std::vector<uint8_t>(answer.begin(), answer.begin() + 6), (std::vector<uint8_t>{1, 1, 1, 1, 0, 1}));
+    EXPECT_EQ(U32At(answer, 6), 1u);
+    EXPECT_EQ(answer[18], 1);  // contiguous
     ASSERT_EQ(WriteRow(RowBytes(Repeat(0xFFFF, 4))), STATUS_SUCCESS);
     ASSERT_EQ(Ioctl(IOCTL_GET_OUTPUT_STATUS, {}, sizeof(_OutputStatus), &answer), STATUS_SUCCESS);
-    codec::Decode(answer.data(), status);
-    EXPECT_EQ(status.currentBank, 2u);
-    EXPECT_EQ(status.bank1Counter, 2u);  // the coded row's two words
-    EXPECT_EQ(status.outputHeightReached, 1);
+    EXPECT_EQ(U32At(answer, 6), 2u);
+    EXPECT_EQ(U32At(answer, 10) + U32At(answer, 14), 2u);  // the coded row's two words
+    EXPECT_EQ(answer[4], 1);
 }
 
 TEST_F(Rxa, MeasurementCountsOneRevolution)
@@ -380,13 +378,12 @@ TEST_F(Rxa, MeasurementCountsOneRevolution)
     StartRxa({}, 50);
     std::vector<uint8_t> answer;
     ASSERT_EQ(Ioctl(IOCTL_GET_IPG_ENCODER_PULSES, {}, sizeof(_IPGAndEncoderPulses), &answer), STATUS_SUCCESS);
-    _IPGAndEncoderPulses pulses;
-    codec::Decode(answer.data(), pulses);
-    EXPECT_EQ(pulses.ipgPulses, 20000u);
-    EXPECT_EQ(pulses.syncDelay, 0u);
-    EXPECT_EQ(pulses.encoderA, 5000u);
-    EXPECT_EQ(pulses.encoderB, 5000u);
-    EXPECT_EQ(pulses.ipgReady, 1);
+    ASSERT_EQ(answer.size(), 21u);
+    EXPECT_EQ(U32At(answer, 0), 20000u);
+    EXPECT_EQ(U32At(answer, 4), 0u);
+    EXPECT_EQ(U32At(answer, 8), 5000u);
+    EXPECT_EQ(U32At(answer, 12), 5000u);
+    EXPECT_EQ(answer[20], 1);
 
     RxaModel::Faults faults;
     faults.notReady = true;

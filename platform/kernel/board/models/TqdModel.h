@@ -81,7 +81,6 @@ private:
     uint32_t bank_ = 1;
     bool inReset_ = false;
     bool accepted_ = false;
-    bool readBack_ = false;
     uint64_t revolution_ = 0;
     uint64_t outputRevolution_ = UINT64_MAX;  // the revolution of the last output
     std::array<std::vector<uint16_t>, 2> banks_;
