@@ -7,6 +7,7 @@
 #include "Driver/VELDDrv/VELDDrvDevice_TQD.h"
 #include "Driver/VELDDrv/tests/OutputUnitFixture.h"
 #include "platform/kernel/Dispatcher.h"
+#include "platform/kernel/Faults.h"
 #include "platform/kernel/board/models/TqdModel.h"
 
 namespace velddrv_test {
@@ -343,6 +344,38 @@ TEST_F(Tqd, FloatingRegistersFailTheWaitsAndNeverHang)
     ids = EventsSince(last);
     EXPECT_NE(std::find(ids.begin(), ids.end(), 0xE007000Au), ids.end());
     EXPECT_TRUE(Bed().Deadlocks().empty());
+}
+
+TEST(OutputUnits, ConstructionWithoutTheirDispatcherObjectsFails)
+{
+    // The base device makes its dispatcher objects first; the fault is moved along until it
+    // finds the unit's own (the RXA's semaphore or run-buffer event, the TQD's copy event).
+    const struct {
+        uint32_t mask;
+        const char* trace;
+        const char* name;
+    } units[] = {
+        {DeviceMask_RXA, "VELDDrv: Error VELDDrvDevice_RXA::VELDDrvDevice_RXA(constructor): Members not initialized "
+                         "properly! Status: 0xC0000287", "RXA"},
+        {DeviceMask_TQD, "VELDDrv: Error VELDDrvDevice_TQD::VELDDrvDevice_TQD(constructor): Members not initialized "
+                         "properly! Status: 0xC0000287", "TQD"},
+    };
+    for (const auto& unit : units) {
+        bool seen = false;
+        for (uint32_t nth = 1; nth <= 8 && !seen; ++nth) {
+            testing_support::KernelTestBed bed({MaskBoard(unit.mask)});
+            kernel::InjectFault(kernel::Fault::DispatcherCreation, nth);
+            ASSERT_EQ(bed.Load(&DriverEntry), STATUS_SUCCESS) << unit.name;
+            kernel::ClearFaults();
+            const auto traces = bed.Traces();
+            if (std::find(traces.begin(), traces.end(), unit.trace) == traces.end())
+                continue;
+            seen = true;
+            EXPECT_EQ(bed.Kernel().AddDeviceStatus(0), kernel::Status(0xC0000287)) << unit.name;
+            EXPECT_EQ(bed.StackNames(0), (std::vector<std::string>{"VELDDrvDevice1"})) << unit.name;
+        }
+        EXPECT_TRUE(seen) << unit.name;
+    }
 }
 
 }  // namespace
