@@ -137,6 +137,46 @@ bool SizeFits(uint32_t type, uint32_t size)
 
 }  // namespace
 
+YkfDatagramError YkfBuildDatagram(uint32_t id, uint32_t type, const uint8_t* data, uint32_t size, uint32_t stamp,
+                                  uint8_t* out)
+{
+    if (id < 1 || id > 25)
+        return YkfDatagramError::MessageId;
+    if (!SizeFits(type, size) || (size != 0 && !data))
+        return YkfDatagramError::DataSize;
+    std::memset(out, 0, kYkfDatagramSize);
+    PutU32(out, 0, id);
+    PutU32(out, 4, stamp);
+    PutU32(out, 12, kYkfWatermark);
+    PutU32(out, 16, type);
+    PutU32(out, 20, size);
+    if (size)
+        std::memcpy(out + 24, data, size);
+    PutU32(out, 8, YkfChecksum(out, size));
+    return YkfDatagramError::None;
+}
+
+YkfAnswerError YkfCheckAnswer(const uint8_t* answer, uint32_t got, uint32_t id)
+{
+    if (got < 24)
+        return YkfAnswerError::DatagramSize;
+    const uint32_t size = U32(answer, 20);
+    if (size > 80 || 24 + size > got)
+        return YkfAnswerError::DataSize;
+    if (YkfChecksum(answer, size) != U32(answer, 8))
+        return YkfAnswerError::Checksum;
+    if (U32(answer, 12) != kYkfWatermark)
+        return YkfAnswerError::Watermark;
+    const uint32_t answerId = U32(answer, 0);
+    if (answerId < 1 || answerId > 25)
+        return YkfAnswerError::MessageId;
+    if (answerId != id)
+        return YkfAnswerError::OtherMessageId;
+    if (!SizeFits(U32(answer, 16), size))
+        return YkfAnswerError::DataSize;
+    return YkfAnswerError::None;
+}
+
 VELDDrvDevice_YKF::VELDDrvDevice_YKF(PhysicalDevice& physical, uint32_t boardNumber, bool busInterface,
                                      RegistryKey& key)
     : VELDDrvUnitDevice("VELDDrvDevice_YKF", physical, boardNumber, busInterface, key)
@@ -305,25 +345,14 @@ bool VELDDrvDevice_YKF::Transmit(uint32_t id, uint32_t type, const uint8_t* data
 {
     const std::string send = "Error " + kClass + "Transmit(): Send: ";
     const std::string receive = "Error " + kClass + "Transmit(): Receive: ";
-    if (id < 1 || id > 25) {
-        VTrace(send + "Invalid message id!");
-        return false;
-    }
-    if (!SizeFits(type, size) || (size != 0 && !data)) {
-        VTrace(send + "Invalid size of data!");
-        return false;
-    }
     // The request and the answer are separate 104-byte buffers.
-    uint8_t request[kYkfDatagramSize] = {};
-    uint8_t reply[kYkfDatagramSize] = {};
-    PutU32(request, 0, id);
-    PutU32(request, 4, TickCount());
-    PutU32(request, 12, kYkfWatermark);
-    PutU32(request, 16, type);
-    PutU32(request, 20, size);
-    if (size)
-        std::memcpy(request + 24, data, size);
-    PutU32(request, 8, YkfChecksum(request, size));
+    uint8_t request[kYkfDatagramSize];
+    uint8_t reply[kYkfDatagramSize];
+    switch (YkfBuildDatagram(id, type, data, size, TickCount(), request)) {
+    case YkfDatagramError::MessageId: VTrace(send + "Invalid message id!"); return false;
+    case YkfDatagramError::DataSize: VTrace(send + "Invalid size of data!"); return false;
+    case YkfDatagramError::None: break;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::memset(reply, 0, sizeof reply);
         const uint32_t got = ReceiveString(request, 24 + size, reply, sizeof reply, true);
@@ -331,40 +360,18 @@ bool VELDDrvDevice_YKF::Transmit(uint32_t id, uint32_t type, const uint8_t* data
             VTrace(send + "Transmission error!");
             continue;
         }
-        const uint32_t replySize = U32(reply, 20);
-        if (got < 24) {
-            VTrace(receive + "Invalid size of datagram!");
-            continue;
+        switch (YkfCheckAnswer(reply, got, id)) {
+        case YkfAnswerError::None:
+            if (answer)
+                std::memcpy(answer, reply, sizeof reply);
+            return true;
+        case YkfAnswerError::Checksum: VTrace(receive + "Invalid checksum!"); break;
+        case YkfAnswerError::DatagramSize: VTrace(receive + "Invalid size of datagram!"); break;
+        case YkfAnswerError::Watermark: VTrace(receive + "Invalid watermark!"); break;
+        case YkfAnswerError::MessageId: VTrace(receive + "Invalid message id!"); break;
+        case YkfAnswerError::OtherMessageId: VTrace(receive + "Send receive invalid message id!"); break;
+        case YkfAnswerError::DataSize: VTrace(receive + "Invalid size of data!"); break;
         }
-        // The size must fit what arrived before a data byte is summed.
-        if (replySize > 80 || 24 + replySize > got) {
-            VTrace(receive + "Invalid size of data!");
-            continue;
-        }
-        if (YkfChecksum(reply, replySize) != U32(reply, 8)) {
-            VTrace(receive + "Invalid checksum!");
-            continue;
-        }
-        if (U32(reply, 12) != kYkfWatermark) {
-            VTrace(receive + "Invalid watermark!");
-            continue;
-        }
-        const uint32_t replyId = U32(reply, 0);
-        if (replyId < 1 || replyId > 25) {
-            VTrace(receive + "Invalid message id!");
-            continue;
-        }
-        if (replyId != id) {
-            VTrace(receive + "Send receive invalid message id!");
-            continue;
-        }
-        if (!SizeFits(U32(reply, 16), replySize)) {
-            VTrace(receive + "Invalid size of data!");
-            continue;
-        }
-        if (answer)
-            std::memcpy(answer, reply, sizeof reply);
-        return true;
     }
     return false;
 }
@@ -1145,7 +1152,8 @@ void VELDDrvDevice_YKF::Download()
         ok = false;
     if (!SwitchIfy())
         ok = false;
-    DelayExecution(Timeout::RelativeMs(kAfterDownloadMs));
+    // The pause ends early when the thread is stopped or woken by a reset.
+    wakeEvent_.Wait(Timeout::RelativeMs(kAfterDownloadMs));
     if (ok)
         LOG_ERROR(this, EVENT_INFO_DOWNLOADED, STATUS_SUCCESS, __FILE__, __LINE__);
     else

@@ -37,6 +37,18 @@ int YkfDataTypeSize(uint32_t type);
 // The datagram checksum over the header fields and the first `size` data bytes of `d`.
 uint32_t YkfChecksum(const uint8_t* d, uint32_t size);
 
+// Datagram layout (104 bytes, little-endian): 0 message id (1 to 25), 4 time stamp, 8 checksum,
+// 12 watermark, 16 data type id, 20 data size, 24 up to 80 data bytes.
+enum class YkfDatagramError { None, MessageId, DataSize };
+// Fills `out` (104 bytes) with a request; false (and what is wrong) for an id or a size the data
+// type does not allow.
+YkfDatagramError YkfBuildDatagram(uint32_t id, uint32_t type, const uint8_t* data, uint32_t size, uint32_t stamp,
+                                  uint8_t* out);
+enum class YkfAnswerError { None, Checksum, DatagramSize, Watermark, MessageId, OtherMessageId, DataSize };
+// Checks an answer of `got` bytes to a request of message `id`; its size is checked against what
+// arrived before a data byte is summed.
+YkfAnswerError YkfCheckAnswer(const uint8_t* answer, uint32_t got, uint32_t id);
+
 class VELDDrvDevice_YKF : public VELDDrvUnitDevice {
 public:
     static constexpr uint32_t kChannels = 255;
