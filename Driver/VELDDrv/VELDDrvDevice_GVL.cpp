@@ -4,6 +4,7 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
+#include "Driver/VELDDrv/detail/Hold.h"
 #include "platform/win32/ByteOrder.h"
 
 namespace velddrv {
@@ -72,16 +73,7 @@ void Be32(std::vector<uint8_t>& c, uint32_t v)
     Be16(c, v & 0xFFFF);
 }
 
-class MutexHold {
-public:
-    explicit MutexHold(Mutex& m) : m_(m) { m_.Wait(); }
-    ~MutexHold() { m_.Release(); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    Mutex& m_;
-};
+using MutexHold = detail::Hold<Mutex>;
 
 // An entry of a lookaside list, given back at the end of its scope.
 class Entry {
@@ -563,13 +555,9 @@ NTSTATUS VELDDrvDevice_GVL::AnalogInput(kernel::Request& r)
 
 NTSTATUS VELDDrvDevice_GVL::Drum(kernel::Request& r)
 {
-    if (!CheckSizes(r, sizeof(_AxisParams), 0, __LINE__))
+    uint32_t speed = 0;
+    if (!DrumSpeed(r, speed, __LINE__))
         return r.Status();
-    uint32_t speed = U32(r.OriginalInput(), 12);
-    if (speed > 1000)
-        return Invalid(r, __LINE__);
-    if (r.OriginalInput()[9] != 0)
-        speed = 0;
     const NTSTATUS status = Send(Cmd(speed == 0 ? "Do" : "Dn"));
     if (!NT_SUCCESS(status))
         return Failed(r, status, __LINE__);

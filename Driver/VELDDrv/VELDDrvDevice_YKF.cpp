@@ -6,6 +6,7 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
+#include "Driver/VELDDrv/detail/Hold.h"
 #include "Driver/VELDDrv/detail/LinkFiles.h"
 #include "platform/kernel/KernelFile.h"
 #include "platform/win32/ByteOrder.h"
@@ -50,39 +51,8 @@ const std::string kClass = "VELDDrvDevice_YKF::";
 uint32_t U32(const uint8_t* p, uint32_t offset) { return win32::ReadLittleEndian<uint32_t>(p + offset); }
 void PutU32(uint8_t* p, uint32_t offset, uint32_t v) { win32::WriteLittleEndian<uint32_t>(p + offset, v); }
 
-class MutexHold {
-public:
-    explicit MutexHold(Mutex& m) : m_(m), status_(m.Wait()) {}
-    ~MutexHold()
-    {
-        if (status_ == STATUS_SUCCESS)
-            m_.Release();
-    }
-    bool Held() const { return status_ == STATUS_SUCCESS; }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    Mutex& m_;
-    NTSTATUS status_;
-};
-
-class SemaphoreHold {
-public:
-    explicit SemaphoreHold(Semaphore& s) : s_(s), status_(s.Wait()) {}
-    ~SemaphoreHold()
-    {
-        if (status_ == STATUS_SUCCESS)
-            s_.Release();
-    }
-    bool Held() const { return status_ == STATUS_SUCCESS; }
-    SemaphoreHold(const SemaphoreHold&) = delete;
-    SemaphoreHold& operator=(const SemaphoreHold&) = delete;
-
-private:
-    Semaphore& s_;
-    NTSTATUS status_;
-};
+using MutexHold = detail::Hold<Mutex>;
+using SemaphoreHold = detail::Hold<Semaphore>;
 
 }  // namespace
 
@@ -617,7 +587,7 @@ NTSTATUS VELDDrvDevice_YKF::GetPulses(kernel::Request& r)
 {
     if (!CheckSizes(r, 0, sizeof(_IPGAndEncoderPulses), __LINE__))
         return r.Status();
-    _IPGAndEncoderPulses p;
+    alignas(4) _IPGAndEncoderPulses p;
     {
         SemaphoreHold hold(registerSemaphore_);
         if (!hold.Held())
@@ -693,13 +663,9 @@ NTSTATUS VELDDrvDevice_YKF::AxisSpeedSelect(kernel::Request& r, int axis)
 
 NTSTATUS VELDDrvDevice_YKF::Drum(kernel::Request& r)
 {
-    if (!CheckSizes(r, sizeof(_AxisParams), 0, __LINE__))
+    uint32_t speed = 0;
+    if (!DrumSpeed(r, speed, __LINE__))
         return r.Status();
-    uint32_t speed = U32(r.OriginalInput(), 12);
-    if (speed > 1000)
-        return Invalid(r, __LINE__);
-    if (r.OriginalInput()[9] != 0)
-        speed = 0;
     uint8_t value[2];
     win32::WriteLittleEndian<uint16_t>(value, static_cast<uint16_t>(speed * 65535 / 1000));
     return SendMessage(r, 4, 6, value, 2, __LINE__);

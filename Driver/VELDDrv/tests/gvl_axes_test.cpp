@@ -31,7 +31,7 @@ std::string Hp(const char* letters, uint32_t v)
 std::vector<uint8_t> AxisRecord(uint32_t target, uint32_t direction = 1, bool reference = false, bool stop = false,
                                 uint32_t rampLength = 0)
 {
-    _AxisParams p;
+    alignas(4) _AxisParams p;
     p.target = target;
     p.direction = direction;
     p.referenceRun = reference ? 1 : 0;
@@ -265,7 +265,7 @@ TEST_F(GvlAxesTest, ReferenceRunIntoItsLimitBacksOff)
     std::vector<uint8_t> answer;
     ASSERT_EQ(Axis(IOCTL_SET_AXIS_X_PARAMS, AxisRecord(42, 0, true), &answer), STATUS_SUCCESS);
     ASSERT_TRUE(backOff);
-    _AxisParams p;
+    alignas(4) _AxisParams p;
     codec::Decode(backOffRecord.data(), p);
     EXPECT_EQ(p.target, 42u);
     EXPECT_EQ(p.direction, 1u);

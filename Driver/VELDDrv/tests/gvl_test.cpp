@@ -265,11 +265,10 @@ TEST_F(GvlTest, AnswersAreDecoded)
     ASSERT_EQ(Ioctl(IOCTL_GET_SUCTION_VALUE, {}, 4, &out), STATUS_SUCCESS);
     EXPECT_EQ(out, U32Bytes({77}));
     ASSERT_EQ(Ioctl(IOCTL_GET_HARDWARE_INFO, {}, 135, &out), STATUS_SUCCESS);
-    _HardwareInfo info;
-    codec::Decode(out.data(), info);
-    EXPECT_EQ(info.deviceType, 5u);
-    EXPECT_EQ(std::string(info.firmwareRevision, 8), "V1.2abcd");
-    EXPECT_EQ(info.deviceMask, DeviceMask_GVL);
+    // Read by offset: the record's packed fields at 26 and on are not aligned.
+    EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(out.data() + 8), 5u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 38, 8), "V1.2abcd");
+    EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(out.data() + 12), DeviceMask_GVL);
     // A device type outside 1 to 6 in the answer fails the request.
     model_->SetAnswer("Rn", {0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0});
     EXPECT_EQ(Ioctl(IOCTL_GET_HARDWARE_INFO, {}, 135, &out), STATUS_UNSUCCESSFUL);
@@ -447,7 +446,7 @@ TEST_F(GvlTest, ChannelStatusFromTheControllersBits)
         ASSERT_EQ(Ioctl(IOCTL_GET_CHANNEL_STATUS, {}, 2 * 39, &out), STATUS_SUCCESS);
         ASSERT_EQ(out.size(), 78u);
         for (int i = 0; i < 2; ++i) {
-            _ChannelStatus s;
+            alignas(4) _ChannelStatus s;
             codec::Decode(out.data() + 39 * i, s);
             EXPECT_EQ(s.on, c.on);
             EXPECT_EQ(s.laserTemperature, 150u);  // offset 16

@@ -78,7 +78,7 @@ TEST_F(LaserMachine, RunsThroughBothLinks)
     Pass(2000);
     ASSERT_TRUE(Control(device, IOCTL_GET_CHANNEL_STATUS, {}, &status, 2 * 39));
     ASSERT_EQ(status.size(), 78u);
-    _ChannelStatus c1;
+    alignas(4) _ChannelStatus c1;
     codec::Decode(status.data() + 39, c1);
     EXPECT_EQ(c1.power, 15001u);
     EXPECT_EQ(c1.powerSet, 14001u);

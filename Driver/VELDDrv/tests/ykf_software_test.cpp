@@ -177,7 +177,7 @@ TEST_F(YkfTest, PollingFillsTheChannelTable)
     const auto strings = model_->Strings();
     EXPECT_NE(std::find(strings.begin(), strings.end(), "R"), strings.end());
     ASSERT_EQ(Ioctl(IOCTL_GET_CHANNEL_STATUS, {}, 2 * 39, &out), STATUS_SUCCESS);
-    _ChannelStatus c0, c1;
+    alignas(4) _ChannelStatus c0, c1;
     codec::Decode(out.data(), c0);
     codec::Decode(out.data() + 39, c1);
     EXPECT_EQ(c0.power, 15000u);

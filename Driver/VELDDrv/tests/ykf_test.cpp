@@ -289,7 +289,7 @@ TEST_F(YkfTest, PulseReadoutIsCompletedHere)
     model_->SetIndexed(4, 1);
     std::vector<uint8_t> out;
     ASSERT_EQ(Ioctl(IOCTL_GET_IPG_ENCODER_PULSES, {}, 21, &out), STATUS_SUCCESS);
-    _IPGAndEncoderPulses p;
+    alignas(4) _IPGAndEncoderPulses p;
     codec::Decode(out.data(), p);
     EXPECT_EQ(p.ipgPulses, 5u + 2u * 65536u);
     EXPECT_EQ(p.syncDelay, 13u);
