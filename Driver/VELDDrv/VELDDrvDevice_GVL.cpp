@@ -126,19 +126,26 @@ uint16_t VELDDrvDevice_GVL::ChangeShadow(uint16_t clear, uint16_t set)
 template <class Done>
 bool VELDDrvDevice_GVL::Poll(Done done, bool refreshShadow, uint16_t* input)
 {
-    linkTimer_.Set(Timeout::RelativeMs(kPhaseMs));
+    // The phase's timer is armed at the first poll that finds the controller not ready: most
+    // phases end at their first poll and cost no timer at all.
+    bool armed = false;
     for (;;) {
         const uint16_t in = m_IoPortGVL_R_GVLREAD.inw();
         if (refreshShadow)
             m_IoPortGVL_W_GVLWRITE.outw(ChangeShadow(kOutEcho, (in & kInEchoed) ? kOutEcho : 0));
         if (done(in)) {
-            linkTimer_.Cancel();
+            if (armed)
+                linkTimer_.Cancel();
             if (input)
                 *input = in;
             return true;
         }
-        if (linkTimer_.Expired())
+        if (!armed) {
+            linkTimer_.Set(Timeout::RelativeMs(kPhaseMs));
+            armed = true;
+        } else if (linkTimer_.Expired()) {
             return false;
+        }
     }
 }
 

@@ -198,18 +198,26 @@ VELDDrvDevice_YKF::~VELDDrvDevice_YKF() { StopThread(); }
 template <class Done>
 bool VELDDrvDevice_YKF::LinkPhase(int32_t word, Done done, uint16_t* status, const char* text, bool errorEnds)
 {
-    linkTimer_.Set(Timeout::RelativeMs(kLinkTimeoutMs));
+    // The time-out is armed at the first poll that does not find the phase done, so that a
+    // phase ending at once costs no timer.
+    bool armed = false;
     for (;;) {
         if (word >= 0)
             m_IoPortNIOS_RW_DATA.outw(static_cast<uint16_t>(word));
         const uint16_t s = m_IoPortNIOS_R_DATA_LOW.inw();
         if (done(s)) {
-            linkTimer_.Cancel();
+            if (armed)
+                linkTimer_.Cancel();
             if (status)
                 *status = s;
             return true;
         }
-        if ((errorEnds && (s & kStatusError)) || linkTimer_.Expired()) {
+        const bool expired = armed && linkTimer_.Expired();
+        if (!armed) {
+            linkTimer_.Set(Timeout::RelativeMs(kLinkTimeoutMs));
+            armed = true;
+        }
+        if ((errorEnds && (s & kStatusError)) || expired) {
             VTrace(std::string("Error ") + text);
             return false;
         }

@@ -297,7 +297,9 @@ TEST_F(YkfTest, PathsOutsideTheDrivesAreRefused)
         const int64_t before = LastRecord();
         EXPECT_EQ(Ioctl(IOCTL_RESTORE_NONVOLATILE, c.path, 0), STATUS_INVALID_PARAMETER);
         EXPECT_EQ(Ioctl(IOCTL_STORE_NONVOLATILE, c.path, 0), STATUS_INVALID_PARAMETER);
-        EXPECT_TRUE(model_->Datagrams().empty());
+        // The polling goes on meanwhile; no message of the store or the restore came.
+        for (const auto& d : model_->Datagrams())
+            EXPECT_TRUE(d.id < 19 || d.id > 24) << d.id;
         EXPECT_EQ(EventIds(EventsAfter(before))[0], 0xE0070005u);
     }
     EXPECT_FALSE(std::filesystem::exists(outside));

@@ -206,7 +206,11 @@ TEST_F(YkfTest, DatagramControls)
     EXPECT_EQ(Ioctl(IOCTL_SET_AXIS_Y_PARAMS, drum, 0), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(Ioctl(IOCTL_SET_CHANNEL_PARAMS, std::vector<uint8_t>(28), 0), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(Ioctl(IOCTL_GET_CHANNEL_STATUS, {}, 39 * 256), STATUS_INVALID_PARAMETER);
-    EXPECT_TRUE(model_->Datagrams().empty());
+    // Only the thread's polling may have talked meanwhile.
+    for (const auto& d : model_->Datagrams())
+        EXPECT_TRUE(d.id == 10 || (d.id >= 14 && d.id <= 18)) << d.id;
+    for (const auto& s : model_->Strings())
+        EXPECT_TRUE(s == "R" || s.size() >= 24) << s;
 }
 
 TEST_F(YkfTest, WithoutRunningSoftwareDatagramControlsFailWithoutTraffic)

@@ -25,7 +25,18 @@ uint16_t BigEndian16(const std::string& s, size_t at)
 
 }  // namespace
 
-GvlModel::GvlModel() = default;
+GvlModel::GvlModel()
+{
+    // A controller that answers every request of the unit out of the box: firmware text and
+    // device type 1, no status bits, all inputs and values 0, fixing system 1.
+    answers_["Rn"] = {{'G', 'V', 'L', ' ', '1', '.', '0', 0, 1, 0, 0, 0}};
+    const std::pair<const char*, size_t> zeros[] = {{"St", 4}, {"Og", 3}, {"Ig", 3}, {"Ag", 8},
+                                                    {"Gh", 2}, {"Gs", 2}, {"Tv", 1}, {"Gf", 1}};
+    for (const auto& [key, n] : zeros)
+        answers_[key] = {std::vector<uint8_t>(n, 0)};
+    answers_["Ti"] = {{1}};
+    answers_["Gt"] = {{24}};  // table A's lowest value
+}
 
 uint16_t GvlModel::InputWord() const
 {

@@ -9,7 +9,9 @@
 // A frame to the controller is: length L = n + 2, n bytes, the 16-bit sum of the n bytes, low
 // byte first. A command with an answer in the table (keyed by its first two bytes) is answered
 // with a frame of the same form and then the reply byte; any other command only with the reply
-// byte. The reply byte is the length byte of the frame it closes.
+// byte. The reply byte is the length byte of the frame it closes. Out of the box it answers the
+// unit's requests ("Rn", "St", "Og", "Ig", "Ag", "Gh", "Gs", "Tv", "Gt", "Gf", "Ti") with zeros,
+// device type 1 and fixing system 1; a test sets its own answers over them.
 //
 // Axes X and Z: "Xr"/"Zr" + N and "Xs"/"Zs" + index + value load a profile; "Hp" (X) and "Ro" (Z)
 // + a 32-bit distance start a move that runs at the set speed over the project clock, the
