@@ -299,12 +299,16 @@ TEST_F(GvlAxesTest, StopFromAnotherThreadEndsTheMove)
     EXPECT_TRUE(model_->Moving(0));
     Pass(2000);
     EXPECT_EQ(Axis(IOCTL_SET_AXIS_X_PARAMS, AxisRecord(0, 1, false, true)), STATUS_SUCCESS);
-    // The stop returns once the move has ended.
-    EXPECT_EQ(moved.load(), STATUS_SUCCESS);
+    // The stop returns once the move has ended: the axis is stopped and its move closed (the
+    // mover's request may still be on its way back up).
+    EXPECT_FALSE(model_->Moving(0));
+    const auto c = Commands('X');
+    EXPECT_NE(std::find(c.begin(), c.end(), "Xt"), c.end());
+    EXPECT_EQ(c.back(), Hp("Hp", 0));
     for (int i = 0; i < 100 && moved.load() == kernel::STATUS_PENDING; ++i)
         Pass(100);
     mover.join();
-    EXPECT_FALSE(model_->Moving(0));
+    EXPECT_EQ(moved.load(), STATUS_SUCCESS);
     const int32_t reached = model_->Position(0);
     EXPECT_GT(reached, 1000);
     EXPECT_LT(reached, 10'000);
