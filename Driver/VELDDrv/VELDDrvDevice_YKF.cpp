@@ -851,6 +851,17 @@ bool VELDDrvDevice_YKF::RequestPath(kernel::Request& r, std::string& path, const
     return true;
 }
 
+bool VELDDrvDevice_YKF::FileRequest(kernel::Request& r, std::string& path, const char* handler)
+{
+    if (!RequestPath(r, path, handler))
+        return false;
+    if (!Running()) {
+        FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_TREATING_IOCTL, __LINE__);
+        return false;
+    }
+    return true;
+}
+
 bool VELDDrvDevice_YKF::ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
                                       const std::string& prefix)
 {
@@ -897,10 +908,8 @@ NTSTATUS VELDDrvDevice_YKF::Flash(kernel::Request& r)
 {
     const std::string prefix = "Error " + kClass + "IOCTL_FLASH_HARDWARE_Handler(): ";
     std::string path;
-    if (!RequestPath(r, path, "IOCTL_FLASH_HARDWARE_Handler"))
+    if (!FileRequest(r, path, "IOCTL_FLASH_HARDWARE_Handler"))
         return r.Status();
-    if (!Running())
-        return FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_TREATING_IOCTL, __LINE__);
     std::vector<uint8_t> file;
     if (!ReadWholeFile(path, file, prefix))
         return FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_FLASH_FILE, __LINE__);
@@ -930,10 +939,8 @@ NTSTATUS VELDDrvDevice_YKF::Store(kernel::Request& r)
 {
     const std::string prefix = "Error " + kClass + "IOCTL_STORE_NONVOLATILE_Handler(): ";
     std::string path;
-    if (!RequestPath(r, path, "IOCTL_STORE_NONVOLATILE_Handler"))
+    if (!FileRequest(r, path, "IOCTL_STORE_NONVOLATILE_Handler"))
         return r.Status();
-    if (!Running())
-        return FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_TREATING_IOCTL, __LINE__);
     std::vector<uint8_t> file;
     if (!ReadWholeFile(path, file, prefix))
         return FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_FLASH_FILE, __LINE__);
@@ -947,10 +954,8 @@ NTSTATUS VELDDrvDevice_YKF::Restore(kernel::Request& r)
 {
     const std::string prefix = "Error " + kClass + "IOCTL_RESTORE_NONVOLATILE_Handler(): ";
     std::string path;
-    if (!RequestPath(r, path, "IOCTL_RESTORE_NONVOLATILE_Handler"))
+    if (!FileRequest(r, path, "IOCTL_RESTORE_NONVOLATILE_Handler"))
         return r.Status();
-    if (!Running())
-        return FailRequest(r, STATUS_UNSUCCESSFUL, EVENT_ERROR_TREATING_IOCTL, __LINE__);
     auto failed = [&](const std::string& text, uint32_t event, int line) {
         VTrace(prefix + text);
         return FailRequest(r, STATUS_UNSUCCESSFUL, event, line);

@@ -118,6 +118,8 @@ private:
 
     // The path of a file request's input; empty (after its event) when refused.
     bool RequestPath(kernel::Request& r, std::string& path, const char* handler);
+    // The path, and a processor that runs; false after failing the request.
+    bool FileRequest(kernel::Request& r, std::string& path, const char* handler);
     bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, const std::string& prefix);
     bool SendPieces(uint32_t first, const std::vector<uint8_t>& bytes);
 
