@@ -2,6 +2,7 @@
 // sizes and the six answer checks, the datagram controls and their values, the create request's
 // switches, the pulse readout, the prescaler over the drum and the error flags.
 #include "Driver/VELDDrv/tests/YkfFixture.h"
+#include "testing/kernel/RecordingFilter.h"
 
 namespace velddrv_test {
 namespace {
@@ -291,7 +292,15 @@ TEST_F(YkfTest, PulseReadoutIsCompletedHere)
     model_->SetIndexed(6, 12);
     model_->SetIndexed(7, 13);
     model_->SetIndexed(4, 1);
+    // A filter right below the unit sees whether the request goes on down.
+    auto below = std::make_unique<testing_support::RecordingFilter>();
+    below->InsertAbove(ykf_->Lower());
     std::vector<uint8_t> out;
+    ASSERT_EQ(Ioctl(IOCTL_GET_IPG_ENCODER_PULSES, {}, 21, &out), STATUS_SUCCESS);
+    for (const auto& seen : below->Requests())
+        EXPECT_NE(seen.code, IOCTL_GET_IPG_ENCODER_PULSES);
+    ASSERT_EQ(Ioctl(IOCTL_GET_HARDWARE_STATUS, {}, 9, &out), STATUS_SUCCESS);
+    EXPECT_EQ(below->Requests().back().code, IOCTL_GET_HARDWARE_STATUS);  // no error flags: it passes
     ASSERT_EQ(Ioctl(IOCTL_GET_IPG_ENCODER_PULSES, {}, 21, &out), STATUS_SUCCESS);
     alignas(4) _IPGAndEncoderPulses p;
     codec::Decode(out.data(), p);
@@ -305,6 +314,9 @@ TEST_F(YkfTest, PulseReadoutIsCompletedHere)
     const int64_t before = LastRecord();
     EXPECT_EQ(Ioctl(IOCTL_GET_IPG_ENCODER_PULSES, {}, 21, &out), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(EventIds(EventsAfter(before)), (std::vector<uint32_t>{0xE0070042, 0xE0070002}));
+    // The filter leaves the stack before the stack goes.
+    file_.reset();
+    below.reset();
 }
 
 std::vector<uint8_t> Pulses(uint16_t w0, uint32_t selection)
