@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,14 @@ inline void Add64(Bytes& b, uint64_t v)
 {
     Add32(b, static_cast<uint32_t>(v));
     Add32(b, static_cast<uint32_t>(v >> 32));
+}
+
+// The bytes of a file of the test data.
+inline Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // An Intel memory archive holding `bytes`, positioned at 0.
