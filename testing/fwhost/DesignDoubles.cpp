@@ -152,3 +152,25 @@ HRESULT FakeMaskInfoHeader::GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName)
         return E_INVALIDARG;
     return TextOut(names[u_usMaskNr], u_pstrMaskName);
 }
+
+CComPtr<FakeScreenNames> FakeScreenNames::Make(std::vector<std::string> names)
+{
+    CComPtr<FakeScreenNames> screens = MakeObject<FakeScreenNames>();
+    screens->names = std::move(names);
+    return screens;
+}
+
+HRESULT FakeScreenNames::GetNrOfScreens(USHORT, USHORT* u_pusNrOfScreens)
+{
+    if (!u_pusNrOfScreens)
+        return E_POINTER;
+    *u_pusNrOfScreens = static_cast<USHORT>(names.size());
+    return S_OK;
+}
+
+HRESULT FakeScreenNames::GetName(USHORT u_usScreenNr, BSTR* u_pstrName)
+{
+    if (u_usScreenNr >= names.size())
+        return E_INVALIDARG;
+    return TextOut(names[u_usScreenNr], u_pstrName);
+}

@@ -5,7 +5,9 @@
 //                                  AddScreenToPackage, RemoveScreenFromPackage and
 //                                  ReplacePackageNr, each failing with 4334 on demand;
 //   FakeImageModelContainerHeader  the packages: their number and names (20 units, zero-filled);
-//   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo).
+//   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo);
+//   FakeScreenNames                a screen info that knows only its screens' names
+//                                  (IScreenInfoHeader::GetNrOfScreens, IScreenInfo::GetName).
 // All count as live test objects; apartment-threaded, used on the test's thread.
 #pragma once
 
@@ -111,6 +113,26 @@ public:
     std::vector<std::string> names;  // UTF-8: the ordinary masks, then the alpha masks
     USHORT alphaMasks = 0;           // how many of the names are alpha masks
     virtual ~FakeMaskInfoHeader() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeScreenNames : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoHeaderNotImpl,
+                        public IScreenInfoNotImpl {
+public:
+    BEGIN_COM_MAP(FakeScreenNames)
+    COM_INTERFACE_ENTRY(IScreenInfoHeader)
+    COM_INTERFACE_ENTRY(IScreenInfo)
+    END_COM_MAP()
+
+    static CComPtr<FakeScreenNames> Make(std::vector<std::string> names = {});
+
+    HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) override;
+    HRESULT STDMETHODCALLTYPE GetName(USHORT u_usScreenNr, BSTR* u_pstrName) override;
+
+    std::vector<std::string> names;  // UTF-8, one per screen
+    virtual ~FakeScreenNames() = default;
 
 private:
     FwLiveObject live_;
