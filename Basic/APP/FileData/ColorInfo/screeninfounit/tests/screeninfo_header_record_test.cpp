@@ -2,6 +2,8 @@
 // and chains, and the overlay tables of older files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/HeaderTestSupport.h"
 
 namespace {
@@ -387,6 +389,38 @@ TEST(ScreenInfoHeaderOverlays, OverlayNumbersBeyondTheListAndReloads)
     ASSERT_EQ(LoadInto(header, Saved(empty)), S_OK);
     EXPECT_EQ(header->GetNrOfOverlays(&count), S_OK);
     EXPECT_EQ(count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace headertest;
+
+// The fuzz seeds are headers of both forms and byte orders that load as they are.
+TEST(ScreenInfoHeaderRecord, TheSeedsLoad)
+{
+    HeaderHost host;
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TARVO_HEADER_SEEDS)) {
+        const Bytes input = ReadFile(entry.path().string());
+        ASSERT_GE(input.size(), 5u);
+        const bool motorola = (input[0] & 1) != 0;
+        const bool older = (input[0] & 2) != 0;
+        const uint32_t at = Get32(input, 1);
+        MemoryArchive archive(!motorola);
+        archive.SaveBuffer(reinterpret_cast<const char*>(input.data() + 5), static_cast<UINT>(input.size() - 5));
+        CComPtr<IScreenInfoHeader> header = host.Make();
+        CComPtr<ITagObject> tag = TagOf(header.p);
+        ASSERT_EQ(tag->UpdateMainID_COM(older ? 0 : 1), S_OK);
+        EXPECT_EQ(tag->LoadTagObjFrom_COM(&archive, at), S_OK) << entry.path() << " " << ErrorOf(header);
+        USHORT overlays = 0;
+        EXPECT_EQ(header->GetNrOfOverlays(&overlays), S_OK);
+        EXPECT_EQ(overlays > 0, entry.path().string().find("overlay") != std::string::npos) << entry.path();
+        host.EndHeader(header);
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 5);
 }
 
 }  // namespace
