@@ -10,54 +10,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Basic/APP/FileData/rawdata/tests/DesignHarness.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/HeaderHarness.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
-#include "Includes/ScreenInfoItf.h"
-#include "testing/fwhost/DesignDoubles.h"
-#include "testing/fwhost/FakeCalibrator.h"
-
-namespace {
-
-// The harness with ScreenInfoUnit, a colour info and a data bank, kept for the process.
-struct HeaderHarness {
-    HeaderHarness()
-    {
-        rawdatatest::DesignHarness::Get();
-        if (FAILED(com::RegisterServerModule(TARVO_SCREENINFO_SERVER)))
-            std::abort();
-        CComPtr<FakeCalibrator> bank = FakeCalibrator::Make();
-        DllSetCalibrator(bank);
-        colorInfo = FakeColorInfo::Make(1).Detach();
-    }
-    FakeColorInfo* colorInfo;
-};
-
-HeaderHarness& Harness()
-{
-    static HeaderHarness* harness = new HeaderHarness();
-    return *harness;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5)
         return 0;
-    HeaderHarness& harness = Harness();
-    FakePattern* pattern = rawdatatest::DesignHarness::Get().pattern;
+    headertest::HeaderHarness& harness = headertest::HeaderHarness::Get();
     const uint8_t flags = data[0];
     uint32_t position = 0;
     std::memcpy(&position, data + 1, 4);  // the host is little-endian, like the input's field
-    CComPtr<IScreenInfoHeader> header;
-    InfoHeaderCreateInfo info{pattern, harness.colorInfo};
-    try {
-        CreateTemplateComponent(header, CLSID_ScreenInfoHeader, &info);
-    } catch (COmbraException* e) {
-        e->Delete();
+    CComPtr<IScreenInfoHeader> header = harness.NewHeader();
+    if (!header)
         return 0;
-    }
-    pattern->screenInfoHeader = header;
     CComPtr<ITagObject> tag;
     header->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&tag));
     try {
@@ -76,11 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         e->Delete();
     }
     tag.Release();
-    pattern->screenInfoHeader = nullptr;
-    try {
-        DestroyAndFinalRelease(header);
-    } catch (COmbraException* e) {
-        e->Delete();
-    }
+    harness.End(header);
     return 0;
 }
