@@ -23,6 +23,7 @@
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfo.h"
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/HeaderHarness.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/OutputableSet.h"
 #include "Basic/APP/PatternKit/PatternKit.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "bench/Interleaved.h"
@@ -45,17 +46,7 @@ void MakeOutputable(IScreenInfo* info, USHORT nr)
     for (Get get : {&IScreenInfo::GetPlotter, &IScreenInfo::GetEngraver, &IScreenInfo::GetExposer}) {
         CComPtr<IOutputParam> set;
         (info->*get)(nr, &set);
-        set->SetDefaultFromRawData();
-        set->SetRepeatsInCircumference(1);
-        if (get != &IScreenInfo::GetPlotter)
-            set->SetCircumference(640);
-        set->SetRepeatWidth(100);
-        set->SetRepeatHeight(200);
-        set->SetHRes(10);
-        set->SetVRes(10);
-        set->SetWidth(1600);
-        set->SetHeight(640);
-        set->SetOutputable(1);
+        screeninfotest::MakeSetOutputable(set, get == &IScreenInfo::GetPlotter);
     }
 }
 

@@ -82,6 +82,27 @@ TEST(ScreenInfoHeaderList, RemoveScreenKeepsTheBackgroundAndRenumbers)
     EXPECT_EQ(NameAt(InfoOf(loaded), 2), "3");
 }
 
+TEST(ScreenInfoHeaderList, MovedScreensGiveTheirSetsTheNewNumbers)
+{
+    HeaderHost host;
+    CComPtr<RecordingOutputParamClass> sets = RecordingOutputParamClass::Make();
+    ASSERT_EQ(sets->Register(), S_OK);
+    {
+        CComPtr<IScreenInfoHeader> header = host.MakeWith({256, 256, 256, 256});
+        ASSERT_EQ(sets->made.size(), 12u);
+        ASSERT_EQ(header->RemoveScreen(1), S_OK);
+        // Sets 6..8 are the former screen 2's, 9..11 the former screen 3's.
+        for (size_t i = 6; i < 12; ++i) {
+            const std::string expected = i < 9 ? "SetScreenNr(1)" : "SetScreenNr(2)";
+            EXPECT_EQ(sets->made[i]->calls.back(), expected) << i;
+        }
+        for (size_t i = 3; i < 6; ++i)
+            EXPECT_EQ(sets->made[i]->calls.back(), "Destroy()") << i;
+        host.EndHeader(header);
+    }
+    EXPECT_EQ(sets->Revoke(), S_OK);
+}
+
 TEST(ScreenInfoHeaderList, CountsAndLookUps)
 {
     HeaderHost host;
@@ -511,6 +532,41 @@ TEST(ScreenInfoHeaderLife, DestroyDetachesAndLaterCallsNeedAPattern)
     int id = 5;
     EXPECT_EQ(header->GetFinalDestroyUnMshld(&id), E_NOTIMPL);
     EXPECT_EQ(id, 5);
+}
+
+TEST(ScreenInfoHeaderLife, ARefusedDestroyEventFailsWithItsRecord)
+{
+    HeaderHost host;
+    CComPtr<IScreenInfoHeader> header = host.MakeWith({256});
+    host.design.host.observer->FailNext(FakeObserver::Op::Inform, 4351);
+    EXPECT_EQ(header->Destroy(), E_FAIL);
+    EXPECT_EQ(ErrorOf(header), 4351);
+    // Nothing else happened: the header is still connected and its screen whole.
+    EXPECT_EQ(CountOf(header), 1);
+    EXPECT_EQ(header->AddScreen(HalftoneMode_256, 0), S_OK);
+}
+
+TEST(ScreenInfoHeaderLife, CreationChecksItsBlock)
+{
+    HeaderHost host;
+    CComPtr<IOmbraCreate> create;
+    ASSERT_EQ(CoCreateInstance(CLSID_ScreenInfoHeader, nullptr, CLSCTX_INPROC_SERVER, IID_IOmbraCreate,
+                               reinterpret_cast<void**>(&create)),
+              S_OK);
+    InfoHeaderCreateInfo info{host.pattern, host.colorInfo};
+    EXPECT_EQ(create->Create(reinterpret_cast<BYTE*>(&info), sizeof(info) - 1), E_FAIL);
+    EXPECT_EQ(ErrorOf(create), 6);
+    InfoHeaderCreateInfo noColorInfo{host.pattern, nullptr};
+    EXPECT_EQ(create->Create(reinterpret_cast<BYTE*>(&noColorInfo), sizeof(noColorInfo)), E_FAIL);
+    EXPECT_EQ(ErrorOf(create), 7);
+    // A refused registration leaves none behind.
+    const int before = host.design.host.observer->Registrations();
+    host.design.host.observer->FailNext(FakeObserver::Op::Add, 4350);
+    EXPECT_EQ(create->Create(reinterpret_cast<BYTE*>(&info), sizeof(info)), E_FAIL);
+    EXPECT_EQ(host.design.host.observer->Registrations(), before);
+    CComPtr<IFinalDestroy> finalDestroy;
+    ASSERT_EQ(create->QueryInterface(IID_IFinalDestroy, reinterpret_cast<void**>(&finalDestroy)), S_OK);
+    EXPECT_EQ(finalDestroy->FinalDestroy(), S_OK);
 }
 
 TEST(ScreenInfoHeaderLife, ThePatternsEndDisconnectsTheHeader)
