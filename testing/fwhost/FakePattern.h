@@ -2,7 +2,10 @@
 // number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
 // access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given
 // and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
-// `liveShades`). Its IObserving
+// `liveShades`); or, while `screenInfoHeader` is set, the screen info header under test (not
+// held) as its screen info. It hands out the colour info, mask info and package header it is
+// given, and logs SetModifiedFlag, SaveVariableTags and UpdateStructForOverlayCalc, each also
+// into `calls` with the events, in order. Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -17,7 +20,9 @@
 #include <vector>
 
 #include "Defines/ObserverItf.h"
+#include "Includes/ColorInfoItf.h"
 #include "Includes/ImageModelItf.h"
+#include "Includes/MaskInfoItf.h"
 #include "Includes/PatternItf.h"
 #include "Includes/RawDataItf.h"
 #include "Includes/ScreenInfoItf.h"
@@ -89,7 +94,15 @@ public:
     HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
                                                      IImageModelContainer** u_ppIImageModelContainer) override;
     HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) override;
+    HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) override;
+    HRESULT STDMETHODCALLTYPE GetColorInfo(IColorInfo** u_ppIColorInfo) override;
+    HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override;
+    HRESULT STDMETHODCALLTYPE GetMaskInfo(IMaskInfo** u_ppIMaskInfo) override;
+    HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(
+        IImageModelContainerHeader** u_ppIImageModelContainerHeader) override;
     HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
+    HRESULT STDMETHODCALLTYPE SaveVariableTags(char u_boModifiedFlag) override;
+    HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) override;
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
 
     // Recorded, then sent through the observer.
@@ -100,10 +113,19 @@ public:
     _EPatternAccess access = PatternAccess_Create;
     std::string name = "C:\\Designs\\Test.lyr";  // UTF-8
     std::vector<char> modifiedFlags;            // every SetModifiedFlag
+    std::vector<char> savedVariableTags;        // every SaveVariableTags
+    std::vector<char> overlayUpdates;           // every UpdateStructForOverlayCalc
+    // Events ("event N"), "SetModifiedFlag", "SaveVariableTags" and "UpdateStructForOverlayCalc"
+    // in the order they arrived.
+    std::vector<std::string> calls;
     std::vector<Event> events;
     CComPtr<IRawData> rawData;
     std::vector<CComPtr<FakeImageModelContainer>> containers;
     CComPtr<FakeScreenInfo> screenInfo;
+    IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
+    CComPtr<IColorInfo> colorInfo;
+    CComPtr<IMaskInfoHeader> maskInfoHeader;        // also asked for IMaskInfo
+    CComPtr<IImageModelContainerHeader> packageHeader;
 
     virtual ~FakePattern() = default;
 

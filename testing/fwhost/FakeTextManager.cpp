@@ -25,7 +25,8 @@ HRESULT FakeTextManager::GetString(int TxtNr, BSTR* String)
     if (!String)
         return E_POINTER;
     const char* text = TxtNr == 14 ? "Ground" : TxtNr == 56 ? "Colorway" : TxtNr == 58 ? "Picture" : "";
-    *String = com::BstrFromUtf8(text);
+    const auto given = texts.find(TxtNr);
+    *String = com::BstrFromUtf8(given != texts.end() ? given->second : std::string(text));
     return S_OK;
 }
 

@@ -7,6 +7,7 @@
 // of the apartment that made it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     std::vector<Warning> warnings;
     std::vector<Question> questions;
     std::vector<DWORD> threads;  // the thread of every call, in order
+    // Texts GetString gives instead of its own (14 "Ground", 56 "Colorway", 58 "Picture").
+    std::map<int, std::string> texts;
     int result = 6;              // what GetResult answers
 
     virtual ~FakeTextManager() = default;
