@@ -100,6 +100,7 @@ inline bool WriteSeparation(const char* name, const std::vector<std::vector<uint
     params.dwPixelY = pixels;
     params.dResX = params.dResY = 10.0;
     params.wScreenCount = screenCount;
+    params.ParameterSet = 0;  // the engraving set keeps the file's own resolutions
     HTRV h = TRVFILE_CreateTRVStruct(&params);
     if (h == nullptr)
         return false;
