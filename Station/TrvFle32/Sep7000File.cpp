@@ -606,6 +606,7 @@ int CSep7000File::GenerateOverview()
     const double step = rows / columns;
     expanded.SetZoomFactor(pixels / lines);
     const bool runLength = KGV(10) != 0;
+    const DWORD pixelsToClear = static_cast<DWORD>(std::min(pixels, static_cast<double>(expanded.GetSize())));
     const DWORD lastRow = static_cast<DWORD>(std::min(rows, 4294967295.0)) - 1;
     BYTE* overview = m_pOverview->GetData();
     for (DWORD c = 0; c < columns; ++c) {
@@ -616,7 +617,9 @@ int CSep7000File::GenerateOverview()
             return 0;
         }
         if (length != 0) {
-            expanded.Fill(expanded.GetSize(), 0);
+            // The zoom reads the first KGV 3 pixels only; a short code leaves none of an
+            // earlier row among them.
+            expanded.Fill(pixelsToClear, 0);
             if (runLength)
                 row.BitByteCodierungLL(expanded, length, 239);
             else

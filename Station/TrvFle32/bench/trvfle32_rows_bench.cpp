@@ -10,7 +10,9 @@
 //       150 pread() calls of those rows plus their expansion with the bounded run-length
 //       decoder: the file access and decoding the overview cannot avoid.
 // Subject and yardstick run in alternating rounds (bench/Interleaved.h); the figure is the
-// "ratio" counter. Copies use bench/YardstickBuffers.h.
+// "ratio" counter. (a) and (c) never wait (the page cache is warm), so they are timed on the
+// thread's own clock, which a loaded machine does not skew; (b) on the wall clock, since a
+// write may wait for the disk. Copies use bench/YardstickBuffers.h.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -75,7 +77,7 @@ void BM_ReadRowsThroughTheCache(benchmark::State& state)
     const size_t block = 4u << 20;
     bench::YardstickPair<uint8_t> buffers(block);
     const int fd = open(host.c_str(), O_RDONLY);
-    bench::RunInterleaved(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 1,
         [&] {
             for (DWORD i = 0; i < kRows; ++i) {
@@ -158,7 +160,7 @@ void BM_GenerateOverview(benchmark::State& state)
         positions.push_back(TRVFILE_GetRowpos(h, static_cast<DWORD>(c * step)));
     const int fd = open(host.c_str(), O_RDONLY);
     std::vector<uint8_t> coded(kBytes), expanded(64000);
-    bench::RunInterleaved(
+    bench::RunInterleaved<bench::ThreadClock>(
         state, 1, [&] { TRVFILE_GenerateOverview(h); },
         [&] {
             for (off_t at : positions) {
