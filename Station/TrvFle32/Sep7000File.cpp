@@ -480,7 +480,10 @@ bool CSep7000File::RowInsideFile(DWORD row)
     const uint64_t end = uint64_t{GetRowpos(row)} + GetRowlen(row);
     if (end <= m_qwFileLength)
         return true;
-    // The file may have grown since the tables were read (rows written meanwhile).
+    // A file opened for writing may have grown since the tables were read (rows written
+    // meanwhile); one opened read-only is taken at the length it had then.
+    if (m_nReadOnly)
+        return false;
     try {
         m_qwFileLength = GetLength();
     } catch (CException* e) {

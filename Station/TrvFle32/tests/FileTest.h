@@ -90,6 +90,17 @@ inline void Load(CBuffer& buffer, const std::vector<uint8_t>& bytes)
         std::memcpy(buffer.GetData(), bytes.data(), bytes.size());
 }
 
+// A new separation of rows x pixels without resolutions, open read-write; null on failure.
+inline HTRV CreateSeparation(const char* name, DWORD rows, DWORD pixels, WORD screenCount)
+{
+    CREATEPARAMS params;
+    std::strncpy(params.szFileName, name, sizeof params.szFileName - 1);
+    params.dwPixelX = rows;
+    params.dwPixelY = pixels;
+    params.wScreenCount = screenCount;
+    return TRVFILE_CreateTRVStruct(&params);
+}
+
 // Creates "name" with the rows through the exports (resolutions 10/10) and closes it.
 inline bool WriteSeparation(const char* name, const std::vector<std::vector<uint8_t>>& rows, DWORD pixels,
                             WORD screenCount)

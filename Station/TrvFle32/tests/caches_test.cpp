@@ -119,12 +119,7 @@ TEST_F(CachesTest, WriteCacheSizes)
 
 TEST_F(CachesTest, GatheredRowsReachTheDiskAtClose)
 {
-    CREATEPARAMS params;
-    std::strcpy(params.szFileName, "C:\\WC.SEP");
-    params.dwPixelX = 10;
-    params.dwPixelY = 800;
-    params.wScreenCount = 0;
-    HTRV h = TRVFILE_CreateTRVStruct(&params);
+    HTRV h = CreateSeparation("C:\\WC.SEP", 10, 800, 0);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(TRVFILE_EnableWriteCache(h, 1 << 20, 0), 1u << 20);
     CBuffer row(100);

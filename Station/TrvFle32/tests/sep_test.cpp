@@ -327,12 +327,7 @@ TEST_F(SepTest, BadRowsReadAsErrors)
 
 TEST_F(SepTest, RowsAreWrittenOnlyInOrderAndWithinTheLargestRow)
 {
-    CREATEPARAMS params;
-    std::strcpy(params.szFileName, "C:\\O.SEP");
-    params.dwPixelX = 4;
-    params.dwPixelY = 32;
-    params.wScreenCount = 0;
-    HTRV h = TRVFILE_CreateTRVStruct(&params);
+    HTRV h = CreateSeparation("C:\\O.SEP", 4, 32, 0);
     ASSERT_NE(h, nullptr);
     CBuffer row(100);
     const auto before = ReadDesignFile("C:\\O.SEP");
