@@ -22,10 +22,15 @@ struct OpenFiles {
     std::set<uint32_t> live;  // the ids in the table, for the shutdown
 };
 
+// Made at the first use and freed by DeleteAllFiles, so it serves the library's end at unload
+// whatever the order in which the statics go.
+OpenFiles* g_files = nullptr;
+
 OpenFiles& Files()
 {
-    static OpenFiles* files = new OpenFiles;  // outlives every static that closes files at unload
-    return *files;
+    if (g_files == nullptr)
+        g_files = new OpenFiles;
+    return *g_files;
 }
 
 uint32_t IdOf(HTRV handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
@@ -63,15 +68,18 @@ std::shared_ptr<CFileIO> UnregisterFile(HTRV handle)
 
 void DeleteAllFiles()
 {
-    OpenFiles& files = Files();
-    const std::set<uint32_t> ids = files.live;
+    if (g_files == nullptr)
+        return;
+    const std::set<uint32_t> ids = g_files->live;
     for (uint32_t id : ids) {
-        files.table.Remove(id).reset();
-        files.live.erase(id);
+        g_files->table.Remove(id).reset();
+        g_files->live.erase(id);
     }
+    delete g_files;
+    g_files = nullptr;
 }
 
-size_t OpenHandleCount() { return Files().table.Size(); }
+size_t OpenHandleCount() { return g_files != nullptr ? g_files->table.Size() : 0; }
 
 void RecordError(DWORD code, const char* sourceFile, unsigned line)
 {

@@ -22,7 +22,8 @@ extern station_ui_base::LibraryStart g_libraryStart;
 HTRV RegisterFile(std::unique_ptr<CFileIO> file);
 CFileIO* FindFile(HTRV handle);
 std::shared_ptr<CFileIO> UnregisterFile(HTRV handle);
-// Deletes every file object still registered (each destructor closes its file).
+// Deletes every file object still registered (each destructor closes its file) and frees the
+// table: the library's end, after which no handle given out before may be used.
 void DeleteAllFiles();
 size_t OpenHandleCount();
 
