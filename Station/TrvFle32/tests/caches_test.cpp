@@ -144,4 +144,24 @@ TEST_F(CachesTest, GatheredRowsReachTheDiskAtClose)
     }
 }
 
+TEST_F(CachesTest, TemporaryClosesAndDisablingFlushTheWriteCache)
+{
+    HTRV h = CreateSeparation("C:\\TC.SEP", 10, 800, 0);
+    ASSERT_NE(h, nullptr);
+    TRVFILE_EnableWriteCache(h, 1 << 20, 0);
+    CBuffer row(100);
+    row.Fill(100, 0x21);
+    ASSERT_EQ(TRVFILE_WriteRow(h, 0, row, 100), 1);
+    ASSERT_EQ(TRVFILE_TempClose(h), 1);
+    const DWORD first = TRVFILE_GetRowpos(h, 0);
+    EXPECT_EQ(testing_support::ReadDesignFile("C:\\TC.SEP").at(first + 99), 0x21);
+    ASSERT_EQ(TRVFILE_TempOpen(h), 1);
+    row.Fill(100, 0x22);
+    ASSERT_EQ(TRVFILE_WriteRow(h, 1, row, 100), 1);
+    // Disabling the cache (its size given again) writes what it gathered.
+    EXPECT_EQ(TRVFILE_EnableWriteCache(h, 1 << 20, 0), 1u << 20);
+    EXPECT_EQ(trvfle::FindFile(h)->GetWriteCache(), nullptr);
+    EXPECT_EQ(testing_support::ReadDesignFile("C:\\TC.SEP").at(first + 199), 0x22);
+}
+
 }  // namespace
