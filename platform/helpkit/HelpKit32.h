@@ -22,6 +22,14 @@ HELPKIT32_API double HELPER_atof(LPCSTR text);
 // folders). 0 for a file, a missing path, a path that does not convert, or null.
 HELPKIT32_API BOOL HELPER_IsPathAvailable(LPCSTR directory);
 
+// Non-zero when the directory exists and cannot take new files: none of its write permission
+// bits is set (the same answer for root as for an operator), or it lies on a file system
+// mounted read-only. 0 for a writable or missing directory, a file, or null. PathReadOnly.cpp.
+HELPKIT32_API BOOL HELPER_IsPathReadOnly(LPCSTR directory);
+
+// Non-zero when the name is an existing file (not a folder). PathReadOnly.cpp.
+HELPKIT32_API BOOL HELPER_IsFileAvailable(LPCSTR fileName);
+
 // The folder of the module's file, ending in a backslash, cut to length - 1 characters and a
 // NUL. A module is named by any address inside it, as an HMODULE is on Windows (the address of
 // one of its functions or statics); null names the program. Returns 0 (and an empty buffer when
