@@ -55,7 +55,14 @@ unsigned long long OwnStartStamp()
     return stamp;
 }
 
-fs::path Folder() { return win32::DataFolder("run") / "windows"; }
+// The folder of the announcements, made when missing.
+fs::path Folder()
+{
+    const fs::path folder = win32::DataFolder("run") / "windows";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return folder;
+}
 
 std::string FileName(long pid, HWND window)
 {

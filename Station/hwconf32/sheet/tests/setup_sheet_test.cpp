@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <csignal>
@@ -26,6 +27,7 @@
 #include "Station/StationUIBase/qt/ListCtrlEx.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/hwconf32/sheet/Hwconf32Sheet.h"
+#include "platform/helpkit/HelpKit32.h"
 #include "platform/ui/qt/ControlIds.h"
 #include "platform/ui/qt/PropertySheetHost.h"
 #include "platform/win32/DataRoot.h"
@@ -33,6 +35,8 @@
 #include "platform/win32/WinError.h"
 #include "testing/ScriptedMessageBoxes.h"
 #include "testing/ui/UiTesting.h"
+
+extern char** environ;
 
 namespace {
 
@@ -401,6 +405,87 @@ TEST_F(SetupSheetTest, TheSimmerDialogRefusesAValueOutOfRange)
     });
     EXPECT_EQ(2, result);
     ASSERT_EQ(1u, boxes.Boxes().size());
+}
+
+// The probe program's window in a second process of this data root, until the test ends.
+class WindowProbe {
+public:
+    WindowProbe()
+    {
+        char* argv[] = {const_cast<char*>(HWCONF32_WINDOW_PROBE_PATH), nullptr};
+        posix_spawn(&pid_, HWCONF32_WINDOW_PROBE_PATH, nullptr, nullptr, argv, environ);
+    }
+    ~WindowProbe() { Close(); }
+    // Waits until its window is announced; false after 10 seconds.
+    bool WaitShown() const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (fs::exists(win32::DataRoot() / "probe-shown") &&
+                HELPER_FindWindow("Tarvo Quenlar Engraving", 0) != nullptr)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+    bool Raised() const
+    {
+        for (int i = 0; i < 200 && !fs::exists(win32::DataRoot() / "probe-raised"); ++i)
+            QTest::qWait(10);
+        return fs::exists(win32::DataRoot() / "probe-raised");
+    }
+    void Close()
+    {
+        if (pid_ <= 0)
+            return;
+        std::ofstream(win32::DataRoot() / "probe-close") << "close\n";
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+uint16_t MarkerFallback()
+{
+    std::ifstream in(win32::DataFolder("windows") / "opmark.drv", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<uint16_t>(static_cast<unsigned char>(bytes.at(1060)) |
+                                 (static_cast<unsigned char>(bytes.at(1061)) << 8));
+}
+
+TEST_F(SetupSheetTest, ARunningStationProgramMustBeClosedFirst)
+{
+    WindowProbe probe;
+    ASSERT_TRUE(probe.WaitShown());
+    testing_support::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);  // 95
+    boxes.Answer(IDYES);  // 96: search again
+    boxes.Answer(IDNO);   // 96: give up
+    const int result = RunSheet([](Sheet& sheet) {
+        sheet.Click(sheet.Page(0), 1042);
+        sheet.Press(IDOK);
+    });
+    EXPECT_EQ(2, result);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(3u, shown.size());
+    EXPECT_NE(std::string::npos, shown[0].text.find("F0095"));
+    EXPECT_NE(std::string::npos, shown[1].text.find("F0096"));
+    EXPECT_NE(std::string::npos, shown[2].text.find("F0096"));
+    EXPECT_TRUE(probe.Raised()) << "brought to the top";
+    EXPECT_EQ("<missing>", Stored(kGlobal, "Measure")) << "nothing of the first page is taken over";
+
+    probe.Close();
+    WriteMarker(20 * 3600);
+    Store(kGlobal, "OPMode", "2");
+    const uint32_t before = MarkerStamp();
+    boxes.Answer(IDOK);  // 97
+    EXPECT_EQ(1, RunSheet([](Sheet& sheet) { sheet.Press(IDOK); }));
+    ASSERT_EQ(4u, boxes.Boxes().size());
+    EXPECT_NE(std::string::npos, boxes.Boxes()[3].text.find("F0097"));
+    EXPECT_GT(MarkerStamp(), before);
+    EXPECT_EQ(2, MarkerFallback());
 }
 
 }  // namespace
