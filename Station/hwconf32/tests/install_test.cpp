@@ -153,4 +153,17 @@ TEST_F(InstallTest, AMissingCopyProgramIsOnlyLogged)
     testing_support::ScriptedMessageBoxes boxes;
 }
 
+TEST_F(InstallTest, WithoutWindowsTheSheetIsACancelledOne)
+{
+    Store("1GlobalSettings", "Language", "3");
+    station_test::SetUserValue("Software\\TarvoTrv\\DefaultSettings\\KOR9100", "RPMMin", "300");
+    EXPECT_EQ(2, HDWSETUP_ShowDialog(nullptr, 1));
+    EXPECT_TRUE(hwconf32::GetWriteBackSwitch());
+    HDWSETUP_CleanUpDLL();
+    EXPECT_EQ("3", Stored("1GlobalSettings", "Language"));
+    EXPECT_EQ("<missing>", Stored("1GlobalSettings", "Device"));
+    EXPECT_EQ("<missing>", Stored("KOR9100", "RPMMin")) << "no default copy";
+    EXPECT_EQ("<missing>", Command("Number"));
+}
+
 }  // namespace
