@@ -25,6 +25,9 @@
 #include <string>
 
 #include "Station/StationUIBase/qt/ListCtrlEx.h"
+#include "Station/StationUIBase/qt/StatusBoxWindow.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/hwview/HwView32.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/hwconf32/sheet/Hwconf32Sheet.h"
 #include "platform/helpkit/HelpKit32.h"
@@ -486,6 +489,24 @@ TEST_F(SetupSheetTest, ARunningStationProgramMustBeClosedFirst)
     EXPECT_NE(std::string::npos, boxes.Boxes()[3].text.find("F0097"));
     EXPECT_GT(MarkerStamp(), before);
     EXPECT_EQ(2, MarkerFallback());
+}
+
+TEST_F(SetupSheetTest, TheStatusBoxShowsItsMessage)
+{
+    InstallStatusBoxWindow();
+    HDWGUI_ShowStatusBox(3011);
+    QWidget* box = StatusBoxWindow();
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE(box->isVisible());
+    char text[512] = {};
+    TRVERROR_GetMessage(3011, text, sizeof text);
+    QLabel* label = box->findChild<QLabel*>();
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(QString::fromUtf8(text), label->text());
+    testing_ui::SaveScreenshot(box, QStringLiteral("status-box-3011"));
+    HDWGUI_HideStatusBox();
+    testing_ui::DeliverPosted();
+    EXPECT_EQ(nullptr, StatusBoxWindow());
 }
 
 }  // namespace
