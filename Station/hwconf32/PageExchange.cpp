@@ -23,7 +23,9 @@ CString StoredText(int entry)
     return whole.c_str();
 }
 
-int FindExact(ui::Window* list, LPCTSTR text)
+}  // namespace
+
+int FindExactItem(ui::Window* list, LPCTSTR text)
 {
     for (int item = 0; item < list->GetCount(); ++item) {
         if (list->GetLBText(item) == text)
@@ -31,8 +33,6 @@ int FindExact(ui::Window* list, LPCTSTR text)
     }
     return -1;
 }
-
-}  // namespace
 
 void DDX_SetupNumber(CDataExchange* pDX, int nIDC, int entry, const char* format, double minimum, double maximum)
 {
@@ -76,7 +76,7 @@ void DDX_SetupTextList(CDataExchange* pDX, int nIDC, int entry, bool addMissing)
         return;
     }
     const CString text = StoredText(entry);
-    int item = FindExact(list, text);
+    int item = FindExactItem(list, text);
     if (item < 0)
         item = addMissing ? list->AddString(text) : 0;
     list->SetCurSel(item);

@@ -30,6 +30,9 @@ HWCONF32_LOCAL void DDX_SetupIndexList(CDataExchange* pDX, int nIDC, int entry, 
 // A text edit: the entry's text.
 HWCONF32_LOCAL void DDX_SetupText(CDataExchange* pDX, int nIDC, int entry);
 
+// The item of the list whose text is exactly `text` (case counts); -1 when there is none.
+HWCONF32_LOCAL int FindExactItem(ui::Window* list, LPCTSTR text);
+
 // One control bound to one setup entry.
 struct SetupBinding {
     enum Kind { kNumber, kCheck, kTextList, kIndexList, kText };

@@ -7,6 +7,7 @@
 #include "Station/StationUIBase/INIData.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/hwconf32/OperatorMode.h"
+#include "Station/hwconf32/PageExchange.h"
 #include "Station/hwconf32/Setup.h"
 #include "Station/hwconf32/SheetTemplates.h"
 #include "Station/hwconf32/detail/Library.h"
@@ -66,16 +67,6 @@ std::vector<CString> DeviceSections()
     return names;
 }
 
-// The item whose text is exactly `text`; -1 when there is none.
-int FindExact(ui::Window* list, LPCTSTR text)
-{
-    for (int item = 0; item < list->GetCount(); ++item) {
-        if (list->GetLBText(item) == text)
-            return item;
-    }
-    return -1;
-}
-
 // One of the store's own entries by the control's window class: a button's check state as a
 // number, a combo box's item of exactly the entry's text, any other control's text.
 void ExchangeMember(CDataExchange* pDX, int id, CINIData& entry)
@@ -95,7 +86,7 @@ void ExchangeMember(CDataExchange* pDX, int id, CINIData& entry)
             if (control->GetCount() > 0)
                 entry.SetString(control->Text());
         } else {
-            const int item = FindExact(control, entry.GetString());
+            const int item = hwconf32::FindExactItem(control, entry.GetString());
             if (item >= 0)
                 control->SetCurSel(item);
         }
@@ -126,7 +117,7 @@ void ExchangeLanguage(CDataExchange* pDX, CINIData& language)
     int number = language.GetInt();
     if (number > 4 || number < 0)
         number = 0;
-    const int item = FindExact(list, kLanguageNames[number]);
+    const int item = hwconf32::FindExactItem(list, kLanguageNames[number]);
     list->SetCurSel(item >= 0 ? item : 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -489,6 +490,59 @@ TEST_F(SetupSheetTest, ARunningStationProgramMustBeClosedFirst)
     EXPECT_NE(std::string::npos, boxes.Boxes()[3].text.find("F0097"));
     EXPECT_GT(MarkerStamp(), before);
     EXPECT_EQ(2, MarkerFallback());
+}
+
+// A copy program that notes that it ran.
+void InstallCopyProgram(const fs::path& folder, const fs::path& note)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / "filerelay.exe") << "#!/bin/sh\necho ran > '" << note.string() << "'\n";
+    fs::permissions(folder / "filerelay.exe", fs::perms::owner_all);
+}
+
+TEST_F(SetupSheetTest, AConfirmedSheetStartsTheCopyProgramWhenAsked)
+{
+    const fs::path ran = win32::DataRoot() / "copy-program-ran";
+    const fs::path planted = win32::DataRoot() / "planted-program-ran";
+    InstallCopyProgram(win32::InstallRoot(), ran);
+    InstallCopyProgram(fs::current_path(), planted);
+    testing_support::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);  // 97
+    EXPECT_EQ(1, RunSheet([](Sheet& sheet) { sheet.Press(IDOK); }, 1));
+    for (int i = 0; i < 500 && !fs::exists(ran); ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(fs::exists(ran));
+    EXPECT_FALSE(fs::exists(planted)) << "never the current directory's";
+}
+
+TEST_F(SetupSheetTest, WithoutTheCopyProgramTheSettingsAreTakenOverAllTheSame)
+{
+    testing_support::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);  // 97
+    EXPECT_EQ(1, RunSheet([](Sheet& sheet) { sheet.Press(IDOK); }, 1));
+    EXPECT_EQ(1u, boxes.Boxes().size());
+}
+
+TEST_F(SetupSheetTest, BrowseChoosesTheDefaultPathInWindowsForm)
+{
+    const fs::path designs = win32::DataRoot() / "drives" / "c" / "DESIGNS";
+    fs::create_directories(designs);
+    const int result = RunSheet([designs](Sheet& sheet) {
+        QWidget* apps = sheet.Show(7);
+        testing_ui::WhenModal([designs](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(nullptr, dialog);
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            dialog->setDirectory(QString::fromStdString(designs.parent_path().string()));
+            dialog->selectFile(QString::fromStdString(designs.string()));
+            testing_ui::SaveScreenshot(dialog, QStringLiteral("folder-dialog"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        sheet.Click(apps, 1058);
+        EXPECT_EQ(QStringLiteral("C:\\DESIGNS"), sheet.Text(apps, 1057));
+        sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(2, result);
 }
 
 TEST_F(SetupSheetTest, TheStatusBoxShowsItsMessage)
