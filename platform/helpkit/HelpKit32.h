@@ -42,6 +42,19 @@ HELPKIT32_API BOOL HELPER_GetModulePath(HMODULE module, LPSTR buffer, int length
 // CheckForMessage.cpp.
 HELPKIT32_API void HELPER_CheckForMessage();
 
+// Window helpers over ui::Window (WindowHelpers.cpp).
+// The first top-level window of the data root (this program's or another's) whose title holds
+// `title` (flag 1) or equals it (flag 0), case-sensitively; null when there is none.
+HELPKIT32_API HWND HELPER_FindWindow(LPCSTR title, int flag);
+// The folder dialog, starting at `start`: non-zero with the chosen folder (Windows form, cut to
+// length - 1 characters and a NUL) in the buffer; 0 when none was chosen, the folder does not
+// fit, or no folder dialog exists (headless). The help file is not used.
+HELPKIT32_API BOOL HELPER_GetPathDialog(HWND owner, LPSTR buffer, int length, LPCSTR start, LPCSTR helpFile);
+// Enables or disables every child control of the window; nothing for a null or stale handle.
+HELPKIT32_API void HELPER_EnableAllChildWindows(HWND window, BOOL enable);
+// Centres the window on its parent (on the screen without one).
+HELPKIT32_API void HELPER_CenterWindow(HWND window);
+
 }  // extern "C"
 
 namespace helpkit {
