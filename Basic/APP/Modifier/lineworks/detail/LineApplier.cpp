@@ -1,10 +1,11 @@
 // CLineApplier's inner objects: every operation expands both lines, walks them cyclically in
 // segments in which neither line wraps, and hands each segment to a MathKit kernel of the
-// object's kernel table as a one-row rectangle; the compressed types then compress the lines
-// again. The applier does no pixel arithmetic of its own.
+// object's kernel table as a one-row rectangle; the compressed types then compress the
+// destination again. The applier does no pixel arithmetic of its own.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "Basic/APP/MathKit/MathKitKernels.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineAccess.h"
@@ -261,12 +262,24 @@ private:
             uint32_t s = lineworks_detail::CyclicStart(u_inSrcStart, S);
             uint32_t d = lineworks_detail::CyclicStart(u_inDstStart, D);
             int64_t left = std::min<int64_t>(u_inPixels, D);
-            bool sourceWasCompressed = false;
-            if constexpr (kCompressed)
-                sourceWasCompressed = lineworks_detail::IsCompressedLine(source);
-            ThrowIfFailed(source->Uncompress(), source);
+            // A compressed source of the compressed mode is expanded into a buffer of the call
+            // rather than in place, so that it keeps its form without being compressed again
+            // (that would cost as much as the destination's compression). A source that is the
+            // destination is expanded with it, so that the kernel reads what it writes.
+            std::unique_ptr<Src[]> expandedSource;
+            if constexpr (kCompressed) {
+                if (source.p != target.p && lineworks_detail::IsCompressedLine(source)) {
+                    const lineworks_detail::LineUnits<Src> packed = lineworks_detail::CheckedUnits<Src>(source);
+                    expandedSource.reset(new Src[S]);
+                    if (S > 0)
+                        UncompressLine(packed.units, packed.used, expandedSource.get(), S);
+                }
+            }
+            if (!expandedSource)
+                ThrowIfFailed(source->Uncompress(), source);
             ThrowIfFailed(target->Uncompress(), target);
-            const Src* const from = lineworks_detail::CheckedUnits<Src>(source).units;
+            const Src* const from =
+                expandedSource ? expandedSource.get() : lineworks_detail::CheckedUnits<Src>(source).units;
             T* const to = lineworks_detail::CheckedUnits<T>(target).units;
             const ApplyRecord record = ReadRecord(u_pData, reads);
             if (left > 0 && S == 0)
@@ -278,11 +291,8 @@ private:
                 s = (s + n) % S;
                 d = (d + n) % D;
             }
-            if constexpr (kCompressed) {
-                if (sourceWasCompressed)
-                    ThrowIfFailed(source->Compress(), source);
+            if constexpr (kCompressed)
                 ThrowIfFailed(target->Compress(), target);
-            }
         });
     }
 

@@ -316,17 +316,23 @@ TEST_F(LineWorksApplier, RefusalsAfterExpanding)
         // No pixel to do: no refusal.
         EXPECT_EQ(applier->DoBlend(empty, 0, dst, 0, 0, &record), S_OK);
     }
-    for (Op op : kOps) {
-        if (op == Op::TwoLevel)
-            continue;  // reads no record
-        SCOPED_TRACE(int(op));
-        CComPtr<ILineData> src = CompressedLine<uint8_t>(pixels);
-        CComPtr<ILineData> dst = CompressedLine<uint8_t>(pixels);
-        EXPECT_EQ(Apply(applier, op, src, 0, dst, 0, 6, nullptr), E_FAIL);
-        EXPECT_EQ(ErrorOf(applier), OMBRA_E_EXCEPTION);
-        EXPECT_FALSE(SizesOf(src).compressed);
-        EXPECT_FALSE(SizesOf(dst).compressed);
-        EXPECT_EQ(PixelsOf<uint8_t>(dst), pixels);
+    // A null record: the destination is left expanded, a compressed source in its form for the
+    // compressed mode (it is read without being expanded in place) and expanded for the other.
+    CComPtr<ILineApplier> flat = MakeOperation<ILineApplier>(CLSID_LineApplier, PixmapType_L08Expanded);
+    for (ILineApplier* mode : {applier.p, flat.p}) {
+        for (Op op : kOps) {
+            if (op == Op::TwoLevel)
+                continue;  // reads no record
+            SCOPED_TRACE(int(op));
+            CComPtr<ILineData> src = CompressedLine<uint8_t>(pixels);
+            CComPtr<ILineData> dst = CompressedLine<uint8_t>(pixels);
+            EXPECT_EQ(Apply(mode, op, src, 0, dst, 0, 6, nullptr), E_FAIL);
+            EXPECT_EQ(ErrorOf(mode), OMBRA_E_EXCEPTION);
+            EXPECT_EQ(SizesOf(src).compressed, mode == applier.p);
+            EXPECT_FALSE(SizesOf(dst).compressed);
+            EXPECT_EQ(PixelsOf<uint8_t>(src), pixels);
+            EXPECT_EQ(PixelsOf<uint8_t>(dst), pixels);
+        }
     }
 }
 
@@ -377,6 +383,29 @@ TEST_F(LineWorksApplier, RefusalsBeforeAnyChange)
         EXPECT_TRUE(SizesOf(src).compressed);
         EXPECT_FALSE(SizesOf(dst).compressed);
         EXPECT_EQ(PixelsOf<uint32_t>(dst), pixels);
+    }
+}
+
+// A broken compressed line (the last run past the used size) as the mask of either mode: 4242
+// and neither line changed.
+TEST_F(LineWorksApplier, MalformedCompressedSource)
+{
+    _LineApplyData record{};
+    record.byOpacity = 255;
+    for (int32_t type : {PixmapType_L08Compressed, PixmapType_L08Expanded}) {
+        SCOPED_TRACE(type);
+        CComPtr<ILineApplier> applier = MakeOperation<ILineApplier>(CLSID_LineApplier, type);
+        CComPtr<ILineData> mask = LineOf<uint8_t>({0x03, 0x07, 0x82, 0x05, 0x06, 0x02, 0x09}, 7, true);
+        mask->SetUsedSize(6);
+        const std::vector<uint8_t> before = UnitsOf<uint8_t>(mask);
+        CComPtr<ILineData> dst = CompressedLine<uint8_t>(std::vector<uint8_t>(7, 3));
+        const std::vector<uint8_t> dstBefore = UnitsOf<uint8_t>(dst);
+        EXPECT_EQ(applier->DoBlendDensity(mask, 0, dst, 0, 7, &record), E_FAIL);
+        EXPECT_EQ(ErrorOf(applier), LINES_E_SEGMENTS);
+        EXPECT_EQ(UnitsOf<uint8_t>(mask), before);
+        EXPECT_TRUE(SizesOf(mask).compressed);
+        EXPECT_EQ(UnitsOf<uint8_t>(dst), dstBefore);
+        EXPECT_TRUE(SizesOf(dst).compressed);
     }
 }
 
