@@ -39,39 +39,40 @@ struct Call {
 
 std::vector<Call> g_calls;
 
+// The fields every kernel has: the kernel, both buffers with their geometry, the rectangle.
+Call CallOf(const char* kernel, const void* src, uint32_t ss, uint32_t sh, uint32_t sx, uint32_t sy, void* dst,
+            uint32_t ds, uint32_t dh, uint32_t dx, uint32_t dy, uint32_t w, uint32_t h)
+{
+    Call c;
+    c.kernel = kernel;
+    c.src = src;
+    c.srcGeometry = {ss, sh, sx, sy};
+    c.dst = dst;
+    c.dstGeometry = {ds, dh, dx, dy};
+    c.w = w;
+    c.h = h;
+    return c;
+}
+
 template <class T>
 struct Recorder {
     static void Blend(const T* src, const uint8_t* alpha, uint32_t ss, uint32_t sh, uint32_t sx, uint32_t sy, T* dst,
                       uint32_t ds, uint32_t dh, uint32_t dx, uint32_t dy, uint8_t opacity, uint8_t everywhere,
                       bool twoLevel, uint32_t w, uint32_t h, bool exact)
     {
-        Call c;
-        c.kernel = "blend";
-        c.src = src;
+        Call c = CallOf("blend", src, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h);
         c.alpha = alpha;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
         c.opacity = opacity;
         c.everywhere = everywhere;
         c.twoLevel = twoLevel;
-        c.w = w;
-        c.h = h;
         c.exact = exact;
         g_calls.push_back(c);
     }
     static void ColourBlend(const T* src, uint32_t ss, uint32_t sh, uint32_t sx, uint32_t sy, T* dst, uint32_t ds,
                             uint32_t dh, uint32_t dx, uint32_t dy, uint8_t opacity, uint32_t w, uint32_t h, bool exact)
     {
-        Call c;
-        c.kernel = "blend";
-        c.src = src;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
+        Call c = CallOf("blend", src, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h);
         c.opacity = opacity;
-        c.w = w;
-        c.h = h;
         c.exact = exact;
         g_calls.push_back(c);
     }
@@ -80,31 +81,17 @@ struct Recorder {
                        uint32_t ds, uint32_t dh, uint32_t dx, uint32_t dy, uint8_t opacity, uint32_t w, uint32_t h,
                        bool exact)
     {
-        Call c;
-        c.kernel = kName;
+        Call c = CallOf(kName, mask, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h);
         c.value = value;
-        c.src = mask;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
         c.opacity = opacity;
-        c.w = w;
-        c.h = h;
         c.exact = exact;
         g_calls.push_back(c);
     }
     static void Flat(T value, const uint8_t* mask, uint32_t ss, uint32_t sh, uint32_t sx, uint32_t sy, T* dst,
                      uint32_t ds, uint32_t dh, uint32_t dx, uint32_t dy, uint32_t w, uint32_t h)
     {
-        Call c;
-        c.kernel = "flat";
+        Call c = CallOf("flat", mask, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h);
         c.value = value;
-        c.src = mask;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
-        c.w = w;
-        c.h = h;
         g_calls.push_back(c);
     }
     template <const char* kName>
@@ -112,15 +99,8 @@ struct Recorder {
                      uint32_t dh, uint32_t dx, uint32_t dy, uint8_t opacity, uint32_t w, uint32_t h,
                      const bool* ranges)
     {
-        Call c;
-        c.kernel = kName;
-        c.src = mask;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
+        Call c = CallOf(kName, mask, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h);
         c.opacity = opacity;
-        c.w = w;
-        c.h = h;
         for (int i = 0; i < 3; ++i)
             c.ranges[i] = ranges[i];
         g_calls.push_back(c);
@@ -128,15 +108,7 @@ struct Recorder {
     static void TwoLevel(const T* src, uint32_t ss, uint32_t sh, uint32_t sx, uint32_t sy, T* dst, uint32_t ds,
                          uint32_t dh, uint32_t dx, uint32_t dy, uint32_t w, uint32_t h)
     {
-        Call c;
-        c.kernel = "twoLevel";
-        c.src = src;
-        c.srcGeometry = {ss, sh, sx, sy};
-        c.dst = dst;
-        c.dstGeometry = {ds, dh, dx, dy};
-        c.w = w;
-        c.h = h;
-        g_calls.push_back(c);
+        g_calls.push_back(CallOf("twoLevel", src, ss, sh, sx, sy, dst, ds, dh, dx, dy, w, h));
     }
 };
 
