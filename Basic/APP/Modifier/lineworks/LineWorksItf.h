@@ -154,7 +154,8 @@ static_assert(offsetof(_LineApplyData, uiValue) == 8);
 // leaves the destination compressed and the source in the form it came in; one made for an
 // expanded type leaves both expanded (also when no pixel is processed).
 // Errors: 3 for a null line, a null record for an operation that reads one, or an empty source
-// with a positive count (the last two once both lines are expanded, before any pixel changes);
+// with a positive count (the last two once the lines are expanded, before any pixel changes: the
+// destination is then left expanded);
 // 4245 for a destination not of the type's width, a DoBlend or Do2Level source not of it, or a
 // mask not of 1-byte pixels, before anything changes; 8 for Do2Level on colour lines, which
 // have no two-level form (both lines untouched).

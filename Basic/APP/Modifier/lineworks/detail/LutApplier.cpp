@@ -1,6 +1,6 @@
 // The LUT appliers' inner objects: CLutApplierLUT maps a stretch of a grey line in place through a
-// table, a compressed stretch in its compressed form (one lookup per run) through a scratch line
-// kept with the object; CLutApplierLUTToLUT and CLutApplierTrcToLUT map 32-bit values into a grey
+// table, a compressed stretch in its compressed form (one lookup per run), a whole line in its own
+// units and a part of one through a scratch line kept with the object; CLutApplierLUTToLUT and CLutApplierTrcToLUT map 32-bit values into a grey
 // line. Stretches are not cyclic and are checked against the lines before anything changes.
 #include <algorithm>
 #include <cmath>
