@@ -8,10 +8,14 @@
 // and a range that runs past the end goes on at pixel 0. An object made for a compressed type
 // compresses the lines it works on and leaves them so; one made for an expanded type expands them.
 //
-// Threads: LineStepper takes no lock and serves one caller at a time; the other classes hold their
-// object lock for a whole call. Lines take no lock, so a line is worked on by one caller at a time.
+// Threads: LineStepper takes no lock and serves one caller at a time; LineApplier takes none and
+// keeps nothing between calls, so calls on different lines may run at once; the other classes
+// hold their object lock for a whole call. Lines take no lock, so a line is worked on by one caller at a time.
 // Declarations only; the proxies are generated into the LineWorks module.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
@@ -115,6 +119,77 @@ struct ILineFlipper : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE IsCompressed(char* u_pboCompressed) = 0;
 };
 DEFINE_INTERFACE_IID(ILineFlipper, IIDTEXT_ILineFlipper)
+
+// The record of a line applier operation, passed by address as u_pData. Only these fields are
+// read, and each operation reads only its own (see ILineApplier):
+//
+//   offset  width  field
+//   3       1      lights: non-zero affects the light tones (DoLighter, DoDarker)
+//   4       1      opacity 0 (no effect) to 255 (full); DoLighter and DoDarker also take it as
+//                  the mid-tones switch
+//   5       1      darks: non-zero affects the dark tones (DoLighter, DoDarker)
+//   8       4      density or colour value: its low 8 bits on 8-bit lines, its low 16 bits on
+//                  16-bit lines, the colour 0xAARRGGBB on colour lines (DoBlendDensity[Flat])
+struct _LineApplyData {
+    uint8_t reserved0[3];
+    uint8_t byLights;
+    uint8_t byOpacity;
+    uint8_t byDarks;
+    uint8_t reserved6[2];
+    uint32_t uiValue;
+};
+static_assert(sizeof(_LineApplyData) == 12);
+static_assert(offsetof(_LineApplyData, byLights) == 3);
+static_assert(offsetof(_LineApplyData, byOpacity) == 4);
+static_assert(offsetof(_LineApplyData, byDarks) == 5);
+static_assert(offsetof(_LineApplyData, uiValue) == 8);
+
+// Paints into a destination line of the object's pixmap type from a source line: the eight
+// operations share one argument list. Pixel k (0 <= k < u_inPixels, the count cut to the
+// destination's length) of the run combines destination pixel (u_inDstStart + k) mod D with
+// source pixel (u_inSrcStart + k) mod S: a short source repeats, the run wraps at the
+// destination's end and no destination pixel is visited twice. The source is a line of the
+// object's type for DoBlend and Do2Level and an 8-bit mask (0 no effect, 255 full) for the others.
+// Every pixel is computed by MathKit on the expanded lines. An object made for a compressed type
+// leaves the destination compressed and the source in the form it came in; one made for an
+// expanded type leaves both expanded (also when no pixel is processed).
+// Errors: 3 for a null line, a null record for an operation that reads one, or an empty source
+// with a positive count (the last two once the lines are expanded, before any pixel changes: the
+// destination is then left expanded);
+// 4245 for a destination not of the type's width, a DoBlend or Do2Level source not of it, or a
+// mask not of 1-byte pixels, before anything changes; 8 for Do2Level on colour lines, which
+// have no two-level form (both lines untouched).
+struct ILineApplier : public IUnknown {
+    // The source blended in with the opacity (on colour lines weighted by the source's alpha).
+    virtual HRESULT STDMETHODCALLTYPE DoBlend(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                              int u_inDstStart, int u_inPixels, const void* u_pData) = 0;
+    // The record's value blended in, weighted by mask and opacity.
+    virtual HRESULT STDMETHODCALLTYPE DoBlendDensity(ILineData* u_pSrcLineData, int u_inSrcStart,
+                                                     ILineData* u_pDstLineData, int u_inDstStart, int u_inPixels,
+                                                     const void* u_pData) = 0;
+    // The value set where the mask is not 0 (colour lines: blended with the opacity there).
+    virtual HRESULT STDMETHODCALLTYPE DoBlendDensityFlat(ILineData* u_pSrcLineData, int u_inSrcStart,
+                                                         ILineData* u_pDstLineData, int u_inDstStart,
+                                                         int u_inPixels, const void* u_pData) = 0;
+    // Lighter, or darker, under the mask within the tone ranges the record selects.
+    virtual HRESULT STDMETHODCALLTYPE DoLighter(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                                int u_inDstStart, int u_inPixels, const void* u_pData) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoDarker(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                               int u_inDstStart, int u_inPixels, const void* u_pData) = 0;
+    // Full density where the source is not 0, else 0; the record is not read (may be null).
+    virtual HRESULT STDMETHODCALLTYPE Do2Level(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                               int u_inDstStart, int u_inPixels, const void* u_pData) = 0;
+    // Density erased toward 0 under the mask; colour toward white (alpha kept).
+    virtual HRESULT STDMETHODCALLTYPE DoRubber(ILineData* u_pSrcLineData, int u_inSrcStart, ILineData* u_pDstLineData,
+                                               int u_inDstStart, int u_inPixels, const void* u_pData) = 0;
+    // Density erased toward 0 under the mask; colour lines lose only alpha.
+    virtual HRESULT STDMETHODCALLTYPE DoAlphaRubber(ILineData* u_pSrcLineData, int u_inSrcStart,
+                                                    ILineData* u_pDstLineData, int u_inDstStart, int u_inPixels,
+                                                    const void* u_pData) = 0;
+    // The pixmap type given to Create.
+    virtual HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) = 0;
+};
+DEFINE_INTERFACE_IID(ILineApplier, IIDTEXT_ILineApplier)
 
 // Adds the pixel values of one 8-bit or 12-bit line to the caller's histogram of 64-bit counters
 // (256 for 8-bit lines, 4096 for 12-bit ones; values above 4095 count in the last counter), and

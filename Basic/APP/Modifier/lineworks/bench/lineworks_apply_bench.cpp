@@ -8,15 +8,28 @@
 //   expanded histogram Do  against  a plain counting loop over the same pixels and counters
 //   compressed histogram Do of design-like lines  against  the expanded histogram Do
 //   colour histogram Do  against  a plain counting loop into the same 64 MiB of counters
+//   expanded applier DoBlend / DoBlendDensity  against  the bare MathKit kernel called on plain
+//                    copies of the same rows (what the applier adds: the walk and its line calls)
+//   compressed applier DoBlend  against  the parts it is made of, on plain buffers: UncompressLine
+//                    of source and destination, the kernel and CompressLine of the destination
+//                    (the yardstick writes its result back as the applier does, so both sides
+//                    keep working on the same content)
+//   splitter Do, red, black and cyan with under-colour removal  against  Little CMS 2's
+//                    cmsDoTransform from sRGB BGRA8 to grey 8 on the same pixels: the library
+//                    transform a colour program would use for one grey separation, with its
+//                    8-bit precalculated path (the default flags)
 //
 // Subject and yardstick alternate line by line in ABBA order (bench/Interleaved.h), on the
 // thread's own clock, so load on the machine falls on both alike; the counter "ratio" is the
 // subject's time over the yardstick's.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 
 #include <memory>
 #include <vector>
 
+#include "Basic/APP/MathKit/MathKitKernels.h"
+#include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Basic/APP/Modifier/lineworks/bench/LineWorksBenchSupport.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
@@ -42,10 +55,10 @@ struct Rows {
     std::vector<CComPtr<ILineData>> lines;
     std::vector<std::vector<T>> plain;
 
-    Rows(LineContent kind, bool compressed)
+    Rows(LineContent kind, bool compressed, size_t setBytes = kSetBytes)
     {
         lines::EnsureLinesProcess(TARVO_LINES_SERVER);
-        const size_t rows = kSetBytes / (kRowPixels * sizeof(T));
+        const size_t rows = setBytes / (kRowPixels * sizeof(T));
         LineDataCreateInfo info{int(sizeof(T)), int(rows)};
         CreateTemplateComponent(object, CLSID_LineData, &info);
         for (size_t i = 0; i < rows; ++i) {
@@ -181,6 +194,136 @@ void BM_ColourHistogramVsLoop(benchmark::State& state)
         });
 }
 
+// The applier's sets are half as large each: source and destination rows together are 64 MiB.
+constexpr size_t kHalfSet = kSetBytes / 2;
+
+_LineApplyData BlendRecord()
+{
+    _LineApplyData record{};
+    record.byOpacity = 160;
+    record.uiValue = 200;
+    return record;
+}
+
+template <bool kDensity>
+void ApplierExpandedVsKernel(benchmark::State& state)
+{
+    Rows<uint8_t> src(LineContent::Raw, false, kHalfSet);
+    Rows<uint8_t> dst(LineContent::DesignLike, false, kHalfSet);
+    CComPtr<ILineApplier> applier = Operation<CLineApplier, ILineApplier>(PixmapType_L08Expanded);
+    const _LineApplyData record = BlendRecord();
+    Compare(
+        state, dst.lines.size(),
+        [&](size_t i) {
+            const HRESULT hr = kDensity ? applier->DoBlendDensity(src.lines[i], 0, dst.lines[i], 0, int(kRowPixels), &record)
+                                        : applier->DoBlend(src.lines[i], 0, dst.lines[i], 0, int(kRowPixels), &record);
+            if (hr != S_OK)
+                state.SkipWithError("Do failed");
+        },
+        [&](size_t i) {
+            const uint8_t* s = src.plain[i].data();
+            uint8_t* d = dst.plain[i].data();
+            if (kDensity)
+                AlphaBlendDensityToL08(uint8_t(record.uiValue), s, kRowPixels, 1, 0, 0, d, kRowPixels, 1, 0, 0,
+                                       record.byOpacity, kRowPixels, 1, true);
+            else
+                AlphaBlendL08ToL08(s, nullptr, kRowPixels, 1, 0, 0, d, kRowPixels, 1, 0, 0, record.byOpacity, 1, false,
+                                   kRowPixels, 1, true);
+            benchmark::ClobberMemory();
+        });
+}
+
+void BM_ApplierBlendExpandedVsKernel(benchmark::State& state)
+{
+    ApplierExpandedVsKernel<false>(state);
+}
+
+void BM_ApplierBlendDensityExpandedVsKernel(benchmark::State& state)
+{
+    ApplierExpandedVsKernel<true>(state);
+}
+
+// A compressed row on plain buffers, for the compressed applier's yardstick.
+struct PackedRow {
+    uint8_t* units = nullptr;
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    PackedRow() = default;
+    PackedRow(const PackedRow&) = delete;
+    PackedRow& operator=(const PackedRow&) = delete;
+    ~PackedRow() { ::operator delete(units); }
+    void Pack(const uint8_t* pixels) { CompressLine(pixels, kRowPixels, &units, &used, &capacity); }
+};
+
+void BM_ApplierCompressedVsParts(benchmark::State& state)
+{
+    Rows<uint8_t> src(LineContent::DesignLike, true, kHalfSet);
+    Rows<uint8_t> dst(LineContent::DesignLike, true, kHalfSet);
+    const size_t rows = dst.lines.size();
+    std::vector<std::unique_ptr<PackedRow>> packedSrc(rows), packedDst(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        packedSrc[i] = std::make_unique<PackedRow>();
+        packedSrc[i]->Pack(src.plain[(i + 1) % rows].data());
+        packedDst[i] = std::make_unique<PackedRow>();
+        packedDst[i]->Pack(dst.plain[i].data());
+    }
+    // The source rows of the subject are shifted by one as well, so that both blend the same pairs.
+    CComPtr<ILineApplier> applier = Operation<CLineApplier, ILineApplier>(PixmapType_L08Compressed);
+    const _LineApplyData record = BlendRecord();
+    std::vector<uint8_t> flatSrc(kRowPixels), flatDst(kRowPixels);
+    Compare(
+        state, rows,
+        [&](size_t i) {
+            if (applier->DoBlend(src.lines[(i + 1) % rows], 0, dst.lines[i], 0, int(kRowPixels), &record) != S_OK)
+                state.SkipWithError("Do failed");
+        },
+        [&](size_t i) {
+            UncompressLine(packedSrc[i]->units, packedSrc[i]->used, flatSrc.data(), kRowPixels);
+            UncompressLine(packedDst[i]->units, packedDst[i]->used, flatDst.data(), kRowPixels);
+            AlphaBlendL08ToL08(flatSrc.data(), nullptr, kRowPixels, 1, 0, 0, flatDst.data(), kRowPixels, 1, 0, 0,
+                               record.byOpacity, 1, false, kRowPixels, 1, true);
+            packedDst[i]->Pack(flatDst.data());
+            benchmark::ClobberMemory();
+        });
+}
+
+void BM_SplitterVsLittleCms(benchmark::State& state)
+{
+    const auto channel = _EChannelSplitMode(state.range(0));
+    Rows<uint32_t> src(LineContent::DesignLike, false);
+    Rows<uint8_t> dst(LineContent::Raw, false, kSetBytes / sizeof(uint32_t));
+    CComPtr<IChannelSplitter> splitter = Operation<CChannelSplitter, IChannelSplitter>(PixmapType_L08Expanded);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_BGRA_8, grey, TYPE_GRAY_8, INTENT_PERCEPTUAL, 0);
+    if (!transform)
+        state.SkipWithError("no transform");
+    Compare(
+        state, src.lines.size(),
+        [&](size_t i) {
+            if (splitter->Do(src.lines[i], 0, nullptr, 0, dst.lines[i], 0, int(kRowPixels), channel, FALSE, FALSE, 100,
+                             100, OptimizeMode_None, FALSE) != S_OK)
+                state.SkipWithError("Do failed");
+        },
+        [&](size_t i) {
+            cmsDoTransform(transform, src.plain[i].data(), dst.plain[i].data(), kRowPixels);
+            benchmark::ClobberMemory();
+        });
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(grey);
+    cmsCloseProfile(srgb);
+    cmsFreeToneCurve(gamma);
+}
+
+BENCHMARK(BM_SplitterVsLittleCms)
+    ->UseManualTime()
+    ->Arg(ChannelSplitMode_Red)
+    ->Arg(ChannelSplitMode_Black)
+    ->Arg(ChannelSplitMode_Cyan);
+BENCHMARK(BM_ApplierBlendExpandedVsKernel)->UseManualTime();
+BENCHMARK(BM_ApplierBlendDensityExpandedVsKernel)->UseManualTime();
+BENCHMARK(BM_ApplierCompressedVsParts)->UseManualTime();
 BENCHMARK(BM_LutExpandedVsLoop)->UseManualTime();
 BENCHMARK(BM_LutCompressedVsExpanded)->UseManualTime();
 BENCHMARK(BM_HistogramExpandedVsLoop)->UseManualTime();

@@ -20,8 +20,9 @@ struct LineWorksClassRow {
     DWORD threading;
 };
 
-// X(class, threading model). The line applier keeps state between calls without a lock and is
-// registered apartment-threaded; every other class for both models.
+// X(class, threading model). The line applier, which takes no lock, is registered
+// apartment-threaded (it aggregates the free-threaded marshaler all the same); every other class
+// for both models.
 #define LINEWORKS_REGISTRATION(X)          \
     X(LineStepper, THREADFLAGS_BOTH)       \
     X(LineSetter, THREADFLAGS_BOTH)        \
@@ -235,5 +236,24 @@ public:
     CChannelSplitter() noexcept : CLineOperationObject(true) {}
     HRESULT FinalConstruct() { return AggregateMarshaler(); }
     // Types 1 to 4 only.
+    static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
+};
+
+// Paints into a line from a source or mask line through MathKit's kernels. No lock; aggregates the
+// free-threaded marshaler.
+class ATL_NO_VTABLE CLineApplier : public CLineOperationObject<CLineApplier, ILineApplier>,
+                                   public CComCoClass<CLineApplier, &CLSID_LineApplier> {
+public:
+    LINEWORKS_DECLARE_REGISTRY(CLineApplier, LineApplier)
+    BEGIN_COM_MAP(CLineApplier)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY_FUNC(IID_ILineApplier, 0, QueryOperation)
+    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_pUnkMarshaler)
+    END_COM_MAP()
+
+    CLineApplier() noexcept : CLineOperationObject(false) {}
+    HRESULT FinalConstruct() { return AggregateMarshaler(); }
+    // Types 1 to 6; the inner object takes the kernel table of its unit.
     static std::unique_ptr<Inner> MakeInner(int32_t type, CLineOperationRoot* owner);
 };

@@ -1,10 +1,11 @@
 // The LUT appliers' inner objects: CLutApplierLUT maps a stretch of a grey line in place through a
-// table, a compressed stretch in its compressed form (one lookup per run) through a scratch line
-// kept with the object; CLutApplierLUTToLUT and CLutApplierTrcToLUT map 32-bit values into a grey
+// table, a compressed stretch in its compressed form (one lookup per run), a whole line in its own
+// units and a part of one through a scratch line kept with the object; CLutApplierLUTToLUT and CLutApplierTrcToLUT map 32-bit values into a grey
 // line. Stretches are not cyclic and are checked against the lines before anything changes.
 #include <algorithm>
 #include <cmath>
 
+#include "Basic/APP/MathKit/MathKitKernels.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineAccess.h"
 #include "Basic/APP/Modifier/lineworks/detail/LineWorksClasses.h"
 #include "Defines/AtlExt.h"
@@ -87,6 +88,13 @@ public:
             if (u_inPixels == 0)
                 return;
             if constexpr (kCompressed) {
+                if (u_inSrcStart == 0 && uint32_t(u_inPixels) == view.length) {
+                    // A whole line (the importers' call) is mapped in its own units, which the
+                    // check above passed: moving it through the scratch line would copy it twice.
+                    MapStretch(view, view.length, table);
+                    ThrowIfFailed(line->Optimize(u_eOptimize, 0, 0), line);
+                    return;
+                }
                 ILineData* scratch = Scratch(view.length);
                 ThrowIfFailed(line->CopyPart(uint32_t(u_inSrcStart), scratch, 0, uint32_t(u_inPixels),
                                              OptimizeMode_None),
@@ -94,9 +102,15 @@ public:
                 MapStretch(lineworks_detail::TrustedUnits<T>(scratch), uint32_t(u_inPixels), table);
                 ThrowIfFailed(scratch->CopyPart(0, line, uint32_t(u_inSrcStart), uint32_t(u_inPixels), u_eOptimize),
                               scratch);
+            } else if constexpr (sizeof(T) == 1) {
+                // Every byte has its entry: MathKit's row look-up, which works a word or a vector
+                // at a time.
+                ApplyLUTToL08(view.units, view.length, 1, uint32_t(u_inSrcStart), 0, uint32_t(u_inPixels), 1,
+                              table);
             } else {
-                // The count in a local: a byte store may alias anything, so a bound read through
-                // the lambda's reference would be reloaded for every pixel.
+                // Not MathKit's: it would read an entry for every 16-bit value, past the 4096 the
+                // table has. The count in a local: a store may alias anything, so a bound read
+                // through the lambda's reference would be reloaded for every pixel.
                 T* const pixels = view.units + u_inSrcStart;
                 const uint32_t count = uint32_t(u_inPixels);
                 for (uint32_t i = 0; i < count; ++i)
@@ -144,17 +158,26 @@ private:
                 units[i] = table[Table::IndexOf(units[i])];
             return;
         }
+        // Runs, the common segment, map their one value without entering a loop.
         uint32_t covered = 0;
         size_t at = 0;
         while (covered < pixels && at < used) {
             const T header = units[at];
-            const size_t segment = linekit::SegmentUnits(header);
-            if (at + segment > used)
-                break;
-            for (size_t i = at + 1; i < at + segment; ++i)
-                units[i] = table[Table::IndexOf(units[i])];
-            covered += linekit::HeaderCount(header);
-            at += segment;
+            const uint32_t count = linekit::HeaderCount(header);
+            if (!linekit::IsLiteral(header)) {
+                if (at + 2 > used)
+                    break;
+                units[at + 1] = table[Table::IndexOf(units[at + 1])];
+                at += 2;
+            } else {
+                if (at + 1 + count > used)
+                    break;
+                T* const values = units + at + 1;
+                for (uint32_t i = 0; i < count; ++i)
+                    values[i] = table[Table::IndexOf(values[i])];
+                at += 1 + size_t(count);
+            }
+            covered += count;
         }
     }
 

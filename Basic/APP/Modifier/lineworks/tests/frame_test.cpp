@@ -43,6 +43,7 @@ const ClassCase kClasses[] = {
     {"LutApplierLUTToLUT", &CLSID_LutApplierLUTToLUT, &IID_ILutApplierLUTToLUT, false, false, PixmapType_L12Expanded},
     {"LutApplierTrcToLUT", &CLSID_LutApplierTrcToLUT, &IID_ILutApplierTrcToLUT, false, false, PixmapType_L12Expanded},
     {"ChannelSplitter", &CLSID_ChannelSplitter, &IID_IChannelSplitter, false, true, PixmapType_L12Expanded},
+    {"LineApplier", &CLSID_LineApplier, &IID_ILineApplier, false, true},
     {"HistogramAnalyzer", &CLSID_HistogramAnalyzer, &IID_IHistogramAnalyzer, false, false, PixmapType_L12Expanded},
 };
 
@@ -246,7 +247,8 @@ TEST_F(LineWorksFrame, RegistersEveryClassOfTheMap)
         EXPECT_EQ(ReadValue(classKey), name + " Class");
         EXPECT_EQ(ReadValue(classKey + "\\ProgID"), "LineWorks." + name + ".1");
         EXPECT_EQ(ReadValue(classKey + "\\VersionIndependentProgID"), "LineWorks." + name);
-        EXPECT_EQ(ReadValue(classKey + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(ReadValue(classKey + "\\InprocServer32", "ThreadingModel"),
+                  name == "LineApplier" ? "Apartment" : "Both");
         EXPECT_EQ(ReadValue(classKey + "\\TypeLib"), "{75D353B4-EB71-4DCA-9F68-6586EDFAB75D}");
         EXPECT_EQ(ReadValue("LineWorks." + name + ".1"), name + " Class");
         EXPECT_EQ(ReadValue("LineWorks." + name + ".1\\CLSID"), com::GuidToString(*c.clsid));

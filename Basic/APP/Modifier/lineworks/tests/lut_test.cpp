@@ -147,8 +147,9 @@ TYPED_TEST(LineWorksLutTyped, CompressedStretchesEqualExpanded)
     for (lines::LineContent kind : lines::kAllLineContents) {
         for (int round = 0; round < 6; ++round) {
             const size_t length = 1 + random.Below(2000);
-            const size_t start = random.Below(length);
-            const size_t count = round == 0 ? length - start : random.Below(length - start + 1);
+            // Round 0 a stretch to the end, round 1 the whole line (mapped in its own units).
+            const size_t start = round == 1 ? 0 : random.Below(length);
+            const size_t count = round <= 1 ? length - start : random.Below(length - start + 1);
             SCOPED_TRACE(testing::Message() << lines::LineContentName(kind) << " " << start << "+" << count << " of "
                                             << length);
             const std::vector<T> pixels = lines::MakeLineContent<T>(kind, length, seed++);
@@ -181,8 +182,9 @@ TYPED_TEST(LineWorksLutTyped, ScratchLineFollowsEveryLength)
         SCOPED_TRACE(length);
         const std::vector<T> pixels = lines::MakeLineContent<T>(lines::LineContent::DesignLike, length, seed++);
         CComPtr<ILineData> line = CompressedLine<T>(pixels);
-        ASSERT_EQ(applier->Do(line, 0, int(length), table.data(), OptimizeMode_None), S_OK);
-        EXPECT_EQ(PixelsOf<T>(line), MappedReference(pixels, 0, length, table));
+        // All but the first pixel: a whole line would not go through the scratch line.
+        ASSERT_EQ(applier->Do(line, 1, int(length) - 1, table.data(), OptimizeMode_None), S_OK);
+        EXPECT_EQ(PixelsOf<T>(line), MappedReference(pixels, 1, length - 1, table));
     }
 }
 
