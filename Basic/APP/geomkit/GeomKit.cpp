@@ -68,6 +68,44 @@ void SolveAxis(const std::vector<double>& a, const std::vector<double>& h, int m
     }
 }
 
+// One piece of the sampled spline: its start parameter and the coefficients of x and y.
+struct Piece {
+    double start;
+    double ax, bx, cx, dx;
+    double ay, by, cy, dy;
+
+    double X(double tau) const
+    {
+        const double u = tau - start;
+        return ax + bx * u + cx * u * u + dx * u * u * u;
+    }
+    double Y(double tau) const
+    {
+        const double u = tau - start;
+        return ay + by * u + cy * u * u + dy * u * u * u;
+    }
+};
+
+struct Scan {
+    bool hit;        // a sample lies beyond the threshold, at `tau`
+    double tau;      // the hit, or the first parameter past the limit
+    double lastTau;  // without a hit: the last parameter sampled
+};
+
+// Steps the parameter from `tau` by `step` (accumulated) while it is <= `limit`, up to the first
+// sample more than `threshold` (in |dx| + |dy|) from (px, py). Kept free of calls, so that the
+// sampling loop runs in registers.
+Scan ScanPiece(const Piece& piece, double tau, double step, double limit, double px, double py, double threshold)
+{
+    double lastTau = tau;
+    for (; tau <= limit; tau += step) {
+        if (std::fabs(piece.X(tau) - px) + std::fabs(piece.Y(tau) - py) > threshold)
+            return {true, tau, lastTau};
+        lastTau = tau;
+    }
+    return {false, tau, lastTau};
+}
+
 void SplineBody(ICoordPolygon* source, unsigned char closed, ICoordPolygon* target)
 {
     if (!source || !target)
@@ -147,23 +185,40 @@ void SplineBody(ICoordPolygon* source, unsigned char closed, ICoordPolygon* targ
         ThrowIfFailed(pair->GetYMM(&lastY), pair);
     };
     bool sampled = false, lastAdded = false;
-    double sampleX = 0, sampleY = 0;
+    Piece last{};
+    double lastTau = 0;
     for (int i = 1; i <= m - 2; ++i) {
+        const Piece piece{t[i], X[i], axisX.b[i], axisX.c[i], axisX.d[i], Y[i], axisY.b[i], axisY.c[i], axisY.d[i]};
         const double step = (t[i + 1] - t[i]) * 0.01;
-        for (double tau = t[i]; tau <= t[i + 1] + step; tau += step) {
-            const double u = tau - t[i];
-            sampleX = X[i] + axisX.b[i] * u + axisX.c[i] * u * u + axisX.d[i] * u * u * u;
-            sampleY = Y[i] + axisY.b[i] * u + axisY.c[i] * u * u + axisY.d[i] * u * u * u;
-            lastAdded = !sampled || std::fabs(sampleX - lastX) + std::fabs(sampleY - lastY) > threshold;
-            if (lastAdded)
-                add(sampleX, sampleY);
+        const double limit = t[i + 1] + step;
+        double tau = t[i];
+        if (!sampled && tau <= limit) {
+            add(piece.X(tau), piece.Y(tau));
             sampled = true;
+            lastAdded = true;
+            last = piece;
+            lastTau = tau;
+            tau += step;
+        }
+        while (tau <= limit) {
+            const Scan scan = ScanPiece(piece, tau, step, limit, lastX, lastY, threshold);
+            last = piece;
+            if (scan.hit) {
+                add(piece.X(scan.tau), piece.Y(scan.tau));
+                lastAdded = true;
+                lastTau = scan.tau;
+                tau = scan.tau + step;
+            } else {
+                lastAdded = false;
+                lastTau = scan.lastTau;
+                tau = scan.tau;
+            }
         }
     }
     if (!sampled)
         add(X[m], Y[m]);
     else if (!lastAdded)
-        add(sampleX, sampleY);
+        add(last.X(lastTau), last.Y(lastTau));
 }
 
 // ---- Line search -------------------------------------------------------------------------------
