@@ -41,9 +41,19 @@ int ErrorOf(const std::function<void()>& work)
     return 0;
 }
 
+// A new polygon of the registered class, as the drawing tools make one.
+CComPtr<ICoordPolygon> NewPolygon()
+{
+    CComPtr<ICoordPolygon> polygon;
+    EXPECT_EQ(CoCreateInstance(CLSID_CoordPolygon, nullptr, CLSCTX_INPROC_SERVER, IID_ICoordPolygon,
+                               reinterpret_cast<void**>(&polygon)),
+              S_OK);
+    return polygon;
+}
+
 CComPtr<ICoordPolygon> Polygon(const std::vector<PointMM>& points, double res, _ERoundMode mode)
 {
-    CComPtr<ICoordPolygon> polygon = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> polygon = NewPolygon();
     std::vector<double> x, y;
     for (const PointMM& point : points) {
         x.push_back(point.x);
@@ -99,7 +109,7 @@ TEST(GeomKitCalcDist, AddsTheDistanceFromTheDirectionLine)
 TEST_F(GeomKitTest, SplineOfAStraightLineStaysOnItAndIsThinnedToOnePixel)
 {
     CComPtr<ICoordPolygon> source = Polygon({{0, 0}, {10, 0}, {20, 0}}, 10.0, RoundMode_None);
-    CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> target = NewPolygon();
     GetSpline(source, 0, target);
 
     std::vector<PointMM> points = PointsMM(target);
@@ -134,7 +144,7 @@ TEST_F(GeomKitTest, SplineOfOneOrNoPoints)
     EXPECT_EQ(one[0].y, 4.25);
 
     // No points: the target is emptied and still takes the source's settings.
-    CComPtr<ICoordPolygon> empty = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> empty = NewPolygon();
     ASSERT_EQ(empty->SetRes(2.0, 3.0), S_OK);
     ASSERT_EQ(empty->SetRoundMode(RoundMode_CenterFP), S_OK);
     GetSpline(empty, 1, target);
@@ -152,7 +162,7 @@ TEST_F(GeomKitTest, SplineOfOneOrNoPoints)
 TEST_F(GeomKitTest, ClosedSquareRunsFromTheFirstToTheFourthCornerWithoutTheClosingSide)
 {
     CComPtr<ICoordPolygon> source = Polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 10.0, RoundMode_None);
-    CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> target = NewPolygon();
     GetSpline(source, 1, target);
 
     std::vector<PointMM> points = PointsMM(target);
@@ -200,7 +210,7 @@ TEST_F(GeomKitTest, SplineReadsNoFurtherThanTheSourceBuffersAndPassesFailuresOn)
     CComPtr<ICoordPolygon> source(over);
     std::vector<double> x = {0, 10, 20}, y = {0, 5, 0};
     ASSERT_EQ(source->SetPointBuffersMM(x.data(), y.data(), 3, RoundMode_None, 10.0, 10.0), S_OK);
-    CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> target = NewPolygon();
     GetSpline(source, 0, target);  // the buffers hold 3 points: ASan sees any read past them
     std::vector<PointMM> points = PointsMM(target);
     ASSERT_FALSE(points.empty());
@@ -227,6 +237,7 @@ void* RunLongSpline(void* argument)
         std::vector<double> x(20000), y(20000, 1.0);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = 0.01 * static_cast<double>(i);
+        // Made directly: the polygon class is registered for the host apartment only.
         CComPtr<ICoordPolygon> source = FakeCoordPolygon::Make();
         source->SetPointBuffersMM(x.data(), y.data(), 20000, RoundMode_None, 10.0, 10.0);
         CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
@@ -276,7 +287,7 @@ const std::vector<CPoint> kStraightLine = {{5, 2}, {4, 2}, {3, 2}, {2, 2}};
 TEST_F(GeomKitTest, UniformZoneGivesTheStraightLineAndPaintsIt)
 {
     Zone zone = UniformZone(20, 20);  // 20 * 20 / 20: a stack of 20 integers
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     EXPECT_TRUE(FindShortestLine(zone.image, zone.work, 20, 20, CPoint(2, 2), CPoint(6, 2), 2, line));
     EXPECT_EQ(PointsFP(line), kStraightLine);
     EXPECT_EQ(zone.work->fillCalls, 1);
@@ -291,7 +302,7 @@ TEST_F(GeomKitTest, WallNeedsASecondRoundAtAHigherTolerance)
     Zone zone = UniformZone(20, 20);
     for (unsigned int y = 0; y < 20; ++y)
         zone.image->At(4, y) = 0x00404045;  // differs by 5 in one channel
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     FindShortestLine(zone.image, zone.work, 20, 20, CPoint(2, 2), CPoint(6, 2), 20, line);
     EXPECT_EQ(zone.work->fillCalls, 2);
     EXPECT_EQ(PointsFP(line), kStraightLine);
@@ -318,7 +329,7 @@ TEST_F(GeomKitTest, NoSearchBelowToleranceTwoAndTheTraceStillEnds)
         Zone zone = UniformZone(20, 20);
         zone.work->FillZone(c.work);
         zone.work->fillCalls = 0;
-        CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+        CComPtr<ICoordPolygon> line = NewPolygon();
         EXPECT_TRUE(FindShortestLine(zone.image, zone.work, 20, 20, CPoint(2, 2), CPoint(6, 2), 1, line));
         EXPECT_EQ(zone.work->fillCalls, 0) << c.what;
         EXPECT_EQ(PointsFP(line), std::vector<CPoint>{CPoint(6, 2)}) << c.what;
@@ -328,7 +339,7 @@ TEST_F(GeomKitTest, NoSearchBelowToleranceTwoAndTheTraceStillEnds)
     for (unsigned int y = 0; y < 20; ++y)
         for (unsigned int x = 0; x < 20; ++x)
             zone.work->At(x, y) = 100 + x;
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     FindShortestLine(zone.image, zone.work, 20, 20, CPoint(2, 2), CPoint(6, 2), 0, line);
     std::vector<CPoint> points = PointsFP(line);
     ASSERT_EQ(points.size(), 6u);
@@ -341,7 +352,7 @@ TEST_F(GeomKitTest, RowsAreAddressedThroughThePitch)
     for (unsigned int y = 0; y < 20; ++y)
         for (unsigned int x = 20; x < 24; ++x)
             zone.image->At(x, y) = zone.work->At(x, y) = 0x12345678;
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     FindShortestLine(zone.image, zone.work, 20, 20, CPoint(2, 2), CPoint(6, 2), 2, line);
     EXPECT_EQ(PointsFP(line), kStraightLine);
     for (unsigned int y = 0; y < 20; ++y)
@@ -362,7 +373,7 @@ TEST_F(GeomKitTest, RowsAreAddressedThroughThePitch)
 TEST_F(GeomKitTest, EndOutsideTheZoneTracesFromTheClosestPixel)
 {
     Zone zone = UniformZone(40, 40);  // a stack of 80 integers
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     FindShortestLine(zone.image, zone.work, 40, 40, CPoint(-5, 2), CPoint(50, 2), 2, line);
     std::vector<CPoint> points = PointsFP(line);
     ASSERT_EQ(points.size(), 38u);
@@ -372,7 +383,7 @@ TEST_F(GeomKitTest, EndOutsideTheZoneTracesFromTheClosestPixel)
 
 TEST_F(GeomKitTest, ZonesTooSmallOrWithAShortPitchAreRefused)
 {
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     struct Case {
         unsigned int width, height, reportedPitch;
     } cases[] = {{2, 2, 0}, {20, 2, 0}, {2, 20, 0}, {20, 20, 19}};
