@@ -116,7 +116,8 @@
 
 // The services the host registers with the service locator that the type libraries do not hold
 // (those that they hold are in the list above), X(name, IID text). IOmbraModule, the module
-// object that IModuleMgr hands out, is the host's too; its id is this system's own choice.
+// object that IModuleMgr hands out, is the host's too; its id is this system's own choice,
+// as is that of ISimpleZoneMover, the drawing tools' image zone.
 #define OMBRA_HOST_INTERFACES(X) \
     X(IObserver, "CCD92548-EB9C-4F9D-9730-4CB2CB2DB93A") \
     X(ILogger, "82FE18F8-27F9-4BB5-B3D3-29328EC84714") \
@@ -132,7 +133,8 @@
     X(IColorClipboard, "1B50A83F-2EC2-49F2-B068-70866CEE286A") \
     X(IColorViewManager, "702B0400-7BD4-4C8C-B481-4A1A8FAD478E") \
     X(IColorSet, "9A9521D6-8EEC-40E4-BFE9-0E472E6EB515") \
-    X(ICalibrator, "3B6ED36F-FE10-4448-8084-15C1590EAB38")
+    X(ICalibrator, "3B6ED36F-FE10-4448-8084-15C1590EAB38") \
+    X(ISimpleZoneMover, "8DC9D8DE-C9CB-4E6F-82B3-B30688D26CD4")
 
 // Framework interfaces that no type library holds, X(name, IID text).
 #define OMBRA_FRAMEWORK_INTERFACES(X) \

@@ -118,6 +118,7 @@ struct ICoordPair : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetRes(double u_dbResX, double u_dbResY) = 0;
 };
 DEFINE_INTERFACE_IID(ICoordPair, IIDTEXT_ICoordPair)
+DEFINE_GUID_TEXT(CLSID_CoordPair, "6C0B831A-8BEC-4586-B92B-3F7EA0430D31");
 
 struct ICoordPool : public IUnknown {
     // Slot 3: lends a pair that nobody else holds (growing the pool by 10 when all are lent),
