@@ -1,0 +1,144 @@
+// What the colourway tests share: the process's framework host (one per process, since its end
+// closes the service locator; ended after the last test in a data root of its own), a per-test
+// scope that registers ColorTransform and ColorwayUnit in the test's data root with lcms2's sRGB
+// as the monitor profile and CcmBridge started, a memory archive with byte access, and small
+// helpers for records and error numbers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Basic/APP/ccmbridge/CcmBridge.h"
+#include "Basic/APP/coreio/tests/tagfile_records.h"
+#include "Includes/ColorwayItf.h"
+#include "Includes/OmbraGlobals.h"
+#include "testing/TestHome.h"
+#include "testing/colour/ProfileWriter.h"
+#include "testing/colour/SystemColourFolder.h"
+#include "testing/fwhost/FwServiceHost.h"
+#include "platform/com/Activation.h"
+#include "platform/com/BStr.h"
+
+namespace colorwaytest {
+
+using tagfile_test::Bytes;
+using tagfile_test::MemoryArchive;
+using tagfile_test::ReadAll;
+using tagfile_test::Slice;
+
+class HostEnvironment : public ::testing::Environment {
+public:
+    static FwServiceHost& Host()
+    {
+        if (!host_)
+            host_ = std::make_unique<FwServiceHost>();
+        return *host_;
+    }
+    void TearDown() override
+    {
+        if (host_) {
+            testing_support::TestHome home;
+            host_.reset();
+        }
+    }
+
+private:
+    static inline std::unique_ptr<FwServiceHost> host_;
+};
+
+inline const bool kHostEnvironment = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
+
+// One test's set-up. With `startBridge` CcmBridge is initialised over lcms2's sRGB monitor; the
+// scope ends with ReleaseAll either way.
+class ColorwayScope {
+public:
+    explicit ColorwayScope(bool startBridge = true)
+    {
+        FwServiceHost& host = HostEnvironment::Host();
+        host.settings->dataDir = "C:\\Data\\";
+        host.logger->Clear();
+        host.textManager->warnings.clear();
+        EXPECT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK) << com::ModuleLoadErrorText();
+        EXPECT_EQ(com::RegisterServerModule(TARVO_COLORWAY_SERVER), S_OK) << com::ModuleLoadErrorText();
+        EXPECT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
+                                                 colour_testing::SrgbProfile()));
+        if (startBridge) {
+            EXPECT_EQ(CCcmBridgeApp::Initialize(), 1);
+        }
+    }
+    ~ColorwayScope() { CCcmBridgeApp::ReleaseAll(); }
+    ColorwayScope(const ColorwayScope&) = delete;
+    ColorwayScope& operator=(const ColorwayScope&) = delete;
+
+    FwServiceHost& Host() { return HostEnvironment::Host(); }
+};
+
+inline CComPtr<IBaseColor> MakeBaseColor()
+{
+    CComPtr<IBaseColor> color;
+    EXPECT_EQ(CoCreateInstance(CLSID_BaseColor, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseColor,
+                               reinterpret_cast<void**>(&color)),
+              S_OK);
+    return color;
+}
+
+// The error number in the record of the object, or -1 when it holds none.
+inline int ErrorOf(IUnknown* object)
+{
+    CComPtr<ITDError> errors;
+    if (FAILED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&errors))))
+        return -2;
+    int error = -1;
+    errors->GetError(&error);
+    return error;
+}
+
+template <class Itf>
+CComPtr<ITagObject> TagOf(Itf* object)
+{
+    CComPtr<ITagObject> tag;
+    EXPECT_EQ(object->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&tag)), S_OK);
+    return tag;
+}
+
+inline std::u16string TextOf(BSTR text)
+{
+    std::u16string out(com::BstrView(text));
+    SysFreeString(text);
+    return out;
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A little- or big-endian number of `width` bytes.
+inline Bytes Le(uint64_t value, int width, bool intel = true)
+{
+    Bytes out(width);
+    for (int i = 0; i < width; ++i)
+        out[intel ? i : width - 1 - i] = static_cast<uint8_t>(value >> (8 * i));
+    return out;
+}
+
+// A UTF-16 field of n units holding `text` (ASCII), zero-padded.
+inline Bytes Utf16Field(const std::string& text, size_t n, bool intel = true)
+{
+    Bytes out;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t unit = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+        const Bytes b = Le(unit, 2, intel);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+}  // namespace colorwaytest
