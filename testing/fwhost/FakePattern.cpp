@@ -1,6 +1,7 @@
 #include "testing/fwhost/FakePattern.h"
 
 #include "platform/com/BStr.h"
+#include "platform/com/TaskMem.h"
 
 namespace {
 
@@ -35,6 +36,25 @@ HRESULT FakeScreenInfo::GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShad
     }
     auto found = shades.find(u_usScreenNr);
     *u_pusNrOfShades = found == shades.end() ? 256 : found->second;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
+                                            USHORT** u_ppusPackageNrs)
+{
+    if (!u_pusNrOfPackages || !u_ppusPackageNrs)
+        return E_POINTER;
+    auto found = involved.find(u_usScreenNr);
+    const size_t count = found == involved.end() ? 0 : found->second.size();
+    *u_pusNrOfPackages = static_cast<USHORT>(count);
+    if (count == 0)
+        return S_OK;
+    auto* packages = static_cast<USHORT*>(CoTaskMemAlloc(count * sizeof(USHORT)));
+    if (!packages)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < count; ++i)
+        packages[i] = found->second[i];
+    *u_ppusPackageNrs = packages;
     return S_OK;
 }
 
@@ -98,7 +118,48 @@ HRESULT FakePattern::GetScreenInfo(IScreenInfo** u_ppIScreenInfo)
 HRESULT FakePattern::SetModifiedFlag(char u_boModified)
 {
     modifiedFlags.push_back(u_boModified);
+    return Logged("SetModifiedFlag", "SetModifiedFlag(" + std::to_string(u_boModified) + ")");
+}
+
+HRESULT FakePattern::Logged(const char* name, const std::string& entry)
+{
+    log.push_back(entry);
+    if (failing == name) {
+        SetError(failWith, __LINE__, "FakePattern.cpp");
+        return E_FAIL;
+    }
     return S_OK;
+}
+
+HRESULT FakePattern::GetArchiver(void** u_ppvArchiver)
+{
+    if (!u_ppvArchiver)
+        return E_POINTER;
+    *u_ppvArchiver = archiver;
+    return S_OK;
+}
+
+HRESULT FakePattern::HalftoneInitialize()
+{
+    return Logged("HalftoneInitialize", "HalftoneInitialize()");
+}
+
+HRESULT FakePattern::SaveVariableTags(char u_boModifiedFlag)
+{
+    return Logged("SaveVariableTags", "SaveVariableTags(" + std::to_string(u_boModifiedFlag) + ")");
+}
+
+HRESULT FakePattern::UpdateStructForOverlayCalc(char u_boSendEvent)
+{
+    return Logged("UpdateStructForOverlayCalc", "UpdateStructForOverlayCalc(" + std::to_string(u_boSendEvent) + ")");
+}
+
+HRESULT FakePattern::SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
+                                  char u_boUpdate)
+{
+    return Logged("SelectScreen", "SelectScreen(" + std::to_string(u_usPackageNr) + ", " +
+                                      std::to_string(u_usScreenNr) + ", " + std::to_string(u_eSelected) + ", " +
+                                      std::to_string(u_boUpdate) + ")");
 }
 
 HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
@@ -117,6 +178,7 @@ HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, 
         event.data.assign(bytes, bytes + u_inDataSize);
     }
     events.push_back(std::move(event));
+    log.push_back("Event(" + std::to_string(u_eReason) + ")");
     return IObservingImpl<FakePattern>::InformObservers(u_eReason, u_pvData, u_inDataSize);
 }
 

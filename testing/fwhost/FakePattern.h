@@ -1,8 +1,9 @@
 // FakePattern: the design document for tests of its sub-objects. It answers IPattern with a
 // number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
-// access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given
-// and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
-// `liveShades`). Its IObserving
+// access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given,
+// a settable main-file archiver, a call log of the rebuild, save and selection calls with
+// scripted failures, and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in
+// it, or from `liveShades`; GetInvolvedPackages from a table). Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -52,11 +53,15 @@ public:
     END_COM_MAP()
 
     HRESULT STDMETHODCALLTYPE GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades) override;
+    // The packages of `involved` for the screen (none for a screen not in it).
+    HRESULT STDMETHODCALLTYPE GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
+                                                  USHORT** u_ppusPackageNrs) override;
 
     std::map<USHORT, USHORT> shades;  // screen number -> number of shades
     // When set, the number of shades of every screen comes from here instead (a test points it
     // at the screen it loads, whose sets ask while the screen's record is read).
     std::function<USHORT(USHORT screenNr)> liveShades;
+    std::map<USHORT, std::vector<USHORT>> involved;  // screen number -> its packages
     virtual ~FakeScreenInfo() = default;
 
 private:
@@ -91,6 +96,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) override;
     HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+    // The archiver set in `archiver` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetArchiver(void** u_ppvArchiver) override;
+    // Logged; the named call in `failing` fails with E_FAIL and a record of `failWith`.
+    HRESULT STDMETHODCALLTYPE HalftoneInitialize() override;
+    HRESULT STDMETHODCALLTYPE SaveVariableTags(char u_boModifiedFlag) override;
+    HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) override;
+    HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
+                                           char u_boUpdate) override;
 
     // Recorded, then sent through the observer.
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
@@ -101,6 +114,13 @@ public:
     std::string name = "C:\\Designs\\Test.lyr";  // UTF-8
     std::vector<char> modifiedFlags;            // every SetModifiedFlag
     std::vector<Event> events;
+    // Every logged call and every event, in order: "HalftoneInitialize()", "SaveVariableTags(1)",
+    // "UpdateStructForOverlayCalc(1)", "SelectScreen(p, s, status, update)", "SetModifiedFlag(1)",
+    // "Event(n)".
+    std::vector<std::string> log;
+    std::string failing;  // the name of a call that fails ("SelectScreen", ...)
+    int failWith = 0;
+    void* archiver = nullptr;
     CComPtr<IRawData> rawData;
     std::vector<CComPtr<FakeImageModelContainer>> containers;
     CComPtr<FakeScreenInfo> screenInfo;
@@ -108,6 +128,8 @@ public:
     virtual ~FakePattern() = default;
 
 private:
+    HRESULT Logged(const char* name, const std::string& entry);
+
     FwLiveObject live_;
 };
 
