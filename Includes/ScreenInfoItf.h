@@ -1,6 +1,8 @@
-// IScreenInfo, the screens of a design (the screen info header's face that names a screen by its
-// number), as the output parameter sets and the colourways reach it. Declared are GetNrOfShades
-// and GetInvolvedPackages; the slots around them are ReservedNN placeholders. Declarations only.
+// The screens of a design as their neighbours reach them: IScreenInfoHeader, the screen info
+// header's face for the list as a whole (declared up to GetScreensFromSecondaryPackage, which the
+// colourways call), and IScreenInfo, its face that names a screen by its number (GetNrOfShades for
+// the output parameter sets, GetInvolvedPackages for the colourways). The slots around them are
+// ReservedNN placeholders. Declarations only.
 //
 // Threads: called on the thread of the pattern's apartment.
 #pragma once
@@ -8,6 +10,18 @@
 #include "Defines/TypeLibIids.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/WinTypes.h"
+
+struct IScreenInfoHeader : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    // Slot 7: the numbers of the screens of a package other than 0, in task-allocator memory that
+    // the caller frees (null for none).
+    virtual HRESULT STDMETHODCALLTYPE GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens,
+                                                                     USHORT** u_ppScreens) = 0;
+};
+DEFINE_INTERFACE_IID(IScreenInfoHeader, IIDTEXT_IScreenInfoHeader)
 
 struct IScreenInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;

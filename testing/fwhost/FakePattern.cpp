@@ -39,23 +39,35 @@ HRESULT FakeScreenInfo::GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShad
     return S_OK;
 }
 
+// The list for `key` in task-allocator memory; nothing allocated or written for an empty one.
+static HRESULT HandOutList(const std::map<USHORT, std::vector<USHORT>>& lists, USHORT key, USHORT* count, USHORT** out)
+{
+    if (!count || !out)
+        return E_POINTER;
+    auto found = lists.find(key);
+    const size_t n = found == lists.end() ? 0 : found->second.size();
+    *count = static_cast<USHORT>(n);
+    if (n == 0)
+        return S_OK;
+    auto* values = static_cast<USHORT*>(CoTaskMemAlloc(n * sizeof(USHORT)));
+    if (!values)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < n; ++i)
+        values[i] = found->second[i];
+    *out = values;
+    return S_OK;
+}
+
 HRESULT FakeScreenInfo::GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
                                             USHORT** u_ppusPackageNrs)
 {
-    if (!u_pusNrOfPackages || !u_ppusPackageNrs)
-        return E_POINTER;
-    auto found = involved.find(u_usScreenNr);
-    const size_t count = found == involved.end() ? 0 : found->second.size();
-    *u_pusNrOfPackages = static_cast<USHORT>(count);
-    if (count == 0)
-        return S_OK;
-    auto* packages = static_cast<USHORT*>(CoTaskMemAlloc(count * sizeof(USHORT)));
-    if (!packages)
-        return E_OUTOFMEMORY;
-    for (size_t i = 0; i < count; ++i)
-        packages[i] = found->second[i];
-    *u_ppusPackageNrs = packages;
-    return S_OK;
+    return HandOutList(involved, u_usScreenNr, u_pusNrOfPackages, u_ppusPackageNrs);
+}
+
+HRESULT FakeScreenInfo::GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens,
+                                                       USHORT** u_ppScreens)
+{
+    return HandOutList(secondary, u_usPackageNr, u_pusNrOfScreens, u_ppScreens);
 }
 
 CComPtr<FakePattern> FakePattern::Make(int packages)

@@ -3,7 +3,8 @@
 // access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given,
 // a settable main-file archiver, a call log of the rebuild, save and selection calls with
 // scripted failures, and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in
-// it, or from `liveShades`; GetInvolvedPackages from a table). Its IObserving
+// it, or from `liveShades`; GetInvolvedPackages and, on its IScreenInfoHeader face,
+// GetScreensFromSecondaryPackage from tables). Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -46,11 +47,19 @@ private:
     FwLiveObject live_;
 };
 
-class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl {
+class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl,
+                       public IScreenInfoHeaderNotImpl {
 public:
     BEGIN_COM_MAP(FakeScreenInfo)
     COM_INTERFACE_ENTRY(IScreenInfo)
+    COM_INTERFACE_ENTRY(IScreenInfoHeader)
     END_COM_MAP()
+
+    // The screens of `secondary` for the package, in task-allocator memory (none for a package
+    // not in it).
+    HRESULT STDMETHODCALLTYPE GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens,
+                                                             USHORT** u_ppScreens) override;
+    std::map<USHORT, std::vector<USHORT>> secondary;  // package number -> its screens
 
     HRESULT STDMETHODCALLTYPE GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades) override;
     // The packages of `involved` for the screen (none for a screen not in it).

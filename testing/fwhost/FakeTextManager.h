@@ -1,5 +1,6 @@
-// FakeTextManager: the text manager for tests. GetString answers 14, 56 and 58 (the default
-// names of screen 0, of a colourway and of a picture); SetWarningDialog records the number and
+// FakeTextManager: the text manager for tests. GetString answers 14, 56, 58 and 62 (the default
+// names of screen 0, of a colourway and of a picture, and the default kitchen strings of a
+// colourway), or the text a test put into `strings`; SetWarningDialog records the number and
 // the warning text (WarnTexts' GetWarningString in the calling thread's language);
 // SetQuestionDialog records the question and GetResult answers the scripted result (6, Yes,
 // unless set). Every call records the id of the thread it ran on. Counts as a live test object.
@@ -7,6 +8,7 @@
 // of the apartment that made it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,7 @@ public:
     std::vector<Question> questions;
     std::vector<DWORD> threads;  // the thread of every call, in order
     int result = 6;              // what GetResult answers
+    std::map<int, std::string> strings;  // texts (UTF-8) that replace the built-in ones
 
     virtual ~FakeTextManager() = default;
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,101 @@ inline Bytes Utf16Field(const std::string& text, size_t n, bool intel = true)
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;
+}
+
+}  // namespace colorwaytest
+
+#include "Defines/AtlExt.h"
+#include "Defines/FinalDestroy.h"
+#include "Includes/ColorwayHeaderCreateInfo.h"
+#include "testing/fwhost/ColorwayDoubles.h"
+#include "testing/fwhost/FakePattern.h"
+#include "platform/com/TaskMem.h"
+
+namespace colorwaytest {
+
+// A design of three packages as the colour info drives its colourways: a FakePattern, a
+// FakeColorInfo whose screen info header is the pattern's FakeScreenInfo, and headers made by
+// CLSID with {pattern, colour info, number}. Headers still held at the end are ended first.
+class Design {
+public:
+    Design()
+    {
+        colorInfo->screenInfoHeader = static_cast<IScreenInfoHeader*>(pattern->screenInfo.p);
+    }
+    ~Design()
+    {
+        for (auto& header : made_)
+            End(header);
+        made_.clear();
+        colorInfo.Release();
+        pattern.Release();
+    }
+    Design(const Design&) = delete;
+    Design& operator=(const Design&) = delete;
+
+    // A new header, also kept for the end of the test.
+    CComPtr<IColorwayHeader> Make(uint16_t number = 0)
+    {
+        ColorwayHeaderCreateInfo info{pattern, colorInfo, number};
+        CComPtr<IColorwayHeader> header;
+        try {
+            CreateTemplateComponent(header, CLSID_ColorwayHeader, &info);
+        } catch (COmbraException* e) {
+            ADD_FAILURE() << "creating the colourway fails with " << e->GetError();
+            e->Delete();
+        }
+        made_.push_back(header);
+        return header;
+    }
+
+    static void End(CComPtr<IColorwayHeader>& header)
+    {
+        try {
+            DestroyAndFinalRelease(header);
+        } catch (COmbraException* e) {
+            ADD_FAILURE() << "ending the colourway fails with " << e->GetError();
+            e->Delete();
+        }
+    }
+
+    static CComPtr<IColorwayColor> ColoursOf(IColorwayHeader* header)
+    {
+        CComPtr<IColorwayColor> colours;
+        EXPECT_EQ(header->QueryInterface(IID_IColorwayColor, reinterpret_cast<void**>(&colours)), S_OK);
+        return colours;
+    }
+
+    ColorwayScope scope;
+    CComPtr<FakePattern> pattern = FakePattern::Make(3);
+    CComPtr<FakeColorInfo> colorInfo = FakeColorInfo::Make();
+
+private:
+    std::vector<CComPtr<IColorwayHeader>> made_;
+};
+
+// GetSequence or GetSequenceInverse as a vector; the HRESULT in *hr.
+template <class Get>
+std::vector<uint16_t> SequenceOf(Get&& get, HRESULT* hr = nullptr)
+{
+    USHORT count = 0;
+    USHORT* values = nullptr;
+    const HRESULT result = get(&count, &values);
+    if (hr)
+        *hr = result;
+    std::vector<uint16_t> out(values, values + (values ? count : 0));
+    CoTaskMemFree(values);
+    return out;
+}
+
+inline std::vector<uint16_t> Sequence(IColorwayHeader* header, USHORT package = 0, bool blotch = true)
+{
+    return SequenceOf([&](USHORT* n, USHORT** s) { return header->GetSequence(package, n, s, blotch); });
+}
+
+inline std::vector<uint16_t> Inverse(IColorwayHeader* header, USHORT package = 0, bool blotch = true)
+{
+    return SequenceOf([&](USHORT* n, USHORT** s) { return header->GetSequenceInverse(package, n, s, blotch); });
 }
 
 }  // namespace colorwaytest
