@@ -63,20 +63,9 @@ CComPtr<IBaseColor> Loaded(const Bytes& bytes, bool intel, bool current, HRESULT
     return color;
 }
 
-// A current-layout base colour record followed by its spectrum of `n` samples.
 Bytes WithSpectrum(uint16_t n, bool intel)
 {
-    Bytes body = Concat({Le(1234, 2, intel), Le(5678, 2, intel), Le(9012, 2, intel), Utf16Field("Book", 10, intel),
-                         Utf16Field("Name", 10, intel), Le(5, 2, intel), Le(14 + 256, 8, intel),
-                         Utf16Field("Book", 50, intel), Utf16Field("Name", 50, intel)});
-    Bytes spectrumBody = Concat({Le(0xBEEF, 2, intel), Le(n, 2, intel)});
-    for (uint16_t i = 0; i < n; ++i) {
-        const Bytes sample = Concat({Le(static_cast<uint16_t>(-400 + 10 * i), 2, intel), Le(100000u + i, 4, intel)});
-        spectrumBody.insert(spectrumBody.end(), sample.begin(), sample.end());
-    }
-    return Concat({Le(0x4064, 2, intel), Le(10, 2, intel), Le(101, 2, intel), Le(256, 8, intel), body,
-                   Le(0x4096, 2, intel), Le(20, 2, intel), Le(100, 2, intel), Le(spectrumBody.size(), 8, intel),
-                   spectrumBody});
+    return BaseColorWithSpectrum(n, intel);
 }
 
 TEST(BaseColor, NewColourIsTheWhiteWithoutKey)
