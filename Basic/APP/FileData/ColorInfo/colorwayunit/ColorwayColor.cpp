@@ -124,34 +124,40 @@ void CColorwayColor::SetScreenProperties(uint16_t count, const _UIModelPropertie
     m_pictures.assign(list, list + count);
 }
 
-bool CColorwayColor::SetToggleStatus(uint16_t package, _ESelectStatus status)
+bool CColorwayColor::PutStatus(uint16_t package, _ESelectStatus _UIModelProperties::*field, _ESelectStatus status)
 {
     _UIModelProperties* entry = Find(package);
     if (entry)
-        entry->eToggleStatus = status;
+        entry->*field = status;
     return entry != nullptr;
+}
+
+bool CColorwayColor::TakeStatus(uint16_t package, _ESelectStatus _UIModelProperties::*field,
+                                _ESelectStatus* status) const
+{
+    const _UIModelProperties* entry = Find(package);
+    *status = entry ? entry->*field : SelectStatus_Off;
+    return entry != nullptr;
+}
+
+bool CColorwayColor::SetToggleStatus(uint16_t package, _ESelectStatus status)
+{
+    return PutStatus(package, &_UIModelProperties::eToggleStatus, status);
 }
 
 bool CColorwayColor::GetToggleStatus(uint16_t package, _ESelectStatus* status) const
 {
-    const _UIModelProperties* entry = Find(package);
-    *status = entry ? entry->eToggleStatus : SelectStatus_Off;
-    return entry != nullptr;
+    return TakeStatus(package, &_UIModelProperties::eToggleStatus, status);
 }
 
 bool CColorwayColor::SetSelectedStatus(uint16_t package, _ESelectStatus status)
 {
-    _UIModelProperties* entry = Find(package);
-    if (entry)
-        entry->eSelectedStatus = status;
-    return entry != nullptr;
+    return PutStatus(package, &_UIModelProperties::eSelectedStatus, status);
 }
 
 bool CColorwayColor::GetSelectedStatus(uint16_t package, _ESelectStatus* status) const
 {
-    const _UIModelProperties* entry = Find(package);
-    *status = entry ? entry->eSelectedStatus : SelectStatus_Off;
-    return entry != nullptr;
+    return TakeStatus(package, &_UIModelProperties::eSelectedStatus, status);
 }
 
 void CColorwayColor::ReplacePackageNr(uint16_t oldPackage, uint16_t newPackage)

@@ -85,6 +85,9 @@ public:
 private:
     _UIModelProperties* Find(uint16_t package);
     const _UIModelProperties* Find(uint16_t package) const;
+    // One status field of a package's entry; whether the package is listed.
+    bool PutStatus(uint16_t package, _ESelectStatus _UIModelProperties::*field, _ESelectStatus status);
+    bool TakeStatus(uint16_t package, _ESelectStatus _UIModelProperties::*field, _ESelectStatus* status) const;
     // Whether the archive is the pattern's own main-file archiver.
     bool IsPatternArchive(CBinFileArchiver* archive) const;
     // The picture list of a version-100 record: package 0, or the packages the screen info

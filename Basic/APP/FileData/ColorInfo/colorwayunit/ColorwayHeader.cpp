@@ -80,7 +80,18 @@ HRESULT CColorwayHeader::Create(BYTE* u_pbyCreateInfo, unsigned int u_uiBytes)
         m_usColorwayNr = info->colorwayNumber;
         ObserveObject(info->pattern);
         m_pPattern = info->pattern;
-        ObserveObject(info->colorInfo);
+        try {
+            ObserveObject(info->colorInfo);
+        } catch (...) {
+            // A failed creation ends the object: the pattern must not keep calling its sink.
+            try {
+                UnobserveObject(m_pPattern, true);
+            } catch (COmbraException* e) {
+                e->Delete();
+            }
+            m_pPattern.Release();
+            throw;
+        }
         m_pColorInfo = info->colorInfo;
     });
 }

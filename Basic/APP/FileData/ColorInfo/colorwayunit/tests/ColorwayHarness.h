@@ -24,6 +24,19 @@
 
 namespace colorwaytest {
 
+// A colourway made as the colour info makes one; null when its creation fails.
+inline CComPtr<IColorwayHeader> MakeColorway(IPattern* pattern, IColorInfo* colorInfo, uint16_t number)
+{
+    ColorwayHeaderCreateInfo info{pattern, colorInfo, number};
+    CComPtr<IColorwayHeader> header;
+    try {
+        CreateTemplateComponent(header, CLSID_ColorwayHeader, &info);
+    } catch (COmbraException* e) {
+        e->Delete();
+    }
+    return header;
+}
+
 class ColorwayHarness {
 public:
     // Kept for the life of the process: at exit the apartment and the class objects are gone
@@ -37,17 +50,7 @@ public:
     ColorwayHarness& operator=(const ColorwayHarness&) = delete;
 
     // A new colourway of the design (null when its creation fails).
-    CComPtr<IColorwayHeader> NewColorway(uint16_t number = 0)
-    {
-        ColorwayHeaderCreateInfo info{pattern, colorInfo, number};
-        CComPtr<IColorwayHeader> header;
-        try {
-            CreateTemplateComponent(header, CLSID_ColorwayHeader, &info);
-        } catch (COmbraException* e) {
-            e->Delete();
-        }
-        return header;
-    }
+    CComPtr<IColorwayHeader> NewColorway(uint16_t number = 0) { return MakeColorway(pattern, colorInfo, number); }
 
     static CComPtr<IBaseColor> NewBaseColor()
     {

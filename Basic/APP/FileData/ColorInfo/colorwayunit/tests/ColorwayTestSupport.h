@@ -1,8 +1,8 @@
-// What the colourway tests share: the process's framework host (one per process, since its end
-// closes the service locator; ended after the last test in a data root of its own), a per-test
-// scope that registers ColorTransform and ColorwayUnit in the test's data root with lcms2's sRGB
-// as the monitor profile and CcmBridge started, a memory archive with byte access, and small
-// helpers for records and error numbers.
+// What the colourway tests share: the process's framework host and the colour-transform set-up
+// of the CcmBridge tests (one host per process), a per-test scope that also registers
+// ColorwayUnit in the test's data root and starts CcmBridge, a design of fakes that creates
+// colourways as the colour info does, a memory archive with byte access, and small helpers for
+// records, sequences and error numbers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,12 +14,10 @@
 #include <vector>
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
+#include "Basic/APP/ccmbridge/tests/BridgeTestSupport.h"
 #include "Basic/APP/coreio/tests/tagfile_records.h"
 #include "Includes/ColorwayItf.h"
 #include "Includes/OmbraGlobals.h"
-#include "testing/TestHome.h"
-#include "testing/colour/ProfileWriter.h"
-#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/FwServiceHost.h"
 #include "platform/com/Activation.h"
 #include "platform/com/BStr.h"
@@ -31,51 +29,29 @@ using tagfile_test::MemoryArchive;
 using tagfile_test::ReadAll;
 using tagfile_test::Slice;
 
-class HostEnvironment : public ::testing::Environment {
-public:
-    static FwServiceHost& Host()
-    {
-        if (!host_)
-            host_ = std::make_unique<FwServiceHost>();
-        return *host_;
-    }
-    void TearDown() override
-    {
-        if (host_) {
-            testing_support::TestHome home;
-            host_.reset();
-        }
-    }
+using bridgetest::HostEnvironment;
 
-private:
-    static inline std::unique_ptr<FwServiceHost> host_;
-};
-
-inline const bool kHostEnvironment = (::testing::AddGlobalTestEnvironment(new HostEnvironment), true);
-
-// One test's set-up. With `startBridge` CcmBridge is initialised over lcms2's sRGB monitor; the
-// scope ends with ReleaseAll either way.
+// One test's set-up: the colour-transform component and lcms2's sRGB monitor (BridgeScope), and
+// ColorwayUnit, registered in the test's data root. With `startBridge` CcmBridge is initialised;
+// the scope ends with ReleaseAll either way.
 class ColorwayScope {
 public:
     explicit ColorwayScope(bool startBridge = true)
     {
-        FwServiceHost& host = HostEnvironment::Host();
-        host.settings->dataDir = "C:\\Data\\";
-        host.logger->Clear();
-        host.textManager->warnings.clear();
-        EXPECT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK) << com::ModuleLoadErrorText();
+        Host().logger->Clear();
+        Host().textManager->warnings.clear();
         EXPECT_EQ(com::RegisterServerModule(TARVO_COLORWAY_SERVER), S_OK) << com::ModuleLoadErrorText();
-        EXPECT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
-                                                 colour_testing::SrgbProfile()));
         if (startBridge) {
             EXPECT_EQ(CCcmBridgeApp::Initialize(), 1);
         }
     }
-    ~ColorwayScope() { CCcmBridgeApp::ReleaseAll(); }
     ColorwayScope(const ColorwayScope&) = delete;
     ColorwayScope& operator=(const ColorwayScope&) = delete;
 
-    FwServiceHost& Host() { return HostEnvironment::Host(); }
+    FwServiceHost& Host() { return bridge_.Host(); }
+
+private:
+    bridgetest::BridgeScope bridge_;
 };
 
 inline CComPtr<IBaseColor> MakeBaseColor()
@@ -147,6 +123,7 @@ inline Bytes Utf16Field(const std::string& text, size_t n, bool intel = true)
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
 #include "Includes/ColorwayHeaderCreateInfo.h"
+#include "Basic/APP/FileData/ColorInfo/colorwayunit/tests/ColorwayHarness.h"
 #include "testing/fwhost/ColorwayDoubles.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/TaskMem.h"
@@ -176,14 +153,8 @@ public:
     // A new header, also kept for the end of the test.
     CComPtr<IColorwayHeader> Make(uint16_t number = 0)
     {
-        ColorwayHeaderCreateInfo info{pattern, colorInfo, number};
-        CComPtr<IColorwayHeader> header;
-        try {
-            CreateTemplateComponent(header, CLSID_ColorwayHeader, &info);
-        } catch (COmbraException* e) {
-            ADD_FAILURE() << "creating the colourway fails with " << e->GetError();
-            e->Delete();
-        }
+        CComPtr<IColorwayHeader> header = MakeColorway(pattern, colorInfo, number);
+        EXPECT_TRUE(header) << "creating the colourway fails";
         made_.push_back(header);
         return header;
     }
