@@ -130,11 +130,11 @@ CComPtr<IColorwayHeader> RichColourway(Design& design)
     USHORT order[4] = {3, 0, 1, 2};
     EXPECT_EQ(header->SetSequence(4, order), S_OK);
     EXPECT_EQ(header->SetBlotch(1, 0), S_OK);
-    EXPECT_EQ(header->SetName(com::BstrFromUtf8("Autumn")), S_OK);
+    EXPECT_EQ(header->SetName(COmbraBSTR("Autumn")), S_OK);
     std::string description;
     for (int i = 0; i < 200; ++i)
         description += static_cast<char>('a' + i % 26);
-    EXPECT_EQ(header->SetDescription(com::BstrFromUtf8(description.c_str())), S_OK);
+    EXPECT_EQ(header->SetDescription(COmbraBSTR(description.c_str())), S_OK);
     EXPECT_EQ(header->SetStatus(cSampled), S_OK);
     EXPECT_EQ(header->SetCalculationProperty(77), S_OK);
     EXPECT_EQ(colours->AddScreenToPackage(1, 2), S_OK);
@@ -342,8 +342,8 @@ TEST(ColorwayHeaderRecord, TwoChainedColourwaysThroughADesignFile)
             }
             ASSERT_EQ(Design::ColoursOf(headers[h])->AddScreenToPackage(1, 2), S_OK);
         }
-        ASSERT_EQ(first->SetName(com::BstrFromUtf8("First")), S_OK);
-        ASSERT_EQ(second->SetName(com::BstrFromUtf8("Second")), S_OK);
+        ASSERT_EQ(first->SetName(COmbraBSTR("First")), S_OK);
+        ASSERT_EQ(second->SetName(COmbraBSTR("Second")), S_OK);
         ASSERT_EQ(second->ChangeSequence(0, 1, 0), S_OK);
 
         uint64_t positions[2] = {};

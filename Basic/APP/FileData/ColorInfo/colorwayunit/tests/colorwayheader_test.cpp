@@ -225,7 +225,7 @@ TEST(ColorwayHeader, EventsGoThroughThePattern)
     EXPECT_TRUE(log.empty()) << "the same value sends nothing";
 
     design.colorInfo->currentColorway = 5;
-    ASSERT_EQ(header->SetName(com::BstrFromUtf8("Spring")), S_OK);
+    ASSERT_EQ(header->SetName(COmbraBSTR("Spring")), S_OK);
     EXPECT_EQ(log, (std::vector<std::string>{"SetModifiedFlag(1)", "Event(28)"}));
     EXPECT_EQ(events.back().data, (Bytes{5, 0}));
 }
@@ -304,9 +304,9 @@ TEST(ColorwayHeader, LockedColourwayRefusesTheSevenSetters)
     _ColorKey heldKey{};
     held->GetColorKey(&heldKey);
     EXPECT_EQ(heldKey.bstrName, nullptr);
-    ASSERT_EQ(header->SetName(com::BstrFromUtf8("Locked")), S_OK);
+    ASSERT_EQ(header->SetName(COmbraBSTR("Locked")), S_OK);
     EXPECT_EQ(NameOf(header), u"Locked");
-    ASSERT_EQ(header->SetDescription(com::BstrFromUtf8("still")), S_OK);
+    ASSERT_EQ(header->SetDescription(COmbraBSTR("still")), S_OK);
     SysFreeString(kitchen.bstrSubstrate);
     SysFreeString(kitchen.bstrProcess);
     SysFreeString(kitchen.bstrGroup);
@@ -322,10 +322,10 @@ TEST(ColorwayHeader, CloneNumbersOneUpAndCopiesEveryValue)
     ASSERT_EQ(header->SetSequence(3, order), S_OK);
     ASSERT_EQ(header->SetBlotch(1, 0), S_OK);
     ASSERT_EQ(header->SetStatus(cApproved), S_OK);
-    ASSERT_EQ(header->SetDescription(com::BstrFromUtf8("Summer range")), S_OK);
+    ASSERT_EQ(header->SetDescription(COmbraBSTR("Summer range")), S_OK);
     ASSERT_EQ(header->SetProperty(CWP_Etch, 0), S_OK);
     ASSERT_EQ(header->SetCalculationProperty(-4), S_OK);
-    ASSERT_EQ(header->SetName(com::BstrFromUtf8("Summer")), S_OK);
+    ASSERT_EQ(header->SetName(COmbraBSTR("Summer")), S_OK);
     ASSERT_EQ(colours->AddScreenToPackage(1, 2), S_OK);
     ASSERT_EQ(colours->SetSelectedStatusForScreen(1, 0, SelectStatus_Ignore, nullptr), S_OK);
     ASSERT_EQ(colours->SetSelectedStatusForScreen(1, 2, SelectStatus_Ignore, nullptr), S_OK);
