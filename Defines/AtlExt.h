@@ -116,6 +116,11 @@ public:
     }
     COmbraBSTR Left(int count) const { return Mid(0, count); }
 
+    // Inserts one character before unit `position` (the length appends): the text is
+    // reallocated one unit longer and its tail moves up by one. Throws 5 for a position beyond
+    // the length, 1 when the allocation fails for a non-empty text.
+    void Insert(int position, OLECHAR character);
+
     UINT Length() const { return SysStringLen(m_str); }
     std::u16string_view View() const { return com::BstrView(m_str); }
     operator BSTR() const noexcept { return m_str; }

@@ -1,6 +1,7 @@
-// IColorInfo, the colour table of a design (ColorInfoUnit), as its colourways reach it: its
-// screen info header, its current colourway and its mode. The slots between are ReservedNN
-// placeholders. Declarations only; the colour info's own module completes the interface.
+// IColorInfo, the colour info of a design (ColorInfoUnit), as its screen info header, its
+// colourways and the name checks reach it: the screen info header, the colourways and their count,
+// the current colourway and the mode. Only those slots are declared; the others are ReservedNN
+// placeholders that the colour info's own module fills. Declarations only.
 //
 // Threads: called on the thread of the pattern's apartment.
 #pragma once
@@ -11,11 +12,13 @@
 #include "platform/win32/WinTypes.h"
 
 struct IScreenInfoHeader;
+struct IColorwayHeader;
 
 struct IColorInfo : public IUnknown {
     // Slot 3: the screen info header with a reference (null while there is none).
     virtual HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(/* [opaque] */ IScreenInfoHeader** u_ppIScreenInfoHeader) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    // Slot 4: colourway u_usColorwayNr with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, /* [opaque] */ IColorwayHeader** u_ppIColorwayHeader) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
     // Slot 6: the current colourway.
     virtual HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) = 0;
@@ -28,7 +31,8 @@ struct IColorInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved15() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    // Slot 16: the number of colourways.
+    virtual HRESULT STDMETHODCALLTYPE GetNumberOfColorways(USHORT* u_pusNrOfColorways) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;

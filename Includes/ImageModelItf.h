@@ -1,12 +1,16 @@
 // IImageModelContainer, one package of image models, as the raw data reaches it. Its slots
 // follow the container's methods in the order in which they are described, from slot 3; only
-// UpdateDropPixel is declared here, the others are ReservedNN placeholders. Declarations only.
+// UpdateDropPixel is declared here, the others are ReservedNN placeholders.
+// IImageModelContainerHeader, the packages of a design, as the name checks reach it: the number
+// of packages and their names; the other slots are ReservedNN placeholders. Declarations only.
 //
 // Threads: the container is called on the thread of the pattern's apartment.
 #pragma once
 
 #include "Defines/TypeLibIids.h"
+#include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
 
 struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
@@ -38,3 +42,22 @@ struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE UpdateDropPixel(int u_inDropPixel) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)
+
+struct IImageModelContainerHeader : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    // Slot 6: the number of packages.
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    // Slot 15: a new string of 20 code units, the package's name filled up with zeros.
+    virtual HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) = 0;
+};
+DEFINE_INTERFACE_IID(IImageModelContainerHeader, IIDTEXT_IImageModelContainerHeader)

@@ -36,6 +36,7 @@
 
 struct IRawData;
 struct IImageModelContainer;
+struct IImageModelContainerHeader;
 struct IScreenInfo;
 struct IColorInfo;
 struct IScreenInfoHeader;
@@ -107,7 +108,8 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved050() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved051() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved052() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved053() = 0;
+    // Slot 53: the header of the design's image model packages with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(/* [opaque] */ IImageModelContainerHeader** u_ppIImageModelContainerHeader) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved054() = 0;
     // Slot 55: the image model container of one package with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr, IImageModelContainer** u_ppIImageModelContainer) = 0;

@@ -1,7 +1,7 @@
 # Fails when a project include does not name its path from the repository root: every
 # `#include "..."` of our code must resolve as ROOT/<text>, so that the root is the one include
 # folder and a name means one file wherever it is written. Headers the build generates (the
-# proxy generator's fakes) are included by their bare name from their own folder in BUILD.
+# generator's fakes and export tables) are included by their bare name from their own folder in BUILD.
 # Run as: cmake -DROOT=<source dir> -DBUILD=<build dir> -P CheckIncludeRoot.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT OR NOT BUILD)
@@ -10,7 +10,7 @@ endif()
 
 set(generated "")
 file(GLOB_RECURSE generated_headers "${BUILD}/*.h")
-list(FILTER generated_headers INCLUDE REGEX "_fakes/[^/]*\\.h$")
+list(FILTER generated_headers INCLUDE REGEX "_(fakes|exports)/[^/]*\\.h$")
 foreach(header IN LISTS generated_headers)
   get_filename_component(name "${header}" NAME)
   list(APPEND generated "${name}")

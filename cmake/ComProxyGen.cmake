@@ -9,6 +9,14 @@
 #       registration runs when the library is loaded).
 #   tarvo_com_fakes(<target> HEADERS <h>... [CONTEXT ...] [INTERFACES ...] OUTPUT <name>.h)
 #       generates <I>NotImpl bases for test doubles into a header the target includes as <name>.h.
+#   tarvo_export_table(<target> TABLE <file> PREFIX <p> API <macro> [INCLUDES <h>...]
+#                      [GUARD <g> HEADER <name>.h] [FACADE_PREFIX <p> FACADE_API <macro>
+#                      FACADE_HEADER <name>.h] [LIST <name>.h])
+#       the generator's export-table mode: with HEADER, the library's functions that call an
+#       object's operation one to one (into a source of <target>) and their declarations; with
+#       FACADE_HEADER, the facade's forwards to the library's functions and their declarations;
+#       LIST, the header of every row that tests walk. The headers go into a folder of their own
+#       that <target> and its users include by the bare name; INCLUDES are the sources' includes.
 #   tarvo_add_com_server(<name> [TEST_ONLY] SOURCES ... [LIBS ...] [PUBLIC_LIBS ...])
 #       a server module: a shared library with hidden symbol visibility (so that its module
 #       object and objects stay its own), linked to PlatformCom, and listed for registration
@@ -85,6 +93,53 @@ function(tarvo_com_fakes target)
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
   target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
+function(tarvo_export_table target)
+  cmake_parse_arguments(A "" "TABLE;PREFIX;API;GUARD;HEADER;FACADE_PREFIX;FACADE_API;FACADE_HEADER;LIST"
+                        "INCLUDES" ${ARGN})
+  if(NOT A_TABLE OR NOT A_PREFIX OR NOT A_API)
+    message(FATAL_ERROR "tarvo_export_table(${target}): TABLE, PREFIX and API are needed")
+  endif()
+  get_filename_component(table ${A_TABLE} ABSOLUTE)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports)
+  set(args exports ${table} --prefix ${A_PREFIX} --api ${A_API})
+  foreach(include IN LISTS A_INCLUDES)
+    list(APPEND args --include ${include})
+  endforeach()
+  if(A_FACADE_PREFIX)
+    list(APPEND args --facade-prefix ${A_FACADE_PREFIX} --facade-api ${A_FACADE_API})
+  endif()
+  set(outputs)
+  set(sources)
+  if(A_HEADER)
+    if(NOT A_GUARD)
+      message(FATAL_ERROR "tarvo_export_table(${target}): HEADER needs GUARD")
+    endif()
+    list(APPEND args --guard ${A_GUARD} --header ${folder}/${A_HEADER} --source ${folder}/${target}_calls.cpp)
+    list(APPEND outputs ${folder}/${A_HEADER} ${folder}/${target}_calls.cpp)
+    list(APPEND sources ${folder}/${target}_calls.cpp)
+  endif()
+  if(A_FACADE_HEADER)
+    list(APPEND args --facade-header ${folder}/${A_FACADE_HEADER} --facade-source ${folder}/${target}_forwards.cpp)
+    list(APPEND outputs ${folder}/${A_FACADE_HEADER} ${folder}/${target}_forwards.cpp)
+    list(APPEND sources ${folder}/${target}_forwards.cpp)
+  endif()
+  if(A_LIST)
+    list(APPEND args --list ${folder}/${A_LIST})
+    list(APPEND outputs ${folder}/${A_LIST})
+  endif()
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND Python3::Interpreter ${TARVO_COMPROXYGEN} ${args}
+    DEPENDS ${TARVO_COMPROXYGEN} ${table}
+    COMMENT "Generating the exports of ${target} from its export table"
+    VERBATIM)
+  # The headers are made before any source of the target or of its users is compiled.
+  add_custom_target(${target}_export_table DEPENDS ${outputs})
+  add_dependencies(${target} ${target}_export_table)
+  target_sources(${target} PRIVATE ${sources})
+  target_include_directories(${target} PUBLIC ${folder})
 endfunction()
 
 function(tarvo_add_com_server name)

@@ -60,6 +60,22 @@ function(tarvo_add_library name kind)
   endif()
 endfunction()
 
+# The test programs' shared precompiled header (testing/CMakeLists.txt), with clang only. The
+# header's code model must be the program's: Qt's targets ask for position-independent code
+# rather than a position-independent executable, so every test program and the header's owner
+# compile that way. A source compiled for other processor features (-mavx2) must set
+# SKIP_PRECOMPILE_HEADERS.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(TARVO_TEST_PCH ON)
+endif()
+
+function(tarvo_test_pch target)
+  if(TARVO_TEST_PCH)
+    target_compile_options(${target} PRIVATE -fPIC)
+    target_precompile_headers(${target} REUSE_FROM TarvoTestPch)
+  endif()
+endfunction()
+
 # tarvo_add_test(name SOURCES ... [LIBS ...] [LABELS ...])
 # A GoogleTest executable registered with CTest. Every test gets its own data root through
 # TarvoTesting's main; tests are discovered when ctest runs, not at build time.
@@ -68,6 +84,7 @@ function(tarvo_add_test name)
   add_executable(${name} ${A_SOURCES})
   tarvo_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} TarvoTestMain GTest::gtest GTest::gmock)
+  tarvo_test_pch(${name})
   set(props)
   if(A_LABELS)
     set(props PROPERTIES LABELS "${A_LABELS}")

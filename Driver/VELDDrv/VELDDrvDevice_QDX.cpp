@@ -185,10 +185,11 @@ NTSTATUS VELDDrvDevice_QDX::DigitalOutput(Request& r)
 
 NTSTATUS VELDDrvDevice_QDX::DigitalInput(Request& r)
 {
-    const uint32_t n = r.InputLength();
+    // n 32-bit ids in, n states out.
+    const uint32_t n = r.OutputLength();
     if (n == 0)
         return FailRequest(r, STATUS_INVALID_PARAMETER, EVENT_ERROR_INVALID_ARGUMENTS, __LINE__);
-    if (!CheckSizes(r, n, n, __LINE__))
+    if (!CheckSizes(r, 4 * n, n, __LINE__))
         return r.Status();
     uint16_t word1 = 0, word2 = 0;
     {
@@ -201,7 +202,7 @@ NTSTATUS VELDDrvDevice_QDX::DigitalInput(Request& r)
     const uint8_t* ids = r.OriginalInput();
     uint8_t* out = r.SystemBuffer();
     for (uint32_t j = 0; j < n; ++j) {
-        const uint32_t id = ids[j];
+        const uint32_t id = U32(ids, 4 * j);
         if (id < DigitalInputID_QDX_SPEEDSOLL || id > DigitalInputID_QDX_ACBR)
             continue;
         const uint32_t k = id - DigitalInputID_QDX_SPEEDSOLL;

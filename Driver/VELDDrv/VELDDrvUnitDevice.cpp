@@ -2,6 +2,7 @@
 
 #include "Driver/VELDDrv/VELDDrv.h"
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
+#include "platform/win32/ByteOrder.h"
 
 namespace velddrv {
 
@@ -38,6 +39,20 @@ bool VELDDrvUnitDevice::CheckSizes(Request& r, uint32_t input, uint32_t output, 
         return true;
     FailRequest(r, STATUS_INVALID_PARAMETER, EVENT_ERROR_INVALID_ARGUMENTS, line);
     return false;
+}
+
+bool VELDDrvUnitDevice::DrumSpeed(Request& r, uint32_t& speed, int line)
+{
+    if (!CheckSizes(r, sizeof(_AxisParams), 0, line))
+        return false;
+    speed = win32::ReadLittleEndian<uint32_t>(r.OriginalInput() + 12);
+    if (speed > 1000) {
+        FailRequest(r, STATUS_INVALID_PARAMETER, EVENT_ERROR_INVALID_ARGUMENTS, line);
+        return false;
+    }
+    if (r.OriginalInput()[9] != 0)
+        speed = 0;
+    return true;
 }
 
 NTSTATUS VELDDrvUnitDevice::StartPorts(Request& r, const std::vector<PortEntry>& ports)

@@ -41,6 +41,9 @@ protected:
     bool CheckSizes(kernel::Request& r, uint32_t input, uint32_t output, int line);
     // The failure of a request this unit acted on: its event, then 0xE0070002 with the code.
     kernel::NTSTATUS FailRequest(kernel::Request& r, kernel::NTSTATUS status, uint32_t event, int line);
+    // The drum speed of an axis-Y record (2068 / 0 bytes): at most 1000, 0 when the record's stop
+    // byte is set. False after failing a request with other sizes or a higher speed.
+    bool DrumSpeed(kernel::Request& r, uint32_t& speed, int line);
     // Initialises each port of the table with the start's resources; a failure cleans up every
     // port, traces "<member> NOT initialized!" and logs 0xE0070001.
     kernel::NTSTATUS StartPorts(kernel::Request& r, const std::vector<PortEntry>& ports);

@@ -1,8 +1,10 @@
 // The model tables and the resolution of the machine type.
 #include "Station/TrvDevice/CheckString.h"
 
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
@@ -61,6 +63,31 @@ constexpr ScannerModel kScannerModels[] = {
     {"WRP8011", 2, 13}, {"FZ7001", 1, 7}, {"FZ7002", 1, 8},
 };
 
+// The lengths of the table names, so that a look-up compares only the names as long as the
+// device name; the first match in table order still wins.
+template <class Model, size_t N>
+constexpr std::array<size_t, N> NameLengths(const Model (&models)[N])
+{
+    std::array<size_t, N> lengths{};
+    for (size_t i = 0; i < N; ++i)
+        lengths[i] = std::char_traits<char>::length(models[i].name);
+    return lengths;
+}
+
+constexpr auto kEngraverLengths = NameLengths(kEngraverModels);
+constexpr auto kScannerLengths = NameLengths(kScannerModels);
+
+// The index of the first model named exactly `name`, or -1.
+template <class Model, size_t N>
+int FindModel(const char* name, const Model (&models)[N], const std::array<size_t, N>& lengths)
+{
+    const size_t length = std::strlen(name);
+    for (size_t i = 0; i < N; ++i)
+        if (lengths[i] == length && std::memcmp(name, models[i].name, length) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
 constexpr TRVMachineType kNoMachine{0, 7, 0};
 // The device name is read as at most this many characters into a field one longer, so that
 // it is always terminated.
@@ -101,13 +128,12 @@ BOOL ResolveMachineType(WORD selector, TRVMachineType* out)
 BOOL CCheckString::MapEngraverName(const char* deviceName, TRVMachineType* out)
 {
     TRVMachineType type = trvdev32::kNoMachine;
-    if (deviceName != nullptr) {
-        for (const trvdev32::EngraverModel& model : trvdev32::kEngraverModels) {
-            if (std::strcmp(deviceName, model.name) == 0) {
-                type = {model.series, model.group, model.type};
-                break;
-            }
-        }
+    const int found =
+        deviceName != nullptr ? trvdev32::FindModel(deviceName, trvdev32::kEngraverModels, trvdev32::kEngraverLengths)
+                              : -1;
+    if (found >= 0) {
+        const trvdev32::EngraverModel& model = trvdev32::kEngraverModels[found];
+        type = {model.series, model.group, model.type};
     }
     if (out != nullptr)
         *out = type;
@@ -117,13 +143,12 @@ BOOL CCheckString::MapEngraverName(const char* deviceName, TRVMachineType* out)
 BOOL CCheckString::MapScannerName(const char* deviceName, TRVMachineType* out)
 {
     TRVMachineType type = trvdev32::kNoMachine;
-    if (deviceName != nullptr) {
-        for (const trvdev32::ScannerModel& model : trvdev32::kScannerModels) {
-            if (std::strcmp(deviceName, model.name) == 0) {
-                type = {model.series, 0, model.type};
-                break;
-            }
-        }
+    const int found =
+        deviceName != nullptr ? trvdev32::FindModel(deviceName, trvdev32::kScannerModels, trvdev32::kScannerLengths)
+                              : -1;
+    if (found >= 0) {
+        const trvdev32::ScannerModel& model = trvdev32::kScannerModels[found];
+        type = {model.series, 0, model.type};
     }
     if (out != nullptr)
         *out = type;

@@ -86,6 +86,22 @@ HWCONF32_API int HDWSETUP_GetVersionInfo(char* buffer, int length);
 // operator level 12 hours after the setup was last confirmed.
 HWCONF32_API int HDWSETUP_GetOperatorMode();
 
+// The setup sheet: returns 1 when the settings were taken over, 100 when taken over after the
+// Install command, 2 when the sheet was cancelled or the operator chose not to go on (also when
+// the program shows no windows). The parent is not used. With `startFlag` the copy program
+// starts after the settings were taken over.
+HWCONF32_API int HDWSETUP_ShowDialog(HWND parent, int startFlag);
+
+// One control of HDWSETUP_ReplaceMeasureItemText and the unit text it gets: kind 0 the
+// resolution unit ("p/mm" or "dpi"), kind 1 the length unit ("mm" or "inch").
+struct MEASUREITEM {
+    DWORD controlId;
+    DWORD kind;
+};
+// Sets the unit texts of the dialog's controls; ids the dialog lacks and other kinds are passed
+// over. Nothing for a null or stale window, a null table or a count below 1.
+HWCONF32_API void HDWSETUP_ReplaceMeasureItemText(HWND dialog, const MEASUREITEM* items, int count);
+
 // Values by name in the current device's section (default "0"), written at once.
 HWCONF32_API double HDWSETUP_GetCustomValue(const char* name);
 HWCONF32_API WORD HDWSETUP_GetCustomValueEx(const char* name, char* buffer, int length);

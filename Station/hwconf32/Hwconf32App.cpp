@@ -8,6 +8,7 @@
 #include "Station/trverr32/Trverr32.h"
 #include "Station/hwconf32/detail/Library.h"
 #include "Station/hwconf32/detail/SetupState.h"
+#include "Station/hwconf32/detail/Sheet.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ CHwconf32App::CHwconf32App() : CWinApp("HWCONF32.DLL") {}
 BOOL CHwconf32App::InitInstance()
 {
     SetRegistryKey("TarvoTrv");
+    hwconf32::RegisterLibraryStrings();
     return CWinApp::InitInstance();
 }
 

@@ -11,13 +11,23 @@
 #include "Station/trverr32/Trverr32.h"
 #include "Station/hwconf32/detail/Library.h"
 #include "Station/hwconf32/detail/SetupState.h"
+#include "Station/hwconf32/detail/Sheet.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Clock.h"
 
 namespace {
 
-// A stored mode below 0 or of 6 or more counts as 0.
-int ValidMode(int mode) { return mode >= 0 && mode < hwconf32::kOperatorModeCount ? mode : 0; }
+using hwconf32::ValidOperatorMode;
+
+constexpr int kPasswordEdit = 207;
+constexpr int kModeList = 1048;
+constexpr int kApplyButton = 1049;
+
+CString PasswordOf(ui::Window* dialog)
+{
+    ui::Window* edit = dialog->Item(kPasswordEdit);
+    return edit != nullptr ? edit->Text() : CString();
+}
 
 }  // namespace
 
@@ -27,7 +37,7 @@ int HDWSETUP_GetOperatorMode()
 {
     HWCONF32_ENTER();
     // The held text: OPMode is not read again.
-    const int mode = ValidMode(hwconf32::Store().m_OPMode.GetInt());
+    const int mode = ValidOperatorMode(hwconf32::Store().m_OPMode.GetInt());
     if (mode < 3)
         return mode;
     hwconf32::MarkerFields marker;
@@ -44,9 +54,11 @@ int HDWSETUP_GetOperatorMode()
 
 namespace hwconf32 {
 
+int ValidOperatorMode(int mode) { return mode >= 0 && mode < kOperatorModeCount ? mode : 0; }
+
 void StampOperatorMode(int confirmedMode)
 {
-    const int mode = ValidMode(confirmedMode);
+    const int mode = ValidOperatorMode(confirmedMode);
     // The stamp field is 32 bits: past 2038 it wraps negative, which reads as expired.
     const auto stamp = static_cast<int32_t>(static_cast<uint32_t>(win32::UnixTimeNow()));
     const auto fallback = static_cast<uint16_t>(mode);
@@ -85,6 +97,46 @@ void COperatorMode::OnOK(const char* password)
 }
 
 void COperatorMode::OnCancel() { m_nResult = IDCANCEL; }
+
+void COperatorMode::ShowMode(ui::Window* dialog) const
+{
+    ui::Window* list = dialog->Item(kModeList);
+    if (list == nullptr)
+        return;
+    list->ResetContent();
+    for (int mode = 0; mode < hwconf32::kOperatorModeCount; ++mode)
+        list->AddString(ModeName(mode));
+    list->SetCurSel(m_nListSelection);
+}
+
+BOOL COperatorMode::OnInitDialog(ui::DialogContext& ctx)
+{
+    OnInitDialog();
+    ShowMode(ctx.Wnd());
+    return TRUE;
+}
+
+BOOL COperatorMode::OnCommand(ui::DialogContext& ctx, int id, int code)
+{
+    if (id != kApplyButton || code != BN_CLICKED)
+        return FALSE;
+    OnApply(PasswordOf(ctx.Wnd()));
+    ShowMode(ctx.Wnd());
+    return TRUE;
+}
+
+void COperatorMode::OnOK(ui::DialogContext& ctx)
+{
+    OnOK(static_cast<const char*>(PasswordOf(ctx.Wnd())));
+    ShowMode(ctx.Wnd());
+    ctx.EndDialog(IDOK);
+}
+
+void COperatorMode::OnCancel(ui::DialogContext& ctx)
+{
+    OnCancel();
+    ctx.EndDialog(IDCANCEL);
+}
 
 const char* COperatorMode::ModeName(int mode)
 {

@@ -4,17 +4,27 @@
 // the dialog is made with (the setup page passes HDWSETUP_GetOperatorMode()); typing the access
 // code of a mode and pressing Apply (or OK) makes that mode the dialog's mode. A code that
 // matches no mode shows message 1 and leaves the mode. The dialog itself stores nothing: after
-// OK its owner takes m_nMode into the store's OPMode (TakeOperatorMode). User-interface thread
-// only.
+// OK its owner takes m_nMode into the store's OPMode (TakeOperatorMode).
+//
+// As a ui::DialogLogic it runs on template 337: the password edit 207, the mode list 1048 and
+// "&Apply" 1049. User-interface thread only.
 #pragma once
 
 #include "Station/hwconf32/detail/Local.h"
+#include "platform/ui/DialogPresenter.h"
 
 class CSetup;
 
-class HWCONF32_LOCAL COperatorMode {
+class HWCONF32_LOCAL COperatorMode : public ui::DialogLogic {
 public:
     explicit COperatorMode(int mode = 1);
+
+    // The dialog on its template: the list is filled with the six modes and shows the mode in
+    // force; Apply and OK take the password edit's text.
+    BOOL OnInitDialog(ui::DialogContext& ctx) override;
+    BOOL OnCommand(ui::DialogContext& ctx, int id, int code) override;
+    void OnOK(ui::DialogContext& ctx) override;
+    void OnCancel(ui::DialogContext& ctx) override;
 
     // On opening: the list shows the mode in force (HDWSETUP_GetOperatorMode).
     void OnInitDialog();
@@ -37,6 +47,9 @@ public:
     int m_nMode;  // the dialog's mode
 
 private:
+    // Fills the list with the six modes and selects the mode the dialog shows.
+    void ShowMode(ui::Window* dialog) const;
+
     int m_nListSelection;
     int m_nResult;
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Station/hwconf32/SheetTemplates.h"
 #include "Station/hwconf32/detail/SetupState.h"
 #include "platform/win32/CodePage.h"
 
@@ -17,7 +18,8 @@ constexpr BOOL kRegistry = FALSE;
 }  // namespace
 
 CSetup::CSetup()
-    : m_Device(kSettingsProfile, kGlobalSection, "Device", "Record Station", kRegistry),
+    : CHDWPropertyPage(hwconf32::kTemplateBaseSettings, "Base settings"),
+      m_Device(kSettingsProfile, kGlobalSection, "Device", "Record Station", kRegistry),
       m_Optical(kSettingsProfile, kGlobalSection, "Optical", "HP", kRegistry),
       m_Controller(kSettingsProfile, kGlobalSection, "Controller", "ADAPTEC", kRegistry),
       m_Network(kSettingsProfile, kGlobalSection, "Network", "0", kRegistry),

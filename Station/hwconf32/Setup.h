@@ -8,6 +8,9 @@
 // characters) as their section when they are built. BuildEntryTable builds the table again,
 // for a device changed since (the setup sheet's first page does so).
 //
+// CSetup is also the setup sheet's first page ("Base settings", template 102): while the sheet is
+// shown that page is the store object, and its controls exchange the store's own entries.
+//
 // The library keeps one store object (SetupState.h). User-interface thread only.
 #pragma once
 
@@ -16,13 +19,14 @@
 
 #include "Station/StationUIBase/INIData.h"
 #include "Station/StationUIBase/INIList.h"
+#include "Station/hwconf32/HDWPropertyPage.h"
 #include "Station/hwconf32/SetupEntryTable.h"
 #include "Station/hwconf32/detail/Local.h"
 
-class HWCONF32_LOCAL CSetup {
+class HWCONF32_LOCAL CSetup : public CHDWPropertyPage {
 public:
     CSetup();
-    ~CSetup();
+    ~CSetup() override;
     CSetup(const CSetup&) = delete;
     CSetup& operator=(const CSetup&) = delete;
 
@@ -39,6 +43,13 @@ public:
     CINIList* List(int index);
     // The section the index's objects were built for.
     LPCTSTR EntrySection(int index) const;
+
+    // The first page: default copy, device and language lists, unit radios, print report.
+    BOOL OnInitDialog(ui::DialogContext& ctx) override;
+    // The store's own entries by the controls' window class.
+    void DoDataExchange(CDataExchange* pDX) override;
+    // The device list's selection, "Reset dela&y" (1038) and "&Change OP-Mode..." (1046).
+    BOOL OnCommand(ui::DialogContext& ctx, int id, int code) override;
 
     // The store's own entries, in the order they are built.
     CINIData m_Device;
@@ -66,5 +77,9 @@ public:
     CINIData m_MinLengthForPrintReportMm;
 
 private:
+    // The device list's selected item (item 0 when none is) becomes m_Device; an empty list
+    // leaves the device as it is.
+    void TakeDevice(ui::Window* page);
+
     CString m_strTableDevice;  // the device the entry table was built for
 };

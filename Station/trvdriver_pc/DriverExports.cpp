@@ -25,30 +25,9 @@ CStepperMotor7000* Stepper(const char* missingLine)
     return stepper;
 }
 
-// The guard of the functions that need the machine object, the stepper object or both: one
-// line naming the function when one is missing.
-bool Missing(const void* object, const char* function)
-{
-    if (object != nullptr)
-        return false;
-    TRVERROR_WriteToLOGFile("%s device pointer is zero \n", function);
-    return true;
-}
+CStepperMotor7000* GuardedStepper(const char* function) { return trvdriver::Guarded::stepper(function); }
 
-CStepperMotor7000* GuardedStepper(const char* function)
-{
-    trvdriver::DriverState& state = trvdriver::State();
-    if (Missing(state.device.get(), function) || Missing(state.stepper.get(), function))
-        return nullptr;
-    return state.stepper.get();
-}
-
-// The machine object, or null after the guard's line.
-CDevice* GuardedDevice(const char* function)
-{
-    CDevice* device = trvdriver::State().device.get();
-    return Missing(device, function) ? nullptr : device;
-}
+CDevice* GuardedDevice(const char* function) { return trvdriver::Guarded::device(function); }
 
 // The fallback text of a machine without a controller, cut to the buffer's size.
 BOOL WriteFallbackText(char* text, int size, const char* fallback)
@@ -195,8 +174,8 @@ TRVDRIVER_API BOOL TRVDRIVER_GoHomeNoWait()
 TRVDRIVER_API BOOL TRVDRIVER_MotorStop()
 {
     TRVDRIVER_ENTER();
-    CDevice* device = trvdriver::State().device.get();
-    if (Missing(device, "TRVDRIVER_MotorStop"))
+    CDevice* device = GuardedDevice("TRVDRIVER_MotorStop");
+    if (device == nullptr)
         return 0;
     if (device->GetCHw8000Ptr() == nullptr)
         return 1;

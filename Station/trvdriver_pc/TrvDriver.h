@@ -8,7 +8,10 @@
 // Everything runs on the caller's thread; no locks.
 #pragma once
 
+#include "Station/card7000/RXA7000.h"
+#include "Station/card7000/TQD7000.h"
 #include "Station/trvdriver_pc/TrvMachineType.h"
+#include "platform/win32/Messages.h"
 #include "platform/win32/WinTypes.h"
 
 #define TRVDRIVER_API __attribute__((visibility("default")))
@@ -95,4 +98,53 @@ TRVDRIVER_API BOOL TRVDRIVER_CheckKeyboard();
 // The machine object's operation; without one a log line and 0.
 TRVDRIVER_API BOOL TRVDRIVER_SetFixrolScreenPressureOn(BOOL on);
 
+// A line of the machine's display: 0 drum speed, 1 cutting speed, 2 repeat height, 3 operating
+// hours, 4 the display focus as "%03u"; other lines 0. Without a controller "123" when the size
+// leaves room for it (else the text stays untouched), 1.
+TRVDRIVER_API BOOL TRVDRIVER_GetDisplayString(WORD line, char* text, WORD size);
+// The controller's counter bearing; lowering it first releases the fixing roller's pressure.
+// 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetGegenlagerOben(BOOL up);
+// The controller's clamps; opened clamps move to the repeat position. 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetSpannklammernAuf(BOOL open);
+// Stores the display focus in the controller object; 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetDisplayFokus(DWORD focus);
+// The controller's screen and fixing-roller pressure; switching on a machine that is not ready
+// gives its 0. 1 without a controller.
+TRVDRIVER_API BOOL TRVDRIVER_SetScreenPressureOn(BOOL on);
+TRVDRIVER_API BOOL TRVDRIVER_SetFixrolPressureOn(BOOL on);
+// The machine's laser diode; 1.
+TRVDRIVER_API BOOL TRVDRIVER_TurnLaserdiodeOn(BOOL on);
+// The nearest rpm the machine and its fixing roller allow; the rpm unchanged without a machine.
+TRVDRIVER_API WORD TRVDRIVER_GetPossibleSpeedRPM(WORD rpm);
+// Not for these machines: error 1061 and 1.
+TRVDRIVER_API BOOL TRVDRIVER_IsScreenMounted();
+// The text made `length` characters long; valid until the calling thread's next call.
+TRVDRIVER_API const char* TRVDRIVER_pMakeConstlenString(WORD length, char fill, const char* text);
+// `size` zero bytes.
+TRVDRIVER_API void TRVDRIVER_DelStr(char* buffer, WORD size);
+// Cooling water temperature and flow; when both are good the laser power goes on (its lowest
+// bit is the result), else the cooling fault is handled when asked. 1 without a machine.
+TRVDRIVER_API BOOL TRVDRIVER_CheckSystemStatus(BOOL handleFault, BOOL report);
+// A laser pulse of `duration` ms (0: switched and left); only on = 1 fires the laser.
+TRVDRIVER_API void TRVDRIVER_SetLaserpulsExplizit(BOOL on, DWORD duration);
+
+// The TOOL functions of the service programs: the drum speed read and set (0 stops the drum),
+// the head to a side (0 home), by steps or millimetres (the lowest bit of the move's result),
+// and stopped.
+TRVDRIVER_API BOOL TRVDRIVER_TOOLGetCurrentDrumSpeed(DWORD* rpm);
+TRVDRIVER_API BOOL TRVDRIVER_TOOLSetDrumSpeed(DWORD rpm);
+TRVDRIVER_API BOOL TRVDRIVER_TOOLXAxisMoveToReference(DWORD side, DWORD unused);
+TRVDRIVER_API BOOL TRVDRIVER_TOOLXAxisMoveToPositionSteps(DWORD direction, DWORD steps, DWORD unused);
+TRVDRIVER_API BOOL TRVDRIVER_TOOLXAxisMoveToPositionMM(DWORD direction, double mm, DWORD unused);
+TRVDRIVER_API BOOL TRVDRIVER_TOOLXAxisStop();
+
+// The host hooks: the library application object's message filter and idle loop (the shared
+// library only).
+TRVDRIVER_API BOOL TRVDRIVER_PreTranslateMessage(MSG* message);
+TRVDRIVER_API BOOL TRVDRIVER_OnIdle();
+
 }  // extern "C"
+
+// The functions the export table makes.
+#include "TrvDriverExports.h"

@@ -22,6 +22,14 @@ HELPKIT32_API double HELPER_atof(LPCSTR text);
 // folders). 0 for a file, a missing path, a path that does not convert, or null.
 HELPKIT32_API BOOL HELPER_IsPathAvailable(LPCSTR directory);
 
+// Non-zero when the directory exists and cannot take new files: none of its write permission
+// bits is set (the same answer for root as for an operator), or it lies on a file system
+// mounted read-only. 0 for a writable or missing directory, a file, or null. PathReadOnly.cpp.
+HELPKIT32_API BOOL HELPER_IsPathReadOnly(LPCSTR directory);
+
+// Non-zero when the name is an existing file (not a folder). PathReadOnly.cpp.
+HELPKIT32_API BOOL HELPER_IsFileAvailable(LPCSTR fileName);
+
 // The folder of the module's file, ending in a backslash, cut to length - 1 characters and a
 // NUL. A module is named by any address inside it, as an HMODULE is on Windows (the address of
 // one of its functions or statics); null names the program. Returns 0 (and an empty buffer when
@@ -33,6 +41,19 @@ HELPKIT32_API BOOL HELPER_GetModulePath(HMODULE module, LPSTR buffer, int length
 // every pass, so that the application stays responsive and an operator's abort arrives.
 // CheckForMessage.cpp.
 HELPKIT32_API void HELPER_CheckForMessage();
+
+// Window helpers over ui::Window (WindowHelpers.cpp).
+// The first top-level window of the data root (this program's or another's) whose title holds
+// `title` (flag 1) or equals it (flag 0), case-sensitively; null when there is none.
+HELPKIT32_API HWND HELPER_FindWindow(LPCSTR title, int flag);
+// The folder dialog, starting at `start`: non-zero with the chosen folder (Windows form, cut to
+// length - 1 characters and a NUL) in the buffer; 0 when none was chosen, the folder does not
+// fit, or no folder dialog exists (headless). The help file is not used.
+HELPKIT32_API BOOL HELPER_GetPathDialog(HWND owner, LPSTR buffer, int length, LPCSTR start, LPCSTR helpFile);
+// Enables or disables every child control of the window; nothing for a null or stale handle.
+HELPKIT32_API void HELPER_EnableAllChildWindows(HWND window, BOOL enable);
+// Centres the window on its parent (on the screen without one).
+HELPKIT32_API void HELPER_CenterWindow(HWND window);
 
 }  // extern "C"
 

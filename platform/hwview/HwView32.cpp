@@ -26,6 +26,12 @@ HwViewHandler* InstallHwViewHandler(HwViewHandler* handler)
     return previous;
 }
 
+HwViewHandler* InstalledHwViewHandler()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_handler;
+}
+
 }  // namespace hwview
 
 extern "C" {

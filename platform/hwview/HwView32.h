@@ -22,6 +22,12 @@ HWVIEW32_API DWORD HDWGUI_ShowHDWInfo(DWORD handleOrCode, DWORD messageId, const
 // Hides the window of the handle (it stays open).
 HWVIEW32_API void HDWGUI_HideHDWInfo(DWORD handle);
 
+// The status box (StatusBox.cpp): a small window showing the text of one message of the shared
+// message table while something takes its time; hiding it takes it away. Through the installed
+// handler; without one nothing happens.
+HWVIEW32_API void HDWGUI_ShowStatusBox(DWORD messageNumber);
+HWVIEW32_API void HDWGUI_HideStatusBox();
+
 }  // extern "C"
 
 namespace hwview {
@@ -37,7 +43,13 @@ public:
     virtual void Show(DWORD handle, DWORD messageId, const char* text) = 0;
     virtual void Hide(DWORD handle) = 0;
     virtual void Close(DWORD handle) = 0;
+    // The status box; nothing by default.
+    virtual void ShowStatusBox(DWORD /*messageNumber*/) {}
+    virtual void HideStatusBox() {}
 };
+
+// The installed handler; null when there is none.
+HwViewHandler* InstalledHwViewHandler();
 
 // Installs the handler (null: none) and returns the previous one.
 HwViewHandler* InstallHwViewHandler(HwViewHandler* handler);

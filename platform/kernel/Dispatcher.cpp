@@ -232,6 +232,15 @@ void Scheduler::MaybeJump(std::unique_lock<std::mutex>& lock)
 
 NTSTATUS Scheduler::Wait(DispatcherObject* object, Timeout timeout, const char* what)
 {
+    // An object that is signalled already is taken at once: the thread never blocks, so it need
+    // not join the participants (a port lock taken for every bus cycle lands here).
+    if (object) {
+        std::lock_guard lock(mutex_);
+        if (object->Signalled()) {
+            object->Take();
+            return STATUS_SUCCESS;
+        }
+    }
     ParticipantScope participant;
     uint64_t now = NowNanoseconds();
     const bool hasDeadline = !timeout.infinite;

@@ -90,6 +90,13 @@ TRVASM32_API void ASM_CreateGRTLevels(BYTE* row, int count, int mask);
 // compressing an expanded pixel gives it back.
 TRVASM32_API void ASM_Compress32To15(const DWORD* src, WORD* dst, int count);
 TRVASM32_API void ASM_Expand15To32(const WORD* src, DWORD* dst, int count);
+// Row zoom: destination pixel j (of bytesPerPixel bytes) is source pixel trunc(j x factor), for
+// count destination pixels; the caller sizes src for them (ports::ZoomRow in Zoom.h takes the
+// source size and never reads past it). The zoom keeps no state, so ClearReferenzZoomBuffer
+// does nothing.
+TRVASM32_API void ASM_Zoom(const BYTE* src, BYTE* dst, int count, double factor, int bytesPerPixel);
+TRVASM32_API void ASM_ClearReferenzZoomBuffer();
+
 // dst[i] = map[src[i] & 0x7FFF] over a 32768-byte map.
 TRVASM32_API void ASM_ConvertC15ToC08(const WORD* src, BYTE* dst, const BYTE* map, int count);
 

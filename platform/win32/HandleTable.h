@@ -9,12 +9,12 @@
 // carry their own entry (observer ids, final-destroy ids) take their ids from the lock-free
 // OmbraId table (platform/utilities/IdTable.h) instead.
 //
-// An id is a slot index (20 bits, at most 1,048,575 live objects) plus a 12-bit generation of
-// the slot, never 0; a never-issued or released id is a miss. The generation steps on every
-// Remove and skips 0, so it takes 4,095 values and then wraps: a stale id is a miss only until
-// its slot has been freed 4,095 times (its own release included). The next object put in the
-// slot after that gets the very same id, and the stale id names it. Freed slots are reused
-// last-freed first, so a slot that is added to and removed from in a loop wraps soonest.
+// An id is a slot index (20 bits, at most 1,048,575 slots) plus a 12-bit generation of the
+// slot, never 0; a never-issued or released id is a miss. The generation steps on every Remove
+// and takes the values 1 to 4,095. A slot whose last generation has been released is retired for
+// good instead of going back to the free list, so no id is ever handed out twice and a stale id
+// stays a miss for the table's whole life; the table is full only after about 4 x 10^9 ids.
+// Freed slots are reused last-freed first.
 #pragma once
 
 #include <cstdint>
@@ -63,9 +63,13 @@ public:
             return nullptr;
         std::shared_ptr<T> object = std::move(slot->object);
         slot->object.reset();
-        slot->generation = (slot->generation + 1) & kGenerationMask;
-        if (slot->generation == 0)
-            slot->generation = 1;
+        // A slot that has used up its generations never takes an object again: its next id
+        // would repeat one already handed out.
+        if (slot->generation == kGenerationMask) {
+            ++retired_;
+            return object;
+        }
+        ++slot->generation;
         free_.push_back(IndexOf(id));
         return object;
     }
@@ -73,7 +77,7 @@ public:
     size_t Size() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        return slots_.size() - free_.size();
+        return slots_.size() - free_.size() - retired_;
     }
 
 private:
@@ -107,6 +111,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
+    size_t retired_ = 0;  // slots whose generations are used up
 };
 
 }  // namespace win32

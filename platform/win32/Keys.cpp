@@ -13,6 +13,8 @@ win32::KeySource* win32::InstallKeySource(KeySource* source)
     return g_keys.exchange(source, std::memory_order_acq_rel);
 }
 
+win32::KeySource* win32::InstalledKeySource() { return g_keys.load(std::memory_order_acquire); }
+
 SHORT GetAsyncKeyState(int virtualKey)
 {
     if (virtualKey < 1 || virtualKey > 254)

@@ -53,10 +53,14 @@ public:
     // GetAsyncKeyState's answer for a key: bit 15 (0x8000) set while the key is down, bit 0 set
     // when it was pressed since the previous query of that key.
     virtual SHORT AsyncKeyState(int virtualKey) = 0;
+    // Whether the key's toggle state is on (GetKeyState's bit 0, KeyState.h); off by default.
+    virtual bool IsToggled(int /*virtualKey*/) { return false; }
 };
 
 // Installs `source` (null: the headless default) and returns the previous one.
 KeySource* InstallKeySource(KeySource* source);
+// The installed source; null for the headless default.
+KeySource* InstalledKeySource();
 
 class ScopedKeySource {
 public:

@@ -84,6 +84,9 @@ void FakePattern::FinalRelease()
     rawData.Release();
     containers.clear();
     screenInfo.Release();
+    colorInfo.Release();
+    maskInfoHeader.Release();
+    packageHeader.Release();
 }
 
 HRESULT FakePattern::GetCreationMode(_ECreationMode* u_peCreationMode)
@@ -124,12 +127,53 @@ HRESULT FakePattern::GetImageModelContainer(USHORT u_usPackageNr, IImageModelCon
 
 HRESULT FakePattern::GetScreenInfo(IScreenInfo** u_ppIScreenInfo)
 {
+    if (screenInfoHeader) {
+        if (!u_ppIScreenInfo)
+            return E_POINTER;
+        return screenInfoHeader->QueryInterface(IID_IScreenInfo, reinterpret_cast<void**>(u_ppIScreenInfo));
+    }
     return CopyOut(screenInfo, u_ppIScreenInfo);
+}
+
+HRESULT FakePattern::GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader)
+{
+    if (!u_ppIScreenInfoHeader)
+        return E_POINTER;
+    *u_ppIScreenInfoHeader = screenInfoHeader;
+    if (screenInfoHeader)
+        screenInfoHeader->AddRef();
+    return S_OK;
+}
+
+HRESULT FakePattern::GetColorInfo(IColorInfo** u_ppIColorInfo)
+{
+    return CopyOut(colorInfo, u_ppIColorInfo);
+}
+
+HRESULT FakePattern::GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader)
+{
+    return CopyOut(maskInfoHeader, u_ppIMaskInfoHeader);
+}
+
+HRESULT FakePattern::GetMaskInfo(IMaskInfo** u_ppIMaskInfo)
+{
+    if (!u_ppIMaskInfo)
+        return E_POINTER;
+    *u_ppIMaskInfo = nullptr;
+    if (!maskInfoHeader)
+        return S_OK;
+    return maskInfoHeader->QueryInterface(IID_IMaskInfo, reinterpret_cast<void**>(u_ppIMaskInfo));
+}
+
+HRESULT FakePattern::GetImageModelContainerHeader(IImageModelContainerHeader** u_ppIImageModelContainerHeader)
+{
+    return CopyOut(packageHeader, u_ppIImageModelContainerHeader);
 }
 
 HRESULT FakePattern::SetModifiedFlag(char u_boModified)
 {
     modifiedFlags.push_back(u_boModified);
+    calls.push_back("SetModifiedFlag");
     return Logged("SetModifiedFlag", "SetModifiedFlag(" + std::to_string(u_boModified) + ")");
 }
 
@@ -158,11 +202,15 @@ HRESULT FakePattern::HalftoneInitialize()
 
 HRESULT FakePattern::SaveVariableTags(char u_boModifiedFlag)
 {
+    savedVariableTags.push_back(u_boModifiedFlag);
+    calls.push_back("SaveVariableTags");
     return Logged("SaveVariableTags", "SaveVariableTags(" + std::to_string(u_boModifiedFlag) + ")");
 }
 
 HRESULT FakePattern::UpdateStructForOverlayCalc(char u_boSendEvent)
 {
+    overlayUpdates.push_back(u_boSendEvent);
+    calls.push_back("UpdateStructForOverlayCalc");
     return Logged("UpdateStructForOverlayCalc", "UpdateStructForOverlayCalc(" + std::to_string(u_boSendEvent) + ")");
 }
 
@@ -191,6 +239,7 @@ HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, 
     }
     events.push_back(std::move(event));
     log.push_back("Event(" + std::to_string(u_eReason) + ")");
+    calls.push_back("event " + std::to_string(static_cast<int>(u_eReason)));
     return IObservingImpl<FakePattern>::InformObservers(u_eReason, u_pvData, u_inDataSize);
 }
 

@@ -1,10 +1,14 @@
 // FakePattern: the design document for tests of its sub-objects. It answers IPattern with a
 // number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
-// access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given,
-// a settable main-file archiver, a call log of the rebuild, save and selection calls with
-// scripted failures, and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in
-// it, or from `liveShades`; GetInvolvedPackages and, on its IScreenInfoHeader face,
-// GetScreensFromSecondaryPackage from tables). Its IObserving
+// access and creation modes, the file name, the raw data it is given, a settable main-file
+// archiver and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
+// `liveShades`; GetInvolvedPackages and, on its IScreenInfoHeader face,
+// GetScreensFromSecondaryPackage from tables); or, while `screenInfoHeader` is set, the screen
+// info header under test (not held) as its screen info. It hands out the colour info, mask info
+// and package header it is given. SetModifiedFlag, SaveVariableTags and UpdateStructForOverlayCalc
+// are recorded by value and, with the events, into `calls` in order; those, HalftoneInitialize and
+// SelectScreen also go with their arguments into `log`, where a scripted failure can end them.
+// Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -19,7 +23,9 @@
 #include <vector>
 
 #include "Defines/ObserverItf.h"
+#include "Includes/ColorInfoItf.h"
 #include "Includes/ImageModelItf.h"
+#include "Includes/MaskInfoItf.h"
 #include "Includes/PatternItf.h"
 #include "Includes/RawDataItf.h"
 #include "Includes/ScreenInfoItf.h"
@@ -103,14 +109,20 @@ public:
     HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
                                                      IImageModelContainer** u_ppIImageModelContainer) override;
     HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) override;
+    HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) override;
+    HRESULT STDMETHODCALLTYPE GetColorInfo(IColorInfo** u_ppIColorInfo) override;
+    HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override;
+    HRESULT STDMETHODCALLTYPE GetMaskInfo(IMaskInfo** u_ppIMaskInfo) override;
+    HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(
+        IImageModelContainerHeader** u_ppIImageModelContainerHeader) override;
     HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
     // The archiver set in `archiver` (null unless set).
     HRESULT STDMETHODCALLTYPE GetArchiver(void** u_ppvArchiver) override;
     // Logged; the named call in `failing` fails with E_FAIL and a record of `failWith`.
-    HRESULT STDMETHODCALLTYPE HalftoneInitialize() override;
     HRESULT STDMETHODCALLTYPE SaveVariableTags(char u_boModifiedFlag) override;
     HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) override;
+    HRESULT STDMETHODCALLTYPE HalftoneInitialize() override;
     HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
                                            char u_boUpdate) override;
 
@@ -122,6 +134,11 @@ public:
     _EPatternAccess access = PatternAccess_Create;
     std::string name = "C:\\Designs\\Test.lyr";  // UTF-8
     std::vector<char> modifiedFlags;            // every SetModifiedFlag
+    std::vector<char> savedVariableTags;        // every SaveVariableTags
+    std::vector<char> overlayUpdates;           // every UpdateStructForOverlayCalc
+    // Events ("event N"), "SetModifiedFlag", "SaveVariableTags" and "UpdateStructForOverlayCalc"
+    // in the order they arrived.
+    std::vector<std::string> calls;
     std::vector<Event> events;
     // Every logged call and every event, in order: "HalftoneInitialize()", "SaveVariableTags(1)",
     // "UpdateStructForOverlayCalc(1)", "SelectScreen(p, s, status, update)", "SetModifiedFlag(1)",
@@ -133,6 +150,10 @@ public:
     CComPtr<IRawData> rawData;
     std::vector<CComPtr<FakeImageModelContainer>> containers;
     CComPtr<FakeScreenInfo> screenInfo;
+    IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
+    CComPtr<IColorInfo> colorInfo;
+    CComPtr<IMaskInfoHeader> maskInfoHeader;        // also asked for IMaskInfo
+    CComPtr<IImageModelContainerHeader> packageHeader;
 
     virtual ~FakePattern() = default;
 

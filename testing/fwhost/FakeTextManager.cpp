@@ -24,17 +24,13 @@ HRESULT FakeTextManager::GetString(int TxtNr, BSTR* String)
     threads.push_back(GetCurrentThreadId());
     if (!String)
         return E_POINTER;
-    auto replaced = strings.find(TxtNr);
-    if (replaced != strings.end()) {
-        *String = com::BstrFromUtf8(replaced->second.c_str());
-        return S_OK;
-    }
     const char* text = TxtNr == 14   ? "Ground"
                        : TxtNr == 56 ? "Colorway"
                        : TxtNr == 58 ? "Picture"
                        : TxtNr == 62 ? "Standard"
                                      : "";
-    *String = com::BstrFromUtf8(text);
+    const auto given = texts.find(TxtNr);
+    *String = com::BstrFromUtf8(given != texts.end() ? given->second : std::string(text));
     return S_OK;
 }
 

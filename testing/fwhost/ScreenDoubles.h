@@ -18,7 +18,7 @@
 #include "Includes/OutputParamItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
-#include "ColorwayFakes.h"
+#include "PatternFakes.h"
 #include "platform/com/AtlCom.h"
 
 class RecordingOutputParam : public CComObjectRootEx<CComSingleThreadModel>, public IOutputParam,

@@ -37,6 +37,13 @@ void HwViewRecorder::Hide(DWORD handle)
     Add({HwViewCall::Kind::kHide, handle, 0, {}, false, 0});
 }
 
+void HwViewRecorder::ShowStatusBox(DWORD messageNumber)
+{
+    Add({HwViewCall::Kind::kShowStatusBox, 0, messageNumber, {}, false, 0});
+}
+
+void HwViewRecorder::HideStatusBox() { Add({HwViewCall::Kind::kHideStatusBox, 0, 0, {}, false, 0}); }
+
 void HwViewRecorder::Close(DWORD handle)
 {
     Add({HwViewCall::Kind::kClose, handle, 0, {}, false, 0});

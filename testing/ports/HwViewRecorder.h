@@ -1,5 +1,6 @@
 // HwViewRecorder: a handler of the hardware-status window (hwview/HwView32.h) for tests. While
-// it lives it is the installed handler and records every open, show, hide and close with the
+// it lives it is the installed handler and records every open, show, hide and close (and the
+// status box's show and hide) with the
 // handle, the message id and text, and the virtual time when a clock is given. Safe for the
 // threads of one test.
 #pragma once
@@ -15,10 +16,10 @@
 namespace testing_support {
 
 struct HwViewCall {
-    enum class Kind { kOpen, kShow, kHide, kClose };
+    enum class Kind { kOpen, kShow, kHide, kClose, kShowStatusBox, kHideStatusBox };
     Kind kind;
     DWORD handle;
-    DWORD messageId;   // kShow only
+    DWORD messageId;   // kShow and kShowStatusBox only
     std::string text;  // kShow only; empty for none
     bool hasText;
     uint64_t time;     // nanoseconds of the current clock
@@ -37,6 +38,8 @@ public:
     void Show(DWORD handle, DWORD messageId, const char* text) override;
     void Hide(DWORD handle) override;
     void Close(DWORD handle) override;
+    void ShowStatusBox(DWORD messageNumber) override;
+    void HideStatusBox() override;
 
 private:
     void Add(HwViewCall call);

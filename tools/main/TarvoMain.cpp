@@ -1,9 +1,13 @@
 // The main job. It runs in a data root of its own, "main-job" under the user's data root, emptied
-// at each start, so an operator's setup is never touched. The engraving job engine is not built
-// yet, so today it only puts the default monitor profile in place there, checks it, and says that
-// no job can run.
+// at each start, so an operator's setup is never touched. There it puts the default monitor
+// profile in place, sets the device KO7000 in the setup store, and engraves a built-in design on
+// the emulated machine through the device facade as the engraving job engine will drive it; then
+// it reads the engraving board's emulation TIFF back and compares it with the design.
 #include <lcms2.h>
+#include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +15,16 @@
 #include <system_error>
 #include <vector>
 
+#include "Station/TrvDevice/TrvDev32.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/trverr32/Trverr32.h"
+#include "platform/ports/Trvasm32.h"
 #include "platform/win32/AtomicReplace.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Path.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -77,6 +87,131 @@ bool EnterJobRoot(const std::filesystem::path& root)
     return setenv("TARVO_HOME", root.c_str(), 1) == 0;
 }
 
+// The built-in design: 32-pixel squares as a chessboard, rows 24 to 31 left empty.
+constexpr int kDesignRows = 64;
+constexpr int kDesignPixels = 512;
+constexpr const char* kDevice = "KO7000";
+constexpr const char* kEmulationTiff = "C:\\_Emulate_01.tif";
+
+bool DesignSet(int row, int pixel) { return (row < 24 || row > 31) && (row / 32 + pixel / 32) % 2 == 0; }
+
+bool RowEmpty(int row)
+{
+    for (int c = 0; c < kDesignPixels; ++c)
+        if (DesignSet(row, c))
+            return false;
+    return true;
+}
+
+// Sets the device as the setup dialog does: the store lets go of what it read (and writes it
+// back), then the device name goes into the global settings, read at the store's next use.
+bool SetDevice(const char* name)
+{
+    HDWSETUP_CleanUpDLL();
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Settings\\1GlobalSettings", 0, nullptr, 0,
+                       KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+        return false;
+    const LONG written = RegSetValueEx(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
+                                       static_cast<DWORD>(std::string(name).size() + 1));
+    RegCloseKey(key);
+    return written == ERROR_SUCCESS;
+}
+
+// The failing step with the last error and its message text.
+int Fail(const char* step)
+{
+    const DWORD error = TRVERROR_GetLastError();
+    char text[512] = {};
+    TRVERROR_GetMessage(error, text, sizeof text);
+    std::printf("The main job failed at %s; last error %u: %s\n", step, static_cast<unsigned>(error), text);
+    return 1;
+}
+
+// Engraves the design row by row: run-length rows, each empty row as a jump of the advance.
+// Returns the failing step, or null.
+const char* Engrave(int* rowsEngraved)
+{
+    if (TRVDEVIC_InitEngraver(1) != 1)
+        return "TRVDEVIC_InitEngraver";
+    if (TRVDEVIC_InitHardware() != 1)
+        return "TRVDEVIC_InitHardware";
+    if (TRVDEVIC_RXA_OpenTIFFFiles(kDesignRows, kDesignPixels, 1, 10.0, 10.0) != 1)
+        return "TRVDEVIC_RXA_OpenTIFFFiles";
+    if (TRVDEVIC_StartingUp(2.0, 0.0, 640.0) != 1)
+        return "TRVDEVIC_StartingUp";
+    if (TRVDEVIC_GravurVorbereiten(0, 1, 0, 0, kDesignPixels, kDesignPixels, 100e-6, 2.0, kDesignPixels, 0, 0) != 1)
+        return "TRVDEVIC_GravurVorbereiten";
+    TRVDEVIC_RXA_SetFirstRow();
+    const double ascent = TRVDEVIC_GetSpindleAscent();
+    if (!(ascent > 0.0))
+        return "TRVDEVIC_GetSpindleAscent";
+    // The board's steps per TIFF line at 10 pixels per mm.
+    const int steps = static_cast<int>(std::trunc(0.1 / ascent + 0.5));
+    std::vector<BYTE> pixels(kDesignPixels);
+    // Room for the longest code (one byte a pixel) in whole words.
+    std::vector<WORD> coded(kDesignPixels / 2 + 1);
+    for (int r = 0; r < kDesignRows; ++r) {
+        BOOL done = 0;
+        if (RowEmpty(r)) {
+            done = TRVDEVIC_RXA_DoOneRow(coded.data(), 1, 3, steps, 0);
+        } else {
+            for (int c = 0; c < kDesignPixels; ++c)
+                pixels[static_cast<size_t>(c)] = DesignSet(r, c) ? 1 : 0;
+            std::fill(coded.begin(), coded.end(), WORD{0});
+            const int length =
+                ASM_ByteBitCodierungLL(pixels.data(), reinterpret_cast<BYTE*>(coded.data()), kDesignPixels);
+            done = TRVDEVIC_RXA_DoOneRow(coded.data(), (length + 1) / 2, 0, steps, 0);
+        }
+        if (done != 1)
+            return "TRVDEVIC_RXA_DoOneRow";
+        ++*rowsEngraved;
+    }
+    TRVDEVIC_RXA_CloseTIFFFiles(1);
+    if (TRVDEVIC_MotorOff() != 1)
+        return "TRVDEVIC_MotorOff";
+    return nullptr;
+}
+
+// Compares every line of the emulation TIFF with the design (set pixels 0, the others 255).
+// Returns an empty text when it matches, else what differs.
+std::string CompareWithDesign(const std::filesystem::path& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (tif == nullptr)
+        return "the emulation TIFF does not open";
+    uint32_t width = 0, length = 0;
+    uint16_t bits = 0, samples = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    std::string difference;
+    if (width != kDesignPixels || length != kDesignRows || bits != 8 || samples != 1) {
+        difference = "the emulation TIFF is " + std::to_string(width) + " x " + std::to_string(length) +
+                     " pixels of " + std::to_string(bits) + " bits, not the design's 512 x 64 of 8";
+    } else {
+        std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+        for (uint32_t r = 0; r < length && difference.empty(); ++r) {
+            if (line.size() < width || TIFFReadScanline(tif, line.data(), r, 0) < 0) {
+                difference = "line " + std::to_string(r) + " does not read";
+                break;
+            }
+            for (uint32_t c = 0; c < width; ++c) {
+                const uint8_t expected = DesignSet(static_cast<int>(r), static_cast<int>(c)) ? 0 : 255;
+                if (line[c] != expected) {
+                    difference = "line " + std::to_string(r) + " differs from the design at pixel " +
+                                 std::to_string(c);
+                    break;
+                }
+            }
+        }
+    }
+    TIFFClose(tif);
+    return difference;
+}
+
 }  // namespace
 
 int main()
@@ -95,6 +230,29 @@ int main()
         return 1;
     }
     std::printf("Monitor profile: %s\n", monitor.c_str());
-    std::printf("The engraving job engine is not built yet: there is no job to run.\n");
+
+    if (!SetDevice(kDevice))
+        return Fail("setting the device");
+    if (TRVDEVIC_GetMaschinenType() != 2)
+        return Fail("TRVDEVIC_GetMaschinenType");
+    std::printf("Device set to %s\n", kDevice);
+    int rows = 0;
+    const char* failed = Engrave(&rows);
+    TRVDEVIC_ClearMaschinenType();
+    if (failed != nullptr)
+        return Fail(failed);
+    std::printf("Rows engraved: %d\n", rows);
+    const win32::HostPath tiff = win32::ToHostPath(kEmulationTiff);
+    if (!tiff)
+        return Fail("mapping the emulation TIFF's path");
+    std::printf("Emulation TIFF: %s (%s)\n", kEmulationTiff, tiff.path.c_str());
+    const std::string difference = CompareWithDesign(tiff.path);
+    if (!difference.empty()) {
+        std::printf("The emulation TIFF does not hold the design: %s.\n", difference.c_str());
+        return Fail("reading the emulation TIFF back");
+    }
+    if (TRVERROR_IsError() != 0)
+        return Fail("the engraving");
+    std::printf("The emulation TIFF holds the design.\n");
     return 0;
 }

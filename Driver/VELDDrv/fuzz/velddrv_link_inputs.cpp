@@ -1,10 +1,12 @@
-// The driver's parsers of what its peers send, over any bytes. Here: the laser electronics'
-// serial status stream. A checked record's words are the ones the stream held, and a valid one
-// passes its own check word again.
+// The driver's parsers of what its peers and files bring, over any bytes: the laser electronics'
+// serial status stream (a checked record's words are the ones the stream held, and a valid one
+// passes its own check word again), the S-record file check, and the flash image header (the
+// payload it finds lies inside the file).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "Driver/VELDDrv/detail/LinkFiles.h"
 #include "Driver/VELDDrv/detail/SerialStatusRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             StoreSerialStatus(parser.Words(), status);
             parser.ClearWords();
         }
+    }
+    size_t badLine = 0;
+    if (!CheckSRecordFile(data, size, &badLine) && badLine == 0)
+        std::abort();
+    FlashLayout layout;
+    if (ParseFlashHeader(data, size, layout) == FlashHeader::Ok) {
+        if (layout.headerLength == 0 || layout.headerLength + layout.payloadSize > size || layout.payloadSize == 0 ||
+            data[layout.headerLength] != 0xFF || data[layout.markIndex] != 0x6A)
+            std::abort();
     }
     return 0;
 }

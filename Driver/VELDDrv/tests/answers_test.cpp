@@ -97,6 +97,7 @@ TEST_F(BaseAnswers, AFullStackOfPlaceholdersStillAnswersEveryCode)
 {
     auto board = MaskBoard(0x1BE);
     board.config.units = 0x19E;
+    board.keyStrings["NIOSSrecFile"] = "C:\\nios.srec";  // the YKF unit needs its name, not the file
     Start({board});
     auto file = Bed().Open();
     ASSERT_TRUE(file);

@@ -127,9 +127,12 @@ TEST_F(Host, ANewUserFindsTheBoardReadsItWritesItAndRestartsIt)
     ASSERT_NE(fresh, INVALID_HANDLE_VALUE);
     const int64_t before = reader.Newest();
     EXPECT_FALSE(setupapi::DeviceIoControl(fresh, IOCTL_GET_HARDWARE_INFO, nullptr, 0, info.data(), 134, &returned));
+    // The RXA device on top checks the size itself: its event and the one that names the code.
     const auto after = reader.After(before);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after[0].device, "VELDDrvDevice2");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].id, 0xE0070005u);
+    EXPECT_EQ(after[0].device, "VELDDrvDevice_RXA2");
+    EXPECT_EQ(after[1].id, 0xE0070002u);
     ASSERT_TRUE(setupapi::DeviceIoControl(fresh, IOCTL_GET_HARDWARE_INFO, nullptr, 0, info.data(), 135, &returned));
     EXPECT_EQ(win32::ReadLittleEndian<uint32_t>(info.data() + 12), 0x10u);
     CloseHandle(fresh);

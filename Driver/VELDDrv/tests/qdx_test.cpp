@@ -33,6 +33,17 @@ std::vector<uint8_t> Digital(uint32_t id, uint8_t state)
     return b;
 }
 
+// The 32-bit ids of a digital input request.
+std::vector<uint8_t> Ids(std::initializer_list<uint32_t> ids)
+{
+    std::vector<uint8_t> b;
+    for (uint32_t id : ids) {
+        b.resize(b.size() + 4);
+        win32::WriteLittleEndian<uint32_t>(b.data() + b.size() - 4, id);
+    }
+    return b;
+}
+
 // An axis record: steps, direction, stop flag, mode byte, act byte, speed and ramp.
 std::vector<uint8_t> AxisRecord(uint32_t steps, uint32_t direction, uint8_t stop, uint8_t mode, uint8_t act,
                                 uint32_t speed, std::vector<uint16_t> ramp)
@@ -139,10 +150,17 @@ TEST_F(Qdx, DigitalInputsGiveTheirBitsInTheirBytesAndLeaveOtherIds)
 {
     model_->ForceInputs(1u << 12, (1u << 1) | (1u << 11));
     std::vector<uint8_t> answer;
-    ASSERT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, {53, 40, 55, 58, 73, 68, 56, 59}, 8, &answer), STATUS_SUCCESS);
-    EXPECT_EQ(answer, (std::vector<uint8_t>{1, 40, 1, 1, 73, 1, 0, 0}));
+    const std::vector<uint8_t> ids = Ids({53, 40, 55, 58, 73, 68, 56, 59});
+    ASSERT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, ids, 8, &answer), STATUS_SUCCESS);
+    // Ids outside 41 to 72 leave their bytes: here the low bytes of the ids that share them.
+    std::vector<uint8_t> expected(ids.begin(), ids.begin() + 8);
+    for (size_t j : {0, 2, 3, 5})
+        expected[j] = 1;
+    expected[6] = expected[7] = 0;
+    EXPECT_EQ(answer, expected);
     EXPECT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, {}, 0), STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, {53, 55}, 1), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, Ids({53, 55}), 1), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(Ioctl(IOCTL_GET_DIGITAL_INPUT, {53, 55}, 2), STATUS_INVALID_PARAMETER);
     ASSERT_EQ(Ioctl(IOCTL_GET_SYNC_IMPULSE, {}, 1, &answer), STATUS_SUCCESS);
     EXPECT_EQ(answer, (std::vector<uint8_t>{1}));
 }

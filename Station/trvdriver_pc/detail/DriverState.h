@@ -39,6 +39,14 @@ void ShowHardwareInfo(DWORD messageId, const char* text);
 void HideHardwareInfo();
 void CloseHardwareInfo();
 
+// The guards of the functions that need the machine or the stepper object: the object, or null
+// after one log line "<function> device pointer is zero" when it (or, for the stepper, the
+// machine) is missing.
+struct Guarded {
+    static CDevice* device(const char* function);
+    static CStepperMotor7000* stepper(const char* function);
+};
+
 // Records the code as the last error (no text, the source position).
 void RecordError(DWORD code, const char* sourceFile, unsigned line);
 // The same, only while no error is recorded yet.

@@ -18,6 +18,7 @@
 #include "platform/helpkit/HelpKit32.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/win32/Registry.h"
+#include "testing/ports/DeviceName.h"
 #include "testing/ports/HwViewRecorder.h"
 #include "testing/ports/LogLines.h"
 #include "testing/ports/PortSimulator.h"
@@ -28,17 +29,7 @@ using testing_support::CountLines;
 using testing_support::LogLines;
 using testing_support::PortSimulator;
 
-// Writes the device name of the setup store; call before the store is first used.
-inline void SetDeviceName(const char* name)
-{
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Settings\\1GlobalSettings", 0, nullptr, 0,
-                   KEY_ALL_ACCESS, nullptr, &key, &disposition);
-    RegSetValueEx(key, "Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(name),
-                  static_cast<DWORD>(std::strlen(name) + 1));
-    RegCloseKey(key);
-}
+using testing_support::SetDeviceName;
 
 // Whether the lines hold the expected ones in this order (others may come between).
 inline bool HoldsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)

@@ -1,50 +1,33 @@
 // Loading the shared library: nothing happens until the first export call, which starts the
 // library; the exports then work.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 
 #include "Station/trvdriver_pc/TrvDriver.h"
-#include "platform/win32/DataRoot.h"
+#include "testing/ports/LibraryLoading.h"
 #include "testing/ports/LogLines.h"
 #include "testing/ports/PortSimulator.h"
 
 namespace {
 
-template <class Function>
-Function Find(void* library, const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(library, name));
-}
-
-// Every file of the data root with its size and time of change.
-std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> Snapshot()
-{
-    std::map<std::string, std::pair<uintmax_t, std::filesystem::file_time_type>> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(win32::DataRoot()))
-        if (entry.is_regular_file())
-            files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
-    return files;
-}
+using testing_support::DataRootSnapshot;
+using testing_support::FindExport;
 
 TEST(TrvDriverLibrary, LoadingTouchesNothingUntilTheFirstExportCall)
 {
     testing_support::SendLogToFile();
     testing_support::PortSimulator sim;
-    const auto before = Snapshot();
+    const auto before = DataRootSnapshot();
     const size_t linesBefore = testing_support::LogLines().size();
     void* library = dlopen(TRVDRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, library) << dlerror();
-    auto getKommando = Find<char* (*)(char*, WORD)>(library, "TRVDRIVER_GetKommando");
-    auto receive = Find<BOOL (*)(char*)>(library, "TRVDRIVER_GetReceiveNecessary");
+    auto getKommando = FindExport<char* (*)(char*, WORD)>(library, "TRVDRIVER_GetKommando");
+    auto receive = FindExport<BOOL (*)(char*)>(library, "TRVDRIVER_GetReceiveNecessary");
     ASSERT_NE(nullptr, getKommando);
     ASSERT_NE(nullptr, receive);
-    EXPECT_EQ(nullptr, Find<void*>(library, "_ZN9trvdriver5StateEv"));  // the state stays inside
-    EXPECT_EQ(before, Snapshot());
+    EXPECT_EQ(nullptr, FindExport<void*>(library, "_ZN9trvdriver5StateEv"));  // the state stays inside
+    EXPECT_EQ(before, DataRootSnapshot());
     EXPECT_EQ(linesBefore, testing_support::LogLines().size());
 
     char word[8] = {};

@@ -83,5 +83,84 @@ class Generator(unittest.TestCase):
             self.assertIn("comproxygen: error:", error, what)
 
 
+TABLE = """# result | name | arguments | zero | target | after | facade
+BOOL | Ready | | 0 | device | - | forward
+BOOL | TurnOn | BOOL on | 0 | device SetOn | Close() | forward
+BOOL | Calib | double c, LONG steps | 0 | device Calib(c, static_cast<DWORD>(steps)) | - | none
+void | First | WORD* data, int count | - | device | - | forward
+int | Own | int a | 1 | own | - | forward
+Info | Card | | Info{} | device | - | own
+"""
+
+
+def run_exports(table_text, *extra):
+    with tempfile.TemporaryDirectory() as folder:
+        table = os.path.join(folder, "Table.txt")
+        with open(table, "w") as handle:
+            handle.write(table_text)
+        names = ["h.h", "s.cpp", "fh.h", "fs.cpp", "l.h"]
+        paths = [os.path.join(folder, name) for name in names]
+        result = subprocess.run([sys.executable, GENERATOR, "exports", table, "--prefix", "LIB_", "--api", "LIB_API",
+                                 "--guard", "lib::Guarded", "--include", "Lib.h", "--header", paths[0],
+                                 "--source", paths[1], "--facade-prefix", "FAC_", "--facade-api", "FAC_API",
+                                 "--facade-header", paths[2], "--facade-source", paths[3], "--list", paths[4],
+                                 *extra], capture_output=True, text=True)
+        texts = {}
+        for name, path in zip(names, paths):
+            texts[name] = ""
+            if os.path.exists(path):
+                with open(path) as handle:
+                    texts[name] = handle.read()
+        return result.returncode, texts, result.stderr
+
+
+class Exports(unittest.TestCase):
+    def test_calls_forwards_declarations_and_list(self):
+        code, out, error = run_exports(TABLE)
+        self.assertEqual(code, 0, error)
+        # The library calls the object's operation behind its guard, only for the object rows.
+        self.assertIn('auto* object = lib::Guarded::device("LIB_Ready");', out["s.cpp"])
+        self.assertIn("return object->Ready();", out["s.cpp"])
+        self.assertIn("const auto result = object->SetOn(on);\n    Close();\n    return result;", out["s.cpp"])
+        self.assertIn("return object->Calib(c, static_cast<DWORD>(steps));", out["s.cpp"])
+        self.assertIn("    if (object == nullptr)\n        return;\n    object->First(data, count);", out["s.cpp"])
+        self.assertIn("return Info{};", out["s.cpp"])
+        self.assertNotIn("LIB_Own", out["s.cpp"])
+        self.assertIn('#include "Lib.h"', out["s.cpp"])
+        self.assertIn("LIB_API Info LIB_Card();", out["h.h"])
+        self.assertNotIn("LIB_Own", out["h.h"])
+        # The facade forwards every "forward" row, own rows of the library included.
+        self.assertIn("FAC_API int FAC_Own(int a)\n{\n    FAC_ENTER();\n    return LIB_Own(a);\n}", out["fs.cpp"])
+        self.assertIn("FAC_ENTER();\n    LIB_First(data, count);\n}", out["fs.cpp"])
+        self.assertNotIn("FAC_Calib", out["fs.cpp"] + out["fh.h"])
+        self.assertNotIn("FAC_Card", out["fs.cpp"] + out["fh.h"])
+        self.assertIn("FAC_API BOOL FAC_TurnOn(BOOL on);", out["fh.h"])
+        # The list holds every row, with typed argument access by index.
+        self.assertIn("inline constexpr int kRowCount = 6;", out["l.h"])
+        self.assertIn('ExportRow{"TurnOn", "device", "SetOn", true, true, "BOOL on"}, static_cast<BOOL>(0)', out["l.h"])
+        self.assertIn("a.Done(LIB_Calib(a.template At<double>(0), a.template At<LONG>(1)))", out["l.h"])
+        self.assertIn("[](auto& a) { FAC_First(a.template At<WORD*>(0), a.template At<int>(1)); return a.Done(); }",
+                      out["l.h"])
+        self.assertIn('ExportRow{"Own", nullptr, nullptr, false, true, "int a"}', out["l.h"])
+        self.assertIn("         nullptr);", out["l.h"])
+
+    def test_table_refusals(self):
+        cases = {
+            "a missing field": "BOOL | Ready | | 0 | device | -\n",
+            "a name listed twice": "BOOL | Ready | | 0 | device | - | forward\nBOOL | Ready | | 0 | own | - | none\n",
+            "an unknown facade kind": "BOOL | Ready | | 0 | device | - | maybe\n",
+            "a void result with a zero value": "void | Ready | | 0 | device | - | forward\n",
+            "a result without a zero value": "BOOL | Ready | | - | device | - | forward\n",
+            "a step after an own function": "BOOL | Ready | | 0 | own | Close() | forward\n",
+            "a target that is no object": "BOOL | Ready | | 0 | 1device | - | forward\n",
+            "an argument without a name": "BOOL | Ready | int | 0 | device | - | forward\n",
+            "an empty table": "# nothing\n",
+        }
+        for what, table in cases.items():
+            code, _, error = run_exports(table)
+            self.assertEqual(code, 1, what)
+            self.assertIn("comproxygen: error:", error, what)
+
+
 if __name__ == "__main__":
     unittest.main()

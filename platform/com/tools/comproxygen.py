@@ -6,6 +6,10 @@ Modes:
            marshaller (platform/com/ProxySupport.h), the way an IDL compiler makes proxy code.
   fakes    A C++ header with one class <Interface>NotImpl per interface, every method (but
            IUnknown's) answering E_NOTIMPL: a base for test doubles that override what they use.
+  exports  C exports that forward one to one, from an export table (see the exports section
+           below): the calls of a library's object operations, the forwards of a facade to the
+           library beneath it under another prefix, their declarations, and a list of every row
+           that a test walks.
 
 The headers declare interfaces in the form of platform/com/Unknown.h:
 
@@ -473,9 +477,262 @@ def write_if_changed(path, content):
     os.replace(temporary, path)
 
 
+# --- exports -------------------------------------------------------------------------------------
+#
+# An export table is a plain text file, one function a line, seven fields separated by "|";
+# blank lines and lines starting with "#" are skipped:
+#
+#     result | name | arguments | zero | target | after | facade
+#
+#   result     the C result type ("void" for none)
+#   name       the function's name without its prefix
+#   arguments  the C argument list with names ("" for none)
+#   zero       what the function answers when its object is missing ("-" for a void result)
+#   target     "own": the library writes the function itself; "<object>": the object's operation
+#              of the same name, with the same arguments; "<object> Op": the operation Op;
+#              "<object> Op(expression, ...)": Op with these argument expressions
+#   after      "-", or a statement run after the operation (its result is kept and returned)
+#   facade     "forward": the facade's function of the same name calls the library's; "own":
+#              the facade writes it itself; "none": the facade has no such function
+#
+# A generated library function enters the library (<PREFIX>ENTER()), looks the object up with
+# its guard (`<guard>::<object>("<PREFIX>name")`, null after the guard's own log line) and
+# answers the zero value without one. A facade forward enters the facade (<FACADE_PREFIX>ENTER())
+# and returns what the library's function returns.
+
+EXPORT_FIELDS = 7
+IDENTIFIER = re.compile(r"^[A-Za-z_]\w*$")
+
+
+class ExportRow:
+    def __init__(self, line_number, result, name, arguments, zero, target, after, facade):
+        self.line = line_number
+        self.result = result
+        self.name = name
+        self.arguments = arguments
+        self.zero = zero
+        self.object = None
+        self.operation = None
+        self.call = None
+        self.after = None if after == "-" else after
+        self.facade = facade
+        self.params = []
+        if target != "own":
+            match = re.match(r"^([A-Za-z_]\w*)(?:\s+([A-Za-z_]\w*)(\(.*\))?)?$", target)
+            if not match:
+                raise GeneratorError("line %d: target %r is not own, an object or an object and operation"
+                                     % (line_number, target))
+            self.object = match.group(1)
+            self.operation = match.group(2) or name
+            self.call = match.group(3)
+
+    @property
+    def void(self):
+        return self.result == "void"
+
+    @property
+    def generated(self):
+        return self.object is not None
+
+
+def parse_export_arguments(text, where):
+    if not text.strip() or text.strip() == "void":
+        return []
+    params = []
+    for piece in split_top_level(text):
+        match = re.match(r"^(.*?)([A-Za-z_]\w*)\s*$", piece.strip())
+        if not match or not match.group(1).strip():
+            raise GeneratorError("%s: argument %r has no type and name" % (where, piece.strip()))
+        params.append((" ".join(match.group(1).split()).replace(" *", "*"), match.group(2)))
+    return params
+
+
+def parse_export_table(path):
+    rows = []
+    names = set()
+    with open(path, encoding="utf-8") as handle:
+        for number, raw in enumerate(handle, 1):
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            fields = [field.strip() for field in line.split("|")]
+            if len(fields) != EXPORT_FIELDS:
+                raise GeneratorError("%s:%d: %d fields, not %d" % (path, number, len(fields), EXPORT_FIELDS))
+            result, name, arguments, zero, target, after, facade = fields
+            where = "%s:%d" % (path, number)
+            if not IDENTIFIER.match(name):
+                raise GeneratorError("%s: %r is no function name" % (where, name))
+            if name in names:
+                raise GeneratorError("%s: %s is listed twice" % (where, name))
+            names.add(name)
+            if facade not in ("forward", "own", "none"):
+                raise GeneratorError("%s: facade must be forward, own or none, not %r" % (where, facade))
+            if (result == "void") != (zero == "-"):
+                raise GeneratorError("%s: a void result has the zero value -, and only it" % where)
+            row = ExportRow(number, result, name, arguments, zero, target, after, facade)
+            row.params = parse_export_arguments(arguments, where)
+            if row.after is not None and not row.generated:
+                raise GeneratorError("%s: a step after the operation needs a generated target" % where)
+            rows.append(row)
+    if not rows:
+        raise GeneratorError("%s: the table has no rows" % path)
+    return rows
+
+
+def declaration(row, prefix, api):
+    arguments = ", ".join("%s %s" % param for param in row.params)
+    return "%s %s %s%s(%s)" % (api, row.result, prefix, row.name, arguments)
+
+
+def argument_names(row):
+    return ", ".join(name for _, name in row.params)
+
+
+def write_export_header(rows, prefix, api, output, what):
+    # Included at the end of the library's own header, which defines the types and the export
+    # attribute, so it includes nothing itself.
+    lines = ["// Generated by platform/com/tools/comproxygen.py from the export table; do not edit.",
+             "// %s" % what, "#pragma once", "", 'extern "C" {', ""]
+    lines += ["%s;" % declaration(row, prefix, api) for row in rows]
+    lines += ["", '}  // extern "C"']
+    write_if_changed(output, "\n".join(lines) + "\n")
+
+
+def library_function(row, prefix, api, guard):
+    lines = ["%s" % declaration(row, prefix, api), "{", "    %sENTER();" % prefix]
+    lines.append('    auto* object = %s::%s("%s%s");' % (guard, row.object, prefix, row.name))
+    lines.append("    if (object == nullptr)")
+    lines.append("        return%s;" % ("" if row.void else " " + row.zero))
+    call = "object->%s%s" % (row.operation, row.call if row.call else "(%s)" % argument_names(row))
+    if row.void:
+        lines.append("    %s;" % call)
+        if row.after:
+            lines.append("    %s;" % row.after)
+    elif row.after:
+        lines.append("    const auto result = %s;" % call)
+        lines.append("    %s;" % row.after)
+        lines.append("    return result;")
+    else:
+        lines.append("    return %s;" % call)
+    lines.append("}")
+    return lines
+
+
+def facade_function(row, prefix, api, library_prefix):
+    lines = ["%s" % declaration(row, prefix, api), "{", "    %sENTER();" % prefix]
+    call = "%s%s(%s)" % (library_prefix, row.name, argument_names(row))
+    lines.append("    %s%s;" % ("" if row.void else "return ", call))
+    lines.append("}")
+    return lines
+
+
+def write_export_source(functions, includes, output):
+    lines = ["// Generated by platform/com/tools/comproxygen.py from the export table; do not edit.", ""]
+    lines += ['#include "%s"' % include for include in includes]
+    lines += ["", 'extern "C" {', ""]
+    for function in functions:
+        lines += function
+        lines.append("")
+    lines.append('}  // extern "C"')
+    write_if_changed(output, "\n".join(lines) + "\n")
+
+
+def list_call(row, prefix):
+    arguments = ", ".join("a.template At<%s>(%d)" % (type_text, index)
+                          for index, (type_text, _) in enumerate(row.params))
+    call = "%s%s(%s)" % (prefix, row.name, arguments)
+    if row.void:
+        return "[](auto& a) { %s; return a.Done(); }" % call
+    return "[](auto& a) { return a.Done(%s); }" % call
+
+
+def write_export_list(rows, library_prefix, facade_prefix, includes, output):
+    lines = ["// Generated by platform/com/tools/comproxygen.py from the export table; do not edit.",
+             "// Every row of the export table, for the tests that walk it. WalkExports calls",
+             "// walk(row, zero, libraryCall, facadeCall) for each row (walk.Void(row, ...) for a",
+             "// void result); a call takes an argument source `a` with At<T>(index) for argument",
+             "// `index` and Done(result) / Done() for what the call gave; facadeCall is null where",
+             "// the facade has no forward of the row.",
+             "#pragma once", ""]
+    lines += ['#include "%s"' % include for include in includes]
+    lines += ["", "namespace export_table {", "",
+              "struct ExportRow {",
+              "    const char* name;          // without the prefix",
+              "    const char* object;        // the object the operation runs on, or null (own)",
+              "    const char* operation;     // the operation's name, or null (own)",
+              "    bool stepAfter;            // a step follows the operation",
+              "    bool facadeForward;        // the facade forwards the row one to one",
+              "    const char* arguments;     // the argument list as written",
+              "};", "",
+              "inline constexpr int kRowCount = %d;" % len(rows), "",
+              "template <class Walk>", "void WalkExports(Walk& walk)", "{"]
+    for row in rows:
+        described = 'ExportRow{"%s", %s, %s, %s, %s, "%s"}' % (
+            row.name, '"%s"' % row.object if row.object else "nullptr",
+            '"%s"' % row.operation if row.operation else "nullptr",
+            "true" if row.after else "false", "true" if row.facade == "forward" else "false",
+            row.arguments.replace('"', '\\"'))
+        facade = list_call(row, facade_prefix) if row.facade == "forward" and facade_prefix else "nullptr"
+        if row.void:
+            lines.append("    walk.Void(%s," % described)
+        else:
+            lines.append("    walk(%s, static_cast<%s>(%s)," % (described, row.result, row.zero))
+        lines.append("         %s," % list_call(row, library_prefix))
+        lines.append("         %s);" % facade)
+    lines += ["}", "", "}  // namespace export_table"]
+    write_if_changed(output, "\n".join(lines) + "\n")
+
+
+def exports_main(argv):
+    parser = argparse.ArgumentParser(prog="comproxygen.py exports",
+                                     description="C forwards from an export table")
+    parser.add_argument("table")
+    parser.add_argument("--prefix", required=True, help="the library's prefix, such as TRVDRIVER_")
+    parser.add_argument("--api", required=True, help="the export attribute macro of the library")
+    parser.add_argument("--include", action="append", default=[],
+                        help="an include of the sources and the list (repeatable)")
+    parser.add_argument("--guard", default=None, help="the object look-up of generated functions")
+    parser.add_argument("--header", help="write the library's declarations of the generated functions")
+    parser.add_argument("--source", help="write the library's generated functions")
+    parser.add_argument("--facade-prefix", help="the facade's prefix, such as TRVDEVIC_")
+    parser.add_argument("--facade-api", help="the facade's export attribute macro")
+    parser.add_argument("--facade-header", help="write the facade's declarations of its forwards")
+    parser.add_argument("--facade-source", help="write the facade's forwards")
+    parser.add_argument("--list", help="write the list of every row")
+    args = parser.parse_args(argv)
+    rows = parse_export_table(args.table)
+    generated = [row for row in rows if row.generated]
+    forwards = [row for row in rows if row.facade == "forward"]
+    if (args.facade_header or args.facade_source) and not (args.facade_prefix and args.facade_api):
+        raise GeneratorError("the facade's outputs need --facade-prefix and --facade-api")
+    if args.source and not args.guard:
+        raise GeneratorError("the library's functions need --guard")
+    if args.header:
+        write_export_header(generated, args.prefix, args.api, args.header,
+                            "The %s functions that call an object's operation one to one." % args.prefix)
+    if args.source:
+        write_export_source([library_function(row, args.prefix, args.api, args.guard) for row in generated],
+                            args.include, args.source)
+    if args.facade_header:
+        write_export_header(forwards, args.facade_prefix, args.facade_api, args.facade_header,
+                            "The %s functions that forward to %s one to one." % (args.facade_prefix, args.prefix))
+    if args.facade_source:
+        write_export_source([facade_function(row, args.facade_prefix, args.facade_api, args.prefix)
+                             for row in forwards], args.include, args.facade_source)
+    if args.list:
+        write_export_list(rows, args.prefix, args.facade_prefix, args.include, args.list)
+    return 0
+
+
 def main(argv):
+    if argv and argv[0] == "exports":
+        try:
+            return exports_main(argv[1:])
+        except (GeneratorError, OSError) as error:
+            sys.stderr.write("comproxygen: error: %s\n" % error)
+            return 1
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("mode", choices=["proxies", "fakes"])
+    parser.add_argument("mode", choices=["proxies", "fakes", "exports"])
     parser.add_argument("--output", required=True)
     parser.add_argument("--include-root", default=None,
                         help="write #include lines relative to this folder")

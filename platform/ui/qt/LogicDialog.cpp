@@ -3,10 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShowEvent>
 
@@ -16,6 +12,7 @@
 #include <utility>
 
 #include "platform/mfc/String.h"
+#include "platform/ui/qt/ControlEvents.h"
 #include "platform/ui/qt/ControlIds.h"
 #include "platform/ui/qt/QtWindow.h"
 #include "platform/ui/qt/UserMessage.h"
@@ -91,33 +88,19 @@ void LogicDialog::reject() { logic_.OnCancel(*this); }
 
 void LogicDialog::ConnectControls()
 {
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-            connect(button, &QAbstractButton::clicked, this, [this, button] {
-                const int id = GetDlgCtrlID(button);
-                if (id == IDOK)
-                    accept();
-                else if (id == IDCANCEL)
-                    reject();
-                else
-                    Command(button, BN_CLICKED);
-            });
-        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            connect(combo, &QComboBox::activated, this, [this, combo] { Command(combo, CBN_SELCHANGE); });
-        } else if (auto* list = qobject_cast<QListWidget*>(control)) {
-            connect(list, &QListWidget::itemSelectionChanged, this, [this, list] { Command(list, LBN_SELCHANGE); });
-        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            if (qobject_cast<QComboBox*>(edit->parentWidget()))
-                continue;  // the edit part of a combo box speaks through its combo box
-            connect(edit, &QLineEdit::textChanged, this, [this, edit] { Command(edit, EN_CHANGE); });
-        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-            connect(plain, &QPlainTextEdit::textChanged, this, [this, plain] { Command(plain, EN_CHANGE); });
+    ConnectControlEvents(this, [this](QWidget* control, int code) {
+        if (qobject_cast<QAbstractButton*>(control) != nullptr) {
+            const int id = GetDlgCtrlID(control);
+            if (id == IDOK) {
+                accept();
+                return;
+            }
+            if (id == IDCANCEL) {
+                reject();
+                return;
+            }
         }
-    }
-    // An edit of this dialog losing the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget*) {
-        if (old && isAncestorOf(old) && (qobject_cast<QLineEdit*>(old) || qobject_cast<QPlainTextEdit*>(old)))
-            Command(old, EN_KILLFOCUS);
+        Command(control, code);
     });
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "platform/win32/Handle.h"
 #include "platform/win32/HandleTable.h"
 #include "platform/win32/LastError.h"
@@ -24,6 +27,25 @@ TEST(HandleTable, StaleIdIsAMissAfterSlotReuse)
     EXPECT_EQ(*table.Find(second), 2);
     EXPECT_EQ(table.Find(0), nullptr);
     EXPECT_EQ(table.Remove(first), nullptr);
+}
+
+TEST(HandleTable, SlotReusedPastItsGenerationsNeverRepeatsAnId)
+{
+    win32::HandleTable<int> table;
+    uint32_t kept = table.Add(std::make_shared<int>(0));
+    std::set<uint32_t> seen{kept};
+    std::vector<uint32_t> released;
+    for (int i = 0; i < 5000; ++i) {
+        uint32_t id = table.Add(std::make_shared<int>(i));
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(seen.insert(id).second) << "id " << id << " came twice at round " << i;
+        ASSERT_NE(table.Remove(id), nullptr);
+        released.push_back(id);
+        EXPECT_EQ(table.Size(), 1u);
+    }
+    for (uint32_t id : released)
+        ASSERT_EQ(table.Find(id), nullptr);
+    EXPECT_EQ(*table.Find(kept), 0);
 }
 
 TEST(Handle, CloseTwiceFailsWithInvalidHandle)

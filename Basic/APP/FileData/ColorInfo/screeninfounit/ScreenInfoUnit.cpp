@@ -1,5 +1,6 @@
-// The ScreenInfoUnit module: its registration and its type library. Its classes join the object
-// map as they are built; the screens themselves (CScreenInfo) are never created through COM.
+// The ScreenInfoUnit module: the class ScreenInfoHeader, its registration and its type library.
+// The screens and overlay tables it holds are never created through COM.
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfoHeader.h"
 #include "Defines/TypeLibModules.h"
 #include "Defines/TypeLibRegistration.h"
 #include "platform/com/AtlCom.h"
@@ -7,6 +8,7 @@
 CComModule _Module;
 
 BEGIN_OBJECT_MAP(ObjectMap)
+OBJECT_ENTRY(CLSID_ScreenInfoHeader, CScreenInfoHeader)
 END_OBJECT_MAP()
 
 OMBRA_COM_SERVER(_Module, ObjectMap, TypeLib_ScreenInfoUnit)

@@ -16,7 +16,7 @@
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileWriter.h"
 #include "testing/colour/SystemColourFolder.h"
-#include "testing/fwhost/ColorwayDoubles.h"
+#include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/Activation.h"

@@ -124,7 +124,7 @@ inline Bytes Utf16Field(const std::string& text, size_t n, bool intel = true)
 #include "Defines/FinalDestroy.h"
 #include "Includes/ColorwayHeaderCreateInfo.h"
 #include "Basic/APP/FileData/ColorInfo/colorwayunit/tests/ColorwayHarness.h"
-#include "testing/fwhost/ColorwayDoubles.h"
+#include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/TaskMem.h"
 

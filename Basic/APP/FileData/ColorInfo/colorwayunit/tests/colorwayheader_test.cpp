@@ -32,8 +32,8 @@ std::u16string NameOf(IColorwayHeader* header)
 TEST(ColorwayHeader, NewColourwayHoldsTheBlotchAlone)
 {
     Design design;
-    design.scope.Host().textManager->strings[56] = "Colourway";
-    design.scope.Host().textManager->strings[62] = "Cotton";
+    design.scope.Host().textManager->texts[56] = "Colourway";
+    design.scope.Host().textManager->texts[62] = "Cotton";
     CComPtr<IColorwayHeader> header = design.Make(3);
     char blotch = 1;
     USHORT screens = 9;
@@ -53,7 +53,7 @@ TEST(ColorwayHeader, NewColourwayHoldsTheBlotchAlone)
     USHORT number = 0;
     header->GetColorwayNr(&number);
     EXPECT_EQ(number, 3);
-    design.scope.Host().textManager->strings.clear();
+    design.scope.Host().textManager->texts.clear();
 }
 
 TEST(ColorwayHeader, WithoutTextManagerTheNameIsOnlyTheNumber)

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfo.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/OutputableSet.h"
 #include "Basic/APP/FileData/rawdata/tests/DesignHarness.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/CoordItf.h"
@@ -56,17 +57,7 @@ void MakeOutputable(CScreenInfo& screen)
             screen.GetEngraver(&set);
         else
             screen.GetExposer(&set);
-        set->SetDefaultFromRawData();
-        set->SetRepeatsInCircumference(1);
-        if (device != 0)
-            set->SetCircumference(640);
-        set->SetRepeatWidth(100);
-        set->SetRepeatHeight(200);
-        set->SetHRes(10);
-        set->SetVRes(10);
-        set->SetWidth(1600);
-        set->SetHeight(640);
-        set->SetOutputable(1);
+        screeninfotest::MakeSetOutputable(set, device == 0);
     }
 }
 

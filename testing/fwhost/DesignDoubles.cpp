@@ -1,0 +1,192 @@
+#include "testing/fwhost/DesignDoubles.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/com/BStr.h"
+
+namespace {
+
+template <class T>
+CComPtr<T> MakeObject()
+{
+    CComObject<T>* made = nullptr;
+    CComObject<T>::CreateInstance(&made);
+    return CComPtr<T>(made);
+}
+
+HRESULT TextOut(const std::string& text, BSTR* out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = com::BstrFromUtf8(text);
+    return S_OK;
+}
+
+}  // namespace
+
+CComPtr<FakeColorwayHeader> FakeColorwayHeader::Make(const std::string& name)
+{
+    CComPtr<FakeColorwayHeader> colorway = MakeObject<FakeColorwayHeader>();
+    colorway->name = name;
+    return colorway;
+}
+
+HRESULT FakeColorwayHeader::GetName(BSTR* u_pbstrName)
+{
+    return TextOut(name, u_pbstrName);
+}
+
+HRESULT FakeColorwayHeader::Log(std::string call)
+{
+    if (fail) {
+        SetError(4334, __LINE__, "DesignDoubles.cpp");
+        return E_FAIL;
+    }
+    calls.push_back(std::move(call));
+    return S_OK;
+}
+
+HRESULT FakeColorwayHeader::AddScreenToPackage(USHORT u_usScreenNr, USHORT u_usPackageNr)
+{
+    return Log("add " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr));
+}
+
+HRESULT FakeColorwayHeader::RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr)
+{
+    return Log("remove " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr));
+}
+
+HRESULT FakeColorwayHeader::ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr, USHORT u_usNewPackageNr)
+{
+    return Log("replace " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usOldPackageNr) + " " +
+               std::to_string(u_usNewPackageNr));
+}
+
+CComPtr<FakeColorInfo> FakeColorInfo::Make(int colorways)
+{
+    CComPtr<FakeColorInfo> info = MakeObject<FakeColorInfo>();
+    for (int k = 0; k < colorways; ++k)
+        info->colorways.push_back(FakeColorwayHeader::Make("Colourway " + std::to_string(k)));
+    return info;
+}
+
+HRESULT FakeColorInfo::GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader)
+{
+    if (!u_ppIScreenInfoHeader)
+        return E_POINTER;
+    *u_ppIScreenInfoHeader = screenInfoHeader;
+    if (screenInfoHeader)
+        screenInfoHeader->AddRef();
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader** u_ppIColorwayHeader)
+{
+    if (!u_ppIColorwayHeader)
+        return E_POINTER;
+    *u_ppIColorwayHeader = nullptr;
+    if (u_usColorwayNr >= colorways.size()) {
+        SetError(4283, __LINE__, "DesignDoubles.cpp");
+        return E_FAIL;
+    }
+    *u_ppIColorwayHeader = colorways[u_usColorwayNr];
+    (*u_ppIColorwayHeader)->AddRef();
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetNumberOfColorways(USHORT* u_pusNrOfColorways)
+{
+    if (!u_pusNrOfColorways)
+        return E_POINTER;
+    *u_pusNrOfColorways = static_cast<USHORT>(colorways.size());
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetCurrentColorway(USHORT* u_pusCurrentColorway)
+{
+    if (!u_pusCurrentColorway)
+        return E_POINTER;
+    *u_pusCurrentColorway = currentColorway;
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode)
+{
+    if (!u_peColorInfoMode)
+        return E_POINTER;
+    *u_peColorInfoMode = static_cast<_EColorInfoMode>(mode);
+    return S_OK;
+}
+
+CComPtr<FakeImageModelContainerHeader> FakeImageModelContainerHeader::Make()
+{
+    return MakeObject<FakeImageModelContainerHeader>();
+}
+
+HRESULT FakeImageModelContainerHeader::GetNrOfPackages(USHORT* u_pusNrOfPackages)
+{
+    if (!u_pusNrOfPackages)
+        return E_POINTER;
+    *u_pusNrOfPackages = static_cast<USHORT>(names.size());
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName)
+{
+    if (!u_pbstrPackageName)
+        return E_POINTER;
+    if (u_usPackageNr >= names.size())
+        return E_INVALIDARG;
+    // As the container header hands names out: exactly 20 units, zeros after the name.
+    std::u16string text(20, u'\0');
+    BSTR name = com::BstrFromUtf8(names[u_usPackageNr]);
+    const std::u16string_view view = com::BstrView(name);
+    text.replace(0, std::min<size_t>(view.size(), 20), view.substr(0, 20));
+    SysFreeString(name);
+    *u_pbstrPackageName = SysAllocStringLen(text.data(), 20);
+    return S_OK;
+}
+
+CComPtr<FakeMaskInfoHeader> FakeMaskInfoHeader::Make()
+{
+    return MakeObject<FakeMaskInfoHeader>();
+}
+
+HRESULT FakeMaskInfoHeader::GetNrOfMasks(USHORT* u_pusNrOfOrdinaryMasks, USHORT* u_pusNrOfAlphaMasks)
+{
+    if (!u_pusNrOfOrdinaryMasks || !u_pusNrOfAlphaMasks)
+        return E_POINTER;
+    *u_pusNrOfAlphaMasks = alphaMasks;
+    *u_pusNrOfOrdinaryMasks = static_cast<USHORT>(names.size() - alphaMasks);
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName)
+{
+    if (u_usMaskNr >= names.size())
+        return E_INVALIDARG;
+    return TextOut(names[u_usMaskNr], u_pstrMaskName);
+}
+
+CComPtr<FakeScreenNames> FakeScreenNames::Make(std::vector<std::string> names)
+{
+    CComPtr<FakeScreenNames> screens = MakeObject<FakeScreenNames>();
+    screens->names = std::move(names);
+    return screens;
+}
+
+HRESULT FakeScreenNames::GetNrOfScreens(USHORT, USHORT* u_pusNrOfScreens)
+{
+    if (!u_pusNrOfScreens)
+        return E_POINTER;
+    *u_pusNrOfScreens = static_cast<USHORT>(names.size());
+    return S_OK;
+}
+
+HRESULT FakeScreenNames::GetName(USHORT u_usScreenNr, BSTR* u_pstrName)
+{
+    if (u_usScreenNr >= names.size())
+        return E_INVALIDARG;
+    return TextOut(names[u_usScreenNr], u_pstrName);
+}

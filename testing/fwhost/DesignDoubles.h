@@ -1,0 +1,145 @@
+// Doubles of the design's neighbours that the screen info header and the name checks call:
+//   FakeColorInfo                  the colour info: its colourways, its current colourway, its
+//                                  mode and the screen info header (not held: the header under
+//                                  test, or the pattern's FakeScreenInfo); observable, so a
+//                                  header or a colourway can watch it and hear its destroy event;
+//   FakeColorwayHeader             one colourway: its name, and as IColorwayColor a log of
+//                                  AddScreenToPackage, RemoveScreenFromPackage and
+//                                  ReplacePackageNr, each failing with 4334 on demand;
+//   FakeImageModelContainerHeader  the packages: their number and names (20 units, zero-filled);
+//   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo);
+//   FakeScreenNames                a screen info that knows only its screens' names
+//                                  (IScreenInfoHeader::GetNrOfScreens, IScreenInfo::GetName).
+// All count as live test objects; apartment-threaded, used on the test's thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Defines/ObserverItf.h"
+#include "Includes/ColorInfoItf.h"
+#include "Includes/ColorwayItf.h"
+#include "Includes/ImageModelItf.h"
+#include "Includes/MaskInfoItf.h"
+#include "Includes/ScreenInfoItf.h"
+#include "Includes/TDErrorImpl.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "PatternFakes.h"
+#include "platform/com/AtlCom.h"
+
+class FakeColorwayHeader : public CComObjectRootEx<CComSingleThreadModel>, public IColorwayHeaderNotImpl,
+                           public IColorwayColorNotImpl, public ITDErrorImpl {
+public:
+    BEGIN_COM_MAP(FakeColorwayHeader)
+    COM_INTERFACE_ENTRY(IColorwayHeader)
+    COM_INTERFACE_ENTRY(IColorwayColor)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    static CComPtr<FakeColorwayHeader> Make(const std::string& name = "Colourway");
+
+    HRESULT STDMETHODCALLTYPE GetName(BSTR* u_pbstrName) override;
+    HRESULT STDMETHODCALLTYPE AddScreenToPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
+    HRESULT STDMETHODCALLTYPE RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
+    HRESULT STDMETHODCALLTYPE ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr,
+                                               USHORT u_usNewPackageNr) override;
+
+    std::string name;                // UTF-8
+    std::vector<std::string> calls;  // "add s p", "remove s p", "replace s old new"
+    bool fail = false;               // the package calls fail with 4334 (nothing logged)
+    virtual ~FakeColorwayHeader() = default;
+
+private:
+    HRESULT Log(std::string call);
+    FwLiveObject live_;
+};
+
+class FakeColorInfo : public CComObjectRootEx<CComSingleThreadModel>, public IColorInfoNotImpl, public ITDErrorImpl,
+                      public IObservingImpl<FakeColorInfo> {
+public:
+    BEGIN_COM_MAP(FakeColorInfo)
+    COM_INTERFACE_ENTRY(IColorInfo)
+    COM_INTERFACE_ENTRY(IObserving)
+    COM_INTERFACE_ENTRY(IObserverSink)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    // A colour info of `colorways` colourways named "Colourway k".
+    static CComPtr<FakeColorInfo> Make(int colorways = 1);
+
+    HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) override;
+    HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader** u_ppIColorwayHeader) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfColorways(USHORT* u_pusNrOfColorways) override;
+    HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) override;
+    HRESULT STDMETHODCALLTYPE GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode) override;
+    HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
+
+    std::vector<CComPtr<FakeColorwayHeader>> colorways;
+    IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
+    int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
+    USHORT currentColorway = 0;
+    virtual ~FakeColorInfo() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeImageModelContainerHeader : public CComObjectRootEx<CComSingleThreadModel>,
+                                      public IImageModelContainerHeaderNotImpl {
+public:
+    BEGIN_COM_MAP(FakeImageModelContainerHeader)
+    COM_INTERFACE_ENTRY(IImageModelContainerHeader)
+    END_COM_MAP()
+
+    static CComPtr<FakeImageModelContainerHeader> Make();
+
+    HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+    HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) override;
+
+    std::vector<std::string> names;  // UTF-8, one per package
+    virtual ~FakeImageModelContainerHeader() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeMaskInfoHeader : public CComObjectRootEx<CComSingleThreadModel>, public IMaskInfoHeaderNotImpl,
+                           public IMaskInfoNotImpl {
+public:
+    BEGIN_COM_MAP(FakeMaskInfoHeader)
+    COM_INTERFACE_ENTRY(IMaskInfoHeader)
+    COM_INTERFACE_ENTRY(IMaskInfo)
+    END_COM_MAP()
+
+    static CComPtr<FakeMaskInfoHeader> Make();
+
+    HRESULT STDMETHODCALLTYPE GetNrOfMasks(USHORT* u_pusNrOfOrdinaryMasks, USHORT* u_pusNrOfAlphaMasks) override;
+    HRESULT STDMETHODCALLTYPE GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName) override;
+
+    std::vector<std::string> names;  // UTF-8: the ordinary masks, then the alpha masks
+    USHORT alphaMasks = 0;           // how many of the names are alpha masks
+    virtual ~FakeMaskInfoHeader() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class FakeScreenNames : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoHeaderNotImpl,
+                        public IScreenInfoNotImpl {
+public:
+    BEGIN_COM_MAP(FakeScreenNames)
+    COM_INTERFACE_ENTRY(IScreenInfoHeader)
+    COM_INTERFACE_ENTRY(IScreenInfo)
+    END_COM_MAP()
+
+    static CComPtr<FakeScreenNames> Make(std::vector<std::string> names = {});
+
+    HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) override;
+    HRESULT STDMETHODCALLTYPE GetName(USHORT u_usScreenNr, BSTR* u_pstrName) override;
+
+    std::vector<std::string> names;  // UTF-8, one per screen
+    virtual ~FakeScreenNames() = default;
+
+private:
+    FwLiveObject live_;
+};
