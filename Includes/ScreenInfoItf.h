@@ -197,6 +197,7 @@ struct IScreenInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetPlotter(USHORT u_usScreenNr, IOutputParam** u_ppIOutputParam) = 0;
     // Slot 108: the older form's halftone value of one shade.
     virtual HRESULT STDMETHODCALLTYPE GetHalftoneValue(USHORT u_usScreenNr, USHORT u_usShade, USHORT* u_pusValue) = 0;
+    // Slot 109: the packages that hold the screen (nothing allocated for a count of 0).
     virtual HRESULT STDMETHODCALLTYPE GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages, USHORT** u_ppusPackages) = 0;
     // Slot 110: overlay tables of older files, by their number.
     virtual HRESULT STDMETHODCALLTYPE GetNrOfScreensForOverlay(USHORT u_usOverlayNr, USHORT* u_pusNrOfScreensForOverlay) = 0;

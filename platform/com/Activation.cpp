@@ -12,6 +12,7 @@
 
 #include "platform/com/Marshal.h"
 #include "platform/com/TaskMem.h"
+#include "platform/com/detail/ClassCache.h"
 #include "platform/com/detail/RegistryText.h"
 #include "platform/com/detail/Runtime.h"
 #include "platform/win32/CodePage.h"
@@ -107,13 +108,6 @@ HRESULT LoadServerModule(const std::string& path, ModuleUse& use)
 }
 
 // ---- Class registrations in the registry ---------------------------------------------------------
-
-enum class ThreadingModel { Apartment, Both, Free };
-
-struct ClassKey {
-    std::string server;
-    ThreadingModel model = ThreadingModel::Apartment;
-};
 
 bool EqualsNoCase(const std::string& a, const char* b)
 {
@@ -296,7 +290,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFII
         return REGDB_E_CLASSNOTREG;
 
     ClassKey key;
-    HRESULT hr = ReadClassKey(clsid, key);
+    HRESULT hr = LookUpClassKey(clsid, key, &ReadClassKey);
     if (FAILED(hr))
         return hr;
     ModuleUse module;

@@ -103,6 +103,22 @@ HRESULT FakeColorInfo::GetNumberOfColorways(USHORT* u_pusNrOfColorways)
     return S_OK;
 }
 
+HRESULT FakeColorInfo::GetCurrentColorway(USHORT* u_pusCurrentColorway)
+{
+    if (!u_pusCurrentColorway)
+        return E_POINTER;
+    *u_pusCurrentColorway = currentColorway;
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode)
+{
+    if (!u_peColorInfoMode)
+        return E_POINTER;
+    *u_peColorInfoMode = static_cast<_EColorInfoMode>(mode);
+    return S_OK;
+}
+
 CComPtr<FakeImageModelContainerHeader> FakeImageModelContainerHeader::Make()
 {
     return MakeObject<FakeImageModelContainerHeader>();

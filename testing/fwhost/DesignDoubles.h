@@ -1,6 +1,8 @@
 // Doubles of the design's neighbours that the screen info header and the name checks call:
-//   FakeColorInfo                  the colour info: its colourways and the screen info header
-//                                  under test (not held); observable, so a header can watch it;
+//   FakeColorInfo                  the colour info: its colourways, its current colourway, its
+//                                  mode and the screen info header (not held: the header under
+//                                  test, or the pattern's FakeScreenInfo); observable, so a
+//                                  header or a colourway can watch it and hear its destroy event;
 //   FakeColorwayHeader             one colourway: its name, and as IColorwayColor a log of
 //                                  AddScreenToPackage, RemoveScreenFromPackage and
 //                                  ReplacePackageNr, each failing with 4334 on demand;
@@ -68,10 +70,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) override;
     HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader** u_ppIColorwayHeader) override;
     HRESULT STDMETHODCALLTYPE GetNumberOfColorways(USHORT* u_pusNrOfColorways) override;
+    HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) override;
+    HRESULT STDMETHODCALLTYPE GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
 
     std::vector<CComPtr<FakeColorwayHeader>> colorways;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
+    int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
+    USHORT currentColorway = 0;
     virtual ~FakeColorInfo() = default;
 
 private:

@@ -1,6 +1,7 @@
 #include "testing/fwhost/FakePattern.h"
 
 #include "platform/com/BStr.h"
+#include "platform/com/TaskMem.h"
 
 namespace {
 
@@ -36,6 +37,37 @@ HRESULT FakeScreenInfo::GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShad
     auto found = shades.find(u_usScreenNr);
     *u_pusNrOfShades = found == shades.end() ? 256 : found->second;
     return S_OK;
+}
+
+// The list for `key` in task-allocator memory; nothing allocated or written for an empty one.
+static HRESULT HandOutList(const std::map<USHORT, std::vector<USHORT>>& lists, USHORT key, USHORT* count, USHORT** out)
+{
+    if (!count || !out)
+        return E_POINTER;
+    auto found = lists.find(key);
+    const size_t n = found == lists.end() ? 0 : found->second.size();
+    *count = static_cast<USHORT>(n);
+    if (n == 0)
+        return S_OK;
+    auto* values = static_cast<USHORT*>(CoTaskMemAlloc(n * sizeof(USHORT)));
+    if (!values)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < n; ++i)
+        values[i] = found->second[i];
+    *out = values;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
+                                            USHORT** u_ppusPackageNrs)
+{
+    return HandOutList(involved, u_usScreenNr, u_pusNrOfPackages, u_ppusPackageNrs);
+}
+
+HRESULT FakeScreenInfo::GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens,
+                                                       USHORT** u_ppScreens)
+{
+    return HandOutList(secondary, u_usPackageNr, u_pusNrOfScreens, u_ppScreens);
 }
 
 CComPtr<FakePattern> FakePattern::Make(int packages)
@@ -142,21 +174,52 @@ HRESULT FakePattern::SetModifiedFlag(char u_boModified)
 {
     modifiedFlags.push_back(u_boModified);
     calls.push_back("SetModifiedFlag");
+    return Logged("SetModifiedFlag", "SetModifiedFlag(" + std::to_string(u_boModified) + ")");
+}
+
+HRESULT FakePattern::Logged(const char* name, const std::string& entry)
+{
+    log.push_back(entry);
+    if (failing == name) {
+        SetError(failWith, __LINE__, "FakePattern.cpp");
+        return E_FAIL;
+    }
     return S_OK;
+}
+
+HRESULT FakePattern::GetArchiver(void** u_ppvArchiver)
+{
+    if (!u_ppvArchiver)
+        return E_POINTER;
+    *u_ppvArchiver = archiver;
+    return S_OK;
+}
+
+HRESULT FakePattern::HalftoneInitialize()
+{
+    return Logged("HalftoneInitialize", "HalftoneInitialize()");
 }
 
 HRESULT FakePattern::SaveVariableTags(char u_boModifiedFlag)
 {
     savedVariableTags.push_back(u_boModifiedFlag);
     calls.push_back("SaveVariableTags");
-    return S_OK;
+    return Logged("SaveVariableTags", "SaveVariableTags(" + std::to_string(u_boModifiedFlag) + ")");
 }
 
 HRESULT FakePattern::UpdateStructForOverlayCalc(char u_boSendEvent)
 {
     overlayUpdates.push_back(u_boSendEvent);
     calls.push_back("UpdateStructForOverlayCalc");
-    return S_OK;
+    return Logged("UpdateStructForOverlayCalc", "UpdateStructForOverlayCalc(" + std::to_string(u_boSendEvent) + ")");
+}
+
+HRESULT FakePattern::SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
+                                  char u_boUpdate)
+{
+    return Logged("SelectScreen", "SelectScreen(" + std::to_string(u_usPackageNr) + ", " +
+                                      std::to_string(u_usScreenNr) + ", " + std::to_string(u_eSelected) + ", " +
+                                      std::to_string(u_boUpdate) + ")");
 }
 
 HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
@@ -175,6 +238,7 @@ HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, 
         event.data.assign(bytes, bytes + u_inDataSize);
     }
     events.push_back(std::move(event));
+    log.push_back("Event(" + std::to_string(u_eReason) + ")");
     calls.push_back("event " + std::to_string(static_cast<int>(u_eReason)));
     return IObservingImpl<FakePattern>::InformObservers(u_eReason, u_pvData, u_inDataSize);
 }

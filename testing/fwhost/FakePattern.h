@@ -1,11 +1,14 @@
 // FakePattern: the design document for tests of its sub-objects. It answers IPattern with a
 // number of packages (one FakeImageModelContainer each, which records UpdateDropPixel), the
-// access and creation modes, the file name, a log of SetModifiedFlag, the raw data it is given
-// and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
-// `liveShades`); or, while `screenInfoHeader` is set, the screen info header under test (not
-// held) as its screen info. It hands out the colour info, mask info and package header it is
-// given, and logs SetModifiedFlag, SaveVariableTags and UpdateStructForOverlayCalc, each also
-// into `calls` with the events, in order. Its IObserving
+// access and creation modes, the file name, the raw data it is given, a settable main-file
+// archiver and a FakeScreenInfo (GetNrOfShades from a table, 256 for a screen not in it, or from
+// `liveShades`; GetInvolvedPackages and, on its IScreenInfoHeader face,
+// GetScreensFromSecondaryPackage from tables); or, while `screenInfoHeader` is set, the screen
+// info header under test (not held) as its screen info. It hands out the colour info, mask info
+// and package header it is given. SetModifiedFlag, SaveVariableTags and UpdateStructForOverlayCalc
+// are recorded by value and, with the events, into `calls` in order; those, HalftoneInitialize and
+// SelectScreen also go with their arguments into `log`, where a scripted failure can end them.
+// Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
 // bytes). FakeScreenOwner stands for a screen that owns output parameter objects: an observable
@@ -50,18 +53,30 @@ private:
     FwLiveObject live_;
 };
 
-class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl {
+class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl,
+                       public IScreenInfoHeaderNotImpl {
 public:
     BEGIN_COM_MAP(FakeScreenInfo)
     COM_INTERFACE_ENTRY(IScreenInfo)
+    COM_INTERFACE_ENTRY(IScreenInfoHeader)
     END_COM_MAP()
 
+    // The screens of `secondary` for the package, in task-allocator memory (none for a package
+    // not in it).
+    HRESULT STDMETHODCALLTYPE GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens,
+                                                             USHORT** u_ppScreens) override;
+    std::map<USHORT, std::vector<USHORT>> secondary;  // package number -> its screens
+
     HRESULT STDMETHODCALLTYPE GetNrOfShades(USHORT u_usScreenNr, USHORT* u_pusNrOfShades) override;
+    // The packages of `involved` for the screen (none for a screen not in it).
+    HRESULT STDMETHODCALLTYPE GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
+                                                  USHORT** u_ppusPackageNrs) override;
 
     std::map<USHORT, USHORT> shades;  // screen number -> number of shades
     // When set, the number of shades of every screen comes from here instead (a test points it
     // at the screen it loads, whose sets ask while the screen's record is read).
     std::function<USHORT(USHORT screenNr)> liveShades;
+    std::map<USHORT, std::vector<USHORT>> involved;  // screen number -> its packages
     virtual ~FakeScreenInfo() = default;
 
 private:
@@ -101,9 +116,15 @@ public:
     HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(
         IImageModelContainerHeader** u_ppIImageModelContainerHeader) override;
     HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
+    HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+    // The archiver set in `archiver` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetArchiver(void** u_ppvArchiver) override;
+    // Logged; the named call in `failing` fails with E_FAIL and a record of `failWith`.
     HRESULT STDMETHODCALLTYPE SaveVariableTags(char u_boModifiedFlag) override;
     HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) override;
-    HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+    HRESULT STDMETHODCALLTYPE HalftoneInitialize() override;
+    HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
+                                           char u_boUpdate) override;
 
     // Recorded, then sent through the observer.
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
@@ -119,6 +140,13 @@ public:
     // in the order they arrived.
     std::vector<std::string> calls;
     std::vector<Event> events;
+    // Every logged call and every event, in order: "HalftoneInitialize()", "SaveVariableTags(1)",
+    // "UpdateStructForOverlayCalc(1)", "SelectScreen(p, s, status, update)", "SetModifiedFlag(1)",
+    // "Event(n)".
+    std::vector<std::string> log;
+    std::string failing;  // the name of a call that fails ("SelectScreen", ...)
+    int failWith = 0;
+    void* archiver = nullptr;
     CComPtr<IRawData> rawData;
     std::vector<CComPtr<FakeImageModelContainer>> containers;
     CComPtr<FakeScreenInfo> screenInfo;
@@ -130,6 +158,8 @@ public:
     virtual ~FakePattern() = default;
 
 private:
+    HRESULT Logged(const char* name, const std::string& entry);
+
     FwLiveObject live_;
 };
 

@@ -24,7 +24,11 @@ HRESULT FakeTextManager::GetString(int TxtNr, BSTR* String)
     threads.push_back(GetCurrentThreadId());
     if (!String)
         return E_POINTER;
-    const char* text = TxtNr == 14 ? "Ground" : TxtNr == 56 ? "Colorway" : TxtNr == 58 ? "Picture" : "";
+    const char* text = TxtNr == 14   ? "Ground"
+                       : TxtNr == 56 ? "Colorway"
+                       : TxtNr == 58 ? "Picture"
+                       : TxtNr == 62 ? "Standard"
+                                     : "";
     const auto given = texts.find(TxtNr);
     *String = com::BstrFromUtf8(given != texts.end() ? given->second : std::string(text));
     return S_OK;

@@ -1,5 +1,6 @@
-// FakeTextManager: the text manager for tests. GetString answers 14, 56 and 58 (the default
-// names of screen 0, of a colourway and of a picture); SetWarningDialog records the number and
+// FakeTextManager: the text manager for tests. GetString answers 14, 56, 58 and 62 (the default
+// names of screen 0, of a colourway and of a picture, and the default kitchen strings of a
+// colourway), or the text a test put into `texts`; SetWarningDialog records the number and
 // the warning text (WarnTexts' GetWarningString in the calling thread's language);
 // SetQuestionDialog records the question and GetResult answers the scripted result (6, Yes,
 // unless set). Every call records the id of the thread it ran on. Counts as a live test object.
@@ -40,7 +41,8 @@ public:
     std::vector<Warning> warnings;
     std::vector<Question> questions;
     std::vector<DWORD> threads;  // the thread of every call, in order
-    // Texts GetString gives instead of its own (14 "Ground", 56 "Colorway", 58 "Picture").
+    // Texts (UTF-8) GetString gives instead of its own (14 "Ground", 56 "Colorway", 58 "Picture",
+    // 62 "Standard").
     std::map<int, std::string> texts;
     int result = 6;              // what GetResult answers
 

@@ -18,6 +18,7 @@
 #include "Includes/OutputParamItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "PatternFakes.h"
 #include "platform/com/AtlCom.h"
 
 class RecordingOutputParam : public CComObjectRootEx<CComSingleThreadModel>, public IOutputParam,
@@ -139,7 +140,7 @@ private:
     DWORD cookie_ = 0;
 };
 
-class FakeBaseColor : public CComObjectRootEx<CComSingleThreadModel>, public IBaseColor, public ITDErrorImpl {
+class FakeBaseColor : public CComObjectRootEx<CComSingleThreadModel>, public IBaseColorNotImpl, public ITDErrorImpl {
 public:
     BEGIN_COM_MAP(FakeBaseColor)
     COM_INTERFACE_ENTRY(IBaseColor)

@@ -137,6 +137,28 @@ TEST(ComRegistration, UnregisteringRemovesEveryKeyItWrote)
     EXPECT_EQ(object.CoCreateInstance(CLSID_SampleObject), REGDB_E_CLASSNOTREG);
 }
 
+TEST(ComRegistration, ClassLookUpsFollowEveryChangeOfTheRegistration)
+{
+    ApartmentScope apartment;
+    comtest::RegisterSampleServer();
+    CComPtr<ISampleObject> object;
+    ASSERT_EQ(object.CoCreateInstance(CLSID_SampleObject), S_OK);
+    object.Release();
+    // Created again and again from the cache, then the registration moves to a missing module.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(object.CoCreateInstance(CLSID_SampleObject), S_OK);
+        object.Release();
+    }
+    const std::string server = "CLSID\\" + com::GuidToString(CLSID_SampleObject) + "\\InprocServer32";
+    WriteText(server, nullptr, "/nonexistent/libTarvoMissing.so");
+    EXPECT_EQ(object.CoCreateInstance(CLSID_SampleObject), CO_E_DLLNOTFOUND);
+    comtest::RegisterSampleServer();
+    EXPECT_EQ(object.CoCreateInstance(CLSID_SampleObject), S_OK);
+    object.Release();
+    ASSERT_EQ(com::UnregisterServerModule(comtest::SampleServerPath()), S_OK);
+    EXPECT_EQ(object.CoCreateInstance(CLSID_SampleObject), REGDB_E_CLASSNOTREG);
+}
+
 DEFINE_GUID_TEXT(kMissingModule, "1D2C3B4A-5F6E-4A8B-9C0D-1E2F3A4B5C01");
 DEFINE_GUID_TEXT(kNoEntries, "1D2C3B4A-5F6E-4A8B-9C0D-1E2F3A4B5C02");
 
