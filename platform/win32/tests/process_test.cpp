@@ -23,11 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A program that notes its process group and open descriptors in `note`.
+// A program that notes its process group, what its open descriptors name and its arguments in
+// `note`. The shell's own pipes come and go while it lists, so descriptors are told apart by the
+// file they name, not by their number.
 void InstallProgram(const fs::path& program, const fs::path& note)
 {
     fs::create_directories(program.parent_path());
-    std::ofstream(program) << "#!/bin/sh\n{ ps -o pgid= -p $$ | tr -d ' '; ls /proc/$$/fd | sort -n | tr '\\n' ' '; "
+    std::ofstream(program) << "#!/bin/sh\n{ ps -o pgid= -p $$ | tr -d ' '; ls -l /proc/$$/fd | tr '\\n' ' '; "
                               "echo; echo \"$@\"; } > '"
                            << note.string() << ".tmp'\nmv '" << note.string() << ".tmp' '" << note.string()
                            << "'\nsleep 2\n";
@@ -57,7 +59,9 @@ TEST(ProcessTest, ABareNameStartsFromTheInstallationFolderInAGroupOfItsOwn)
 {
     const fs::path note = win32::DataRoot() / "note";
     InstallProgram(win32::InstallRoot() / "tool.exe", note);
-    const int open = ::open("/dev/null", O_RDONLY);  // not inherited
+    const fs::path marker = win32::DataRoot() / "not-inherited";
+    std::ofstream(marker) << "x";
+    const int open = ::open(marker.c_str(), O_RDONLY);  // not inherited
     ASSERT_GE(open, 3);
     PROCESS_INFORMATION info{};
     char line[] = "tool.exe one \"two words\"";
@@ -73,7 +77,7 @@ TEST(ProcessTest, ABareNameStartsFromTheInstallationFolderInAGroupOfItsOwn)
     std::getline(lines, descriptors);
     std::getline(lines, arguments);
     EXPECT_EQ(std::to_string(info.dwProcessId), group) << "its own process group";
-    EXPECT_EQ(std::string::npos, descriptors.find(" " + std::to_string(open) + " ")) << descriptors;
+    EXPECT_EQ(std::string::npos, descriptors.find(marker.string())) << descriptors;
     EXPECT_EQ("one two words", arguments);
     ::close(open);
 }

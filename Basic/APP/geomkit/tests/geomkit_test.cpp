@@ -14,6 +14,7 @@
 #include "testing/fwhost/FakeCoordPolygon.h"
 #include "testing/fwhost/FwServiceHost.h"
 #include "testing/fwhost/MemoryZoneMover.h"
+#include "platform/win32/Messages.h"
 #include "platform/win32/Sync.h"
 
 namespace {
@@ -261,6 +262,10 @@ TEST_F(GeomKitTest, SplineOfTwentyThousandPointsFitsASmallThreadStack)
     ASSERT_EQ(pthread_create(&thread, &attributes, RunLongSpline, &run), 0);
     AtlWaitWithMessageLoop(run.done);  // the pool's pairs answer from this apartment
     pthread_join(thread, nullptr);
+    // The thread's last releases of the pairs may still wait in this apartment's queue.
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
     pthread_attr_destroy(&attributes);
     CloseHandle(run.done);
     EXPECT_EQ(run.error, 0);
