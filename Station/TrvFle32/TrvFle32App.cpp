@@ -1,5 +1,7 @@
 #include "Station/TrvFle32/TrvFle32App.h"
 
+#include <cstdlib>
+
 #include "Station/TrvFle32/detail/Library.h"
 #include "Station/trverr32/Trverr32.h"
 
@@ -7,9 +9,30 @@ namespace {
 
 CDLLApp theApp;
 
-bool StartLibrary() { return theApp.InitInstance() != FALSE; }
+bool ended = false;
 
-void EndLibrary() { theApp.ExitInstance(); }
+// Runs once, from whichever of the two ends below comes first.
+void EndLibrary()
+{
+    if (ended)
+        return;
+    ended = true;
+    theApp.ExitInstance();
+}
+
+void EndAtExit() { trvfle::g_libraryStart.End(); }
+
+// The end logs a line, so it must run before the log's own state goes. That state is made by
+// the start's log line, after this library's static objects; at process exit their destructors
+// would run after it had gone. An exit handler registered after the start's line runs before it,
+// at exit or when the library is unloaded earlier.
+bool StartLibrary()
+{
+    const bool started = theApp.InitInstance() != FALSE;
+    if (started)
+        std::atexit(&EndAtExit);
+    return started;
+}
 
 // Gives the library's start its work and ends the library when it unloads.
 struct LibraryLifetime {

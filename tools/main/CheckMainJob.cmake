@@ -15,6 +15,7 @@ foreach(run 1 2)
   foreach(line "Main job root: ${HOME_DIR}/main-job"
                "Monitor profile: ${HOME_DIR}/main-job/system/color/Monitor.icm"
                "Device set to KO7000"
+               "Design file: C:\\MAINJOB.SEP (${HOME_DIR}/main-job/drives/c/MAINJOB.SEP)"
                "Rows engraved: 64"
                "Emulation TIFF: C:\\_Emulate_01.tif (${HOME_DIR}/main-job/drives/c/_Emulate_01.tif)"
                "The emulation TIFF holds the design.")
@@ -23,7 +24,7 @@ foreach(run 1 2)
       message(FATAL_ERROR "main job run ${run} did not print \"${line}\":\n${output}")
     endif()
   endforeach()
-  foreach(file system/color/Monitor.icm drives/c/_Emulate_01.tif)
+  foreach(file system/color/Monitor.icm drives/c/MAINJOB.SEP drives/c/_Emulate_01.tif)
     if(NOT EXISTS ${HOME_DIR}/main-job/${file})
       message(FATAL_ERROR "${file} is not where the main job said")
     endif()

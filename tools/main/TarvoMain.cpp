@@ -1,8 +1,10 @@
 // The main job. It runs in a data root of its own, "main-job" under the user's data root, emptied
 // at each start, so an operator's setup is never touched. There it puts the default monitor
-// profile in place, sets the device KO7000 in the setup store, and engraves a built-in design on
-// the emulated machine through the device facade as the engraving job engine will drive it; then
-// it reads the engraving board's emulation TIFF back and compares it with the design.
+// profile in place, sets the device KO7000 in the setup store, writes a built-in design as a
+// run-length separation file "MAINJOB.SEP" into the default design folder through the design file
+// library, reads it back and engraves its rows on the emulated machine through the device facade
+// as the engraving job engine will drive it; then it reads the engraving board's emulation TIFF
+// back and compares it with the design.
 #include <lcms2.h>
 #include <tiffio.h>
 
@@ -10,12 +12,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "Station/TrvDevice/TrvDev32.h"
+#include "Station/TrvFle32/TrvFle32.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/ports/Trvasm32.h"
@@ -129,10 +133,56 @@ int Fail(const char* step)
     return 1;
 }
 
-// Engraves the design row by row: run-length rows, each empty row as a jump of the advance.
-// Returns the failing step, or null.
-const char* Engrave(int* rowsEngraved)
+// The longest run-length row the design can code (one byte a pixel), and the buffer its rows
+// pass through, with room for the zero behind an odd-length row.
+constexpr DWORD kRowBufferSize = kDesignPixels + 2;
+
+// Writes the design as a run-length separation (screen count 1, 10 pixels per millimetre both
+// ways), an empty row with length 0, and closes it. Returns the failing step, or null.
+const char* WriteDesignFile(const std::string& name)
 {
+    CREATEPARAMS params;
+    if (name.size() >= sizeof params.szFileName)
+        return "naming the design file";
+    std::memcpy(params.szFileName, name.c_str(), name.size() + 1);
+    params.dwPixelX = kDesignRows;
+    params.dwPixelY = kDesignPixels;
+    params.dResX = params.dResY = 10.0;
+    params.wScreenCount = 1;
+    params.ParameterSet = 0;  // the engraving set keeps the file's own resolutions
+    HTRV h = TRVFILE_CreateTRVStruct(&params);
+    if (h == nullptr)
+        return "TRVFILE_CreateTRVStruct";
+    std::vector<BYTE> pixels(kDesignPixels);
+    CBuffer row(kRowBufferSize);
+    for (int r = 0; r < kDesignRows; ++r) {
+        DWORD length = 0;
+        if (!RowEmpty(r)) {
+            for (int c = 0; c < kDesignPixels; ++c)
+                pixels[static_cast<size_t>(c)] = DesignSet(r, c) ? 1 : 0;
+            length = static_cast<DWORD>(ASM_ByteBitCodierungLL(pixels.data(), row.GetData(), kDesignPixels));
+        }
+        if (TRVFILE_WriteRow(h, static_cast<DWORD>(r), row, length) != 1) {
+            TRVFILE_DeleteHandle(h);
+            return "TRVFILE_WriteRow";
+        }
+    }
+    if (TRVFILE_CloseTRVStruct(h, &params) != 1) {
+        TRVFILE_DeleteHandle(h);
+        return "TRVFILE_CloseTRVStruct";
+    }
+    return nullptr;
+}
+
+// Engraves the rows of the open design file: each stored run-length row as it is, each empty row
+// (length 0) as a jump of the advance. Returns the failing step, or null.
+const char* EngraveRows(HTRV design, int* rowsEngraved)
+{
+    DWORD rows = 0, pixels = 0;
+    TRVFILE_GetParameter(design, 2, rows);
+    TRVFILE_GetParameter(design, 3, pixels);
+    if (rows != kDesignRows || pixels != kDesignPixels)
+        return "reading the design file's size";
     if (TRVDEVIC_InitEngraver(1) != 1)
         return "TRVDEVIC_InitEngraver";
     if (TRVDEVIC_InitHardware() != 1)
@@ -141,7 +191,7 @@ const char* Engrave(int* rowsEngraved)
         return "TRVDEVIC_RXA_OpenTIFFFiles";
     if (TRVDEVIC_StartingUp(2.0, 0.0, 640.0) != 1)
         return "TRVDEVIC_StartingUp";
-    if (TRVDEVIC_GravurVorbereiten(0, 1, 0, 0, kDesignPixels, kDesignPixels, 100e-6, 2.0, kDesignPixels, 0, 0) != 1)
+    if (TRVDEVIC_GravurVorbereiten(0, 1, 0, 0, pixels, pixels, 100e-6, 2.0, pixels, 0, 0) != 1)
         return "TRVDEVIC_GravurVorbereiten";
     TRVDEVIC_RXA_SetFirstRow();
     const double ascent = TRVDEVIC_GetSpindleAscent();
@@ -149,22 +199,16 @@ const char* Engrave(int* rowsEngraved)
         return "TRVDEVIC_GetSpindleAscent";
     // The board's steps per TIFF line at 10 pixels per mm.
     const int steps = static_cast<int>(std::trunc(0.1 / ascent + 0.5));
-    std::vector<BYTE> pixels(kDesignPixels);
-    // Room for the longest code (one byte a pixel) in whole words.
-    std::vector<WORD> coded(kDesignPixels / 2 + 1);
-    for (int r = 0; r < kDesignRows; ++r) {
-        BOOL done = 0;
-        if (RowEmpty(r)) {
-            done = TRVDEVIC_RXA_DoOneRow(coded.data(), 1, 3, steps, 0);
-        } else {
-            for (int c = 0; c < kDesignPixels; ++c)
-                pixels[static_cast<size_t>(c)] = DesignSet(r, c) ? 1 : 0;
-            std::fill(coded.begin(), coded.end(), WORD{0});
-            const int length =
-                ASM_ByteBitCodierungLL(pixels.data(), reinterpret_cast<BYTE*>(coded.data()), kDesignPixels);
-            done = TRVDEVIC_RXA_DoOneRow(coded.data(), (length + 1) / 2, 0, steps, 0);
-        }
-        if (done != 1)
+    CBuffer row(kRowBufferSize);
+    for (DWORD r = 0; r < rows; ++r) {
+        DWORD length = 0;
+        if (TRVFILE_ReadRow(design, r, row, length) != 1 || length + 1 >= kRowBufferSize)
+            return "TRVFILE_ReadRow";
+        // The word count covers an odd last byte; the byte behind the row is 0.
+        row.SetByte(length, 0);
+        const int mode = length == 0 ? 3 : 0;
+        if (TRVDEVIC_RXA_DoOneRow(reinterpret_cast<WORD*>(row.GetData()), static_cast<int>((length + 1) / 2), mode,
+                                  steps, 0) != 1)
             return "TRVDEVIC_RXA_DoOneRow";
         ++*rowsEngraved;
     }
@@ -172,6 +216,25 @@ const char* Engrave(int* rowsEngraved)
     if (TRVDEVIC_MotorOff() != 1)
         return "TRVDEVIC_MotorOff";
     return nullptr;
+}
+
+// Reopens the design file read-only with a read cache and engraves its rows. Returns the failing
+// step, or null.
+const char* Engrave(const std::string& name, int* rowsEngraved)
+{
+    HTRV design = TRVFILE_GetHandle(name.c_str());
+    if (design == nullptr)
+        return "TRVFILE_GetHandle";
+    const char* failed = nullptr;
+    if (TRVFILE_OpenTRVEx(design, 1, 0) != 1)
+        failed = "TRVFILE_OpenTRVEx";
+    else if (TRVFILE_EnableReadCache(design, 1u << 20, 0) == 0)
+        failed = "TRVFILE_EnableReadCache";
+    else
+        failed = EngraveRows(design, rowsEngraved);
+    TRVFILE_CloseTRV(design);
+    TRVFILE_DeleteHandle(design);
+    return failed;
 }
 
 // Compares every line of the emulation TIFF with the design (set pixels 0, the others 255).
@@ -236,8 +299,20 @@ int main()
     if (TRVDEVIC_GetMaschinenType() != 2)
         return Fail("TRVDEVIC_GetMaschinenType");
     std::printf("Device set to %s\n", kDevice);
+    char folder[MAX_PATH] = {};
+    HDWSETUP_GetDefaultPath(folder, MAX_PATH);
+    std::string designName = folder;
+    if (!designName.empty() && designName.back() != '\\')
+        designName += '\\';
+    designName += "MAINJOB.SEP";
+    if (const char* failed = WriteDesignFile(designName))
+        return Fail(failed);
+    const win32::HostPath design = win32::ToHostPath(designName);
+    if (!design)
+        return Fail("mapping the design file's path");
+    std::printf("Design file: %s (%s)\n", designName.c_str(), design.path.c_str());
     int rows = 0;
-    const char* failed = Engrave(&rows);
+    const char* failed = Engrave(designName, &rows);
     TRVDEVIC_ClearMaschinenType();
     if (failed != nullptr)
         return Fail(failed);

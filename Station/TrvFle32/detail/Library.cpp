@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "Station/TrvDevice/CheckString.h"
+#include "Station/TrvDevice/TrvDev32.h"
 #include "Station/TrvFle32/FileIO.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/helpkit/HelpKit32.h"
@@ -86,35 +86,13 @@ void RecordError(DWORD code, const char* sourceFile, unsigned line)
     TRVERROR_SetLastDebugError(code, nullptr, sourceFile, line);
 }
 
-namespace {
+// The machine comes from the device facade: its object's record while one exists, else the
+// device name of the setup store (group 7 and type 0 when the name is in neither table).
+int MachineGroup() { return static_cast<int>(TRVDEVIC_GetMaschinenGruppe()); }
 
-TRVMachineType CurrentMachine()
-{
-    TRVMachineType type{};
-    if (!trvdev32::ResolveMachineType(0, &type))
-        trvdev32::ResolveMachineType(1, &type);
-    return type;
-}
+int MachineType() { return TRVDEVIC_GetMaschinenType(); }
 
-}  // namespace
-
-int MachineGroup()
-{
-    const TRVMachineType type = CurrentMachine();
-    return IsMachineTypeFound(type) ? type.group : 7;
-}
-
-int MachineType()
-{
-    const TRVMachineType type = CurrentMachine();
-    return IsMachineTypeFound(type) ? static_cast<WORD>(type.type) : 0;
-}
-
-bool MachineIsKOR93xxEL8000()
-{
-    TRVMachineType type{};
-    return trvdev32::ResolveMachineType(0, &type) && type.type == 40;
-}
+bool MachineIsKOR93xxEL8000() { return TRVDEVIC_MaschineIstKOR93xx_EL8000() == 1; }
 
 double MaxCutSpeed()
 {

@@ -1,15 +1,13 @@
 // The first steps of the main road: the shared 16 x 32 pattern written as a run-length .SEP,
-// read back through a read cache and handed row by row to an emulated KO7000 engraver prepared
-// for run-length rows, whose emulation TIFF must hold exactly the pattern. The rows reach the
-// machine class directly, as the device facade's RXA_DoOneRow will hand them on.
+// read back through a read cache and handed row by row to the device facade's RXA_DoOneRow on an
+// emulated KO7000 engraver prepared for run-length rows, as the engraving job engine drives it.
+// The emulation TIFF must hold exactly the pattern.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "Station/TrvDevice/TrvDev32.h"
 #include "Station/TrvFle32/tests/FileTest.h"
-#include "Station/card7000/Card7000.h"
-#include "Station/card7000/RXA7000.h"
-#include "Station/trvdriver_pc/HwKo7000.h"
-#include "Station/trvdriver_pc/StepperMotor7000.h"
-#include "Station/trvdriver_pc/detail/DriverState.h"
 #include "testing/ports/PortSimulator.h"
 #include "testing/ports/TiffReader.h"
 
@@ -20,17 +18,9 @@ using namespace testing_support;
 
 class EndToEndTest : public FileTest {
 protected:
-    void SetUp() override
-    {
-        FileTest::SetUp();
-        ASM_SetEmulation(0);
-        ASSERT_EQ(1, CARD7000_CreateCardObjects());
-    }
     void TearDown() override
     {
-        trvdriver::State().Clear();
-        CARD7000_DeleteCardObjects();
-        ASM_SetEmulation(0);
+        TRVDEVIC_ClearMaschinenType();
         FileTest::TearDown();
     }
     PortSimulator sim;
@@ -54,29 +44,19 @@ TEST_F(EndToEndTest, ASeparationDrivesTheEmulatedEngraverIntoTheTiff)
     EXPECT_EQ(resolution, 10.0);
     EXPECT_EQ(runLength, 1);
 
-    HDWSETUP_SetSetupValue(47, 0.0);
-    trvdriver::DriverState& state = trvdriver::State();
-    state.device = std::make_unique<CHwKo7000>();
-    CDevice& machine = *state.device;
-    state.stepper = std::make_unique<CStepperMotor7000>(&machine);
-    ASSERT_EQ(1, machine.CreateCards());
-    machine.SetEmulation(1);
-    state.stepper->SetEmulation(1);
-    machine.SetMaschinenType({1, 2, 2});
-    ASSERT_EQ(1, machine.MaschineEin());
-    machine.SyncSpindleAscentWithSetup();  // 8 steps a line at 10 pixels per millimetre
-    ASSERT_EQ(1, state.stepper->CalibrateSmRampe());
-    ASSERT_EQ(1, machine.StartingUp(2.0, 0.0, 640.0));
-    ASSERT_EQ(1, machine.RXA_OpenTIFFFiles(kPatternRows, kPatternPixels, 1, 10.0, 10.0));
-    RXAEngraveParams params{};
-    params.rowCoding = 1;
-    params.outputRowLength = kPatternPixels;
-    params.repeatRowLength = kPatternPixels;
-    params.pulseParameter = 100e-6;
-    params.speed = 2.0;
-    params.rowParameter = kPatternPixels;
-    ASSERT_EQ(1, machine.GravurVorbereiten(params));
-    machine.RXA_SetFirstRow();
+    ASSERT_EQ(2, TRVDEVIC_GetMaschinenType());
+    ASSERT_EQ(1, TRVDEVIC_InitEngraver(1));
+    ASSERT_EQ(1, TRVDEVIC_InitHardware());
+    ASSERT_EQ(1, TRVDEVIC_RXA_OpenTIFFFiles(kPatternRows, kPatternPixels, 1, 10.0, 10.0));
+    ASSERT_EQ(1, TRVDEVIC_StartingUp(2.0, 0.0, 640.0));
+    // Run-length rows (row coding 1) of the pattern's width.
+    ASSERT_EQ(1, TRVDEVIC_GravurVorbereiten(0, 1, 0, 0, kPatternPixels, kPatternPixels, 100e-6, 2.0, kPatternPixels,
+                                            0, 0));
+    TRVDEVIC_RXA_SetFirstRow();
+    const double ascent = TRVDEVIC_GetSpindleAscent();
+    ASSERT_GT(ascent, 0.0);
+    // The board's steps per TIFF line at 10 pixels per millimetre.
+    const int steps = static_cast<int>(std::trunc(0.1 / ascent + 0.5));
 
     CBuffer row(32000);
     for (DWORD r = 0; r < rows; ++r) {
@@ -85,12 +65,12 @@ TEST_F(EndToEndTest, ASeparationDrivesTheEmulatedEngraverIntoTheTiff)
         // The word count covers an odd last byte; the byte behind the row is 0.
         row.SetByte(length, 0);
         const int mode = length == 0 ? 3 : 0;
-        ASSERT_EQ(1, machine.RXA_DoOneRow(reinterpret_cast<WORD*>(row.GetData()), static_cast<int>((length + 1) / 2),
-                                          mode, 8, 0))
+        ASSERT_EQ(1, TRVDEVIC_RXA_DoOneRow(reinterpret_cast<WORD*>(row.GetData()), static_cast<int>((length + 1) / 2),
+                                           mode, steps, 0))
             << "row " << r;
     }
-    EXPECT_EQ(0, machine.RXA_CloseTIFFFiles(1));
-    EXPECT_EQ(1, machine.MotorOff());
+    TRVDEVIC_RXA_CloseTIFFFiles(1);
+    EXPECT_EQ(1, TRVDEVIC_MotorOff());
 
     const TiffImage image = ReadTiff("C:\\_Emulate_01.tif");
     ASSERT_TRUE(image.linesReadWhole);
