@@ -442,6 +442,14 @@ TEST_F(ComTest, ReadAndWriteFailuresAreTracedAndTheThreadGoesOn)
     model_->Port()->FailRequest(kernel::SerialPort::kRead, kernel::STATUS_UNSUCCESSFUL);
     PassUntil([&] { return Traced("(Receive) Cannot IoCallDriver()"); });
     EXPECT_TRUE(Contains(Bed().Traces(), "(Receive) Cannot IoCallDriver(). Status: 0xC0000001"));
+    // The failed read may have cut a status line: the next phase would then count words from the
+    // middle of a line, and no record checks out until a read times out. A silent second ends
+    // that phase, so the lines that follow start at word 0.
+    ComModel::Faults silent;
+    silent.silent = true;
+    model_->SetFaults(silent);
+    Pass(1500);
+    model_->SetFaults({});
     model_->Port()->ShortWrite(4);
     ASSERT_EQ(Bed().Ioctl(*file_, IOCTL_SET_CHANNEL_PARAMS, ChannelParams(1, 1000, 1, 2), 0), STATUS_SUCCESS);
     EXPECT_TRUE(PassUntil([&] { return Traced("congruent"); }));
