@@ -14,7 +14,7 @@ function(tarvo_add_ui_test name)
   tarvo_warnings(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} TarvoUiTestMain TarvoUiTesting Qt6::Test GTest::gtest GTest::gmock)
-  tarvo_test_pch(${name})
+  tarvo_test_options(${name})
   set(props LABELS ui ENVIRONMENT "TARVO_UI_SCREENSHOTS=${CMAKE_BINARY_DIR}/ui-screenshots/${name}")
   if(TARVO_SANITIZE)
     list(APPEND props ENVIRONMENT_MODIFICATION

@@ -17,6 +17,15 @@ add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# clang links with lld where it is installed: the sanitizer build's hundreds of programs link in a
+# third of the time.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(TARVO_LLD ld.lld)
+  if(TARVO_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(TARVO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -60,19 +69,27 @@ function(tarvo_add_library name kind)
   endif()
 endfunction()
 
-# The test programs' shared precompiled header (testing/CMakeLists.txt), with clang only. The
-# header's code model must be the program's: Qt's targets ask for position-independent code
-# rather than a position-independent executable, so every test program and the header's owner
-# compile that way. A source compiled for other processor features (-mavx2) must set
-# SKIP_PRECOMPILE_HEADERS.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  set(TARVO_TEST_PCH ON)
-endif()
+# How test programs compile. They reuse one precompiled header (testing/CMakeLists.txt) of
+# GoogleTest, gMock and the standard headers. The header's code model must be the program's: Qt's
+# targets ask for position-independent code rather than a position-independent executable, so
+# every test program and the header's owner compile that way. A source compiled for other
+# processor features (-mavx2) must set SKIP_PRECOMPILE_HEADERS. In a release build the test
+# programs' own sources compile at -O1: the libraries they test keep the release optimisation,
+# and the test bodies, which only call them, compile in half the time.
+option(TARVO_TEST_PCH "Test programs share one precompiled header" ON)
 
-function(tarvo_test_pch target)
+function(tarvo_test_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(TARVO_TEST_PCH)
     target_compile_options(${target} PRIVATE -fPIC)
-    target_precompile_headers(${target} REUSE_FROM TarvoTestPch)
+    # Read from a precompiled header, g++ 12 no longer treats the standard headers as system
+    # headers and reports its known false bounds warnings inside std::string's inlined copies.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    endif()
+    if(NOT target STREQUAL "TarvoTestPch")
+      target_precompile_headers(${target} REUSE_FROM TarvoTestPch)
+    endif()
   endif()
 endfunction()
 
@@ -84,7 +101,7 @@ function(tarvo_add_test name)
   add_executable(${name} ${A_SOURCES})
   tarvo_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} TarvoTestMain GTest::gtest GTest::gmock)
-  tarvo_test_pch(${name})
+  tarvo_test_options(${name})
   set(props)
   if(A_LABELS)
     set(props PROPERTIES LABELS "${A_LABELS}")

@@ -10,7 +10,7 @@ mode=${1:-test}
 sanitize=0
 [ "${2:-}" = "--sanitize" ] && sanitize=1
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache python3 git
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config ccache python3 git
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
           colord-data icc-profiles-free libgs-common

@@ -9,13 +9,7 @@
 #pragma once
 
 #include "platform/mfc/File.h"
-
-#ifndef GMEM_MOVEABLE
-#define GMEM_MOVEABLE 0x0002
-#endif
-#ifndef GMEM_DDESHARE
-#define GMEM_DDESHARE 0x2000
-#endif
+#include "platform/win32/GlobalMemory.h"
 
 class CMemFile : public CFile {
     DECLARE_DYNAMIC(CMemFile)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "Basic/APP/Modifier/lineworks/detail/LineApplyKernels.h"
@@ -217,7 +218,7 @@ TEST_F(LineWorksApplierWalk, EveryDestinationPixelOnceWithItsSourcePixel)
                         int64_t s = Mod(srcStart, S);
                         int64_t d = Mod(dstStart, D);
                         int64_t left = std::max<int64_t>(n, 0);
-                        std::vector<int> visits(D, 0);
+                        std::vector<std::pair<int64_t, int64_t>> covered;  // destination stretches
                         size_t call = 0;
                         while (left > 0) {
                             const int64_t piece = std::min({left, int64_t(S) - s, int64_t(D) - d});
@@ -228,8 +229,7 @@ TEST_F(LineWorksApplierWalk, EveryDestinationPixelOnceWithItsSourcePixel)
                             ASSERT_EQ(c.srcGeometry, (Geometry{S, 1, s, 0}));
                             ASSERT_EQ(c.dstGeometry, (Geometry{D, 1, d, 0}));
                             ASSERT_EQ(c.w, piece);
-                            for (int64_t k = 0; k < piece; ++k)
-                                ++visits[size_t(d + k)];
+                            covered.emplace_back(d, d + piece);
                             left -= piece;
                             s = (s + piece) % S;
                             d = (d + piece) % D;
@@ -237,10 +237,19 @@ TEST_F(LineWorksApplierWalk, EveryDestinationPixelOnceWithItsSourcePixel)
                         EXPECT_EQ(call, g_calls.size());
                         // Pixel k of the run is destination (d0 + k) mod D with source (s0 + k) mod S:
                         // the segments above start where those fall, so every destination pixel of
-                        // the run is visited once and no other.
-                        const int64_t visited = std::count(visits.begin(), visits.end(), 1);
+                        // the run is visited once and no other: the stretches lie inside the line,
+                        // none overlaps the next, and together they hold the run's n pixels.
+                        std::sort(covered.begin(), covered.end());
+                        int64_t visited = 0;
+                        for (size_t k = 0; k < covered.size(); ++k) {
+                            EXPECT_GE(covered[k].first, 0);
+                            EXPECT_LE(covered[k].second, int64_t(D));
+                            if (k > 0) {
+                                EXPECT_LE(covered[k - 1].second, covered[k].first);
+                            }
+                            visited += covered[k].second - covered[k].first;
+                        }
                         EXPECT_EQ(visited, std::max<int64_t>(n, 0));
-                        EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](int v) { return v > 1; }), 0);
                     }
                 }
             }
