@@ -1009,6 +1009,21 @@ typename S::V LuminanceLanes(typename S::V px)
     return S::Srl32(S::MulHiU16(S::WeighRgb(px), S::Set32(5243)), 3);
 }
 
+// The luminance of the 4 kN / 4 colour pixels at px as one vector of bytes in memory order. The
+// weighted sums (at most 25,500) are packed to 16-bit lanes before the division by 100, which
+// then takes two multiply-highs and shifts in place of four, and the packing to bytes one step.
+template <class S>
+typename S::V LuminanceBytes(const uint32_t* px)
+{
+    using V = typename S::V;
+    constexpr size_t kQuarter = S::kBytes / 4;
+    const V div = S::Set16(5243);
+    const V lo = S::PackS32To16(S::WeighRgb(S::Load(px)), S::WeighRgb(S::Load(px + kQuarter)));
+    const V hi = S::PackS32To16(S::WeighRgb(S::Load(px + 2 * kQuarter)), S::WeighRgb(S::Load(px + 3 * kQuarter)));
+    return S::OrderPackedQuarters(
+        S::PackU16To8(S::Srl16(S::MulHiU16(lo, div), 3), S::Srl16(S::MulHiU16(hi, div), 3)));
+}
+
 template <class S, ToneKind kKind, bool kDarker>
 void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
 {
@@ -1250,18 +1265,14 @@ void VTransferTRCToL08(const uint32_t* from, uint8_t* to, const uint8_t* b, uint
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes;
-    constexpr size_t kQuarter = S::kBytes / 4;
     const V o16 = S::Set16(o);
     const V ko = S::Set16(Factor255(o));
-    const V byte = S::Set32(0xFF);
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
     const V half = S::Set8(0x80);
     size_t i = 0;
     for (; i + kN <= n; i += kN) {
-        V y[4];
-        for (size_t k = 0; k < 4; ++k) y[k] = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i + k * kQuarter)));
-        const V g = S::PackU32To8InOrder(y[0], y[1], y[2], y[3]);
+        const V g = S::Xor(LuminanceBytes<S>(from + i), full);  // 255 - y
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
         const V blo = S::UnpackLo8(bv, zero);
