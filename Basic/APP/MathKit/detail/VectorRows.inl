@@ -781,13 +781,6 @@ inline ToneKind KindOf(const ToneArgs& a)
     return a.opacity == 255 ? ToneKind::Weights : ToneKind::WeightsOpacity;
 }
 
-// All lanes set where the flag is set.
-template <class S>
-typename S::V Enable(bool flag)
-{
-    return flag ? S::Set32(0xFFFFFFFFu) : S::Zero();
-}
-
 // The summed tone weight as two lines: below the middle value c (128 for 8 bits, 2048 for 12)
 // each selected range is linear in v (low: top - 2 v, middle: 2 v, high: 0), and from c on
 // again (low: 0, middle: 2 top - 1 - 2 v, high: 2 v - (top - 1)), top being 255 or 4095. So
@@ -1024,6 +1017,35 @@ typename S::V LuminanceBytes(const uint32_t* px)
         S::PackU16To8(S::Srl16(S::MulHiU16(lo, div), 3), S::Srl16(S::MulHiU16(hi, div), 3)));
 }
 
+// The summed tone weight of a colour pixel's density v (ToneWeightTRC) as three lines: below
+// 128 the low and middle ranges are linear in v (255 - 2 v and 2 v), from 128 to 190 the middle
+// and high ones (763 - 4 v and 4 v - 508, neither clipped there), and from 191 on only the high
+// range weighs, 255. No sum is negative, and every intermediate fits 16-bit signed lanes.
+template <class S>
+struct TRCToneLineLanes {
+    typename S::V a0, b0, a1, b1, top;
+
+    explicit TRCToneLineLanes(const ToneArgs& a)
+    {
+        const int low = a.low ? 1 : 0;
+        const int middle = a.middle ? 1 : 0;
+        const int high = a.high ? 1 : 0;
+        a0 = S::Set16(255 * low);
+        b0 = S::Set16(2 * (middle - low));
+        a1 = S::Set16(763 * middle - 508 * high);
+        b1 = S::Set16(4 * (high - middle));
+        top = S::Set16(255 * high);
+    }
+
+    // The weights of densities v (0 ... 255) in the low halves of 32-bit lanes.
+    typename S::V Weights(typename S::V v) const
+    {
+        const typename S::V below = S::Add16(a0, S::MulLo16(v, b0));
+        const typename S::V between = S::Add16(a1, S::MulLo16(v, b1));
+        return S::Select(S::CmpGt16(S::Set16(128), v), below, S::Select(S::CmpGt16(S::Set16(191), v), between, top));
+    }
+};
+
 template <class S, ToneKind kKind, bool kDarker>
 void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
 {
@@ -1033,9 +1055,7 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     const V byte = S::Set32(0xFF);
     const V o32 = S::Set32(a.opacity);
     const V ko = S::Set32(static_cast<uint32_t>(Factor255(a.opacity)));
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const TRCToneLineLanes<S> lines(a);
     for (; i + kN <= n; i += kN) {
         const V px = S::Load(p + i);
         const V mv = S::LoadU8ToU32(m + i);
@@ -1046,13 +1066,8 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
         } else if constexpr (kKind == ToneKind::AllOpacity) {
             amount = Div255x16<S>(S::MulLo16(mv, o32));
         } else {
-            const V v = S::Sub32(byte, y0);
-            const V v2 = S::Add16(v, v);
-            const V wl = S::Sub16(byte, S::Min16(v2, byte));
-            const V wm = S::Select(S::CmpGt16(S::Set32(128), v), v2,
-                                   S::Sub16(byte, S::Min16(S::Sub16(S::Sll16(v, 2), S::Set32(508)), byte)));
-            const V wh = S::Min16(S::Sll16(S::Max16(S::Sub16(v, S::Set32(127)), zero), 2), byte);
-            const V w = S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high));
+            // The weights' high halves may be set; the mask's, 0, clear them in the product.
+            const V w = lines.Weights(S::Sub32(byte, y0));
             if constexpr (kKind == ToneKind::Weights) {
                 amount = Div255x16<S>(S::MulLo16(mv, w));
             } else {
