@@ -207,6 +207,25 @@ struct Avx2 {
         return _mm256_shuffle_epi8(px, index);
     }
 
+    // Byte k of each 32-bit pixel, in 32-bit lanes.
+    static V ChannelLanes(V px, int k)
+    {
+        const char z = -128;
+        const auto c = static_cast<char>(k);
+        return _mm256_shuffle_epi8(px, _mm256_setr_epi8(c, z, z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z, c, z,
+                                                        z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z));
+    }
+
+    // Pixels of the channels blue, green, red and alpha given in 32-bit lanes of 0 ... 2^31 - 1,
+    // each clipped at 255 by the packs (signed to 16 bits, then unsigned to 8).
+    static V JoinChannels(V b, V g, V r, V a)
+    {
+        // Each half then holds its four pixels' blue bytes, green, red and alpha, in turn.
+        const V planes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, a));
+        return _mm256_shuffle_epi8(planes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                            12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    }
+
     // 30 R + 59 G + 11 B: byte products summed in pairs (11 B + 59 G, 30 R + 0 A), then the pairs.
     static V WeighRgb(V px)
     {

@@ -1081,12 +1081,23 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
         // One division per pixel: the three channels multiply by its reciprocal.
         const typename S::F reciprocal = S::ScaledReciprocal(S::Max16(y0, S::Set32(1)));
         const V black = S::CmpEq32(y0, zero);
-        V out = S::And(px, S::Set32(0xFF000000u));
-        for (int shift = 0; shift < 24; shift += 8) {
-            const V c = S::And(S::Srl32(px, shift), byte);
-            V scaled = S::Min32(S::MulTruncF(S::MulLo16(c, y1), reciprocal), byte);
-            scaled = S::Select(black, y1, scaled);
-            out = S::Or(out, S::Sll32(scaled, shift));
+        V out;
+        if constexpr (S::kHasByteShuffle) {
+            // Black pixels take channels of 1, which their divisor of 1 rescales to y1; the
+            // channels come out of the pixels by shuffles, and the packs that join them clip at 255.
+            const V alpha = S::Set32(0xFF000000u);
+            const V src = S::Select(black, S::Or(S::And(px, alpha), S::Set32(0x00010101u)), px);
+            V c[3];
+            for (int k = 0; k < 3; ++k) c[k] = S::MulTruncF(S::MulLo16(S::ChannelLanes(src, k), y1), reciprocal);
+            out = S::JoinChannels(c[0], c[1], c[2], S::Srl32(px, 24));
+        } else {
+            out = S::And(px, S::Set32(0xFF000000u));
+            for (int shift = 0; shift < 24; shift += 8) {
+                const V c = S::And(S::Srl32(px, shift), byte);
+                V scaled = S::Min32(S::MulTruncF(S::MulLo16(c, y1), reciprocal), byte);
+                scaled = S::Select(black, y1, scaled);
+                out = S::Or(out, S::Sll32(scaled, shift));
+            }
         }
         // No change leaves the pixel as it is (see ScalarToneTRC).
         S::Store(p + i, S::Select(S::CmpEq32(amount, zero), px, out));
