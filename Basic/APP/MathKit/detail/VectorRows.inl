@@ -1138,9 +1138,9 @@ void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 // leaves alone keep their values. The weights t = floor(b * o / 255) are b itself at opacity
 // 255 and, below it, multiply-highs by Factor255(o) (at most 254), which the blend then uses as
 // factors; each rule forms only the values it reads.
-// The rules, the full opacity and the protect table are template arguments: with them fixed,
-// each instance holds only the steps its case takes.
-template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kProtect>
+// The rules, the full opacity, the protect table and the clearing of empty pixels are template
+// arguments: with them fixed, each instance holds only the steps its case takes.
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kProtect, bool kClearEmpty>
 void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     using V = typename S::V;
@@ -1149,7 +1149,6 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
     const V full = S::Set8(0xFF);
     const V ko = S::Set16(Factor255(a.opacity));
     const V copyOnly = a.copyOnly ? full : zero;
-    const V clearEmpty = a.clearEmpty ? full : zero;
     for (; i + kN <= n; i += kN) {
         const V s = S::Load(from + i);
         const V d = S::Load(to + i);
@@ -1188,8 +1187,12 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if constexpr (!kTwoLevel) {
-            const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
-            newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            if constexpr (kClearEmpty) {
+                const V clear = S::AndNot(S::CmpEq8(bv, zero), S::CmpEq8(s, zero));
+                newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            } else {
+                newD = S::Select(hasS, blend(), d);
+            }
             newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
         } else if (a.clearEmpty) {
             const V t = hasT();
@@ -1205,23 +1208,36 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
     }
 }
 
-template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque>
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kClearEmpty>
 void VTransferL08Protect(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     if (a.protectBits != nullptr) {
-        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, true>(from, to, b, a, n, i);
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, true, kClearEmpty>(from, to, b, a, n, i);
     } else {
-        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, false>(from, to, b, a, n, i);
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, false, kClearEmpty>(from, to, b, a, n, i);
     }
+}
+
+// Clearing empty pixels is a step of its own only in the blend of TransferToneL08ToL08's rules.
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque>
+void VTransferL08Clear(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
+{
+    if constexpr (!kMoveEvery && !kTwoLevel) {
+        if (a.clearEmpty) {
+            VTransferL08Protect<S, kMoveEvery, kTwoLevel, kOpaque, true>(from, to, b, a, n, i);
+            return;
+        }
+    }
+    VTransferL08Protect<S, kMoveEvery, kTwoLevel, kOpaque, false>(from, to, b, a, n, i);
 }
 
 template <class S, bool kMoveEvery, bool kTwoLevel>
 void VTransferL08Opacity(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     if (a.opacity == 255) {
-        VTransferL08Protect<S, kMoveEvery, kTwoLevel, true>(from, to, b, a, n, i);
+        VTransferL08Clear<S, kMoveEvery, kTwoLevel, true>(from, to, b, a, n, i);
     } else {
-        VTransferL08Protect<S, kMoveEvery, kTwoLevel, false>(from, to, b, a, n, i);
+        VTransferL08Clear<S, kMoveEvery, kTwoLevel, false>(from, to, b, a, n, i);
     }
 }
 
