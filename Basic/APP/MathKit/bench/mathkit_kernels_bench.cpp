@@ -17,10 +17,11 @@
 // Floors ("floor/..."), measured the same way in the same run: for each pattern of buffers the
 // kernels read and write, a row that does nothing but load every vector of those buffers and
 // store the written ones (an XOR of what it loads), so its vs_memcpy is the best any kernel of that
-// pattern can reach on the set. On the line set three 8-bit rows (555 KB) or a 32-bit row and a
-// mask (925 KB) no longer fit the core's 512 KiB second-level cache that memcpy's two rows of the
-// destination's size fit, so a kernel's floor there can lie well below 1. "floor/LUT shuffles"
-// is the look-up's instruction floor instead: the sixteen byte shuffles and their XORs per
+// pattern can reach on the set. On the line set three or four 8-bit rows of 185 KB (with the copy
+// a call is restored from) outgrow the core's 512 KiB second-level cache that memcpy's two fit,
+// and a kernel that takes a 32-bit row into an 8-bit one moves 3.5 times the bytes of its
+// destination's copy, so floors there can lie well below 1. "floor/LUT shuffles" is the
+// look-up's instruction floor instead: the sixteen byte shuffles and their XORs per
 // vector that a 256-entry table costs with 16-entry shuffles (AVX2 has no wider byte table),
 // without the blends that pick among them.
 //
