@@ -306,8 +306,16 @@ void VBlendL08FactorLoop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t*
             MaskFactors16<S, kW>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
             MaskFactors16<S, kW>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
         }
-        V r = Blend8Factors<S>(sv, dv, klo, khi);
-        if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
+        V r;
+        if (twoLevel) {
+            // Below weight 255 a blend ends at 0 only where d is 0 and trunc(s * a / 255) is 0:
+            // toward a lower s it stays above s, toward a higher one at or above d. So the full
+            // blend is not needed, only that quotient.
+            const V q = S::PackU16To8(S::MulHiU16(S::UnpackLo8(sv, zero), klo), S::MulHiU16(S::UnpackHi8(sv, zero), khi));
+            r = S::AndNot(S::CmpEq8(S::Or(q, dv), zero), full);
+        } else {
+            r = Blend8Factors<S>(sv, dv, klo, khi);
+        }
         if (skipZero) r = S::Select(S::CmpEq8(sv, zero), dv, r);
         S::Store(d + i, r);
     }

@@ -147,7 +147,7 @@ TEST(MathKitExhaustive, EightBitBlendOfEveryTriple)
 }
 
 // Every (t, m) pair is one row of 256 destination values d at opacities below 255, where the
-// weight trunc(m * o / 255) and the blend come from factors.
+// weight trunc(m * o / 255) and the blend come from factors, plain and two-level.
 TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
 {
     const uint32_t rows = 256 * 256;
@@ -162,19 +162,23 @@ TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
         }
     }
     for (int o : {1, 128, 200, 254}) {
-        ForEachPath([&](KernelPath path) {
-            std::vector<uint8_t> dst = line;
-            AlphaBlendL08ToL08(target.data(), mask.data(), 256, rows, 0, 0, dst.data(), 256, rows, 0, 0,
-                               static_cast<uint8_t>(o), 1, false, 256, rows, true);
-            for (uint32_t r = 0; r < rows; ++r) {
-                const int t = static_cast<int>(r >> 8);
-                const int a = static_cast<int>(r & 0xFF) * o / 255;
-                for (int d = 0; d < 256; ++d) {
-                    ASSERT_EQ(dst[r * 256 + d], d + (t - d) * a / 255)
-                        << "t " << t << " m " << (r & 0xFF) << " o " << o << " d " << d << " " << PathName(path);
+        for (bool twoLevel : {false, true}) {
+            ForEachPath([&](KernelPath path) {
+                std::vector<uint8_t> dst = line;
+                AlphaBlendL08ToL08(target.data(), mask.data(), 256, rows, 0, 0, dst.data(), 256, rows, 0, 0,
+                                   static_cast<uint8_t>(o), 1, twoLevel, 256, rows, true);
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const int t = static_cast<int>(r >> 8);
+                    const int a = static_cast<int>(r & 0xFF) * o / 255;
+                    for (int d = 0; d < 256; ++d) {
+                        const int blend = d + (t - d) * a / 255;
+                        ASSERT_EQ(dst[r * 256 + d], twoLevel ? (blend != 0 ? 255 : 0) : blend)
+                            << "t " << t << " m " << (r & 0xFF) << " o " << o << " d " << d
+                            << (twoLevel ? " two-level " : " ") << PathName(path);
+                    }
                 }
-            }
-        });
+            });
+        }
     }
 }
 
