@@ -14,6 +14,17 @@
 // Targets on the line set: masked and weighted blends and mask application 0.35, look-up tables
 // 0.25, tone kernels 0.2; fills and conversions have none.
 //
+// Floors ("floor/..."), measured the same way in the same run: for each pattern of buffers the
+// kernels read and write, a row that does nothing but load every vector of those buffers and
+// store the written ones (an XOR of what it loads), so its vs_memcpy is the best any kernel of that
+// pattern can reach on the set. On the line set three or four 8-bit rows of 185 KB (with the copy
+// a call is restored from) outgrow the core's 512 KiB second-level cache that memcpy's two fit,
+// and a kernel that takes a 32-bit row into an 8-bit one moves 3.5 times the bytes of its
+// destination's copy, so floors there can lie well below 1. "floor/LUT shuffles" is the
+// look-up's instruction floor instead: the sixteen byte shuffles and their XORs per
+// vector that a 256-entry table costs with 16-entry shuffles (AVX2 has no wider byte table),
+// without the blends that pick among them.
+//
 // Why the yardstick is fair: memcpy runs on buffers of the same size as the kernel's
 // destination, warm, on the same core, in the same run. Its source and destination come from
 // bench/YardstickBuffers.h, which puts them 2 KiB apart modulo 4 KiB: glibc's copy slows down
@@ -26,6 +37,7 @@
 // kernel changes are restored before every call, outside the timed part, so every call sees the
 // same pixels. The reported time is the kernel's median time per call.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +222,94 @@ struct Yardstick {
     bench::YardstickPair<uint8_t> buffers;
 };
 
+
+// ---- Floors ----
+
+// One buffer of a floor row: T its pixels, kWritten whether the row writes it.
+template <class T, bool kWritten>
+struct Stream {
+    T* data;
+    static constexpr size_t kVectors = sizeof(T);  // 32-byte vectors per 32 pixels
+    static constexpr bool kWrites = kWritten;
+};
+
+template <class T>
+Stream<T, false> R(T* d)
+{
+    return {d};
+}
+template <class T>
+Stream<T, true> W(T* d)
+{
+    return {d};
+}
+
+// The XOR of the vectors of a read-only stream at pixel i (nothing for a written one).
+template <class S>
+__attribute__((target("avx2"), always_inline)) inline __m256i FloorLoad(const S& s, size_t i)
+{
+    __m256i acc = _mm256_setzero_si256();
+    if constexpr (!S::kWrites) {
+        const auto* at = reinterpret_cast<const uint8_t*>(s.data + i);
+        for (size_t v = 0; v < S::kVectors; ++v)
+            acc = _mm256_xor_si256(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 * v)));
+    }
+    return acc;
+}
+
+// A written stream's vectors at pixel i, each XORed with `with` (nothing for a read-only one).
+template <class S>
+__attribute__((target("avx2"), always_inline)) inline void FloorStore(const S& s, size_t i, __m256i with)
+{
+    if constexpr (S::kWrites) {
+        auto* at = reinterpret_cast<uint8_t*>(s.data + i);
+        for (size_t v = 0; v < S::kVectors; ++v) {
+            auto* vec = reinterpret_cast<__m256i*>(at + 32 * v);
+            _mm256_storeu_si256(vec, _mm256_xor_si256(_mm256_loadu_si256(vec), with));
+        }
+    }
+}
+
+template <class S>
+void FloorTail(const S& s, size_t i, size_t n)
+{
+    if constexpr (S::kWrites)
+        for (; i < n; ++i) s.data[i] ^= 1;
+}
+
+// Loads every 32-byte vector of every stream, 32 pixels a step, and stores into each written one
+// its own vector XORed with those of the read-only streams: the memory traffic of a kernel of
+// that buffer pattern, with one cheap operation per vector. The tail runs pixel by pixel.
+template <class... S>
+__attribute__((target("avx2"))) void FloorRow(size_t n, S... streams)
+{
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i with = _mm256_xor_si256(_mm256_set1_epi8(1), (_mm256_setzero_si256() ^ ... ^ FloorLoad(streams, i)));
+        (FloorStore(streams, i, with), ...);
+    }
+    (FloorTail(streams, i, n), ...);
+}
+
+// The sixteen shuffles of a 256-entry byte table per vector, XORed together, in place.
+__attribute__((target("avx2"))) void LutShuffleFloor(uint8_t* p, const uint8_t* table, size_t n)
+{
+    __m256i rows[16];
+    for (int k = 0; k < 16; ++k)
+        rows[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), low);
+        __m256i acc[4] = {_mm256_shuffle_epi8(rows[0], v), _mm256_shuffle_epi8(rows[1], v),
+                          _mm256_shuffle_epi8(rows[2], v), _mm256_shuffle_epi8(rows[3], v)};
+        for (int k = 4; k < 16; ++k) acc[k % 4] = _mm256_xor_si256(acc[k % 4], _mm256_shuffle_epi8(rows[k], v));
+        const __m256i r = _mm256_xor_si256(_mm256_xor_si256(acc[0], acc[1]), _mm256_xor_si256(acc[2], acc[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), r);
+    }
+    for (; i < n; ++i) p[i] = table[p[i] & 15];
+}
+
 using Kernel = std::function<void(Planes&, bool reference)>;
 
 struct KernelCase {
@@ -351,6 +451,33 @@ std::vector<KernelCase> KernelCases()
          [](Planes& p, bool r) {
              MK_CALL(r, TransferToneTRCToL08, p.m8, 0, G, p.s32, p.d8, G, 200, false, WH);
          }},
+        // The floors of the kernels' buffer patterns (the reference runs the same row).
+        {"floor", "rw 8-bit (ApplyLUTToL08)", 1, [](Planes& p, bool) { FloorRow(p.n, W(p.d8)); }},
+        {"floor", "LUT shuffles (ApplyLUTToL08)", 1, [](Planes& p, bool) { LutShuffleFloor(p.d8, p.lut8.data(), p.n); }},
+        {"floor", "rw 16-bit (ApplyLUTToL12)", 2, [](Planes& p, bool) { FloorRow(p.n, W(p.d16)); }},
+        {"floor", "mask, rw 8-bit (L08 tone, density blends)", 1,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.d8)); }},
+        {"floor", "8-bit, mask, rw 8-bit (AlphaBlendL08ToL08 mask, MotionCopyL08ToL08)", 1,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.s8), R(p.m8), W(p.d8)); }},
+        {"floor", "mask, rw 8-bit, rw 8-bit (TransferToneL08ToL08, MoveToneL08ToL08Prot)", 1,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.s8), W(p.d8)); }},
+        {"floor", "mask, rw 16-bit (L12 tone, density blends)", 2,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.d16)); }},
+        {"floor", "16-bit, mask, rw 16-bit (AlphaBlendL12ToL12 mask, MotionCopyL12ToL12)", 2,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.s16), R(p.m8), W(p.d16)); }},
+        {"floor", "rw 32-bit (AlphaBlendColorWithConstAlphaToTRC)", 4, [](Planes& p, bool) { FloorRow(p.n, W(p.d32)); }},
+        {"floor", "32-bit, rw 32-bit (AlphaBlendTRCToTRC)", 4,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.s32), W(p.d32)); }},
+        {"floor", "mask, rw 32-bit (TRC tone, masked colour blends)", 4,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.d32)); }},
+        {"floor", "16-bit, rw 32-bit (AlphaBlendL12ToTRC)", 4,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.s16), W(p.d32)); }},
+        {"floor", "32-bit, mask, rw 32-bit (AlphaBlendTRCWithAlphaBufferToTRC, MotionCopyTRC)", 4,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.s32), R(p.m8), W(p.d32)); }},
+        {"floor", "mask, rw 8-bit, rw 32-bit (TransferToneL08ToTRC)", 4,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.s8), W(p.d32)); }},
+        {"floor", "mask, 32-bit, rw 8-bit (TransferToneTRCToL08)", 1,
+         [](Planes& p, bool) { FloorRow(p.n, R(p.m8), R(p.s32), W(p.d8)); }},
     };
 }
 

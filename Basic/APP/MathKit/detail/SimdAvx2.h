@@ -93,6 +93,15 @@ struct Avx2 {
     static V PackU16To8InOrder(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
     static V PackS16To8InOrder(V lo, V hi) { return _mm256_permute4x64_epi64(_mm256_packs_epi16(lo, hi), 0xD8); }
     static V PackU32To16(V lo, V hi) { return _mm256_packus_epi32(lo, hi); }
+    // 32-bit lanes of 0 ... 32767 to 16-bit lanes, in the order of the packs (each half holds
+    // four lanes of lo, then four of hi).
+    static V PackS32To16(V lo, V hi) { return _mm256_packs_epi32(lo, hi); }
+    // Bytes packed from four vectors of 32-bit lanes by PackS32To16 and PackU16To8 (a with b, c
+    // with d, then the two) put in memory order: each half then holds four bytes of every input.
+    static V OrderPackedQuarters(V bytes)
+    {
+        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
 
     // 24 bytes: the low 12 bytes of each half after the shuffle, joined.
     static void Store24(uint8_t* d, V px)
@@ -103,14 +112,6 @@ struct Avx2 {
                                                      _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(packed));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(packed, 1));
-    }
-
-    // Four vectors of 32-bit lanes of 0 ... 255 as one vector of bytes in memory order: the
-    // packs leave each half holding four values of every input, the permutation joins them.
-    static V PackU32To8InOrder(V a, V b, V c, V d)
-    {
-        const V bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
-        return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
 
     static void StoreU32AsU8(uint8_t* d, V v)
@@ -204,6 +205,25 @@ struct Avx2 {
                                          -128, 3, -128, 7, -128, 11, -128, 15, -128, -128, -128, -128, -128, -128,
                                          -128, -128, -128);
         return _mm256_shuffle_epi8(px, index);
+    }
+
+    // Byte k of each 32-bit pixel, in 32-bit lanes.
+    static V ChannelLanes(V px, int k)
+    {
+        const char z = -128;
+        const auto c = static_cast<char>(k);
+        return _mm256_shuffle_epi8(px, _mm256_setr_epi8(c, z, z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z, c, z,
+                                                        z, z, c + 4, z, z, z, c + 8, z, z, z, c + 12, z, z, z));
+    }
+
+    // Pixels of the channels blue, green, red and alpha given in 32-bit lanes of 0 ... 2^31 - 1,
+    // each clipped at 255 by the packs (signed to 16 bits, then unsigned to 8).
+    static V JoinChannels(V b, V g, V r, V a)
+    {
+        // Each half then holds its four pixels' blue bytes, green, red and alpha, in turn.
+        const V planes = _mm256_packus_epi16(_mm256_packs_epi32(b, g), _mm256_packs_epi32(r, a));
+        return _mm256_shuffle_epi8(planes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8,
+                                                            12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     }
 
     // 30 R + 59 G + 11 B: byte products summed in pairs (11 B + 59 G, 30 R + 0 A), then the pairs.

@@ -109,6 +109,12 @@ struct Sse2 {
         return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000)));
     }
 
+    // 32-bit lanes of 0 ... 32767 to 16-bit lanes, lo's first.
+    static V PackS32To16(V lo, V hi) { return _mm_packs_epi32(lo, hi); }
+    // Bytes packed from four vectors of 32-bit lanes by PackS32To16 and PackU16To8: already in
+    // memory order.
+    static V OrderPackedQuarters(V bytes) { return bytes; }
+
     // Bytes 0, 1 and 2 of each 32-bit pixel of px to 3 consecutive bytes at d (12 bytes).
     static void Store24(uint8_t* d, V px)
     {
@@ -121,12 +127,6 @@ struct Sse2 {
     }
 
     // The low bytes of the kBytes / 4 32-bit lanes (values 0 ... 255) to consecutive bytes at d.
-    // Four vectors of 32-bit lanes of 0 ... 255 as one vector of bytes in memory order.
-    static V PackU32To8InOrder(V a, V b, V c, V d)
-    {
-        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-    }
-
     static void StoreU32AsU8(uint8_t* d, V v)
     {
         const V packed = _mm_packus_epi16(_mm_packs_epi32(v, v), _mm_setzero_si128());

@@ -306,8 +306,16 @@ void VBlendL08FactorLoop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t*
             MaskFactors16<S, kW>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
             MaskFactors16<S, kW>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
         }
-        V r = Blend8Factors<S>(sv, dv, klo, khi);
-        if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
+        V r;
+        if (twoLevel) {
+            // Below weight 255 a blend ends at 0 only where d is 0 and trunc(s * a / 255) is 0:
+            // toward a lower s it stays above s, toward a higher one at or above d. So the full
+            // blend is not needed, only that quotient.
+            const V q = S::PackU16To8(S::MulHiU16(S::UnpackLo8(sv, zero), klo), S::MulHiU16(S::UnpackHi8(sv, zero), khi));
+            r = S::AndNot(S::CmpEq8(S::Or(q, dv), zero), full);
+        } else {
+            r = Blend8Factors<S>(sv, dv, klo, khi);
+        }
         if (skipZero) r = S::Select(S::CmpEq8(sv, zero), dv, r);
         S::Store(d + i, r);
     }
@@ -781,13 +789,6 @@ inline ToneKind KindOf(const ToneArgs& a)
     return a.opacity == 255 ? ToneKind::Weights : ToneKind::WeightsOpacity;
 }
 
-// All lanes set where the flag is set.
-template <class S>
-typename S::V Enable(bool flag)
-{
-    return flag ? S::Set32(0xFFFFFFFFu) : S::Zero();
-}
-
 // The summed tone weight as two lines: below the middle value c (128 for 8 bits, 2048 for 12)
 // each selected range is linear in v (low: top - 2 v, middle: 2 v, high: 0), and from c on
 // again (low: 0, middle: 2 top - 1 - 2 v, high: 2 v - (top - 1)), top being 255 or 4095. So
@@ -1009,6 +1010,50 @@ typename S::V LuminanceLanes(typename S::V px)
     return S::Srl32(S::MulHiU16(S::WeighRgb(px), S::Set32(5243)), 3);
 }
 
+// The luminance of the 4 kN / 4 colour pixels at px as one vector of bytes in memory order. The
+// weighted sums (at most 25,500) are packed to 16-bit lanes before the division by 100, which
+// then takes two multiply-highs and shifts in place of four, and the packing to bytes one step.
+template <class S>
+typename S::V LuminanceBytes(const uint32_t* px)
+{
+    using V = typename S::V;
+    constexpr size_t kQuarter = S::kBytes / 4;
+    const V div = S::Set16(5243);
+    const V lo = S::PackS32To16(S::WeighRgb(S::Load(px)), S::WeighRgb(S::Load(px + kQuarter)));
+    const V hi = S::PackS32To16(S::WeighRgb(S::Load(px + 2 * kQuarter)), S::WeighRgb(S::Load(px + 3 * kQuarter)));
+    return S::OrderPackedQuarters(
+        S::PackU16To8(S::Srl16(S::MulHiU16(lo, div), 3), S::Srl16(S::MulHiU16(hi, div), 3)));
+}
+
+// The summed tone weight of a colour pixel's density v (ToneWeightTRC) as three lines: below
+// 128 the low and middle ranges are linear in v (255 - 2 v and 2 v), from 128 to 190 the middle
+// and high ones (763 - 4 v and 4 v - 508, neither clipped there), and from 191 on only the high
+// range weighs, 255. No sum is negative, and every intermediate fits 16-bit signed lanes.
+template <class S>
+struct TRCToneLineLanes {
+    typename S::V a0, b0, a1, b1, top;
+
+    explicit TRCToneLineLanes(const ToneArgs& a)
+    {
+        const int low = a.low ? 1 : 0;
+        const int middle = a.middle ? 1 : 0;
+        const int high = a.high ? 1 : 0;
+        a0 = S::Set16(255 * low);
+        b0 = S::Set16(2 * (middle - low));
+        a1 = S::Set16(763 * middle - 508 * high);
+        b1 = S::Set16(4 * (high - middle));
+        top = S::Set16(255 * high);
+    }
+
+    // The weights of densities v (0 ... 255) in the low halves of 32-bit lanes.
+    typename S::V Weights(typename S::V v) const
+    {
+        const typename S::V below = S::Add16(a0, S::MulLo16(v, b0));
+        const typename S::V between = S::Add16(a1, S::MulLo16(v, b1));
+        return S::Select(S::CmpGt16(S::Set16(128), v), below, S::Select(S::CmpGt16(S::Set16(191), v), between, top));
+    }
+};
+
 template <class S, ToneKind kKind, bool kDarker>
 void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, size_t& i)
 {
@@ -1018,9 +1063,7 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
     const V byte = S::Set32(0xFF);
     const V o32 = S::Set32(a.opacity);
     const V ko = S::Set32(static_cast<uint32_t>(Factor255(a.opacity)));
-    const V low = Enable<S>(a.low);
-    const V middle = Enable<S>(a.middle);
-    const V high = Enable<S>(a.high);
+    const TRCToneLineLanes<S> lines(a);
     for (; i + kN <= n; i += kN) {
         const V px = S::Load(p + i);
         const V mv = S::LoadU8ToU32(m + i);
@@ -1031,13 +1074,8 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
         } else if constexpr (kKind == ToneKind::AllOpacity) {
             amount = Div255x16<S>(S::MulLo16(mv, o32));
         } else {
-            const V v = S::Sub32(byte, y0);
-            const V v2 = S::Add16(v, v);
-            const V wl = S::Sub16(byte, S::Min16(v2, byte));
-            const V wm = S::Select(S::CmpGt16(S::Set32(128), v), v2,
-                                   S::Sub16(byte, S::Min16(S::Sub16(S::Sll16(v, 2), S::Set32(508)), byte)));
-            const V wh = S::Min16(S::Sll16(S::Max16(S::Sub16(v, S::Set32(127)), zero), 2), byte);
-            const V w = S::Add16(S::Add16(S::And(wl, low), S::And(wm, middle)), S::And(wh, high));
+            // The weights' high halves may be set; the mask's, 0, clear them in the product.
+            const V w = lines.Weights(S::Sub32(byte, y0));
             if constexpr (kKind == ToneKind::Weights) {
                 amount = Div255x16<S>(S::MulLo16(mv, w));
             } else {
@@ -1051,12 +1089,23 @@ void VToneTRCLoop(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n, si
         // One division per pixel: the three channels multiply by its reciprocal.
         const typename S::F reciprocal = S::ScaledReciprocal(S::Max16(y0, S::Set32(1)));
         const V black = S::CmpEq32(y0, zero);
-        V out = S::And(px, S::Set32(0xFF000000u));
-        for (int shift = 0; shift < 24; shift += 8) {
-            const V c = S::And(S::Srl32(px, shift), byte);
-            V scaled = S::Min32(S::MulTruncF(S::MulLo16(c, y1), reciprocal), byte);
-            scaled = S::Select(black, y1, scaled);
-            out = S::Or(out, S::Sll32(scaled, shift));
+        V out;
+        if constexpr (S::kHasByteShuffle) {
+            // Black pixels take channels of 1, which their divisor of 1 rescales to y1; the
+            // channels come out of the pixels by shuffles, and the packs that join them clip at 255.
+            const V alpha = S::Set32(0xFF000000u);
+            const V src = S::Select(black, S::Or(S::And(px, alpha), S::Set32(0x00010101u)), px);
+            V c[3];
+            for (int k = 0; k < 3; ++k) c[k] = S::MulTruncF(S::MulLo16(S::ChannelLanes(src, k), y1), reciprocal);
+            out = S::JoinChannels(c[0], c[1], c[2], S::Srl32(px, 24));
+        } else {
+            out = S::And(px, S::Set32(0xFF000000u));
+            for (int shift = 0; shift < 24; shift += 8) {
+                const V c = S::And(S::Srl32(px, shift), byte);
+                V scaled = S::Min32(S::MulTruncF(S::MulLo16(c, y1), reciprocal), byte);
+                scaled = S::Select(black, y1, scaled);
+                out = S::Or(out, S::Sll32(scaled, shift));
+            }
         }
         // No change leaves the pixel as it is (see ScalarToneTRC).
         S::Store(p + i, S::Select(S::CmpEq32(amount, zero), px, out));
@@ -1097,9 +1146,9 @@ void VToneTRC(uint32_t* p, const uint8_t* m, const ToneArgs& a, size_t n)
 // leaves alone keep their values. The weights t = floor(b * o / 255) are b itself at opacity
 // 255 and, below it, multiply-highs by Factor255(o) (at most 254), which the blend then uses as
 // factors; each rule forms only the values it reads.
-// The rules, the full opacity and the protect table are template arguments: with them fixed,
-// each instance holds only the steps its case takes.
-template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kProtect>
+// The rules, the full opacity, the protect table and the clearing of empty pixels are template
+// arguments: with them fixed, each instance holds only the steps its case takes.
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kProtect, bool kClearEmpty>
 void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     using V = typename S::V;
@@ -1108,7 +1157,6 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
     const V full = S::Set8(0xFF);
     const V ko = S::Set16(Factor255(a.opacity));
     const V copyOnly = a.copyOnly ? full : zero;
-    const V clearEmpty = a.clearEmpty ? full : zero;
     for (; i + kN <= n; i += kN) {
         const V s = S::Load(from + i);
         const V d = S::Load(to + i);
@@ -1147,8 +1195,12 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if constexpr (!kTwoLevel) {
-            const V clear = S::And(S::And(clearEmpty, S::AndNot(S::CmpEq8(bv, zero), full)), S::CmpEq8(s, zero));
-            newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            if constexpr (kClearEmpty) {
+                const V clear = S::AndNot(S::CmpEq8(bv, zero), S::CmpEq8(s, zero));
+                newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+            } else {
+                newD = S::Select(hasS, blend(), d);
+            }
             newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
         } else if (a.clearEmpty) {
             const V t = hasT();
@@ -1164,23 +1216,36 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
     }
 }
 
-template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque>
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque, bool kClearEmpty>
 void VTransferL08Protect(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     if (a.protectBits != nullptr) {
-        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, true>(from, to, b, a, n, i);
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, true, kClearEmpty>(from, to, b, a, n, i);
     } else {
-        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, false>(from, to, b, a, n, i);
+        VTransferL08Loop<S, kMoveEvery, kTwoLevel, kOpaque, false, kClearEmpty>(from, to, b, a, n, i);
     }
+}
+
+// Clearing empty pixels is a step of its own only in the blend of TransferToneL08ToL08's rules.
+template <class S, bool kMoveEvery, bool kTwoLevel, bool kOpaque>
+void VTransferL08Clear(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
+{
+    if constexpr (!kMoveEvery && !kTwoLevel) {
+        if (a.clearEmpty) {
+            VTransferL08Protect<S, kMoveEvery, kTwoLevel, kOpaque, true>(from, to, b, a, n, i);
+            return;
+        }
+    }
+    VTransferL08Protect<S, kMoveEvery, kTwoLevel, kOpaque, false>(from, to, b, a, n, i);
 }
 
 template <class S, bool kMoveEvery, bool kTwoLevel>
 void VTransferL08Opacity(uint8_t* from, uint8_t* to, const uint8_t* b, const TransferArgs& a, size_t n, size_t& i)
 {
     if (a.opacity == 255) {
-        VTransferL08Protect<S, kMoveEvery, kTwoLevel, true>(from, to, b, a, n, i);
+        VTransferL08Clear<S, kMoveEvery, kTwoLevel, true>(from, to, b, a, n, i);
     } else {
-        VTransferL08Protect<S, kMoveEvery, kTwoLevel, false>(from, to, b, a, n, i);
+        VTransferL08Clear<S, kMoveEvery, kTwoLevel, false>(from, to, b, a, n, i);
     }
 }
 
@@ -1250,18 +1315,14 @@ void VTransferTRCToL08(const uint32_t* from, uint8_t* to, const uint8_t* b, uint
 {
     using V = typename S::V;
     constexpr size_t kN = S::kBytes;
-    constexpr size_t kQuarter = S::kBytes / 4;
     const V o16 = S::Set16(o);
     const V ko = S::Set16(Factor255(o));
-    const V byte = S::Set32(0xFF);
     const V zero = S::Zero();
     const V full = S::Set8(0xFF);
     const V half = S::Set8(0x80);
     size_t i = 0;
     for (; i + kN <= n; i += kN) {
-        V y[4];
-        for (size_t k = 0; k < 4; ++k) y[k] = S::Sub32(byte, LuminanceLanes<S>(S::Load(from + i + k * kQuarter)));
-        const V g = S::PackU32To8InOrder(y[0], y[1], y[2], y[3]);
+        const V g = S::Xor(LuminanceBytes<S>(from + i), full);  // 255 - y
         const V d = S::Load(to + i);
         const V bv = S::Load(b + i);
         const V blo = S::UnpackLo8(bv, zero);

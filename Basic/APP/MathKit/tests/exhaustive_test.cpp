@@ -2,7 +2,7 @@
 // form, the colour rescale's and Lighter's reciprocal divisions, the factor division of the
 // blends below full opacity, the 8-bit blend over all (t, d, a) and (t, m, d) at a few opacities,
 // PostApplyAlpha's double form against the integer division, the tone weights, and
-// Darker/Lighter over every value and mask value.
+// Darker/Lighter over every value and mask value, and the colour density of every colour.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -147,7 +147,7 @@ TEST(MathKitExhaustive, EightBitBlendOfEveryTriple)
 }
 
 // Every (t, m) pair is one row of 256 destination values d at opacities below 255, where the
-// weight trunc(m * o / 255) and the blend come from factors.
+// weight trunc(m * o / 255) and the blend come from factors, plain and two-level.
 TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
 {
     const uint32_t rows = 256 * 256;
@@ -162,19 +162,23 @@ TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
         }
     }
     for (int o : {1, 128, 200, 254}) {
-        ForEachPath([&](KernelPath path) {
-            std::vector<uint8_t> dst = line;
-            AlphaBlendL08ToL08(target.data(), mask.data(), 256, rows, 0, 0, dst.data(), 256, rows, 0, 0,
-                               static_cast<uint8_t>(o), 1, false, 256, rows, true);
-            for (uint32_t r = 0; r < rows; ++r) {
-                const int t = static_cast<int>(r >> 8);
-                const int a = static_cast<int>(r & 0xFF) * o / 255;
-                for (int d = 0; d < 256; ++d) {
-                    ASSERT_EQ(dst[r * 256 + d], d + (t - d) * a / 255)
-                        << "t " << t << " m " << (r & 0xFF) << " o " << o << " d " << d << " " << PathName(path);
+        for (bool twoLevel : {false, true}) {
+            ForEachPath([&](KernelPath path) {
+                std::vector<uint8_t> dst = line;
+                AlphaBlendL08ToL08(target.data(), mask.data(), 256, rows, 0, 0, dst.data(), 256, rows, 0, 0,
+                                   static_cast<uint8_t>(o), 1, twoLevel, 256, rows, true);
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const int t = static_cast<int>(r >> 8);
+                    const int a = static_cast<int>(r & 0xFF) * o / 255;
+                    for (int d = 0; d < 256; ++d) {
+                        const int blend = d + (t - d) * a / 255;
+                        ASSERT_EQ(dst[r * 256 + d], twoLevel ? (blend != 0 ? 255 : 0) : blend)
+                            << "t " << t << " m " << (r & 0xFF) << " o " << o << " d " << d
+                            << (twoLevel ? " two-level " : " ") << PathName(path);
+                    }
                 }
-            }
-        });
+            });
+        }
     }
 }
 
@@ -284,6 +288,33 @@ TEST(MathKitExhaustive, ColourToneOverEveryColour)
                     else MK_CALL(r, LighterTRCWithAlpha, MK_BUF(x.a), MK_BUF(x.b), st.opacity, 4096, 4096, selections[st.selection]);
                 },
                 std::string(darker ? "Darker" : "Lighter") + " TRC, mask " + std::to_string(st.mask));
+        }
+    }
+}
+
+// The density of every colour into an 8-bit row, as the vector rows take it from packed
+// luminance sums: at full brush and opacity each target byte is 255 - Luminance, and below full
+// opacity the blend of an 8-bit target toward it.
+TEST(MathKitExhaustive, ColourDensityOfEveryColour)
+{
+    const uint32_t n = 1u << 24;
+    Scene<uint8_t, uint8_t, uint32_t> s{{std::vector<uint8_t>(n, 255), {4096, 4096, 0, 0}},
+                                        {std::vector<uint8_t>(n), {4096, 4096, 0, 0}},
+                                        {std::vector<uint32_t>(n), {4096, 4096, 0, 0}},
+                                        {}};
+    for (uint32_t i = 0; i < n; ++i) {
+        s.b.data[i] = static_cast<uint8_t>(i * 37u);
+        s.c.data[i] = 0xA5000000u | i;
+    }
+    for (uint8_t opacity : {255, 200}) {
+        for (bool twoLevel : {false, true}) {
+            ExpectSameAsReference(
+                s,
+                [&](bool r, auto& x) {
+                    MK_CALL(r, TransferToneTRCToL08, x.a.p(), 0, MK_GEO(x.a), x.c.p(), x.b.p(), MK_GEO(x.b), opacity,
+                            twoLevel, 4096, 4096);
+                },
+                "TransferToneTRCToL08, opacity " + std::to_string(opacity) + (twoLevel ? ", two-level" : ""));
         }
     }
 }
