@@ -88,6 +88,9 @@ public:
     WORD GetTempClosedCounter() const { return m_wTempClosedCounter; }
     CReadCache* GetReadCache() const { return m_pReadCache; }
     CWriteCache* GetWriteCache() const { return m_pWriteCache; }
+    // The 256-entry table that row type 0 maps the bytes of a row through.
+    BYTE* GraphTranslationTable() { return m_GraphTranslationTable; }
+    const BYTE* GraphTranslationTable() const { return m_GraphTranslationTable; }
 
     // Typed parameter access (no range step).
     int SetParameter(KGVINDEX index, WORD value, int valid, int unit);
