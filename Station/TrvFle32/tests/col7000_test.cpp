@@ -4,6 +4,7 @@
 // exports and on files written by the fixture writer.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -687,6 +688,77 @@ TEST_F(Col7000Test, ScanWrittenAndReadByAViewer)
         ASSERT_EQ(std::vector<uint8_t>(row.GetData(), row.GetData() + length), PatternRow(r, 400)) << r;
     }
     TRVFILE_DeleteHandle(v);
+}
+
+// The seeds of the grey-file fuzz target: the kind byte (0 .GRT ... 4 .X24) and a fixture file.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> GreySeeds()
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    auto add = [&](const std::string& name, uint8_t kind, const Col7000Fixture& f) {
+        std::vector<uint8_t> bytes{kind};
+        const std::vector<uint8_t> file = f.Bytes();
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        seeds.emplace_back(name, bytes);
+    };
+    const char* extensions[] = {".GRT", ".C08", ".C15", ".C24", ".X24"};
+    for (uint8_t kind = 0; kind < 5; ++kind) {
+        Col7000Fixture f;
+        f.extension = extensions[kind];
+        f.rows = 6;
+        f.pixels = 5;
+        for (DWORD r = 0; r < f.rows; ++r)
+            f.rowData.push_back(PatternRow(r, f.RowBytes()));
+        if (kind == 1) {
+            f.palette.resize(768);
+            for (size_t i = 0; i < f.palette.size(); ++i)
+                f.palette[i] = static_cast<uint8_t>(i);
+        }
+        std::string name = f.extension.substr(1);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        add(name + "_rows.bin", kind, f);
+        if (kind == 0) {
+            Col7000Fixture blocks = f;
+            testing_support::RasterBlockFixture raster;
+            for (int i = 0; i <= 100; ++i)
+                raster.graph[i] = static_cast<int16_t>(i * 255 / 100);
+            raster.name = "RASTER.RST";
+            blocks.raster = raster;
+            testing_support::SepFixture sep;
+            sep.pixelX = f.rows;
+            sep.pixelY = f.pixels;
+            sep.engraverValid = 1;
+            sep.plotterValid = 1;
+            sep.engravedWidth = 100.0f;
+            sep.engravedHeight = 50.0f;
+            sep.plottedHeight = 50.0f;
+            blocks.separation = sep;
+            add("grt_blocks.bin", kind, blocks);
+            Col7000Fixture old = f;
+            old.layout = false;
+            add("grt_old_layout.bin", kind, old);
+        }
+    }
+    return seeds;
+}
+
+TEST(Col7000Seeds, CommittedSeedsAreTheFixtures)
+{
+    const std::filesystem::path folder = TRVFLE32_GRT_CORPUS;
+    const bool rewrite = std::getenv("TARVO_REWRITE_SEEDS") != nullptr;
+    for (const auto& [name, bytes] : GreySeeds()) {
+        const std::filesystem::path path = folder / name;
+        if (rewrite) {
+            std::filesystem::create_directories(folder);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path << " is missing: run the test with TARVO_REWRITE_SEEDS=1";
+        const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored == bytes, true) << path << " differs from its fixture";
+    }
 }
 
 }  // namespace
