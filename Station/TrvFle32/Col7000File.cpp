@@ -109,7 +109,8 @@ int CCol7000File::CreateTRV(const DWORD& rows, const DWORD& pixels, WORD, PUBTYP
     const uint64_t rowBytes = uint64_t{static_cast<DWORD>(m_nBitsPerPixel / 8)} * pixels;
     // A file whose rows the reader would refuse, or whose positions a signed 32-bit file
     // position cannot reach, is not created.
-    if (rows < 1 || pixels < 1 || pixels > kLargestPixelCount || dataStart + uint64_t{rows} * rowBytes >= kPositionLimit) {
+    if (rows < 1 || pixels < 1 || pixels > kLargestPixelCount ||
+        dataStart + uint64_t{rows} * rowBytes >= kPositionLimit) {
         TRVERROR_WriteToLOGFile("CreateTRV: %lu rows of %lu pixels refused\n", rows, pixels);
         TRVFLE_RECORD_ERROR(2109);
         return 0;
@@ -257,7 +258,8 @@ int CCol7000File::ReadHeader(PARAMETERSET)
             TRVERROR_WriteToLOGFile("Fehler CCol7000File::ReadHeader() dwSepDatenPointer >= dwFileLength\n");
             PutU16(header, kAtFlags, static_cast<WORD>(U16(header, kAtFlags) & ~kFlagSepHeader));
             PutU32(header, kAtSepPointer, 0);
-        } else if (readBlock(U32(header, kAtSepPointer), bytes, "Fehler CCol7000File::ReadHeader() Read Ssepheader\n")) {
+        } else if (readBlock(U32(header, kAtSepPointer), bytes,
+                             "Fehler CCol7000File::ReadHeader() Read Ssepheader\n")) {
             sep.Parse(bytes);
             if (!CheckSepHeader(&sep)) {
                 TRVFLE_RECORD_ERROR(1028);
@@ -503,7 +505,8 @@ int CCol7000File::KGVToHeader(PARAMETERSET requested)
             std::memcpy(raster, "RSTDATEN", 9);
             const WORD kind = trvfle::WordParameter(*this, 71);
             PutS16(raster, kAtRasterKind, static_cast<int16_t>(std::max(kind - 1, 0)));
-            PutS16(raster, kAtRasterNumber, kind != 0 ? int16_t{-2} : static_cast<int16_t>(trvfle::WordParameter(*this, 72)));
+            const int16_t number = static_cast<int16_t>(trvfle::WordParameter(*this, 72));
+            PutS16(raster, kAtRasterNumber, kind != 0 ? int16_t{-2} : number);
             PutF32(raster, kAtRasterFloat1, static_cast<float>(KGV(73)));
             PutF32(raster, kAtRasterFloat2, static_cast<float>(KGV(74)));
             std::string name;
@@ -593,20 +596,7 @@ DWORD CCol7000File::GetRowpos(DWORD row)
 
 bool CCol7000File::RowInsideFile(DWORD row)
 {
-    const uint64_t end = m_dwDataStart + (uint64_t{row} + 1) * RowBytes();
-    if (end <= m_qwFileLength)
-        return true;
-    // A file opened for writing may have grown since the header was read (rows written
-    // meanwhile); one opened read-only is taken at the length it had then.
-    if (m_nReadOnly)
-        return false;
-    try {
-        m_qwFileLength = GetLength();
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-    return end <= m_qwFileLength;
+    return EndsInsideFile(m_dwDataStart + (uint64_t{row} + 1) * RowBytes(), m_qwFileLength);
 }
 
 int CCol7000File::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE rowType)
@@ -743,7 +733,8 @@ int CCol7000File::GenerateOverview()
             case kC15: {
                 const WORD p = win32::ReadLittleEndian<uint16_t>(zoomed + 2 * source);
                 const int red = (p & 0x1F) << 3, green = ((p >> 5) & 0x1F) << 3, blue = ((p >> 10) & 0x1F) << 3;
-                overview[target] = static_cast<BYTE>(std::min(red * 72 / 256 + green * 144 / 256 + blue * 24 / 256, 239));
+                const int grey = red * 72 / 256 + green * 144 / 256 + blue * 24 / 256;
+                overview[target] = static_cast<BYTE>(std::min(grey, 239));
                 break;
             }
             default: std::memcpy(overview + 4 * target, zoomed + 4 * source, 4); break;
@@ -784,22 +775,10 @@ DWORD CCol7000File::EnableReadCache(DWORD size, int)
     d.rows = Rows();
     d.runLength = 0;
     d.fixedMemory = 1;
-    m_pReadCache = new CReadCache(d);
-    if (!m_pReadCache->IsValid()) {
-        DropReadCache();
-        return 0;
-    }
-    m_dwReadCacheSize = size;
-    return size;
+    return InstallReadCache(d);
 }
 
-DWORD CCol7000File::EnableWriteCache(DWORD size, int)
-{
-    if (size == 0 || size == m_dwWriteCacheSize)
-        DropWriteCache();
-    m_dwWriteCacheSize = size;
-    return size;
-}
+DWORD CCol7000File::EnableWriteCache(DWORD size, int) { return SwitchWriteCache(size); }
 
 DWORD CCol7000File::GetRealPatternLength()
 {

@@ -305,20 +305,7 @@ DWORD CSep7000File::GetRowpos(DWORD row)
 
 bool CSep7000File::RowInsideFile(DWORD row)
 {
-    const uint64_t end = uint64_t{GetRowpos(row)} + GetRowlen(row);
-    if (end <= m_qwFileLength)
-        return true;
-    // A file opened for writing may have grown since the tables were read (rows written
-    // meanwhile); one opened read-only is taken at the length it had then.
-    if (m_nReadOnly)
-        return false;
-    try {
-        m_qwFileLength = GetLength();
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-    return end <= m_qwFileLength;
+    return EndsInsideFile(uint64_t{GetRowpos(row)} + GetRowlen(row), m_qwFileLength);
 }
 
 int CSep7000File::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE)
@@ -487,22 +474,10 @@ DWORD CSep7000File::EnableReadCache(DWORD size, int)
     d.totalLength = static_cast<DWORD>(total);
     d.rows = m_dwTableRows;
     d.fixedMemory = 1;
-    m_pReadCache = new CReadCache(d);
-    if (!m_pReadCache->IsValid()) {
-        DropReadCache();
-        return 0;
-    }
-    m_dwReadCacheSize = size;
-    return size;
+    return InstallReadCache(d);
 }
 
-DWORD CSep7000File::EnableWriteCache(DWORD size, int)
-{
-    if (size == 0 || size == m_dwWriteCacheSize)
-        DropWriteCache();
-    m_dwWriteCacheSize = size;
-    return size;
-}
+DWORD CSep7000File::EnableWriteCache(DWORD size, int) { return SwitchWriteCache(size); }
 
 DWORD CSep7000File::GetRealPatternLength()
 {

@@ -232,7 +232,8 @@ TEST_F(Col7000Test, RowsLandAtTheirOwnPlaceAndWrongRowsAreRefused)
     struct Bad {
         DWORD row, length;
     };
-    for (const Bad& bad : {Bad{0, rowBytes - 1}, Bad{0, rowBytes + 1}, Bad{rows, rowBytes}, Bad{0xFFFFFFFF, rowBytes}}) {
+    for (const Bad& bad :
+         {Bad{0, rowBytes - 1}, Bad{0, rowBytes + 1}, Bad{rows, rowBytes}, Bad{0xFFFFFFFF, rowBytes}}) {
         ClearError();
         EXPECT_EQ(TRVFILE_WriteRow(h, bad.row, row, bad.length), 0);
         EXPECT_EQ(LastError(), 1022u);
