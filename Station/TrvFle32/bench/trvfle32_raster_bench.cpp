@@ -193,8 +193,11 @@ void ReadRows(benchmark::State& state, ROWTYPE rowType, Yardstick yardstick)
     bench::RunInterleaved<bench::ThreadClock>(
         state, 1,
         [&] {
+            // The phase starts without a cache, so its memory counts in the peak.
+            TRVFILE_EnableReadCache(h, 0, 0);
             ResetPeak();
             const long before = PeakKiB();
+            TRVFILE_EnableReadCache(h, 4u << 20, 0);
             for (DWORD i = 0; i < side; ++i) {
                 DWORD length = 0;
                 TRVFILE_ReadRowEx(h, i, row, length, rowType);
