@@ -691,6 +691,42 @@ TEST_F(Col7000Test, ScanWrittenAndReadByAViewer)
     TRVFILE_DeleteHandle(v);
 }
 
+TEST_F(Col7000Test, HeaderWritesThatAreRefusedOrSkipped)
+{
+    Col7000Fixture f;
+    f.rows = 3;
+    f.pixels = 4;
+    const std::vector<uint8_t> bytes = f.Bytes();
+    WriteDesignFile("C:\\KEEP.GRT", bytes);
+    HTRV h = TRVFILE_GetHandle("C:\\KEEP.GRT");
+    ASSERT_EQ(TRVFILE_OpenTRVEx(h, 0, 0), 1);
+    CCol7000File* file = Object(h);
+    const std::vector<uint8_t> header(file->Header(), file->Header() + 256);
+    // An incomplete block changes nothing.
+    file->Parameters()->ClearValid(7);
+    EXPECT_EQ(TRVFILE_KGVToHeader(h, 0), 0);
+    EXPECT_EQ(testing_support::CountLines("KGV Parameterblock unvollstaendig"), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(file->Header(), file->Header() + 256), header);
+    file->Parameters()->SetValid(7);
+    // A raster name Windows-1252 cannot hold is refused when it would be stored.
+    char folder[MAX_PATH] = {};
+    HDWSETUP_GetDefaultPath(folder, sizeof folder);
+    std::filesystem::create_directories(Host(folder));
+    const char* name = "\xE2\x82\xAC\xE4\xB8\x80.RST";  // the euro sign fits, the CJK character does not
+    std::ofstream(Host(std::string(folder) + name)) << "x";
+    TRVFILE_SetParameter(h, 71, WORD{7}, 1);
+    TRVFILE_SetParameter(h, 76, name, 1);
+    EXPECT_EQ(TRVFILE_KGVToHeader(h, 0), 0);
+    EXPECT_EQ(std::vector<uint8_t>(file->Header(), file->Header() + 256), header);
+    // With setup value 80 at 0 a grey header is not written at all.
+    TRVFILE_SetParameter(h, 71, WORD{1}, 1);
+    ASSERT_EQ(TRVFILE_KGVToHeader(h, 0), 1);
+    HDWSETUP_SetSetupValue(80, 0);
+    EXPECT_EQ(TRVFILE_WriteHeader(h), 1);
+    TRVFILE_DeleteHandle(h);
+    EXPECT_EQ(ReadDesignFile("C:\\KEEP.GRT"), bytes);
+}
+
 // The seeds of the grey-file fuzz target: the kind byte (0 .GRT ... 4 .X24) and a fixture file.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> GreySeeds()
 {
