@@ -4,6 +4,7 @@
 // exports and on files written by the fixture writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -491,6 +492,18 @@ TEST_F(Col7000Test, OverviewOfGreyFiles)
         }
         TRVFILE_DeleteHandle(h);
     }
+    // A resolution field of 0 gives the design no size: nothing is sampled, the picture stays 239.
+    Col7000Fixture f;
+    f.resX = 0;
+    WriteDesignFile("C:\\OV.GRT", f.Bytes());
+    HTRV h = TRVFILE_GetHandle("C:\\OV.GRT");
+    ASSERT_EQ(TRVFILE_OpenTRVEx(h, 1, 0), 1);
+    ClearError();
+    EXPECT_EQ(TRVFILE_GenerateOverview(h), 0);
+    EXPECT_EQ(LastError(), 1028u);
+    const BYTE* o = TRVFILE_GetOverviewBuffer(h)->GetData();
+    EXPECT_EQ(std::count(o, o + 22500, 239), 22500);
+    TRVFILE_DeleteHandle(h);
 }
 
 TEST_F(Col7000Test, OverviewOfColourFiles)
