@@ -114,6 +114,42 @@ void CFileIO::DropReadCache()
     m_pReadCache = nullptr;
 }
 
+DWORD CFileIO::InstallReadCache(const ReadCacheDescription& description)
+{
+    DropReadCache();
+    m_dwReadCacheSize = 0;
+    m_pReadCache = new CReadCache(description);
+    if (!m_pReadCache->IsValid()) {
+        DropReadCache();
+        return 0;
+    }
+    m_dwReadCacheSize = description.size;
+    return description.size;
+}
+
+DWORD CFileIO::SwitchWriteCache(DWORD size)
+{
+    if (size == 0 || size == m_dwWriteCacheSize)
+        DropWriteCache();
+    m_dwWriteCacheSize = size;
+    return size;
+}
+
+bool CFileIO::EndsInsideFile(uint64_t end, uint64_t& knownLength)
+{
+    if (end <= knownLength)
+        return true;
+    if (m_nReadOnly)
+        return false;
+    try {
+        knownLength = GetLength();
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    return end <= knownLength;
+}
+
 int CFileIO::CloseTRV()
 {
     if (!m_bOpen)

@@ -13,6 +13,7 @@
 // One thread at a time uses an object and its caches.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Station/TrvFle32/TrvFle32Types.h"
@@ -22,6 +23,7 @@ class CBuffer;
 class CKGVParameter;
 class CReadCache;
 class CWriteCache;
+struct ReadCacheDescription;
 struct SepHeader;
 
 class TRVFLE32_LOCAL CFileIO : public CFile {
@@ -88,6 +90,9 @@ public:
     WORD GetTempClosedCounter() const { return m_wTempClosedCounter; }
     CReadCache* GetReadCache() const { return m_pReadCache; }
     CWriteCache* GetWriteCache() const { return m_pWriteCache; }
+    // The 256-entry table that row type 0 maps the bytes of a row through.
+    BYTE* GraphTranslationTable() { return m_GraphTranslationTable; }
+    const BYTE* GraphTranslationTable() const { return m_GraphTranslationTable; }
 
     // Typed parameter access (no range step).
     int SetParameter(KGVINDEX index, WORD value, int valid, int unit);
@@ -154,6 +159,15 @@ protected:
     // Deletes the write cache after flushing it; the flush's result.
     int DropWriteCache();
     void DropReadCache();
+    // The shared steps of the raster formats' cache operations. A read cache made from the
+    // description: its size, or 0 (no cache) when its memory could not be had. The write-cache
+    // switch: size 0, or the size already set, drops the cache after flushing it; the size is
+    // kept for the next row written. Whether a stored row ending at `end` lies inside the file:
+    // `knownLength` is the length last seen, taken again when the file is open for writing (rows
+    // may have been written since), not when it is read-only.
+    DWORD InstallReadCache(const ReadCacheDescription& description);
+    DWORD SwitchWriteCache(DWORD size);
+    bool EndsInsideFile(uint64_t end, uint64_t& knownLength);
 
     std::string m_strTRVFileName;
     CBuffer* m_pOverview = nullptr;

@@ -7,12 +7,12 @@
 
 #include "Station/TrvFle32/Caches.h"
 #include "Station/TrvFle32/KGVParameter.h"
+#include "Station/TrvFle32/SepHeaderKGV.h"
 #include "Station/TrvFle32/buffer/Buffer.h"
 #include "Station/TrvFle32/detail/Library.h"
 #include "Station/TrvFle32/detail/NewFile.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
-#include "platform/win32/CodePage.h"
 #include "platform/win32/WinError.h"
 
 namespace {
@@ -25,37 +25,6 @@ void CopyText(char* field, size_t size, const char* text)
 {
     std::memset(field, 0, size);
     std::strncpy(field, text, size - 1);
-}
-
-// The whole-number form of a parameter, as the block's getters give it.
-DWORD WholeParameter(const CFileIO& file, KGVINDEX index)
-{
-    DWORD value = 0;
-    file.GetParameter(index, value, 0);
-    return value;
-}
-
-WORD WordParameter(const CFileIO& file, KGVINDEX index)
-{
-    WORD value = 0;
-    file.GetParameter(index, value, 0);
-    return value;
-}
-
-float FloatParameter(const CFileIO& file, KGVINDEX index)
-{
-    float value = 0;
-    file.GetParameter(index, value, 0);
-    return value;
-}
-
-bool AllValid(const CKGVParameter& block, int first, int last)
-{
-    for (int i = first; i <= last; ++i) {
-        if (!block.GetValid(i))
-            return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -293,58 +262,7 @@ int CSep7000File::HeaderToKGV(PARAMETERSET set)
     CalcDefaultScanningParameter();
     CalcDefaultPlottingParameter();
 
-    const std::string remark = win32::Cp1252ToUtf8(std::string_view(h.remark, strnlen(h.remark, sizeof h.remark)));
-    const bool sep4 = (h.flags & SepHeader::kFlagSep4Data) != 0;
-    if ((set == 0 || set == 3) && h.engraverDataValid != 0) {
-        SetParameter(16, h.fBas, 1, 0);
-        SetParameter(17, h.fHas, 1, 0);
-        SetParameter(18, dropFound ? drop * h.fHas : h.dwDrop / static_cast<double>(h.dwPixelY) * h.fHas, 1, 0);
-        SetParameter(19, h.repeats, 1, 0);
-        SetParameter(20, h.fGhres, 1, 0);
-        SetParameter(21, h.dwPixelY / static_cast<double>(h.fHas), 1, 0);
-        SetParameter(22, h.fGravurbeginn, 1, 0);
-        SetParameter(23, h.fDruckbreite, 1, 0);
-        SetParameter(24, h.engravingMode, 1, 0);
-        SetParameter(25, h.fCutspeed, 1, 0);
-        SetParameter(26, h.fEngrfokus, 1, 0);
-        SetParameter(27, h.fLaserpower, 1, 0);
-        SetParameter(12, remark.c_str(), 1, 0);
-        SetParameter(28, sep4 ? static_cast<double>(h.fPulsverlaeng) : 0.0, 1, 0);
-        SetParameter(29,
-                     EngravingTime(h.fCutspeed, h.fSumfang,
-                                   std::trunc(static_cast<double>(h.fDruckbreite) * static_cast<double>(h.fGhres)),
-                                   h.engravingMode),
-                     1, 0);
-        SetParameter(79, h.fSumfang, 1, 0);
-        SetParameter(30, WORD{1}, 1, 0);
-        SetParameter(31, h.engraverWord, 1, 0);
-    }
-    if (set == 2 && h.plotterDataValid != 0) {
-        SetParameter(34, h.fBaf, 1, 0);
-        SetParameter(35, h.fHaf, 1, 0);
-        SetParameter(36, dropFound ? drop * h.fHaf : h.dwDrop / static_cast<double>(h.dwPixelY) * h.fHaf, 1, 0);
-        SetParameter(37, h.fPlhres, 1, 0);
-        SetParameter(38, h.dwPixelY / static_cast<double>(h.fHaf), 1, 0);
-        SetParameter(39, h.fPlotbreite, 1, 0);
-        SetParameter(40, h.fPlothoehe, 1, 0);
-        SetParameter(41, h.fPlotbeginn, 1, 0);
-        SetParameter(42, h.plotMode, 1, 0);
-        SetParameter(45, h.fPlotpower, 1, 0);
-        SetParameter(46, h.fPlotspeed, 1, 0);
-        SetParameter(47, h.fPlotfokus, 1, 0);
-        SetParameter(12, remark.c_str(), 1, 0);
-        SetParameter(43, sep4 ? static_cast<double>(h.fStartDeltaX) : 0.0, 1, 0);
-        SetParameter(44, sep4 ? static_cast<double>(h.fStartDeltaY) : 0.0, 1, 0);
-        const double drum = m_pKGV->GetDefault(80);
-        SetParameter(48,
-                     PlottingTime(h.fPlotspeed, drum,
-                                  std::trunc(static_cast<double>(h.fPlotbreite) * static_cast<double>(h.fPlhres)),
-                                  h.plotMode),
-                     1, 0);
-        SetParameter(80, drum, 1, 0);
-        SetParameter(49, WORD{1}, 1, 0);
-        SetParameter(50, h.plotterWord, 1, 0);
-    }
+    trvfle::SepHeaderToKGV(*this, h, set, dropFound ? drop : 0.0, false);
     return 1;
 }
 
@@ -353,99 +271,9 @@ int CSep7000File::KGVToHeader(PARAMETERSET requested)
     if (!m_pKGV)
         return 0;
     const PARAMETERSET set = m_nParameterSet == 1 ? requested : m_nParameterSet;
-    if (!AllValid(*m_pKGV, 1, 10)) {
-        TRVERROR_WriteToLOGFile("KGV Parameterblock unvollstaendig");
-        return 0;
-    }
-    // The remark goes into the file as Windows-1252; a text that code page cannot hold is
-    // refused rather than altered.
-    const std::optional<std::string> remark = win32::Utf8ToCp1252(m_pKGV->Text(12));
-    if (!remark) {
-        TRVERROR_WriteToLOGFile("KGVToHeader: remark cannot be stored in the file's code page\n");
-        return 0;
-    }
-    SetParameter(1, m_strTRVFileName.c_str(), 1, 0);
     SepHeader h = m_Header;
-    h.dwPixelX = WholeParameter(*this, 2);
-    h.dwPixelY = WholeParameter(*this, 3);
-    h.dwDrop = WholeParameter(*this, 4);
-    h.fResx = FloatParameter(*this, 5);
-    h.fResy = FloatParameter(*this, 6);
-    if (KGV(10) != 0)
-        h.flags |= SepHeader::kFlagRunLength;
-    else
-        h.flags &= static_cast<WORD>(~SepHeader::kFlagRunLength);
-    std::memset(h.remark, 0, sizeof h.remark);
-    std::memcpy(h.remark, remark->data(), std::min(remark->size(), sizeof h.remark - 1));
-    h.fOparea = FloatParameter(*this, 11);
-    h.fBas = FloatParameter(*this, 16);
-    h.fHas = FloatParameter(*this, 17);
-
-    // The repeat drop in pixels from a millimetre ratio; a ratio that cannot be formed keeps
-    // the drop and marks the parameter.
-    auto dropFrom = [&](KGVINDEX drop, KGVINDEX height, bool intoKGV4) {
-        const double ratio = h.dwPixelY * KGV(drop) / KGV(height) + 0.5;
-        if (!std::isfinite(ratio) || h.dwPixelY == 0 || ratio < 0 || ratio >= 4294967296.0) {
-            m_pKGV->SetFehlerFlag(4);
-            TRVERROR_WriteToLOGFile("KGV 4 not computed: divisor 0 or not finite\n");
-            return;
-        }
-        h.dwDrop = static_cast<DWORD>(ratio) % h.dwPixelY;
-        if (intoKGV4)
-            SetParameter(4, h.dwDrop, 1, 0);
-    };
-    if (set == 0 || set == 3)
-        dropFrom(18, 17, true);
-    h.repeats = WholeParameter(*this, 19);
-    h.fGhres = FloatParameter(*this, 20);
-    h.fGravurbeginn = FloatParameter(*this, 22);
-    h.fDruckbreite = FloatParameter(*this, 23);
-    h.engravingMode = WordParameter(*this, 24);
-    h.fCutspeed = FloatParameter(*this, 25);
-    h.fEngrfokus = FloatParameter(*this, 26);
-    h.fLaserpower = FloatParameter(*this, 27);
-    h.fPulsverlaeng = FloatParameter(*this, 28);
-    h.fStartDeltaX = h.fStartDeltaY = 0;
-    h.flags |= SepHeader::kFlagSep4Data;
-    h.engravingTime = WordParameter(*this, 29);
-    h.fSumfang = FloatParameter(*this, 79);
-    if (AllValid(*m_pKGV, 16, 31)) {
-        h.engraverDataValid = 1;
-        h.engraverWord = WordParameter(*this, 31);
-    } else {
-        h.engraverDataValid = 0;
-        h.engraverWord = 0;
-    }
-    h.fBaf = FloatParameter(*this, 34);
-    h.fHaf = FloatParameter(*this, 35);
-    if (set == 2)
-        dropFrom(36, 35, true);
-    h.fPlhres = FloatParameter(*this, 37);
-    h.fPlotbreite = FloatParameter(*this, 39);
-    h.fPlothoehe = FloatParameter(*this, 40);
-    h.fPlotbeginn = FloatParameter(*this, 41);
-    h.fPlotfokus = FloatParameter(*this, 47);
-    h.fPlotpower = FloatParameter(*this, 45);
-    h.fPlotspeed = FloatParameter(*this, 46);
-    h.plotMode = WordParameter(*this, 42);
-    h.plottingTime = WordParameter(*this, 48);
-    h.fStartDeltaX = FloatParameter(*this, 43);
-    h.fStartDeltaY = FloatParameter(*this, 44);
-    h.flags |= SepHeader::kFlagSep4Data;
-    if (AllValid(*m_pKGV, 34, 50)) {
-        h.plotterDataValid = 1;
-        h.plotterWord = WordParameter(*this, 50);
-    } else {
-        h.plotterDataValid = 0;
-        h.plotterWord = 0;
-    }
-    if (set == 1) {
-        dropFrom(56, 55, false);
-        h.engraverDataValid = h.plotterDataValid = 0;
-        h.engraverWord = h.plotterWord = 0;
-        h.fResx = FloatParameter(*this, 57);
-        h.fResy = FloatParameter(*this, 58);
-    }
+    if (!trvfle::KGVToSepHeader(*this, h, set))
+        return 0;
     if (!(h.flags & SepHeader::kFlagOverview)) {
         const uint64_t behindTable = 2 * uint64_t{h.dwPixelX} + 256;
         if (h.lData >= 0 && static_cast<uint64_t>(h.lData) >= behindTable + kOverviewBytes) {
@@ -477,20 +305,7 @@ DWORD CSep7000File::GetRowpos(DWORD row)
 
 bool CSep7000File::RowInsideFile(DWORD row)
 {
-    const uint64_t end = uint64_t{GetRowpos(row)} + GetRowlen(row);
-    if (end <= m_qwFileLength)
-        return true;
-    // A file opened for writing may have grown since the tables were read (rows written
-    // meanwhile); one opened read-only is taken at the length it had then.
-    if (m_nReadOnly)
-        return false;
-    try {
-        m_qwFileLength = GetLength();
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-    return end <= m_qwFileLength;
+    return EndsInsideFile(uint64_t{GetRowpos(row)} + GetRowlen(row), m_qwFileLength);
 }
 
 int CSep7000File::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE)
@@ -659,26 +474,14 @@ DWORD CSep7000File::EnableReadCache(DWORD size, int)
     d.totalLength = static_cast<DWORD>(total);
     d.rows = m_dwTableRows;
     d.fixedMemory = 1;
-    m_pReadCache = new CReadCache(d);
-    if (!m_pReadCache->IsValid()) {
-        DropReadCache();
-        return 0;
-    }
-    m_dwReadCacheSize = size;
-    return size;
+    return InstallReadCache(d);
 }
 
-DWORD CSep7000File::EnableWriteCache(DWORD size, int)
-{
-    if (size == 0 || size == m_dwWriteCacheSize)
-        DropWriteCache();
-    m_dwWriteCacheSize = size;
-    return size;
-}
+DWORD CSep7000File::EnableWriteCache(DWORD size, int) { return SwitchWriteCache(size); }
 
 DWORD CSep7000File::GetRealPatternLength()
 {
-    const DWORD rows = std::min<DWORD>(WholeParameter(*this, 2), m_dwTableRows);
+    const DWORD rows = std::min<DWORD>(trvfle::WholeParameter(*this, 2), m_dwTableRows);
     uint64_t sum = 0;
     for (DWORD i = 0; i < rows; ++i)
         sum += GetRowlen(i);

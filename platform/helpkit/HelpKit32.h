@@ -30,6 +30,14 @@ HELPKIT32_API BOOL HELPER_IsPathReadOnly(LPCSTR directory);
 // Non-zero when the name is an existing file (not a folder). PathReadOnly.cpp.
 HELPKIT32_API BOOL HELPER_IsFileAvailable(LPCSTR fileName);
 
+// Resamples a curve of sourceCount points to targetCount points: target[j] is the source at
+// x = j * (sourceCount - 1) / (targetCount - 1), linear between its two neighbours, plus 0.5
+// and truncated, then clamped to minimum ... maximum. One target point takes source[0]; one
+// source point fills the target with it. A count below 1 or a null pointer does nothing.
+// LinearInterpolation.cpp.
+HELPKIT32_API void HELPER_LinearInterpolation(const WORD* source, int sourceCount, WORD* target, int targetCount,
+                                              int minimum, int maximum);
+
 // The folder of the module's file, ending in a backslash, cut to length - 1 characters and a
 // NUL. A module is named by any address inside it, as an HMODULE is on Windows (the address of
 // one of its functions or statics); null names the program. Returns 0 (and an empty buffer when

@@ -97,6 +97,13 @@ TRVASM32_API void ASM_Expand15To32(const WORD* src, DWORD* dst, int count);
 TRVASM32_API void ASM_Zoom(const BYTE* src, BYTE* dst, int count, double factor, int bytesPerPixel);
 TRVASM32_API void ASM_ClearReferenzZoomBuffer();
 
+// XYZ pixels to RGB in place: bytes 0, 1 and 2 hold X, Y and Z, each scaled so that the D65
+// white point is 255. R, G and B are the sRGB primaries' linear matrix applied to the unscaled
+// values, without a transfer curve, rounded (plus 0.5, truncated) and clamped to 0 ... 255 into
+// bytes 0, 1 and 2; byte 3 is kept. White stays 255, 255, 255 and black 0, 0, 0. A count of 0
+// or less, or null, does nothing. ConvertXYZ.cpp.
+TRVASM32_API void ASM_ConvertXYZToRGB(DWORD* pixels, int count);
+
 // dst[i] = map[src[i] & 0x7FFF] over a 32768-byte map.
 TRVASM32_API void ASM_ConvertC15ToC08(const WORD* src, BYTE* dst, const BYTE* map, int count);
 
