@@ -88,6 +88,8 @@ public:
     WORD GetTempClosedCounter() const { return m_wTempClosedCounter; }
     CReadCache* GetReadCache() const { return m_pReadCache; }
     CWriteCache* GetWriteCache() const { return m_pWriteCache; }
+    // The 256-byte graph translation table that row reads of ROWTYPE 0 map bytes through.
+    BYTE* GraphTranslationTable() { return m_GraphTranslationTable; }
 
     // Typed parameter access (no range step).
     int SetParameter(KGVINDEX index, WORD value, int valid, int unit);
@@ -106,6 +108,9 @@ public:
     double KGV(KGVINDEX index) const;
     // Stores a double with valid flag 1, without the range step.
     void SetKGV(KGVINDEX index, double value);
+    // Stores a computed value with valid flag 1; one that is not finite (a divisor of 0) is not
+    // stored: the parameter gets its error flag and one log line. Whether it was stored.
+    bool StoreComputed(KGVINDEX index, double value);
 
     // The group clears: every index of the range but 85 to 90 set from "0.0" and made invalid.
     void ClearValidAll();
