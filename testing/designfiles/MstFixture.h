@@ -4,6 +4,7 @@
 // sum cut to 16 bits unless a test sets it. Test code only; one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>

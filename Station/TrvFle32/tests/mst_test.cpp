@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "Station/TrvFle32/KGVParameter.h"
 #include "Station/TrvFle32/Mst6000File.h"
@@ -15,6 +12,7 @@
 #include "Station/TrvFle32/tests/FileTest.h"
 #include "platform/win32/Path.h"
 #include "testing/designfiles/MstFixture.h"
+#include "testing/designfiles/Seeds.h"
 
 namespace {
 
@@ -309,8 +307,7 @@ TEST_F(MstTest, ZeroRowPitchStoresNoInfinity)
     TRVFILE_DeleteHandle(h);
 }
 
-// The fuzz target's seeds are the fixtures of these tests, rebuilt from the writer; setting
-// TRVFLE32_WRITE_SEEDS writes them anew instead.
+// The fuzz target's seeds are the fixtures of these tests, rebuilt from the writer.
 TEST(MstSeeds, ComeFromTheWriter)
 {
     MstFixture withEmptyRuns = Example();
@@ -318,17 +315,8 @@ TEST(MstSeeds, ComeFromTheWriter)
     const std::pair<const char*, MstFixture> seeds[] = {
         {"example.bin", Example()}, {"pattern.bin", Pattern(3)}, {"empty_runs.bin", withEmptyRuns}};
     const std::filesystem::path folder = std::filesystem::path(TRVFLE32_CORPUS) / "trvfle32_mst";
-    for (const auto& [name, fixture] : seeds) {
-        const std::vector<uint8_t> bytes = fixture.FuzzInput();
-        if (std::getenv("TRVFLE32_WRITE_SEEDS") != nullptr) {
-            std::filesystem::create_directories(folder);
-            std::ofstream(folder / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        std::ifstream in(folder / name, std::ios::binary);
-        const std::vector<uint8_t> committed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(committed, bytes) << name;
-    }
+    for (const auto& [name, fixture] : seeds)
+        EXPECT_EQ(testing_support::CommittedSeed(folder / name, fixture.FuzzInput()), fixture.FuzzInput()) << name;
 }
 
 }  // namespace
