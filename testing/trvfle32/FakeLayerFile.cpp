@@ -64,12 +64,11 @@ public:
         std::vector<uint8_t>& bytes = s->rows[row];
         if (m_owner.deliverOwnRows) {
             *data = bytes.data();
-        } else {
+        } else if (!bytes.empty()) {
             const DWORD pixels = win32::ReadLittleEndian<DWORD>(s->record.data() + 4);
             std::memcpy(*data, bytes.data(), std::min<size_t>(bytes.size(), pixels));
         }
-        *length = m_owner.deliveredLengthOverride != 0 ? m_owner.deliveredLengthOverride
-                                                       : static_cast<DWORD>(bytes.size());
+        *length = static_cast<DWORD>(bytes.size());
         return result;
     }
     int GetScreenCount() override

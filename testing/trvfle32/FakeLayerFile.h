@@ -64,7 +64,6 @@ public:
     std::vector<Screen> screens = std::vector<Screen>(1);
     int currentScreen = 1;
     bool deliverOwnRows = false;
-    DWORD deliveredLengthOverride = 0;  // non-zero: the length reported for every row read
     std::vector<Call> calls;
     std::string openedName;
 
