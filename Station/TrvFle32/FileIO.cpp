@@ -114,6 +114,21 @@ void CFileIO::DropReadCache()
     m_pReadCache = nullptr;
 }
 
+bool CFileIO::WithinFile(uint64_t end, uint64_t& known)
+{
+    if (end <= known)
+        return true;
+    if (m_nReadOnly)
+        return false;
+    try {
+        known = GetLength();
+    } catch (CException* e) {
+        e->Delete();
+        return false;
+    }
+    return end <= known;
+}
+
 int CFileIO::CloseTRV()
 {
     if (!m_bOpen)

@@ -159,6 +159,10 @@ protected:
     // Deletes the write cache after flushing it; the flush's result.
     int DropWriteCache();
     void DropReadCache();
+    // Whether the file holds the bytes up to `end`, against the length last seen (`known`); a
+    // file open for writing may have grown since and is asked again, one opened read-only is
+    // taken at the length it had.
+    bool WithinFile(uint64_t end, uint64_t& known);
 
     std::string m_strTRVFileName;
     CBuffer* m_pOverview = nullptr;

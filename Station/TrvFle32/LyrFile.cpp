@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -143,7 +144,11 @@ int CLyrFile::HeaderToKGV(PARAMETERSET set)
     if (m_nMachineGroup == kPlotterGroup) {
         StoreComputed(34, r.F64(40));
         StoreComputed(35, r.F64(48));
-        StoreComputed(36, r.F64(56) * r.F64(48) / (r.U32(4) / r.F64(24)));
+        // Pixels per millimetre that cannot be formed leave the drop unformed too, rather
+        // than a quotient over an infinity that would pass for 0.
+        const double perMillimetre = r.U32(4) / r.F64(24);
+        StoreComputed(36, std::isfinite(perMillimetre) ? r.F64(56) * r.F64(48) / perMillimetre
+                                                       : std::numeric_limits<double>::quiet_NaN());
         StoreComputed(37, r.F64(64));
         StoreComputed(38, r.F64(72));
         SetParameter(49, valid, 1, 0);

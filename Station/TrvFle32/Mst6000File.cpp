@@ -308,7 +308,7 @@ int CMst6000File::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE)
     // A row larger than the caller's buffer, or one the .MST file does not hold whole, is not
     // read: the buffer stays as it was.
     const uint64_t end = uint64_t{GetRowpos(row)} + length;
-    if (length > buffer.GetSize() || !buffer.IsValid() || end > m_qwMstLength || end > kLargestFilePosition) {
+    if (length > buffer.GetSize() || !buffer.IsValid() || end > kLargestFilePosition || !WithinFile(end, m_qwMstLength)) {
         TRVFLE_RECORD_ERROR(1021);
         return 0;
     }

@@ -294,22 +294,6 @@ DWORD CPubFile::GetRowpos(DWORD row)
     return static_cast<DWORD>(std::min<uint64_t>(position, 0xFFFFFFFFu));
 }
 
-bool CPubFile::InsideFile(uint64_t end)
-{
-    if (end <= m_qwFileLength)
-        return true;
-    // A file open for writing may have grown by rows written since.
-    if (m_nReadOnly)
-        return false;
-    try {
-        m_qwFileLength = GetLength();
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-    return end <= m_qwFileLength;
-}
-
 int CPubFile::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE rowType)
 {
     length = GetRowlen(row);
@@ -320,7 +304,7 @@ int CPubFile::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE rowType
     // A row outside the file's rows, one larger than the caller's buffer or one the file does
     // not hold whole is not read: the buffer stays as it was.
     if (row >= Rows() || length > buffer.GetSize() || !buffer.IsValid() ||
-        !InsideFile(uint64_t{GetRowpos(row)} + length)) {
+        !WithinFile(uint64_t{GetRowpos(row)} + length, m_qwFileLength)) {
         TRVFLE_RECORD_ERROR(1021);
         return 0;
     }

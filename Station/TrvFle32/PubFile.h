@@ -62,8 +62,6 @@ private:
     static uint64_t BlockPositionBehindRows(const BYTE* header);
     // Whether a header's sizes are within the format's limits.
     static bool SizesAllowed(const BYTE* header);
-    // Whether bytes up to `end` are in the file; asks the file again when it may have grown.
-    bool InsideFile(uint64_t end);
 
     BYTE m_Header[kHeaderBytes] = {};
     CPubParameterBlock m_Block;

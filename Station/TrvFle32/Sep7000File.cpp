@@ -477,20 +477,7 @@ DWORD CSep7000File::GetRowpos(DWORD row)
 
 bool CSep7000File::RowInsideFile(DWORD row)
 {
-    const uint64_t end = uint64_t{GetRowpos(row)} + GetRowlen(row);
-    if (end <= m_qwFileLength)
-        return true;
-    // A file opened for writing may have grown since the tables were read (rows written
-    // meanwhile); one opened read-only is taken at the length it had then.
-    if (m_nReadOnly)
-        return false;
-    try {
-        m_qwFileLength = GetLength();
-    } catch (CException* e) {
-        e->Delete();
-        return false;
-    }
-    return end <= m_qwFileLength;
+    return WithinFile(uint64_t{GetRowpos(row)} + GetRowlen(row), m_qwFileLength);
 }
 
 int CSep7000File::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE)

@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> record(FakeLayerFile::kRecordBytes, 0);
     std::memcpy(record.data(), data, std::min(size, record.size()));
     size_t at = std::min(size, record.size());
-    const int screens = at < size ? data[at++] % 40 : 1;
+    // Up to 8 screens of up to 64 rows: every screen holds the rows, so the input stays small.
+    const int screens = at < size ? data[at++] % 9 : 1;
     fake.deliverOwnRows = at < size && (data[at++] & 1) != 0;
     std::vector<std::vector<uint8_t>> rows;
-    for (; at + 1 < size && rows.size() < 512; at += 2)
+    for (; at + 1 < size && rows.size() < 64; at += 2)
         rows.emplace_back(static_cast<size_t>(data[at] | (data[at + 1] << 8)), uint8_t{0x5A});
     fake.screens.assign(static_cast<size_t>(std::max(screens, 1)), FakeLayerFile::Screen{});
     for (auto& screen : fake.screens) {

@@ -25,13 +25,6 @@ using testing_support::PutU16;
 using testing_support::PutU32;
 using Op = FakeLayerFile::Op;
 
-double Kgv(HTRV h, KGVINDEX index)
-{
-    double value = 0;
-    TRVFILE_GetParameter(h, index, value);
-    return value;
-}
-
 CLyrFile* Object(HTRV h) { return dynamic_cast<CLyrFile*>(trvfle::FindFile(h)); }
 
 // A record of 100 rows of 200 pixels at 10 and 20 per mm, every field of both readings with a
@@ -330,6 +323,22 @@ TEST_F(LyrTest, BoundsOfTheRecord)
     ASSERT_EQ(TRVFILE_KGVToHeader(h, 0), 1);
     EXPECT_EQ(Object(h)->Record().Text(CLayerRecord::kText76At, CLayerRecord::kText76Bytes),
               "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84");
+    TRVFILE_DeleteHandle(h);
+}
+
+TEST_F(LyrTest, PlotterDropWithoutResolutionIsFlagged)
+{
+    SetDeviceName("WRP70x1");
+    HDWSETUP_CleanUpDLL();
+    std::vector<uint8_t> record = Record();
+    PutF64(record, 24, 0);  // no pixels per mm
+    fake.screens[0].record = record;
+    HTRV h = Open();
+    CKGVParameter* block = Object(h)->Parameters();
+    for (KGVINDEX index : {8, 36}) {
+        EXPECT_TRUE(std::isfinite(block->Value(index))) << index;
+        EXPECT_EQ(block->GetFehlerFlag(index), 1) << index;
+    }
     TRVFILE_DeleteHandle(h);
 }
 

@@ -49,13 +49,6 @@ MstFixture Pattern(uint16_t width)
     return f;
 }
 
-double Kgv(HTRV h, KGVINDEX index)
-{
-    double value = 0;
-    TRVFILE_GetParameter(h, index, value);
-    return value;
-}
-
 CMst6000File* Object(HTRV h) { return dynamic_cast<CMst6000File*>(trvfle::FindFile(h)); }
 
 class MstTest : public FileTest {};

@@ -30,13 +30,6 @@ using testing_support::PutU32;
 using testing_support::ReadDesignFile;
 using testing_support::WriteDesignFile;
 
-double Kgv(HTRV h, KGVINDEX index)
-{
-    double value = 0;
-    TRVFILE_GetParameter(h, index, value);
-    return value;
-}
-
 CPubFile* Object(HTRV h) { return dynamic_cast<CPubFile*>(trvfle::FindFile(h)); }
 
 // A file of the type with rows whose bytes count up from the row number.
