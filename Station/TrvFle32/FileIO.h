@@ -111,6 +111,9 @@ public:
     double KGV(KGVINDEX index) const;
     // Stores a double with valid flag 1, without the range step.
     void SetKGV(KGVINDEX index, double value);
+    // Stores a computed value with valid flag 1; one that is not finite (a divisor of 0) is not
+    // stored: the parameter gets its error flag and one log line. Whether it was stored.
+    bool StoreComputed(KGVINDEX index, double value);
 
     // The group clears: every index of the range but 85 to 90 set from "0.0" and made invalid.
     void ClearValidAll();

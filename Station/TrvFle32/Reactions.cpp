@@ -56,6 +56,8 @@ bool Store(CFileIO& file, KGVINDEX index, double value)
 
 }  // namespace
 
+bool CFileIO::StoreComputed(KGVINDEX index, double value) { return Store(*this, index, value); }
+
 double CFileIO::EngravingFocus(double resolution) const
 {
     const double q = Cut16(1250.0 / resolution + 0.5);

@@ -34,6 +34,14 @@ inline void SetDeviceName(const char* name)
     RegCloseKey(key);
 }
 
+// A parameter of the handle's block as a double (0 when it has none).
+inline double Kgv(HTRV h, KGVINDEX index)
+{
+    double value = 0;
+    TRVFILE_GetParameter(h, index, value);
+    return value;
+}
+
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,0 +1,317 @@
+// Row paths of the uncompressed design files against libtiff and plain file reads in the same
+// run, page cache warm, on 20,000 x 20,000 pictures:
+//   (a) every row of a 1-bit .PUB (type 3, 2,500-byte rows, 50 MB) and of an 8-bit grey .PUB
+//       (type 1, 400 MB) through TRVFILE_ReadRowEx (raw rows), and every row of the 1-bit .MST
+//       through TRVFILE_ReadRow, each against TIFFReadScanline of the same bits in an
+//       uncompressed TIFF of one row per strip (the standard library's cheapest row read of a
+//       raster file); the .PUB rows also against one sequential read() of the rows in 4 MiB
+//       blocks plus a memcpy of each row out of its block (the least any reader can do to hand
+//       each row to a caller in a buffer of its own); the 8-bit .PUB once more with ROWTYPE 0,
+//       the translation through the graph table that output rows get;
+//   (b) writing the 1-bit .PUB's rows through TRVFILE_WriteRow into a new file against
+//       TIFFWriteScanline of the same rows into a new uncompressed TIFF (both create their file
+//       and end when the last row reached the page cache);
+//   peak memory: the growth of the resident set's peak (VmHWM, reset before the pass) while
+//       every row of each file is read, reported in KiB ("hwm_growth_kib").
+// Subject and yardstick run in alternating rounds (bench/Interleaved.h); the figure is the
+// "ratio" counter. Reads never wait (warm cache) and are timed on the thread's own clock; writes
+// on the wall clock. Copies use bench/YardstickBuffers.h.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Station/TrvFle32/TrvFle32.h"
+#include "bench/BenchRoot.h"
+#include "bench/Interleaved.h"
+#include "bench/YardstickBuffers.h"
+#include "platform/win32/Path.h"
+#include "testing/designfiles/MstFixture.h"
+#include "testing/designfiles/SepFixture.h"
+
+namespace {
+
+constexpr DWORD kSide = 20000;
+constexpr DWORD kBitRowBytes = kSide / 8;
+
+bench::BenchRoot& Root()
+{
+    static bench::BenchRoot root;
+    return root;
+}
+
+std::string Host(const char* name) { return win32::ToHostPath(name).path.string(); }
+
+void FillRow(uint8_t* row, DWORD bytes, DWORD r)
+{
+    for (DWORD i = 0; i < bytes; ++i)
+        row[i] = static_cast<uint8_t>(r * 31 + i * 7);
+}
+
+// A .PUB of the type written through the library, closed; false when that failed.
+bool MakePub(const char* name, PUBTYPE type, DWORD rowBytes)
+{
+    HTRV h = TRVFILE_CreateTRVEx(name, kSide, kSide, 1, type);
+    if (h == nullptr)
+        return false;
+    CBuffer row(rowBytes);
+    bool ok = true;
+    for (DWORD r = 0; r < kSide && ok; ++r) {
+        FillRow(row.GetData(), rowBytes, r);
+        ok = TRVFILE_WriteRow(h, r, row, rowBytes) == 1;
+    }
+    ok = ok && TRVFILE_KGVToHeader(h, 1) && TRVFILE_WriteHeader(h);
+    TRVFILE_DeleteHandle(h);
+    return ok;
+}
+
+// The same rows as an uncompressed TIFF of one row per strip.
+bool MakeTiff(const std::string& path, int bits, DWORD rowBytes)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (tif == nullptr)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row(rowBytes);
+    bool ok = true;
+    for (DWORD r = 0; r < kSide && ok; ++r) {
+        FillRow(row.data(), rowBytes, r);
+        ok = TIFFWriteScanline(tif, row.data(), r, 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+bool MakeMst(const char* base)
+{
+    testing_support::MstFixture f;
+    f.bytesPerRow = kBitRowBytes;
+    f.rowPitch = 100;
+    f.height = 2000;
+    f.runs = {{kSide, 0}};
+    testing_support::WriteDesignFile(std::string(base) + ".HD2", f.Header());
+    testing_support::WriteDesignFile(std::string(base) + ".HD1", f.RunTable());
+    std::ofstream out(Host((std::string(base) + ".MST").c_str()), std::ios::binary | std::ios::trunc);
+    std::vector<uint8_t> row(kBitRowBytes);
+    for (DWORD r = 0; r < kSide; ++r) {
+        FillRow(row.data(), kBitRowBytes, r);
+        out.write(reinterpret_cast<const char*>(row.data()), kBitRowBytes);
+    }
+    return static_cast<bool>(out);
+}
+
+// The files, made once per program.
+struct Files {
+    bool ok = false;
+    Files()
+    {
+        Root();
+        ok = MakePub("C:\\BIT.PUB", 3, kBitRowBytes) && MakePub("C:\\GREY.PUB", 1, kSide) &&
+             MakeTiff(Host("C:\\BIT.TIF"), 1, kBitRowBytes) && MakeTiff(Host("C:\\GREY.TIF"), 8, kSide) &&
+             MakeMst("C:\\BIT");
+    }
+};
+
+const Files& TheFiles()
+{
+    static Files files;
+    return files;
+}
+
+void ReadAllRows(HTRV h, CBuffer& row, ROWTYPE type)
+{
+    for (DWORD i = 0; i < kSide; ++i) {
+        DWORD length = 0;
+        TRVFILE_ReadRowEx(h, i, row, length, type);
+    }
+    benchmark::DoNotOptimize(row.GetData()[0]);
+}
+
+void TiffReadAllRows(TIFF* tif, std::vector<uint8_t>& row)
+{
+    for (DWORD i = 0; i < kSide; ++i)
+        TIFFReadScanline(tif, row.data(), i, 0);
+    benchmark::DoNotOptimize(row[0]);
+}
+
+void ReadAgainstTiff(benchmark::State& state, const char* name, const char* tiff, DWORD rowBytes, ROWTYPE type,
+                     const char* tiffMode = "r")
+{
+    if (!TheFiles().ok) {
+        state.SkipWithError("cannot make the files");
+        return;
+    }
+    HTRV h = TRVFILE_GetHandle(name);
+    TIFF* tif = TIFFOpen(Host(tiff).c_str(), tiffMode);
+    if (!TRVFILE_OpenTRVEx(h, 1, 0) || tif == nullptr) {
+        state.SkipWithError("cannot open the files");
+        return;
+    }
+    CBuffer row(rowBytes);
+    std::vector<uint8_t> tiffRow(rowBytes);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ReadAllRows(h, row, type); }, [&] { TiffReadAllRows(tif, tiffRow); });
+    TIFFClose(tif);
+    TRVFILE_DeleteHandle(h);
+}
+
+void BM_PubBitRowsAgainstTiff(benchmark::State& state) { ReadAgainstTiff(state, "C:\\BIT.PUB", "C:\\BIT.TIF", kBitRowBytes, 1); }
+BENCHMARK(BM_PubBitRowsAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PubGreyRowsAgainstTiff(benchmark::State& state) { ReadAgainstTiff(state, "C:\\GREY.PUB", "C:\\GREY.TIF", kSide, 1); }
+BENCHMARK(BM_PubGreyRowsAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PubGreyTranslatedRowsAgainstTiff(benchmark::State& state)
+{
+    ReadAgainstTiff(state, "C:\\GREY.PUB", "C:\\GREY.TIF", kSide, 0);
+}
+BENCHMARK(BM_PubGreyTranslatedRowsAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MstRowsAgainstTiff(benchmark::State& state) { ReadAgainstTiff(state, "C:\\BIT.MST", "C:\\BIT.TIF", kBitRowBytes, 1); }
+BENCHMARK(BM_MstRowsAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// libtiff maps a file it reads into memory, so its rows cost a memcpy; the same read with the
+// mapping off ("rm") pays one read() per row, as the design file rows do.
+void BM_PubBitRowsAgainstUnmappedTiff(benchmark::State& state)
+{
+    ReadAgainstTiff(state, "C:\\BIT.PUB", "C:\\BIT.TIF", kBitRowBytes, 1, "rm");
+}
+BENCHMARK(BM_PubBitRowsAgainstUnmappedTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MstRowsAgainstUnmappedTiff(benchmark::State& state)
+{
+    ReadAgainstTiff(state, "C:\\BIT.MST", "C:\\BIT.TIF", kBitRowBytes, 1, "rm");
+}
+BENCHMARK(BM_MstRowsAgainstUnmappedTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void ReadAgainstPlainRead(benchmark::State& state, const char* name, DWORD rowBytes)
+{
+    if (!TheFiles().ok) {
+        state.SkipWithError("cannot make the files");
+        return;
+    }
+    HTRV h = TRVFILE_GetHandle(name);
+    if (!TRVFILE_OpenTRVEx(h, 1, 0)) {
+        state.SkipWithError("cannot open the file");
+        return;
+    }
+    CBuffer row(rowBytes);
+    const size_t block = 4u << 20;
+    bench::YardstickPair<uint8_t> buffers(block);
+    const int fd = open(Host(name).c_str(), O_RDONLY);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ReadAllRows(h, row, 1); },
+        [&] {
+            lseek(fd, 100, SEEK_SET);
+            size_t inBlock = 0, at = 0;
+            for (DWORD i = 0; i < kSide; ++i) {
+                if (at + rowBytes > inBlock) {
+                    std::memmove(buffers.source(), buffers.source() + at, inBlock - at);
+                    inBlock -= at;
+                    at = 0;
+                    const ssize_t got = read(fd, buffers.source() + inBlock, block - inBlock);
+                    inBlock += got > 0 ? static_cast<size_t>(got) : 0;
+                }
+                std::memcpy(buffers.destination(), buffers.source() + at, rowBytes);
+                at += rowBytes;
+            }
+            benchmark::DoNotOptimize(buffers.destination()[0]);
+        });
+    close(fd);
+    TRVFILE_DeleteHandle(h);
+}
+
+void BM_PubBitRowsAgainstPlainRead(benchmark::State& state) { ReadAgainstPlainRead(state, "C:\\BIT.PUB", kBitRowBytes); }
+BENCHMARK(BM_PubBitRowsAgainstPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PubGreyRowsAgainstPlainRead(benchmark::State& state) { ReadAgainstPlainRead(state, "C:\\GREY.PUB", kSide); }
+BENCHMARK(BM_PubGreyRowsAgainstPlainRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PubBitWriteAgainstTiff(benchmark::State& state)
+{
+    Root();
+    CBuffer row(kBitRowBytes);
+    std::vector<uint8_t> tiffRow(kBitRowBytes);
+    FillRow(row.GetData(), kBitRowBytes, 5);
+    FillRow(tiffRow.data(), kBitRowBytes, 5);
+    const std::string tiffPath = Host("C:\\WRITE.TIF");
+    bench::RunInterleaved(
+        state, 1,
+        [&] {
+            HTRV h = TRVFILE_CreateTRVEx("C:\\WRITE.PUB", kSide, kSide, 1, 3);
+            for (DWORD r = 0; r < kSide; ++r)
+                TRVFILE_WriteRow(h, r, row, kBitRowBytes);
+            TRVFILE_DeleteHandle(h);
+        },
+        [&] {
+            TIFF* tif = TIFFOpen(tiffPath.c_str(), "w8");
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+            for (DWORD r = 0; r < kSide; ++r)
+                TIFFWriteScanline(tif, tiffRow.data(), r, 0);
+            TIFFClose(tif);
+        });
+}
+BENCHMARK(BM_PubBitWriteAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+long PeakResidentKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void PeakMemory(benchmark::State& state, const char* name, DWORD rowBytes)
+{
+    if (!TheFiles().ok) {
+        state.SkipWithError("cannot make the files");
+        return;
+    }
+    CBuffer row(rowBytes);
+    long growth = 0;
+    for (auto _ : state) {
+        HTRV h = TRVFILE_GetHandle(name);
+        TRVFILE_OpenTRVEx(h, 1, 0);
+        ResetPeakResident();
+        const long before = PeakResidentKib();
+        ReadAllRows(h, row, 1);
+        growth = std::max(growth, PeakResidentKib() - before);
+        TRVFILE_DeleteHandle(h);
+    }
+    state.counters["hwm_growth_kib"] = static_cast<double>(growth);
+    state.counters["row_kib"] = rowBytes / 1024.0;
+}
+
+void BM_PeakMemoryPubBit(benchmark::State& state) { PeakMemory(state, "C:\\BIT.PUB", kBitRowBytes); }
+BENCHMARK(BM_PeakMemoryPubBit)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_PeakMemoryPubGrey(benchmark::State& state) { PeakMemory(state, "C:\\GREY.PUB", kSide); }
+BENCHMARK(BM_PeakMemoryPubGrey)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_PeakMemoryMst(benchmark::State& state) { PeakMemory(state, "C:\\BIT.MST", kBitRowBytes); }
+BENCHMARK(BM_PeakMemoryMst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
