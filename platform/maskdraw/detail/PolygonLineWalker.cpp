@@ -1,6 +1,6 @@
 // The polygon line walker: each side of the placed, closed polygon as an 8-connected line
-// between its rounded end points, the end point left to the next side, so every pixel of the
-// outline is reported once per side that reaches it.
+// between the pixels that hold its end points (pixel x covers [x, x + 1)), the end point left to
+// the next side, so every pixel of the outline is reported once per side that reaches it.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -17,9 +17,9 @@ struct Pixel {
     int x, y;
 };
 
-Pixel Rounded(const PixelPoint& p)
+Pixel Holding(const PixelPoint& p)
 {
-    return {static_cast<int>(std::floor(p.x + 0.5)), static_cast<int>(std::floor(p.y + 0.5))};
+    return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y))};
 }
 
 // The pixels of the side from `a` to `b`: max(|dx|, |dy|) of them, `b` itself left out.
@@ -42,7 +42,7 @@ HRESULT CPolygonLineWalker::Walk(ICoordPolygon* u_pIPolygon, int u_inX, int u_in
         std::vector<Pixel> corners;
         corners.reserve(placed.size());
         for (const PixelPoint& p : placed)
-            corners.push_back(Rounded(p));
+            corners.push_back(Holding(p));
         const size_t n = corners.size();
         long long total = 0;
         for (size_t k = 0; k < n; ++k)

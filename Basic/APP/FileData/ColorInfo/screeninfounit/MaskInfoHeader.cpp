@@ -14,6 +14,9 @@ CMaskInfoHeader::CMaskInfoHeader() : CTagFileObject(kMainID, 0, kVersion) {}
 
 CMaskInfoHeader::~CMaskInfoHeader()
 {
+    ReleaseWindow(false);
+    m_kernelRows.clear();
+    m_pMaskModel.Release();
     DeleteMasks();
     m_pColorInfo.Release();
     m_pPattern.Release();

@@ -10,6 +10,12 @@
 // 12 bytes with bit 14, 8 without. The mask records (sub ID 0x14) follow the body one after
 // another, each holding the absolute position of the next (0 in the last).
 //
+// SetPolygon fills a polygon into a mask's model through the MaskDraw components and, for a soft
+// edge, applies a soft kernel around every outline pixel that the line walker reports to this
+// header's IPolygonLineSink. The kernel's window of model lines is held expanded while it stays
+// in the window and written back once when it leaves and at the end. The drawing state is the
+// header's, so one header draws one polygon at a time.
+//
 // Lifetime: five self-references until IFinalDestroy::FinalDestroy (Defines/FinalDestroy.h).
 // Apartment-threaded; no lock.
 #pragma once
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfo.h"
+#include "Basic/APP/lines/LineDataItf.h"
 #include "Basic/APP/coreio/TagFileObject.h"
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
@@ -29,8 +36,10 @@
 #include "Includes/ProgressHelper.h"
 #include "Includes/ScreenInfoItf.h"
 #include "Includes/TagObjectImpl.h"
+#include "Includes/ImageModelItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "platform/com/AtlCom.h"
+#include "platform/maskdraw/MaskDrawItf.h"
 
 class ATL_NO_VTABLE CMaskInfoHeader : public CComObjectRootEx<CComSingleThreadModel>,
                                       public CComCoClass<CMaskInfoHeader, &CLSID_MaskInfoHeader>,
@@ -41,7 +50,8 @@ class ATL_NO_VTABLE CMaskInfoHeader : public CComObjectRootEx<CComSingleThreadMo
                                       public IMaskInfoHeader,
                                       public IMaskInfo,
                                       public ITagObjectImpl<CMaskInfoHeader>,
-                                      public CTagFileObject {
+                                      public CTagFileObject,
+                                      public IPolygonLineSink {
 public:
     DECLARE_REGISTRY(CMaskInfoHeader, "ScreenInfoUnit.MaskInfoHeader.1", "ScreenInfoUnit.MaskInfoHeader",
                      "MaskInfoHeader Class", THREADFLAGS_APARTMENT)
@@ -54,6 +64,7 @@ public:
     COM_INTERFACE_ENTRY(IOmbraCreate)
     COM_INTERFACE_ENTRY(IMaskInfo)
     COM_INTERFACE_ENTRY(ITagObject)
+    COM_INTERFACE_ENTRY(IPolygonLineSink)
     COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
 
@@ -136,6 +147,11 @@ public:
     HRESULT STDMETHODCALLTYPE SetSoftDistance(USHORT u_usMaskNr, double u_dbSoftDistance) override;
     HRESULT STDMETHODCALLTYPE GetSoftDistance(USHORT u_usMaskNr, double* u_pdbSoftDistance) override;
 
+    // ---- IPolygonLineSink (the walker's callback of SetPolygon)
+    HRESULT STDMETHODCALLTYPE ProcessLine(int u_inLine, int u_inPosition, int, int, int u_inCut) override;
+    char STDMETHODCALLTYPE IsReady() override { return 1; }
+    char STDMETHODCALLTYPE StepProgress(int u_inPosition) override;
+
     // ---- the record
     uint64_t GetDeepSavedBytes() override;
     void SaveAsTagObj(CBinFileArchiver* archive) override;
@@ -163,11 +179,40 @@ private:
     // Takes back the registrations of a failed Create.
     void UndoCreate() noexcept;
 
+    // One model line of the kernel's window, held expanded until it leaves the window.
+    struct HeldLine {
+        int line = 0;
+        CComPtr<ILineData> data;
+        uint8_t* pixels = nullptr;
+        int length = 0;
+    };
+    // The body of SetPolygon once the mask is known.
+    void DrawPolygon(CMaskInfo& mask, USHORT maskNr, int x, int y, ICoordPolygon* polygon, unsigned int softDistance,
+                     _ESoftType softType, _EBodyType bodyType, char outside, unsigned int outsideValue);
+    // Makes the window start at `first`: lines that leave it are written back, new ones read.
+    void MoveWindow(int first);
+    // Writes every held line back (`write`) or only lets go of them, and empties the window.
+    void ReleaseWindow(bool write);
+
     CComPtr<IPattern> m_pPattern;
     CComPtr<IColorInfo> m_pColorInfo;
     USHORT m_usNrOfMasks = 0;
     uint64_t m_ui64OffsetToFirstMask = 0;
     int16_t m_shCurrentOrdinaryMask = -1;
+    // The polygon drawing state.
+    std::vector<CComPtr<ILineData>> m_kernelRows;
+    std::vector<const uint8_t*> m_kernelPixels;
+    std::vector<HeldLine> m_window;
+    CComPtr<IImageModel> m_pMaskModel;
+    int m_inKernelSize = 0;
+    bool m_bWindowStarted = false;
+    int m_inLastLine = 0;
+    int m_inInnerValue = 255;
+    int m_inDesignHeight = 0;
+    int m_inDesignWidth = 0;
+    int m_eDirection = PolygonMaskDirection_Both;
+    int m_inSoftBegin = -1;
+    int m_inSoftEnd = -1;
     std::vector<std::unique_ptr<CMaskInfo>> m_masks;
     CProgressHelper m_progress;
 };
