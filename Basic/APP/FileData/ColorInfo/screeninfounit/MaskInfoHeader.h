@@ -176,8 +176,6 @@ private:
     CMaskInfo* CurrentOrdinaryMask() const;
     // Deletes every mask; the count becomes 0.
     void DeleteMasks() noexcept;
-    // Takes back the registrations of a failed Create.
-    void UndoCreate() noexcept;
 
     // One model line of the kernel's window, held expanded until it leaves the window.
     struct HeldLine {

@@ -2,6 +2,7 @@
 // destination is reached through its interfaces only, so it runs its own checks and sends its
 // own events to its own pattern.
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoHeader.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/InfoHeaderLink.h"
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/MaskHeaderGuard.h"
 
 using maskinfo_detail::Raise;
@@ -36,21 +37,9 @@ HRESULT CMaskInfoHeader::Clone(IMaskInfoHeader** u_ppIMaskHeader, IPattern* u_pI
     if (!u_ppIMaskHeader)
         return E_POINTER;
     return Guarded(__LINE__, [&] {
-        InfoHeaderCreateInfo info{u_pIPattern, u_pIColorInfo};
-        CComPtr<IMaskInfoHeader> made;
-        CreateTemplateComponent(made, CLSID_MaskInfoHeader, &info);
-        try {
-            ThrowIfFailed(CopyTo(made), static_cast<IMaskInfoHeader*>(this));
-        } catch (...) {
-            // Releasing alone would leave the new header alive on its own references, observing
-            // the given pattern and colour info.
-            try {
-                DestroyAndFinalRelease(made);
-            } catch (COmbraException* e) {
-                e->Delete();
-            }
-            throw;
-        }
-        *u_ppIMaskHeader = made.Detach();
+        screeninfo_detail::CloneInfoHeader(u_ppIMaskHeader, CLSID_MaskInfoHeader, u_pIPattern, u_pIColorInfo,
+                                           [this](IMaskInfoHeader* made) {
+                                               ThrowIfFailed(CopyTo(made), static_cast<IMaskInfoHeader*>(this));
+                                           });
     });
 }
