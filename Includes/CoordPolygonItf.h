@@ -12,7 +12,9 @@
 
 struct ICoordPolygon : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    // Slot 4: makes the destination a copy of the points, resolutions and rounding mode (an
+    // empty polygon leaves it untouched).
+    virtual HRESULT STDMETHODCALLTYPE CopyTo(ICoordPolygon* u_ppIDest) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
@@ -57,7 +59,9 @@ struct ICoordPolygon : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved41() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved42() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved43() = 0;
+    // Slot 43: moves the polygon so that its bounding box's lower-left corner, snapped to whole
+    // pixels, is at the origin.
+    virtual HRESULT STDMETHODCALLTYPE MoveToOrigin() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved44() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved45() = 0;
     // Slot 46: the file pixels of point u_inNr.

@@ -44,6 +44,7 @@ struct IMaskInfoHeader;
 struct IMaskInfo;
 struct IColorwayHeader;
 struct IColorwayColor;
+struct IRepeater;
 
 struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved003() = 0;
@@ -130,7 +131,8 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetColorwayColor(/* [opaque] */ IColorwayColor** u_ppIColorwayColor) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved064() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved065() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved066() = 0;
+    // Slot 66: the pattern's repeater with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetRepeater(/* [opaque] */ IRepeater** u_ppIRepeater) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved067() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved068() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved069() = 0;

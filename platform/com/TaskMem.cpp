@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 
+#include "platform/com/TaskMemFaults.h"
+
 LPVOID CoTaskMemAlloc(SIZE_T size)
 {
+    if (com::TaskMemAllocationFails())
+        return nullptr;
     return std::malloc(size == 0 ? 1 : size);
 }
 

@@ -1,6 +1,7 @@
 #include "testing/fwhost/DesignDoubles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/com/BStr.h"
@@ -30,6 +31,33 @@ CComPtr<FakeColorwayHeader> FakeColorwayHeader::Make(const std::string& name)
     CComPtr<FakeColorwayHeader> colorway = MakeObject<FakeColorwayHeader>();
     colorway->name = name;
     return colorway;
+}
+
+std::vector<FakeColorwayHeader::Creation>& FakeColorwayHeader::Created()
+{
+    static std::vector<Creation> created;
+    return created;
+}
+
+HRESULT FakeColorwayHeader::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes)
+{
+    if (!u_pbyCreateInfo || uiBytes != sizeof(ColorwayHeaderCreateInfo)) {
+        SetError(6, __LINE__, "DesignDoubles.cpp");
+        return E_FAIL;
+    }
+    Creation creation{this, {}};
+    std::memcpy(&creation.info, u_pbyCreateInfo, sizeof(creation.info));
+    Created().push_back(creation);
+    return S_OK;
+}
+
+HRESULT FakeColorwayHeader::GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy)
+{
+    if (!u_ppIFinalDestroy)
+        return E_POINTER;
+    *u_ppIFinalDestroy = static_cast<IFinalDestroy*>(this);
+    AddRef();
+    return S_OK;
 }
 
 HRESULT FakeColorwayHeader::GetName(BSTR* u_pbstrName)

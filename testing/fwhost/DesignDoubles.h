@@ -5,7 +5,11 @@
 //                                  header or a colourway can watch it and hear its destroy event;
 //   FakeColorwayHeader             one colourway: its name, and as IColorwayColor a log of
 //                                  AddScreenToPackage, RemoveScreenFromPackage and
-//                                  ReplacePackageNr, each failing with 4334 on demand;
+//                                  ReplacePackageNr, each failing with 4334 on demand; made by
+//                                  CLSID (FakeColorwayHeaders registers its class object under
+//                                  ColorwayHeader's) it records its creation info in the
+//                                  process-wide list Created(); Destroy and FinalDestroy do
+//                                  nothing but succeed;
 //   FakeImageModelContainerHeader  the packages: their number and names (20 units, zero-filled);
 //   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo);
 //   FakeScreenNames                a screen info that knows only its screens' names
@@ -18,6 +22,7 @@
 
 #include "Defines/ObserverItf.h"
 #include "Includes/ColorInfoItf.h"
+#include "Includes/ColorwayHeaderCreateInfo.h"
 #include "Includes/ColorwayItf.h"
 #include "Includes/ImageModelItf.h"
 #include "Includes/MaskInfoItf.h"
@@ -28,15 +33,31 @@
 #include "platform/com/AtlCom.h"
 
 class FakeColorwayHeader : public CComObjectRootEx<CComSingleThreadModel>, public IColorwayHeaderNotImpl,
-                           public IColorwayColorNotImpl, public ITDErrorImpl {
+                           public IColorwayColorNotImpl, public ITDErrorImpl, public IOmbraCreate,
+                           public IFinalDestroy {
 public:
     BEGIN_COM_MAP(FakeColorwayHeader)
     COM_INTERFACE_ENTRY(IColorwayHeader)
     COM_INTERFACE_ENTRY(IColorwayColor)
     COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
 
+    struct Creation {
+        FakeColorwayHeader* made;  // not held
+        ColorwayHeaderCreateInfo info;
+    };
+
     static CComPtr<FakeColorwayHeader> Make(const std::string& name = "Colourway");
+    // Every creation through IOmbraCreate in this process, in order.
+    static std::vector<Creation>& Created();
+
+    // Records the creation info; a block of another size fails with 6.
+    HRESULT STDMETHODCALLTYPE Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes) override;
+    HRESULT STDMETHODCALLTYPE Destroy() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) override;
+    HRESULT STDMETHODCALLTYPE FinalDestroy() override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE GetName(BSTR* u_pbstrName) override;
     HRESULT STDMETHODCALLTYPE AddScreenToPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;

@@ -1,5 +1,6 @@
 #include "testing/fwhost/FakeCoordPolygon.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Includes/SaturatingCast.h"
@@ -43,6 +44,44 @@ HRESULT FakeCoordPolygon::AddPoint(ICoordPair* u_pNew)
     point.xMM = StoredMM(point.xFP, x, resX_);
     point.yMM = StoredMM(point.yFP, y, resY_);
     points_.push_back(point);
+    return S_OK;
+}
+
+HRESULT FakeCoordPolygon::CopyTo(ICoordPolygon* u_ppIDest)
+{
+    if (!u_ppIDest)
+        return E_POINTER;
+    if (points_.empty())
+        return S_OK;
+    std::vector<double> xs, ys;
+    for (const Point& point : points_) {
+        xs.push_back(point.xMM);
+        ys.push_back(point.yMM);
+    }
+    return u_ppIDest->SetPointBuffersMM(xs.data(), ys.data(), static_cast<unsigned int>(points_.size()), roundMode_,
+                                        resX_, resY_);
+}
+
+HRESULT FakeCoordPolygon::MoveToOrigin()
+{
+    if (points_.empty())
+        return S_OK;
+    double minX = points_[0].xMM, minY = points_[0].yMM;
+    for (const Point& point : points_) {
+        minX = std::min(minX, point.xMM);
+        minY = std::min(minY, point.yMM);
+    }
+    // The corner is held in a pair of the pixel rounding mode: its millimetres are whole pixels.
+    const double cornerX = RoundTo<int32_t>(minX * resX_) / resX_;
+    const double cornerY = RoundTo<int32_t>(minY * resY_) / resY_;
+    for (Point& point : points_) {
+        const double x = point.xMM - cornerX, y = point.yMM - cornerY;
+        const double lowered = roundMode_ == RoundMode_CenterFP ? 0.5 : 0.0;
+        point.xFP = RoundTo<int32_t>(x * resX_ - lowered);
+        point.yFP = RoundTo<int32_t>(y * resY_ - lowered);
+        point.xMM = StoredMM(point.xFP, x, resX_);
+        point.yMM = StoredMM(point.yFP, y, resY_);
+    }
     return S_OK;
 }
 

@@ -4,7 +4,10 @@
 // pixels R(resolution * millimetres) (R rounds halves away from zero); the millimetres then
 // follow from the rounding mode: RoundMode_FP pixels / resolution, RoundMode_CenterFP that plus
 // half a pixel, RoundMode_None the pair's own. The point buffers come from the task allocator, and
-// an empty polygon gives none (error 1). Counts as a live test object.
+// an empty polygon gives none (error 1). CopyTo hands the destination the millimetres, count,
+// rounding mode and resolutions through its SetPointBuffersMM (an empty polygon leaves it
+// untouched); MoveToOrigin moves every point by the bounding box's lower-left corner snapped to
+// whole pixels. Counts as a live test object.
 //
 // FakeCoordPolygonClass and FakeCoordPairClass are the class objects a test registers under
 // CLSID_CoordPolygon and CLSID_CoordPair with CoRegisterClassObject (Register / Revoke); the pairs
@@ -32,6 +35,8 @@ public:
     // A new empty polygon with one reference for the caller.
     static CComPtr<ICoordPolygon> Make();
 
+    HRESULT STDMETHODCALLTYPE CopyTo(ICoordPolygon* u_ppIDest) override;
+    HRESULT STDMETHODCALLTYPE MoveToOrigin() override;
     HRESULT STDMETHODCALLTYPE AddPoint(ICoordPair* u_pNew) override;
     HRESULT STDMETHODCALLTYPE RemoveAllPoints() override;
     HRESULT STDMETHODCALLTYPE GetNrOfPoints(int* u_pinGetNr) override;

@@ -82,6 +82,7 @@ CComPtr<FakePattern> FakePattern::Make(int packages)
 void FakePattern::FinalRelease()
 {
     rawData.Release();
+    repeater.Release();
     containers.clear();
     screenInfo.Release();
     colorInfo.Release();
@@ -116,6 +117,11 @@ HRESULT FakePattern::GetName(BSTR* u_pbstrName)
 HRESULT FakePattern::GetRawData(IRawData** u_ppIRawData)
 {
     return CopyOut(rawData, u_ppIRawData);
+}
+
+HRESULT FakePattern::GetRepeater(IRepeater** u_ppIRepeater)
+{
+    return CopyOut(repeater, u_ppIRepeater);
 }
 
 HRESULT FakePattern::GetImageModelContainer(USHORT u_usPackageNr, IImageModelContainer** u_ppIImageModelContainer)

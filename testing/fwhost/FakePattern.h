@@ -25,6 +25,7 @@
 #include "Defines/ObserverItf.h"
 #include "Includes/ColorInfoItf.h"
 #include "Includes/ImageModelItf.h"
+#include "Includes/RepeaterItf.h"
 #include "Includes/MaskInfoItf.h"
 #include "Includes/PatternItf.h"
 #include "Includes/RawDataItf.h"
@@ -45,8 +46,22 @@ public:
         dropPixels.push_back(u_inDropPixel);
         return S_OK;
     }
+    // The model at that position of `models` with a reference (null for an empty entry); E_FAIL
+    // beyond them.
+    HRESULT STDMETHODCALLTYPE GetImageModel(IImageModel** u_ppItf, USHORT u_usIndexModel) override
+    {
+        if (!u_ppItf)
+            return E_POINTER;
+        if (u_usIndexModel >= models.size())
+            return E_FAIL;
+        *u_ppItf = models[u_usIndexModel];
+        if (*u_ppItf)
+            (*u_ppItf)->AddRef();
+        return S_OK;
+    }
 
     std::vector<int> dropPixels;  // every UpdateDropPixel, in order
+    std::vector<CComPtr<IImageModel>> models;  // by position
     virtual ~FakeImageModelContainer() = default;
 
 private:
@@ -106,6 +121,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetPatternAccess(_EPatternAccess* u_pePatternAccess) override;
     HRESULT STDMETHODCALLTYPE GetName(BSTR* u_pbstrName) override;
     HRESULT STDMETHODCALLTYPE GetRawData(IRawData** u_ppIRawData) override;
+    // The repeater set in `repeater` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetRepeater(IRepeater** u_ppIRepeater) override;
     HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
                                                      IImageModelContainer** u_ppIImageModelContainer) override;
     HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) override;
@@ -148,6 +165,7 @@ public:
     int failWith = 0;
     void* archiver = nullptr;
     CComPtr<IRawData> rawData;
+    CComPtr<IRepeater> repeater;
     std::vector<CComPtr<FakeImageModelContainer>> containers;
     CComPtr<FakeScreenInfo> screenInfo;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held

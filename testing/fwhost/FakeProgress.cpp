@@ -51,6 +51,8 @@ HRESULT FakeProgress::StepProgress(int u_inOwnerID, int, int u_inPosition, BYTE*
 {
     log->push_back(4);
     steps.push_back({u_inOwnerID, u_inPosition});
+    if (cancelAfter >= 0 && steps.size() > static_cast<size_t>(cancelAfter))
+        cancel = true;
     if (cancel && u_pbyCancel)
         *u_pbyCancel = 1;
     return S_OK;

@@ -66,6 +66,8 @@ public:
     std::shared_ptr<FwSlotLog> log;
     // When set, every step from now on reports the user's cancel.
     bool cancel = false;
+    // When not negative, the steps after this many report the cancel too.
+    int cancelAfter = -1;
     std::vector<Step> steps;
     int beginOwner = 0;
     std::string beginText;

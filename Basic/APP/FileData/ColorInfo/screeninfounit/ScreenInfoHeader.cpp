@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/HeaderGuard.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/InfoHeaderLink.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/OmbraGlobals.h"
 
@@ -35,43 +36,11 @@ HRESULT CScreenInfoHeader::OwnFinalConstruct()
 
 // ---- creation and teardown ---------------------------------------------------------------------
 
-void CScreenInfoHeader::UndoCreate() noexcept
-{
-    // A failed creation leaves no registration behind, or the observer would keep this header
-    // alive for as long as the pattern or the colour info lives.
-    for (IUnknown* held : {static_cast<IUnknown*>(m_pColorInfo.p), static_cast<IUnknown*>(m_pPattern.p)}) {
-        if (!held)
-            continue;
-        try {
-            UnobserveObject(held, true);
-        } catch (COmbraException* e) {
-            e->Delete();
-        }
-    }
-    m_pColorInfo.Release();
-    m_pPattern.Release();
-}
-
 HRESULT CScreenInfoHeader::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes)
 {
     return Guarded<kRM>(__LINE__, [&] {
-        if (!u_pbyCreateInfo)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
-        if (uiBytes != sizeof(InfoHeaderCreateInfo))
-            Raise(OMBRA_E_INVALIDVALUE, __LINE__);
-        InfoHeaderCreateInfo info;
-        std::memcpy(&info, u_pbyCreateInfo, sizeof(info));
-        if (!info.pIPattern || !info.pIColorInfo)
-            Raise(OMBRA_E_NULLPOINTER, __LINE__);
-        try {
-            ObserveObject(info.pIPattern);
-            m_pPattern = info.pIPattern;
-            ObserveObject(info.pIColorInfo);
-            m_pColorInfo = info.pIColorInfo;
-        } catch (...) {
-            UndoCreate();
-            throw;
-        }
+        screeninfo_detail::LinkInfoHeader(*this, u_pbyCreateInfo, uiBytes, m_pPattern, m_pColorInfo,
+                                          "ScreenInfo");
     });
 }
 

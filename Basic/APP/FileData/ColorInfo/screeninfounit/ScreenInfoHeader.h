@@ -260,8 +260,6 @@ private:
     // Destroys the sets of every screen, deletes every screen and overlay.
     void DeleteScreens();
     void DeleteOverlays() noexcept;
-    // Takes back the registrations of a failed Create.
-    void UndoCreate() noexcept;
     void LoadOverlays(CBinFileArchiver* archive);
     // Appends a copy of `screen` to the destination as its screen `destinationNr`.
     void CopyScreenInto(CScreenInfo& screen, USHORT destinationNr, USHORT packages, IScreenInfoHeader* header,

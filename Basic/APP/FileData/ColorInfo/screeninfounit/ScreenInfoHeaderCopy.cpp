@@ -5,6 +5,7 @@
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfoHeader.h"
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/HeaderGuard.h"
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/detail/InfoHeaderLink.h"
 #include "platform/com/TaskMem.h"
 
 using screeninfo_detail::Raise;
@@ -107,21 +108,9 @@ HRESULT CScreenInfoHeader::Clone(IScreenInfoHeader** u_ppIScreenInfoHeader, IPat
     if (!u_ppIScreenInfoHeader)
         return E_POINTER;
     return Guarded<kRM>(__LINE__, [&] {
-        InfoHeaderCreateInfo info{u_pIPattern, u_pIColorInfo};
-        CComPtr<IScreenInfoHeader> made;
-        CreateTemplateComponent(made, CLSID_ScreenInfoHeader, &info);
-        try {
-            ThrowIfFailed(CopyTo(made), static_cast<IScreenInfoHeader*>(this));
-        } catch (...) {
-            // Releasing alone would leave the new header alive on its own references, observing
-            // the given pattern and colour info.
-            try {
-                DestroyAndFinalRelease(made);
-            } catch (COmbraException* e) {
-                e->Delete();
-            }
-            throw;
-        }
-        *u_ppIScreenInfoHeader = made.Detach();
+        screeninfo_detail::CloneInfoHeader(u_ppIScreenInfoHeader, CLSID_ScreenInfoHeader, u_pIPattern, u_pIColorInfo,
+                                           [this](IScreenInfoHeader* made) {
+                                               ThrowIfFailed(CopyTo(made), static_cast<IScreenInfoHeader*>(this));
+                                           });
     });
 }

@@ -1,5 +1,7 @@
-// The ScreenInfoUnit module: the class ScreenInfoHeader, its registration and its type library.
-// The screens and overlay tables it holds are never created through COM.
+// The ScreenInfoUnit module: the classes ScreenInfoHeader and MaskInfoHeader, their registration
+// and the type library. The screens, overlay tables and masks they hold are never created through
+// COM.
+#include "Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoHeader.h"
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/ScreenInfoHeader.h"
 #include "Defines/TypeLibModules.h"
 #include "Defines/TypeLibRegistration.h"
@@ -9,6 +11,7 @@ CComModule _Module;
 
 BEGIN_OBJECT_MAP(ObjectMap)
 OBJECT_ENTRY(CLSID_ScreenInfoHeader, CScreenInfoHeader)
+OBJECT_ENTRY(CLSID_MaskInfoHeader, CMaskInfoHeader)
 END_OBJECT_MAP()
 
 OMBRA_COM_SERVER(_Module, ObjectMap, TypeLib_ScreenInfoUnit)

@@ -1,0 +1,23 @@
+// IRepeater, the pattern's renderer of its image models into byte buffers (an outside component
+// that the pattern supplies), as the mask info header reaches it: CopyBlockToBuffer. Declarations
+// only; the pattern's own module completes the interface.
+//
+// Threads: called on the thread of the pattern's apartment.
+#pragma once
+
+#include "Defines/TypeLibEnums.h"
+#include "Defines/TypeLibIids.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
+
+struct IRepeater : public IUnknown {
+    // Slot 3: renders a width x height block of model `u_usModelNr` of the package from the file
+    // start, scaled by the zoom factors, as 8-bit values into the buffer (bufWidth x bufHeight)
+    // at the buffer start, in the line order of the buffer mode; bytes outside the block stay.
+    virtual HRESULT STDMETHODCALLTYPE CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usModelNr, int u_inFileStartX,
+                                                        int u_inFileStartY, BYTE* u_pbyBuffer, int u_inBufWidth,
+                                                        int u_inBufHeight, int u_inBufStartX, int u_inBufStartY,
+                                                        int u_inWidth, int u_inHeight, double u_dbZoomX,
+                                                        double u_dbZoomY, _EBufferMode u_eBufferMode) = 0;
+};
+DEFINE_INTERFACE_IID(IRepeater, IIDTEXT_IRepeater)

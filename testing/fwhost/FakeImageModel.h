@@ -1,0 +1,103 @@
+// Doubles of package 0's image models for the mask drawing tests:
+//   FakeImageModel  one 8-bit model of `lineCount` lines of `height` pixels, held as real lines of
+//                   a LineData object (the Lines module must be registered), compressed or
+//                   expanded. ReadLines hands out the line objects themselves, the line number
+//                   taken modulo the line count (negative numbers wrap upward); WriteLines brings
+//                   the lines back into the model's form (compressed again for a compressed
+//                   model). Both are logged with the numbers asked for, and either can be made
+//                   to fail (E_FAIL, record 4338) from a given call on.
+//   FakeRepeater    IRepeater::CopyBlockToBuffer over the models of the containers it is given:
+//                   buffer cell (bufStartX + c, bufStartY + r) of the width x height block gets the
+//                   model's pixel at line fileStartX + floor(c / zoomX), position
+//                   fileStartY + floor(r / zoomY) (nearest neighbour; outside the model the cell
+//                   stays), every call's arguments recorded.
+// FakeImageModelContainer (FakePattern.h) hands the models out by position. All count as live
+// test objects; used on the test's thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Basic/APP/lines/LineDataItf.h"
+#include "Includes/ImageModelItf.h"
+#include "Includes/RepeaterItf.h"
+#include "Includes/TDErrorImpl.h"
+#include "testing/fwhost/LiveObjects.h"
+#include "PatternFakes.h"
+#include "platform/com/AtlCom.h"
+
+class FakeImageModel : public CComObjectRootEx<CComSingleThreadModel>, public IImageModel, public ITDErrorImpl {
+public:
+    struct Access {
+        bool write;
+        int line;  // as asked for, before wrapping
+        bool operator==(const Access&) const = default;
+    };
+
+    BEGIN_COM_MAP(FakeImageModel)
+    COM_INTERFACE_ENTRY(IImageModel)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    // A model of `lineCount` lines of `height` pixels of `value`; null when the lines cannot be
+    // made.
+    static CComPtr<FakeImageModel> Make(int lineCount, int height, bool compressed, uint8_t value = 0);
+
+    HRESULT STDMETHODCALLTYPE ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray) override;
+    HRESULT STDMETHODCALLTYPE Reserved04() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE WriteLines(int u_inStartX, int u_inWidth) override;
+
+    // The pixels of line x (modulo the line count), and one pixel.
+    std::vector<uint8_t> Pixels(int x) const;
+    uint8_t Pixel(int x, int y) const;
+    // Sets one pixel, keeping the line's form.
+    void SetPixel(int x, int y, uint8_t value);
+    // The line object of line x.
+    CComPtr<ILineData> Line(int x) const;
+    int LineCount() const { return lineCount_; }
+    int Height() const { return height_; }
+
+    std::vector<Access> log;
+    // The n-th ReadLines or WriteLines call from now (0 the next one) fails; -1 never.
+    int failReadAt = -1;
+    int failWriteAt = -1;
+    virtual ~FakeImageModel() = default;
+
+private:
+    int Wrapped(int x) const;
+
+    CComPtr<IQueryLine> lines_;
+    int lineCount_ = 0;
+    int height_ = 0;
+    bool compressed_ = false;
+    FwLiveObject live_;
+};
+
+class FakeRepeater : public CComObjectRootEx<CComSingleThreadModel>, public IRepeater {
+public:
+    struct Call {
+        USHORT package, model;
+        int fileStartX, fileStartY, bufWidth, bufHeight, bufStartX, bufStartY, width, height;
+        double zoomX, zoomY;
+        _EBufferMode mode;
+    };
+
+    BEGIN_COM_MAP(FakeRepeater)
+    COM_INTERFACE_ENTRY(IRepeater)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usModelNr, int u_inFileStartX,
+                                                int u_inFileStartY, BYTE* u_pbyBuffer, int u_inBufWidth,
+                                                int u_inBufHeight, int u_inBufStartX, int u_inBufStartY, int u_inWidth,
+                                                int u_inHeight, double u_dbZoomX, double u_dbZoomY,
+                                                _EBufferMode u_eBufferMode) override;
+
+    // The packages' models: entry p, model m is models[p][m].
+    std::vector<std::vector<CComPtr<FakeImageModel>>> models;
+    std::vector<Call> calls;
+    virtual ~FakeRepeater() = default;
+
+private:
+    FwLiveObject live_;
+};
