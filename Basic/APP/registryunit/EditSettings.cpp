@@ -162,40 +162,22 @@ HRESULT CEditSettings::GetSharpenFilterIntensity(UINT* u_puiIntensity) { return 
 
 HRESULT CEditSettings::SetEmbossStart(int u_inEmbossStartX, int u_inEmbossStartY)
 {
-    return Run(__LINE__, [&] {
-        m_inEmbossStartX = u_inEmbossStartX;
-        m_inEmbossStartY = u_inEmbossStartY;
-        SaveGroup();
-    });
+    return Set2(m_inEmbossStartX, m_inEmbossStartY, u_inEmbossStartX, u_inEmbossStartY);
 }
 
 HRESULT CEditSettings::GetEmbossStart(int* u_pinEmbossStartX, int* u_pinEmbossStartY)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pinEmbossStartX);
-        NotNull(u_pinEmbossStartY);
-        *u_pinEmbossStartX = m_inEmbossStartX;
-        *u_pinEmbossStartY = m_inEmbossStartY;
-    });
+    return Get2(u_pinEmbossStartX, u_pinEmbossStartY, m_inEmbossStartX, m_inEmbossStartY);
 }
 
 HRESULT CEditSettings::SetEmbossScale(double u_dbEmbossScaleX, double u_dbEmbossScaleY)
 {
-    return Run(__LINE__, [&] {
-        m_dbEmbossScaleX = u_dbEmbossScaleX;
-        m_dbEmbossScaleY = u_dbEmbossScaleY;
-        SaveGroup();
-    });
+    return Set2(m_dbEmbossScaleX, m_dbEmbossScaleY, u_dbEmbossScaleX, u_dbEmbossScaleY);
 }
 
 HRESULT CEditSettings::GetEmbossScale(double* u_pdbEmbossScaleX, double* u_pdbEmbossScaleY)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pdbEmbossScaleX);
-        NotNull(u_pdbEmbossScaleY);
-        *u_pdbEmbossScaleX = m_dbEmbossScaleX;
-        *u_pdbEmbossScaleY = m_dbEmbossScaleY;
-    });
+    return Get2(u_pdbEmbossScaleX, u_pdbEmbossScaleY, m_dbEmbossScaleX, m_dbEmbossScaleY);
 }
 
 HRESULT CEditSettings::SetEmbossFileName(BSTR u_bstrFileName) { return SetText(m_strEmbossFileName, u_bstrFileName, true); }
@@ -204,21 +186,12 @@ HRESULT CEditSettings::GetEmbossFileName(BSTR* u_pbstrFileName) { return GetText
 
 HRESULT CEditSettings::SetEmbossParameter(UINT u_uiPara1, UINT u_uiPara2)
 {
-    return Run(__LINE__, [&] {
-        m_uiEmbossParameter1 = u_uiPara1;
-        m_uiEmbossParameter2 = u_uiPara2;
-        SaveGroup();
-    });
+    return Set2(m_uiEmbossParameter1, m_uiEmbossParameter2, u_uiPara1, u_uiPara2);
 }
 
 HRESULT CEditSettings::GetEmbossParameter(UINT* u_puiPara1, UINT* u_puiPara2)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_puiPara1);
-        NotNull(u_puiPara2);
-        *u_puiPara1 = m_uiEmbossParameter1;
-        *u_puiPara2 = m_uiEmbossParameter2;
-    });
+    return Get2(u_puiPara1, u_puiPara2, m_uiEmbossParameter1, m_uiEmbossParameter2);
 }
 
 HRESULT CEditSettings::SetEmbossMode(_EEditEmboss u_eMode) { return Set(m_eEmbossMode, u_eMode); }

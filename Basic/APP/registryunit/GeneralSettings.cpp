@@ -341,86 +341,44 @@ HRESULT CGeneralSettings::SetDefaultColorDir() { return S_OK; }
 
 HRESULT CGeneralSettings::GetLanguage(USHORT* u_pusLang, USHORT* u_pusSubLang)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pusLang);
-        NotNull(u_pusSubLang);
-        *u_pusLang = m_usLanguage;
-        *u_pusSubLang = m_usSubLanguage;
-    });
+    return Get2(u_pusLang, u_pusSubLang, m_usLanguage, m_usSubLanguage);
 }
 HRESULT CGeneralSettings::GetDefaultLanguage(USHORT* u_pusLang, USHORT* u_pusSubLang)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pusLang);
-        NotNull(u_pusSubLang);
-        *u_pusLang = kDefaultLanguage;
-        *u_pusSubLang = kDefaultSubLanguage;
-    });
+    return Get2(u_pusLang, u_pusSubLang, kDefaultLanguage, kDefaultSubLanguage);
 }
 HRESULT CGeneralSettings::SetLanguage(USHORT u_usLang, USHORT u_usSubLang)
 {
-    return Run(__LINE__, [&] {
-        m_usLanguage = u_usLang;
-        m_usSubLanguage = u_usSubLang;
-        SaveGroup();
-    });
+    return Set2(m_usLanguage, m_usSubLanguage, u_usLang, u_usSubLang);
 }
 HRESULT CGeneralSettings::SetDefaultLanguage() { return SetLanguage(kDefaultLanguage, kDefaultSubLanguage); }
 
 HRESULT CGeneralSettings::GetMonitorSize(double* u_pdbWidth, double* u_pdbHeight)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pdbWidth);
-        NotNull(u_pdbHeight);
-        *u_pdbWidth = m_dbMonitorWidth;
-        *u_pdbHeight = m_dbMonitorHeight;
-    });
+    return Get2(u_pdbWidth, u_pdbHeight, m_dbMonitorWidth, m_dbMonitorHeight);
 }
 HRESULT CGeneralSettings::GetDefaultMonitorSize(double* u_pdbWidth, double* u_pdbHeight)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pdbWidth);
-        NotNull(u_pdbHeight);
-        *u_pdbWidth = kDefaultMonitorWidth;
-        *u_pdbHeight = kDefaultMonitorHeight;
-    });
+    return Get2(u_pdbWidth, u_pdbHeight, kDefaultMonitorWidth, kDefaultMonitorHeight);
 }
 HRESULT CGeneralSettings::SetMonitorSize(double u_dbWidth, double u_dbHeight)
 {
-    return Run(__LINE__, [&] {
-        m_dbMonitorWidth = u_dbWidth;
-        m_dbMonitorHeight = u_dbHeight;
-        SaveGroup();
-    });
+    return Set2(m_dbMonitorWidth, m_dbMonitorHeight, u_dbWidth, u_dbHeight);
 }
 HRESULT CGeneralSettings::SetDefaultMonitorSize() { return SetMonitorSize(kDefaultMonitorWidth, kDefaultMonitorHeight); }
 
 HRESULT CGeneralSettings::SetAutoSaveStatus(char u_boAutoSave, UINT u_uiAutoSaveTime)
 {
-    return Run(__LINE__, [&] {
-        m_boAutoSave = u_boAutoSave;
-        m_uiAutoSaveTime = u_uiAutoSaveTime;
-        SaveGroup();
-    });
+    return Set2(m_boAutoSave, m_uiAutoSaveTime, u_boAutoSave, u_uiAutoSaveTime);
 }
 HRESULT CGeneralSettings::SetDefaultAutoSaveStatus() { return SetAutoSaveStatus(0, kDefaultAutoSaveTime); }
 HRESULT CGeneralSettings::GetAutoSaveStatus(char* u_pboAutoSave, UINT* u_puiAutoSaveTime)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pboAutoSave);
-        NotNull(u_puiAutoSaveTime);
-        *u_pboAutoSave = m_boAutoSave;
-        *u_puiAutoSaveTime = m_uiAutoSaveTime;
-    });
+    return Get2(u_pboAutoSave, u_puiAutoSaveTime, m_boAutoSave, m_uiAutoSaveTime);
 }
 HRESULT CGeneralSettings::GetDefaultAutoSaveStatus(char* u_pboAutoSave, UINT* u_puiAutoSaveTime)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pboAutoSave);
-        NotNull(u_puiAutoSaveTime);
-        *u_pboAutoSave = 0;
-        *u_puiAutoSaveTime = kDefaultAutoSaveTime;
-    });
+    return Get2(u_pboAutoSave, u_puiAutoSaveTime, char(0), kDefaultAutoSaveTime);
 }
 
 HRESULT CGeneralSettings::GetPPEditable(char* u_pboEditable)
@@ -468,20 +426,11 @@ HRESULT CGeneralSettings::GetDefaultConfiguration(UINT, char* u_pboValue) { retu
 
 HRESULT CGeneralSettings::SetDockColorInfoPos(int u_inPosX, int u_inPosY)
 {
-    return Run(__LINE__, [&] {
-        m_inDockColorInfoPosX = u_inPosX;
-        m_inDockColorInfoPosY = u_inPosY;
-        SaveGroup();
-    });
+    return Set2(m_inDockColorInfoPosX, m_inDockColorInfoPosY, u_inPosX, u_inPosY);
 }
 HRESULT CGeneralSettings::GetDockColorInfoPos(int* u_pinPosX, int* u_pinPosY)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pinPosX);
-        NotNull(u_pinPosY);
-        *u_pinPosX = m_inDockColorInfoPosX;
-        *u_pinPosY = m_inDockColorInfoPosY;
-    });
+    return Get2(u_pinPosX, u_pinPosY, m_inDockColorInfoPosX, m_inDockColorInfoPosY);
 }
 
 HRESULT CGeneralSettings::GetUnit(_ELengthUnit* u_peUnit) { return Get(u_peUnit, m_eUnit); }

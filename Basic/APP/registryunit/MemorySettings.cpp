@@ -164,31 +164,17 @@ HRESULT CMemorySettings::SetMemIncreasePowerValue(float u_flPercent) { return Se
 
 HRESULT CMemorySettings::SetViewTileSize(int u_inViewTileWidth, int u_inViewTileHeight)
 {
-    return Run(__LINE__, [&] {
-        // Both values are kept: a height given by the caller is not silently dropped.
-        m_inViewTileWidth = u_inViewTileWidth;
-        m_inViewTileHeight = u_inViewTileHeight;
-        SaveGroup();
-    });
+    // Both values are kept: a height given by the caller is not silently dropped.
+    return Set2(m_inViewTileWidth, m_inViewTileHeight, u_inViewTileWidth, u_inViewTileHeight);
 }
 HRESULT CMemorySettings::SetDefaultViewTileSize() { return SetViewTileSize(kDefaultTileWidth, kDefaultTileHeight); }
 HRESULT CMemorySettings::GetViewTileSize(int* u_pinViewTileWidth, int* u_pinViewTileHeight)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pinViewTileWidth);
-        NotNull(u_pinViewTileHeight);
-        *u_pinViewTileWidth = m_inViewTileWidth;
-        *u_pinViewTileHeight = m_inViewTileHeight;
-    });
+    return Get2(u_pinViewTileWidth, u_pinViewTileHeight, m_inViewTileWidth, m_inViewTileHeight);
 }
 HRESULT CMemorySettings::GetDefaultViewTileSize(int* u_pinViewTileWidth, int* u_pinViewTileHeight)
 {
-    return Run(__LINE__, [&] {
-        NotNull(u_pinViewTileWidth);
-        NotNull(u_pinViewTileHeight);
-        *u_pinViewTileWidth = kDefaultTileWidth;
-        *u_pinViewTileHeight = kDefaultTileHeight;
-    });
+    return Get2(u_pinViewTileWidth, u_pinViewTileHeight, kDefaultTileWidth, kDefaultTileHeight);
 }
 
 HRESULT CMemorySettings::SetClipboardFileDir(BSTR u_bstrClipboardFileDir)

@@ -136,6 +136,26 @@ protected:
             SaveGroup();
         });
     }
+    // The same for a value of two parts, handed out or stored together.
+    template <class A, class B>
+    HRESULT Get2(A* outA, B* outB, const A& a, const B& b, int line = __builtin_LINE())
+    {
+        return Run(line, [&] {
+            NotNull(outA);
+            NotNull(outB);
+            *outA = a;
+            *outB = b;
+        });
+    }
+    template <class A, class B>
+    HRESULT Set2(A& memberA, B& memberB, const A& a, const B& b, int line = __builtin_LINE())
+    {
+        return Run(line, [&] {
+            memberA = a;
+            memberB = b;
+            SaveGroup();
+        });
+    }
     // A new BSTR of the text (replacing malformed sequences); a null out pointer is record 7.
     HRESULT GetText(BSTR* out, const CString& text, int line = __builtin_LINE());
     // Stores the text of a BSTR (null: empty) and saves. A folder or file name (`path`) that does

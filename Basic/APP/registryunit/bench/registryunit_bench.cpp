@@ -49,7 +49,6 @@ struct Value {
 struct Setup {
     Setup()
     {
-        bench::UseBenchRoot();
         sta.Run([this] {
             AdoRegisterStandIn();
             com::RegisterServerModule(TARVO_REGISTRYUNIT_SERVER);
@@ -97,6 +96,7 @@ struct Setup {
         return settings;
     }
 
+    bench::BenchRoot& root = bench::UseBenchRoot();  // before the thread starts
     testing_support::StaThread sta;
     std::unique_ptr<CWinApp> app;
     CComPtr<IGeneralSettings> store;
