@@ -14,8 +14,8 @@
 //   BM_SetUnitVsBareWrites     SetUnit (the general group rewritten) against RegSetValueEx of the
 //                              same values, each its own transaction, as the landed registry
 //                              commits every write.
-// The data root is the program's own (bench/BenchRoot.h); the profile is HKCU\Software\TarvoBench\
-// Bench. Registry calls may wait for SQLite's locks, so the rounds run on the wall clock.
+// The data root is the program's own (bench/BenchRoot.h); the profile is the key "TarvoBench",
+// profile "Bench". Registry calls may wait for SQLite's locks, so the rounds run on the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,6 +32,7 @@
 #include "platform/com/AtlBase.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
 #include "testing/com/StaThread.h"
 
 namespace {
