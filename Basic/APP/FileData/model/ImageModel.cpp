@@ -332,14 +332,36 @@ void CImageModel<T>::LoadBlockForLine(uint32_t line, int32_t victim, bool& saveT
     const uint32_t held = std::min(m_geometry.uiLinesPerBlock, m_uiNumberOfLines - start);
     // A refill that fails leaves the block empty, so no other range's lines serve this one.
     for (uint32_t j = 0; j < held; ++j) {
-        ThrowIfFailed(block.lines[j]->InitLine(m_uiLineLength, IsCompressedPixmap() ? 1 : 0), block.lines[j]);
-        LoadLineFromFile(start + j, block.lines[j]);
         block.entries[j] = CModelLineEntry{};
+        ThrowIfFailed(block.lines[j]->InitLine(m_uiLineLength, IsCompressedPixmap() ? 1 : 0), block.lines[j]);
+        if (start + j == ReduceLine(line, m_uiNumberOfLines)) {
+            LoadLineFromFile(start + j, block.lines[j]);
+            continue;
+        }
+        // A neighbour's bad stored form must not keep the wanted line, or the good lines of the
+        // block, from being read.
+        try {
+            LoadLineFromFile(start + j, block.lines[j]);
+        } catch (COmbraException* e) {
+            e->Delete();
+            block.entries[j].boUnreadable = 1;
+        }
     }
     block.uiStartLine = start;
     block.uiLinesHeld = held;
     MapBlock(index);
     LockLine(line);
+}
+
+template <class T>
+void CImageModel<T>::ReloadUnreadableLine(uint32_t line)
+{
+    const int32_t b = FindCachedBlock(line);
+    CModelLineBlock& block = m_vBlocks[static_cast<size_t>(b)];
+    const uint32_t j = line % block.uiLinesAllocated;
+    ThrowIfFailed(block.lines[j]->InitLine(m_uiLineLength, IsCompressedPixmap() ? 1 : 0), block.lines[j]);
+    LoadLineFromFile(line, block.lines[j]);
+    block.entries[j].boUnreadable = 0;
 }
 
 template <class T>

@@ -147,9 +147,12 @@ private:
     // Faults in the block of `line` into block `victim` (file and package lock held): stores its
     // dirty lines and their table entries first, then refills it. `line`'s entry is locked for
     // the calling thread. A failed store leaves the block's range and its remaining dirty lines;
-    // a failed refill leaves the block empty. Whether the variable tags must be saved instead
+    // a failed load of `line` leaves the block empty, while another line that fails to load is
+    // marked unreadable and fails only the reads of that line. Whether the variable tags must be saved instead
     // of the table entries is added to `saveTags`.
     void LoadBlockForLine(uint32_t line, int32_t victim, bool& saveTags);
+    // Loads a line of a cached block whose earlier load failed (file and package lock held).
+    void ReloadUnreadableLine(uint32_t line);
     void LoadLineFromFile(uint32_t line, ILineData* pLine);
     void StoreLineInTmpFile(uint32_t line, ILineData* pLine);
     void WriteLineAtFreeSpace(CModelLineInfo& record, CModelLineInfo* hole, ILineData* pLine);

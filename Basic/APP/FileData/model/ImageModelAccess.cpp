@@ -166,7 +166,8 @@ private:
         CModelContainerRoot* package = m_model.m_pPackage;
         {
             CModelLock lock(package);
-            if (const CModelLineEntry* entry = m_model.Entry(line)) {
+            const CModelLineEntry* entry = m_model.Entry(line);
+            if (entry && !entry->boUnreadable) {
                 return TakeCached(line, slot, *entry);
             }
         }
@@ -174,6 +175,9 @@ private:
         CRecursiveLockGuard fileLock(package->GetFileLock());
         CModelLock lock(package);
         if (const CModelLineEntry* entry = m_model.Entry(line)) {
+            if (entry->boUnreadable && entry->uiLockCount == 0) {
+                m_model.ReloadUnreadableLine(line);
+            }
             return TakeCached(line, slot, *entry);
         }
         const int32_t victim = m_model.ChooseVictimBlock(line);

@@ -15,6 +15,7 @@
 struct CModelLineEntry {
     uint32_t uiLockCount = 0;
     uint8_t boDirty = 0;
+    uint8_t boUnreadable = 0;  // its stored form failed to load; it is loaded again when read
     std::thread::id holder;  // the thread that took the line, while it is locked
 };
 

@@ -231,7 +231,8 @@ TEST_F(ModelTest, GivingBackALineNobodyHoldsChangesNothing)
 TEST_F(ModelTest, AMalformedLineOnDiskFailsTheWholeReadAndHoldsNothing)
 {
     constexpr uint32_t n = 8, length = 6;
-    // Lines 0..7 compressed in the main file: each the uniform form {6? no}: header 0, value.
+    // Lines 0..7 compressed in the main file, each the uniform form (header 0, the value), but
+    // line 3, whose runs cover 5 of its 6 pixels.
     std::vector<uint8_t> main = {0};  // offset 0 is never a line
     std::vector<uint64_t> offsets;
     std::vector<uint32_t> sizes;
@@ -256,6 +257,12 @@ TEST_F(ModelTest, AMalformedLineOnDiskFailsTheWholeReadAndHoldsNothing)
     for (ILineData* l : lines) {
         EXPECT_EQ(l, nullptr);
     }
+    // The good lines of the block still read, and the bad one fails again.
+    EXPECT_EQ(GetPixel<uint8_t>(&model, 5, 0), 5);
+    ILineData* bad = nullptr;
+    EXPECT_EQ(model.ReadLines(3, 1, &bad), E_FAIL);
+    EXPECT_EQ(Error(), 4242);
+    EXPECT_EQ(model.IsModelLocked(), 0);
 }
 
 }  // namespace
