@@ -162,6 +162,17 @@ private:
     bool StoreLineInfo(uint32_t first, uint32_t count);
     // Brings a line taken back into the model's storage form and records that form.
     void ToStorageForm(uint32_t line, ILineData* pLine);
+    // Takes a held model line back (package lock held, and the file lock when writing
+    // directly): storage form, release, and when changed the dirty mark or the direct write.
+    void GiveBackLine(uint32_t line, bool changed, bool direct);
+    // A new line of the design height holding the fill value, with a reference for the caller.
+    CComPtr<ILineData> CreatePackageLine() const;
+    // The kept design-height line of a model line, taken out of the kept lists; null when none.
+    CComPtr<ILineData> TakeKeptLine(uint32_t line);
+    CLinePlacement PlacementOf(uint32_t line) const;
+    // Runs WriteLines or DiscardLines over design lines (mapped in a secondary package) or,
+    // with `ownLines`, over a secondary package's own model lines.
+    void GiveBackRange(int start, int width, bool changed, bool ownLines);
     void CheckArchiver(CBinFileArchiver* archiver) const;
 
     // The body of every IImageModel method: exceptions into the package's error record, E_FAIL.
@@ -185,6 +196,10 @@ private:
     std::vector<CModelLineInfo> m_vLineInfo;
     bool m_boCheckLines = false;
     bool m_boToggling = false;
+    // The design-height lines a secondary package's ReadLines handed out, by model line, until
+    // they come back (package lock).
+    std::vector<uint32_t> m_vKeptLineNrs;
+    std::vector<CComPtr<ILineData>> m_vKeptLines;
 };
 
 extern template class CImageModel<uint8_t>;

@@ -7,6 +7,7 @@
 #include "Basic/APP/FileData/model/ImageModel.h"
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
+#include "Defines/AtlExt.h"
 #include "Defines/ObserverItf.h"
 #include "Includes/OmbraException.h"
 #include "Includes/PatternItf.h"
@@ -71,7 +72,10 @@ HRESULT CImageModel<T>::Guarded(int line, Body&& body)
 template <class T>
 class CImageModel<T>::ReadCall {
 public:
-    ReadCall(CImageModel& model, int start, int width, ILineData** out) : m_model(model), m_out(out)
+    // With `mapShape`, design lines of a secondary package's shape: their model lines are taken
+    // and each slot gets a design-height copy; lines outside the shape get a fill line.
+    ReadCall(CImageModel& model, int start, int width, ILineData** out, bool mapShape)
+        : m_model(model), m_out(out), m_mapShape(mapShape)
     {
         if (!out) {
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -85,21 +89,27 @@ public:
         }
         // A range that names a line twice, or whose lines can never all be held at once, would
         // wait for itself.
-        if (static_cast<uint32_t>(width) > n) {
+        const uint32_t span = mapShape ? model.m_pPackage->m_uiDesignWidth : n;
+        if (static_cast<uint32_t>(width) > span) {
             Raise(OMBRA_E_INDEX, __LINE__);
         }
         std::set<uint32_t> blocks;
         for (int i = 0; i < width; ++i) {
-            const uint32_t line = ReduceLine(int64_t{start} + i, n);
+            const int64_t line = mapShape ? model.ToModelLine(static_cast<int32_t>(int64_t{start} + i))
+                                          : int64_t{ReduceLine(int64_t{start} + i, n)};
             m_lines.push_back(line);
-            blocks.insert(line / model.m_geometry.uiLinesPerBlock);
+            if (line >= 0) {
+                blocks.insert(static_cast<uint32_t>(line) / model.m_geometry.uiLinesPerBlock);
+            }
             out[i] = nullptr;
         }
         if (blocks.size() > model.m_vBlocks.size()) {
             Raise(OMBRA_E_INDEX, __LINE__);
         }
         for (size_t i = 0; i < m_lines.size(); ++i) {
-            m_order.push_back(i);
+            if (m_lines[i] >= 0) {
+                m_order.push_back(i);
+            }
         }
         std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) { return m_lines[a] < m_lines[b]; });
     }
@@ -109,11 +119,14 @@ public:
         try {
             for (size_t k = 0; k < m_order.size();) {
                 const size_t slot = m_order[k];
-                if (Take(m_lines[slot], slot)) {
+                if (Take(static_cast<uint32_t>(m_lines[slot]), slot)) {
                     ++k;
                 } else {
                     k = 0;  // gave back what it held: start over
                 }
+            }
+            if (m_mapShape) {
+                HandOutDesignLines();
             }
         } catch (...) {
             GiveBack();
@@ -225,10 +238,42 @@ private:
         return entry ? entry->uiLockCount == 0 : m_model.ChooseVictimBlock(line) >= 0;
     }
 
+    // Each slot of a model line gets a design-height copy of it (the model line stays locked,
+    // and the kept list holds the copy until it comes back); each slot outside the shape a fill
+    // line of its own, since a reader may change the line it gets.
+    void HandOutDesignLines()
+    {
+        CModelLock lock(m_model.m_pPackage);
+        for (size_t slot = 0; slot < m_lines.size(); ++slot) {
+            CComPtr<ILineData> design = m_model.CreatePackageLine();
+            if (m_lines[slot] >= 0) {
+                const uint32_t line = static_cast<uint32_t>(m_lines[slot]);
+                const CLinePlacement place = m_model.PlacementOf(line);
+                ILineData* modelLine = m_out[slot];
+                ThrowIfFailed(modelLine->CopyPart(0, design, place.uiStart, place.uiFirstCount, OptimizeMode_None),
+                              modelLine);
+                if (place.uiSecondCount != 0) {
+                    ThrowIfFailed(modelLine->CopyPart(place.uiFirstCount, design, 0, place.uiSecondCount,
+                                                      OptimizeMode_None),
+                                  modelLine);
+                }
+                m_model.m_vKeptLineNrs.push_back(line);
+                m_model.m_vKeptLines.push_back(design);
+                m_kept.push_back(line);
+                modelLine->Release();
+            }
+            m_out[slot] = design.Detach();
+        }
+    }
+
     // A failed or restarted read holds nothing: every line it took is unlocked and released.
     void GiveBack() noexcept
     {
         CModelLock lock(m_model.m_pPackage);
+        for (uint32_t line : m_kept) {
+            m_model.TakeKeptLine(line);
+        }
+        m_kept.clear();
         for (size_t slot : m_taken) {
             m_model.UnlockLine(m_lines[slot]);
         }
@@ -243,7 +288,9 @@ private:
 
     CImageModel& m_model;
     ILineData** m_out;
-    std::vector<uint32_t> m_lines;  // the reduced line of each slot
+    bool m_mapShape;
+    std::vector<int64_t> m_lines;   // the model line of each slot, -1 outside the shape
+    std::vector<uint32_t> m_kept;   // model lines whose copies this call put into the kept list
     std::vector<size_t> m_order;    // slots in ascending line order
     std::vector<size_t> m_taken;    // slots this call holds
     bool m_saveTags = false;
@@ -253,11 +300,7 @@ template <class T>
 HRESULT CImageModel<T>::ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray)
 {
     return Guarded(__LINE__, [&] {
-        if (!IsPackageZero()) {
-            // Design lines of a secondary package's shape are not handed out yet.
-            Raise(OMBRA_E_NOTIMPL, __LINE__);
-        }
-        ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray);
+        ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray, !IsPackageZero());
         call.Run();
     });
 }
@@ -269,60 +312,130 @@ HRESULT CImageModel<T>::ReadLinesFromSecondaryPackages(int u_inStartX, int u_inW
         if (IsPackageZero()) {
             Raise(kModelErrorPackageZero, __LINE__);
         }
-        ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray);
+        ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray, false);
         call.Run();
     });
 }
 
 template <class T>
+CComPtr<ILineData> CImageModel<T>::CreatePackageLine() const
+{
+    LineDataCreateInfo info{static_cast<int32_t>(kBytesPerPixel), 1};
+    CComPtr<ILineData> line;
+    CreateTemplateComponent(line, CLSID_LineData, &info);
+    ThrowIfFailed(line->InitLine(m_pPackage->m_uiDesignHeight, IsCompressedPixmap() ? 1 : 0), line);
+    ThrowIfFailed(line->FillLine(m_uiFillValue), line);
+    return line;
+}
+
+template <class T>
+CComPtr<ILineData> CImageModel<T>::TakeKeptLine(uint32_t line)
+{
+    for (size_t i = 0; i < m_vKeptLineNrs.size(); ++i) {
+        if (m_vKeptLineNrs[i] == line) {
+            CComPtr<ILineData> kept = m_vKeptLines[i];
+            m_vKeptLineNrs.erase(m_vKeptLineNrs.begin() + static_cast<std::ptrdiff_t>(i));
+            m_vKeptLines.erase(m_vKeptLines.begin() + static_cast<std::ptrdiff_t>(i));
+            return kept;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+CLinePlacement CImageModel<T>::PlacementOf(uint32_t line) const
+{
+    CShapePlacement shape;
+    shape.uiDesignWidth = m_pPackage->m_uiDesignWidth;
+    shape.uiDesignHeight = m_pPackage->m_uiDesignHeight;
+    shape.inDrop = m_pPackage->m_inDrop;
+    shape.uiOffsetX = m_pPackage->m_uiShapeOffsetX;
+    shape.uiOffsetY = m_pPackage->m_uiShapeOffsetY;
+    shape.uiLineLength = m_uiLineLength;
+    return PlaceModelLine(shape, line);
+}
+
+template <class T>
+void CImageModel<T>::GiveBackLine(uint32_t line, bool changed, bool direct)
+{
+    CComPtr<ILineData> pLine = GetCachedLine(line);
+    ToStorageForm(line, pLine);
+    UnlockLine(line);
+    if (!changed) {
+        return;
+    }
+    const uint32_t units = UsedSize(pLine);
+    CModelLineInfo& r = m_vLineInfo[line];
+    if (direct) {
+        CheckArchiver(m_pPackage->m_pArchiver);
+        void* buffer = nullptr;
+        ThrowIfFailed(pLine->GetLine(&buffer), pLine);
+        const uint64_t position = m_pPackage->m_pArchiver->GetPosition();
+        m_pPackage->m_pArchiver->SaveBuffer(static_cast<const char*>(buffer), units * kBytesPerPixel);
+        r.boInTmpFile = 0;
+        r.ui64Offset = position;
+        r.ui64StoredSize = r.ui64MainFileSize = r.ui64SavedSize = units;
+        if (IsLineEmpty(pLine)) {
+            r.ui64MainFileSize = 0;
+        }
+    } else {
+        SetLineDirty(line, true);
+        r.ui64SavedSize = units;
+    }
+    ++r.uiChangeCount;
+}
+
+template <class T>
+void CImageModel<T>::GiveBackRange(int start, int width, bool changed, bool ownLines)
+{
+    if (width < 0) {
+        Raise(OMBRA_E_INVALIDVALUE, __LINE__);
+    }
+    const bool mapShape = !ownLines && !IsPackageZero();
+    const bool direct = changed && !ownLines && m_pPackage->m_boWriteDirectly != 0;
+    // Writing directly moves the main archiver: the file lock comes first.
+    CRecursiveLockGuard fileLock(direct ? m_pPackage->GetFileLock() : nullptr);
+    CModelLock lock(m_pPackage);
+    const uint32_t span = mapShape ? m_pPackage->m_uiDesignWidth : m_uiNumberOfLines;
+    const int count = static_cast<int>(std::min<int64_t>(width, span));
+    for (int i = 0; i < count; ++i) {
+        const int64_t x = int64_t{start} + i;
+        const int64_t mapped = mapShape ? ToModelLine(static_cast<int32_t>(x)) : int64_t{ReduceLine(x, m_uiNumberOfLines)};
+        if (mapped < 0) {
+            continue;  // outside the shape: the reader's fill line is its own
+        }
+        const uint32_t line = static_cast<uint32_t>(mapped);
+        const CModelLineEntry* entry = Entry(line);
+        if (!entry || entry->uiLockCount == 0) {
+            continue;  // not cached, or nobody holds it
+        }
+        if (mapShape) {
+            // A line handed out without a kept copy was never this reader's: it stays as it is.
+            CComPtr<ILineData> kept = TakeKeptLine(line);
+            if (!kept) {
+                continue;
+            }
+            if (changed) {
+                CComPtr<ILineData> modelLine = GetCachedLine(line);
+                const CLinePlacement place = PlacementOf(line);
+                ThrowIfFailed(kept->CopyPart(place.uiStart, modelLine, 0, place.uiFirstCount, OptimizeMode_None), kept);
+                if (place.uiSecondCount != 0) {
+                    ThrowIfFailed(kept->CopyPart(0, modelLine, place.uiFirstCount, place.uiSecondCount,
+                                                 OptimizeMode_None),
+                                  kept);
+                }
+            }
+        }
+        GiveBackLine(line, changed, direct);
+    }
+}
+
+template <class T>
 HRESULT CImageModel<T>::WriteLines(int u_inStartX, int u_inWidth)
 {
-    bool modified = false;
-    const HRESULT hr = Guarded(__LINE__, [&] {
-        if (!IsPackageZero()) {
-            Raise(OMBRA_E_NOTIMPL, __LINE__);
-        }
-        if (u_inWidth < 0) {
-            Raise(OMBRA_E_INVALIDVALUE, __LINE__);
-        }
-        const bool direct = m_pPackage->m_boWriteDirectly != 0;
-        // Writing directly moves the main archiver: the file lock comes first.
-        CRecursiveLockGuard fileLock(direct ? m_pPackage->GetFileLock() : nullptr);
-        CModelLock lock(m_pPackage);
-        const int width = static_cast<int>(std::min<int64_t>(u_inWidth, m_uiNumberOfLines));
-        for (int i = 0; i < width; ++i) {
-            const uint32_t line = ReduceLine(int64_t{u_inStartX} + i, m_uiNumberOfLines);
-            CModelLineEntry* entry = Entry(line);
-            if (!entry || entry->uiLockCount == 0) {
-                continue;  // not cached, or nobody holds it
-            }
-            CComPtr<ILineData> pLine = GetCachedLine(line);
-            ToStorageForm(line, pLine);
-            UnlockLine(line);
-            const uint32_t units = UsedSize(pLine);
-            CModelLineInfo& r = m_vLineInfo[line];
-            if (direct) {
-                CheckArchiver(m_pPackage->m_pArchiver);
-                void* buffer = nullptr;
-                ThrowIfFailed(pLine->GetLine(&buffer), pLine);
-                const uint64_t position = m_pPackage->m_pArchiver->GetPosition();
-                m_pPackage->m_pArchiver->SaveBuffer(static_cast<const char*>(buffer), units * kBytesPerPixel);
-                r.boInTmpFile = 0;
-                r.ui64Offset = position;
-                r.ui64StoredSize = r.ui64MainFileSize = r.ui64SavedSize = units;
-                if (IsLineEmpty(pLine)) {
-                    r.ui64MainFileSize = 0;
-                }
-            } else {
-                SetLineDirty(line, true);
-                r.ui64SavedSize = units;
-            }
-            ++r.uiChangeCount;
-        }
-        modified = !direct && m_pPackage->m_uiBitmapModified == 0;
-    });
+    const HRESULT hr = Guarded(__LINE__, [&] { GiveBackRange(u_inStartX, u_inWidth, true, false); });
     // The pattern is told after the lines are given back and both locks are left.
-    if (modified) {
+    if (m_pPackage->m_boWriteDirectly == 0 && m_pPackage->m_uiBitmapModified == 0) {
         const HRESULT told = Guarded(__LINE__, [&] { SetPatternModified(); });
         if (FAILED(told)) {
             return told;
@@ -334,38 +447,22 @@ HRESULT CImageModel<T>::WriteLines(int u_inStartX, int u_inWidth)
 template <class T>
 HRESULT CImageModel<T>::WriteLinesIntoSecondaryPackages(int u_inStartX, int u_inWidth)
 {
-    return Guarded(__LINE__, [&] {
+    const HRESULT hr = Guarded(__LINE__, [&] {
         if (IsPackageZero()) {
             Raise(kModelErrorPackageZero, __LINE__);
         }
-        (void)u_inStartX;
-        (void)u_inWidth;
-        Raise(OMBRA_E_NOTIMPL, __LINE__);
+        GiveBackRange(u_inStartX, u_inWidth, true, true);
     });
+    if (SUCCEEDED(hr) && m_pPackage->m_boWriteDirectly == 0 && m_pPackage->m_uiBitmapModified == 0) {
+        return Guarded(__LINE__, [&] { SetPatternModified(); });
+    }
+    return hr;
 }
 
 template <class T>
 HRESULT CImageModel<T>::DiscardLines(int u_inStartX, int u_inWidth)
 {
-    return Guarded(__LINE__, [&] {
-        if (!IsPackageZero()) {
-            Raise(OMBRA_E_NOTIMPL, __LINE__);
-        }
-        if (u_inWidth < 0) {
-            Raise(OMBRA_E_INVALIDVALUE, __LINE__);
-        }
-        CModelLock lock(m_pPackage);
-        const int width = static_cast<int>(std::min<int64_t>(u_inWidth, m_uiNumberOfLines));
-        for (int i = 0; i < width; ++i) {
-            const uint32_t line = ReduceLine(int64_t{u_inStartX} + i, m_uiNumberOfLines);
-            CModelLineEntry* entry = Entry(line);
-            if (!entry || entry->uiLockCount == 0) {
-                continue;
-            }
-            ToStorageForm(line, GetCachedLine(line));
-            UnlockLine(line);
-        }
-    });
+    return Guarded(__LINE__, [&] { GiveBackRange(u_inStartX, u_inWidth, false, false); });
 }
 
 template <class T>
@@ -375,16 +472,7 @@ HRESULT CImageModel<T>::DiscardLinesFromSecondaryPackages(int u_inStartX, int u_
         if (IsPackageZero()) {
             Raise(kModelErrorPackageZero, __LINE__);
         }
-        CModelLock lock(m_pPackage);
-        for (int i = 0; i < u_inWidth; ++i) {
-            const uint32_t line = ReduceLine(int64_t{u_inStartX} + i, m_uiNumberOfLines);
-            CModelLineEntry* entry = Entry(line);
-            if (!entry || entry->uiLockCount == 0) {
-                continue;
-            }
-            ToStorageForm(line, GetCachedLine(line));
-            UnlockLine(line);
-        }
+        GiveBackRange(u_inStartX, u_inWidth, false, true);
     });
 }
 
