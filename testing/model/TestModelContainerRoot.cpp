@@ -94,6 +94,9 @@ ModelsScope::ModelsScope()
 {
     m_apartment = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     m_registered = com::RegisterServerModule(TARVO_LINES_SERVER);
+    if (m_registered == S_OK) {
+        m_registered = com::RegisterServerModule(TARVO_LINEWORKS_SERVER);
+    }
 }
 
 ModelsScope::~ModelsScope()

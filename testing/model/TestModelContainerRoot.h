@@ -2,7 +2,7 @@
 // the test's data root ("main.bin", "tmp.bin", "tag.bin"), with settable geometry, shape, drop,
 // properties, main ID, flags and colour information type, its own free list and error record.
 // ModelsScope enters an apartment and registers the Lines module, whose LineData the models'
-// blocks are made of. Golden builders write line-information tables the way files hold them.
+// blocks are made of, and LineWorks, whose line shifter converts 32-bit legacy lines. Golden builders write line-information tables the way files hold them.
 //
 // Threads: build and inspect the fixture on the test's thread while no model call runs; the
 // models themselves may be used from any thread (each thread enters an apartment).
@@ -58,7 +58,7 @@ public:
     CBinFileArchiver tagFile;
 };
 
-// Enters a single-threaded apartment and registers Lines in the test's data root.
+// Enters a single-threaded apartment and registers Lines and LineWorks in the test's data root.
 class ModelsScope {
 public:
     ModelsScope();

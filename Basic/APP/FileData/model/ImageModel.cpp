@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Basic/APP/FileData/model/LegacyPixels.h"
 #include "Basic/APP/Modifier/linekit/LineKit.h"
+#include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraException.h"
@@ -377,6 +379,10 @@ void CImageModel<T>::LoadLineFromFile(uint32_t line, ILineData* pLine)
 {
     const CModelLineInfo& r = m_vLineInfo[line];
     CheckArchiver(r.boInTmpFile ? m_pPackage->m_pTmpArchiver : m_pPackage->m_pArchiver);
+    if (r.boLegacyForm) {
+        LoadLegacyLine(line, pLine);
+        return;
+    }
     if (r.ui64Offset == 0) {
         ThrowIfFailed(pLine->FillLine(m_uiFillValue), pLine);
         return;
@@ -389,10 +395,7 @@ void CImageModel<T>::LoadLineFromFile(uint32_t line, ILineData* pLine)
     }
     const uint32_t units = static_cast<uint32_t>(r.ui64StoredSize);
     if (compressed || m_boToggling) {
-        ThrowIfFailed(pLine->Expand(std::max<uint32_t>(units, 2), FALSE, TRUE), pLine);
-        ThrowIfFailed(pLine->SetUsedSize(units), pLine);
-        ThrowIfFailed(pLine->SetUncompressedSize(m_uiLineLength), pLine);
-        ThrowIfFailed(pLine->SetCompressed(compressed ? 1 : 0), pLine);
+        PrepareStoredLine(pLine, units, compressed);
     }
     void* buffer = nullptr;
     ThrowIfFailed(pLine->GetLine(&buffer), pLine);
@@ -406,6 +409,109 @@ void CImageModel<T>::LoadLineFromFile(uint32_t line, ILineData* pLine)
     if (compressed && ValidateCompressedLine(static_cast<const T*>(buffer), units, m_uiLineLength) !=
                           LineFault::Ok) {
         Raise(4242, __LINE__);
+    }
+}
+
+template <class T>
+void CImageModel<T>::PrepareStoredLine(ILineData* pLine, uint32_t units, bool compressed)
+{
+    ThrowIfFailed(pLine->Expand(std::max<uint32_t>(units, 2), FALSE, TRUE), pLine);
+    ThrowIfFailed(pLine->SetUsedSize(units), pLine);
+    ThrowIfFailed(pLine->SetUncompressedSize(m_uiLineLength), pLine);
+    ThrowIfFailed(pLine->SetCompressed(compressed ? 1 : 0), pLine);
+}
+
+template <class T>
+void CImageModel<T>::LoadLegacyLine(uint32_t line, ILineData* pLine)
+{
+    const CModelLineInfo& r = m_vLineInfo[line];
+    const bool compressed = IsCompressedPixmap();
+    const CLineInfoShape shape{m_uiLineLength, compressed};
+    const uint32_t units = static_cast<uint32_t>(r.ui64StoredSize);
+    void* buffer = nullptr;
+    uint32_t read = 0;
+    if (r.boInTmpFile && r.ui64Offset != 0 && m_pPackage->m_ui64RawBitmapPos == 0) {
+        if (!IsPossibleLineLength(units, shape)) {
+            Raise(kModelLineLengthError, __LINE__);
+        }
+        if (compressed) {
+            PrepareStoredLine(pLine, units, true);
+        }
+        ThrowIfFailed(pLine->GetLine(&buffer), pLine);
+        CheckArchiver(m_pPackage->m_pTmpArchiver);
+        m_pPackage->m_pTmpArchiver->Seek(static_cast<LONGLONG>(r.ui64Offset), 0, false);
+        m_pPackage->m_pTmpArchiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(units));
+        read = units;
+    } else if (!compressed) {
+        CheckArchiver(m_pPackage->m_pArchiver);
+        const uint64_t at = m_pPackage->m_ui64RawBitmapPos + uint64_t{line} * m_uiLineLength * kBytesPerPixel;
+        m_pPackage->m_pArchiver->Seek(static_cast<LONGLONG>(at), 0, false);
+        ThrowIfFailed(pLine->Expand(m_uiLineLength, FALSE, TRUE), pLine);
+        ThrowIfFailed(pLine->SetUsedSize(m_uiLineLength), pLine);
+        ThrowIfFailed(pLine->SetUncompressedSize(m_uiLineLength), pLine);
+        ThrowIfFailed(pLine->SetCompressed(FALSE), pLine);
+        ThrowIfFailed(pLine->GetLine(&buffer), pLine);
+        m_pPackage->m_pArchiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(m_uiLineLength));
+    } else {
+        if (!IsPossibleLineLength(units, shape)) {
+            Raise(kModelLineLengthError, __LINE__);
+        }
+        PrepareStoredLine(pLine, units, true);
+        ThrowIfFailed(pLine->GetLine(&buffer), pLine);
+        if (units != 0) {
+            CBinFileArchiver* archiver = r.boInTmpFile ? m_pPackage->m_pTmpArchiver : m_pPackage->m_pArchiver;
+            CheckArchiver(archiver);
+            archiver->Seek(static_cast<LONGLONG>(r.ui64Offset), 0, false);
+            archiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(units));
+        }
+        read = units;
+    }
+    // Units from a legacy record that do not form a line are refused before anyone walks them.
+    if (compressed && ValidateCompressedLine(static_cast<const T*>(buffer), read, m_uiLineLength) != LineFault::Ok) {
+        Raise(4242, __LINE__);
+    }
+    if constexpr (sizeof(T) == 4) {
+        ConvertLegacyPixels(pLine);
+    }
+}
+
+template <class T>
+void CImageModel<T>::ConvertLegacyPixels(ILineData* pLine)
+{
+    const int16_t type = m_pPackage->m_sColorInfoType;
+    if (type != kColorInfoShifted && type != kColorInfoXyz) {
+        Raise(kModelErrorColorInfoType, __LINE__);
+    }
+    const uint32_t pixmapType = Properties().usPixmapType;
+    if (m_pLineShifter && m_uiShifterPixmapType != pixmapType) {
+        m_pLineShifter.Release();
+    }
+    if (!m_pLineShifter) {
+        int32_t info = static_cast<int32_t>(pixmapType);
+        CreateTemplateComponent(m_pLineShifter, CLSID_LineShifter, &info);
+        m_uiShifterPixmapType = pixmapType;
+    }
+    ThrowIfFailed(m_pLineShifter->Do(pLine, ShiftMode_8BitRight, FALSE), m_pLineShifter);
+    if (type != kColorInfoXyz) {
+        return;
+    }
+    char wasCompressed = 0;
+    ThrowIfFailed(pLine->IsCompressed(&wasCompressed), pLine);
+    if (wasCompressed) {
+        ThrowIfFailed(pLine->Uncompress(), pLine);
+    }
+    void* buffer = nullptr;
+    ThrowIfFailed(pLine->GetLine(&buffer), pLine);
+    uint32_t* pixels = static_cast<uint32_t*>(buffer);
+    for (uint32_t i = 0; i < m_uiLineLength; ++i) {
+        float xyz[3];
+        float rgb[3];
+        XyzOfLegacyPixel(pixels[i], xyz);
+        XYZToRGB(xyz, rgb);
+        pixels[i] = PixelOfRgb(rgb);
+    }
+    if (wasCompressed) {
+        ThrowIfFailed(pLine->Compress(), pLine);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "Basic/APP/FileData/model/ModelGeometry.h"
 #include "Basic/APP/FileData/model/ModelLineBlock.h"
 #include "Basic/APP/FileData/model/ModelLineInfo.h"
+#include "Basic/APP/Modifier/lineworks/LineWorksItf.h"
 #include "Includes/ImageModelItf.h"
 
 // Error numbers of the models.
@@ -154,6 +155,12 @@ private:
     // Loads a line of a cached block whose earlier load failed (file and package lock held).
     void ReloadUnreadableLine(uint32_t line);
     void LoadLineFromFile(uint32_t line, ILineData* pLine);
+    // A line in the form of a legacy record: values in the archive's byte order, an expanded
+    // line by its position from the record's body start; 32-bit lines then converted.
+    void LoadLegacyLine(uint32_t line, ILineData* pLine);
+    void ConvertLegacyPixels(ILineData* pLine);
+    // Makes the line hold `units` stored units of a compressed line of the line length.
+    void PrepareStoredLine(ILineData* pLine, uint32_t units, bool compressed);
     void StoreLineInTmpFile(uint32_t line, ILineData* pLine);
     void WriteLineAtFreeSpace(CModelLineInfo& record, CModelLineInfo* hole, ILineData* pLine);
     void ReleaseFileSpace(uint64_t offset, uint64_t units);
@@ -198,6 +205,8 @@ private:
     bool m_boToggling = false;
     // The design-height lines a secondary package's ReadLines handed out, by model line, until
     // they come back (package lock).
+    CComPtr<ILineShifter> m_pLineShifter;  // 32-bit legacy lines only
+    uint32_t m_uiShifterPixmapType = 0;
     std::vector<uint32_t> m_vKeptLineNrs;
     std::vector<CComPtr<ILineData>> m_vKeptLines;
 };
