@@ -2,7 +2,6 @@
 // held lines, and the properties and main-file reads.
 #include <algorithm>
 #include <new>
-#include <set>
 
 #include "Basic/APP/FileData/model/ImageModel.h"
 #include "Basic/APP/Modifier/linekit/LineKit.h"
@@ -93,25 +92,32 @@ public:
         if (static_cast<uint32_t>(width) > span) {
             Raise(OMBRA_E_INDEX, __LINE__);
         }
-        std::set<uint32_t> blocks;
+        m_lines.reserve(static_cast<size_t>(width));
+        m_order.reserve(static_cast<size_t>(width));
+        m_taken.reserve(static_cast<size_t>(width));
         for (int i = 0; i < width; ++i) {
             const int64_t line = mapShape ? model.ToModelLine(static_cast<int32_t>(int64_t{start} + i))
                                           : int64_t{ReduceLine(int64_t{start} + i, n)};
             m_lines.push_back(line);
             if (line >= 0) {
-                blocks.insert(static_cast<uint32_t>(line) / model.m_geometry.uiLinesPerBlock);
+                m_order.push_back(static_cast<size_t>(i));
             }
             out[i] = nullptr;
         }
-        if (blocks.size() > model.m_vBlocks.size()) {
-            Raise(OMBRA_E_INDEX, __LINE__);
-        }
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i] >= 0) {
-                m_order.push_back(i);
+        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) { return m_lines[a] < m_lines[b]; });
+        // The blocks the range touches, counted along the sorted lines.
+        size_t blocks = 0;
+        int64_t lastBlock = -1;
+        for (size_t slot : m_order) {
+            const int64_t block = m_lines[slot] / model.m_geometry.uiLinesPerBlock;
+            if (block != lastBlock) {
+                ++blocks;
+                lastBlock = block;
             }
         }
-        std::sort(m_order.begin(), m_order.end(), [this](size_t a, size_t b) { return m_lines[a] < m_lines[b]; });
+        if (blocks > model.m_vBlocks.size()) {
+            Raise(OMBRA_E_INDEX, __LINE__);
+        }
     }
 
     void Run()

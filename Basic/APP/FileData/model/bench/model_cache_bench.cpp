@@ -31,10 +31,8 @@
 #include "Basic/APP/FileData/model/ImageModel.h"
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "bench/Interleaved.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
-#include "testing/TestHome.h"
 #include "testing/lines/LineContent.h"
+#include "testing/model/ModelsProcess.h"
 #include "testing/model/TestModelContainerRoot.h"
 
 namespace {
@@ -42,21 +40,9 @@ namespace {
 constexpr uint32_t kLines = 2000;
 constexpr uint32_t kPixels = 2000;
 
-void EnsureProcess()
-{
-    static testing_support::TestHome* home = [] {
-        auto* made = new testing_support::TestHome();
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        com::RegisterServerModule(TARVO_LINES_SERVER);
-        com::RegisterServerModule(TARVO_LINEWORKS_SERVER);
-        return made;
-    }();
-    (void)home;
-}
-
 void HitReadDiscard(benchmark::State& state)
 {
-    EnsureProcess();
+    modeltest::EnsureModelsProcess();
     modeltest::TestModelContainerRoot package(64, 64, PixmapType_L08Compressed);
     package.OpenFiles();
     CImageModel<uint8_t> model(&package, 64, 2, 0, 0);
@@ -108,7 +94,7 @@ uint64_t SumLines(CImageModel<uint16_t>& model, uint32_t first, uint32_t count)
 
 void ParallelReads(benchmark::State& state)
 {
-    EnsureProcess();
+    modeltest::EnsureModelsProcess();
     modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L12Expanded);
     package.OpenFiles();
     CImageModel<uint16_t> model(&package, kLines, 2, 0, 7);
@@ -142,7 +128,7 @@ BENCHMARK(ParallelReads)->UseManualTime()->Iterations(5);
 
 void FaultInFromTmp(benchmark::State& state)
 {
-    EnsureProcess();
+    modeltest::EnsureModelsProcess();
     modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L08Compressed);
     package.OpenFiles();
     CImageModel<uint8_t> model(&package, 320, 2, 0, 0);  // 64 blocks of 5 lines

@@ -12,24 +12,10 @@
 
 #include "Basic/APP/FileData/model/ImageModel.h"
 #include "Includes/OmbraException.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
-#include "testing/TestHome.h"
+#include "testing/model/ModelsProcess.h"
 #include "testing/model/TestModelContainerRoot.h"
 
 namespace {
-
-void EnsureProcess()
-{
-    static testing_support::TestHome* home = [] {
-        auto* made = new testing_support::TestHome();
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        com::RegisterServerModule(TARVO_LINES_SERVER);
-        com::RegisterServerModule(TARVO_LINEWORKS_SERVER);
-        return made;
-    }();
-    (void)home;
-}
 
 std::vector<uint8_t> Take(const uint8_t*& data, size_t& size, size_t wanted)
 {
@@ -96,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4) {
         return 0;
     }
-    EnsureProcess();
+    modeltest::EnsureModelsProcess();
     const uint32_t lines = 1 + (data[0] & 7);
     const uint32_t length = 1 + (data[1] & 15);
     const size_t tableSize = data[2];

@@ -11,36 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "Basic/APP/FileData/model/tests/Deadline.h"
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
 
 namespace modeltest {
 namespace {
-
-using namespace std::chrono_literals;
-constexpr auto kDeadline = 10s;
-
-template <class Condition>
-void Await(Condition condition, const char* what)
-{
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            std::fprintf(stderr, "deadline passed waiting for %s\n", what);
-            std::abort();
-        }
-        std::this_thread::yield();
-    }
-}
-
-template <class R>
-R AwaitFuture(std::future<R>& f, const char* what)
-{
-    if (f.wait_for(kDeadline) != std::future_status::ready) {
-        std::fprintf(stderr, "deadline passed waiting for %s\n", what);
-        std::abort();
-    }
-    return f.get();
-}
 
 // Reads a line's pixel 0 on its own thread (which waits while the line is held).
 std::future<uint8_t> ReadPixelElsewhere(IImageModel* model, int line)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Basic/APP/FileData/model/LineInfoTable.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
 #include "Includes/OmbraException.h"
 
 namespace {
@@ -13,18 +14,7 @@ namespace {
 constexpr CLineInfoShape kCompressed{10, true};
 constexpr CLineInfoShape kExpanded{10, false};
 
-template <class F>
-int ErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (COmbraException* e) {
-        const int error = e->GetError();
-        e->Delete();
-        return error;
-    }
-    return 0;
-}
+using ombratest::ErrorOf;
 
 TEST(LineInfoTable, Bit63MarksTheTemporaryFile)
 {

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "Basic/APP/FileData/model/ModelContainerRoot.h"
+#include "Basic/APP/FileData/model/tests/Deadline.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-constexpr auto kDeadline = 10s;
+using modeltest::Await;
+using modeltest::AwaitFuture;
 
 template <size_t N>
 struct Lines {
@@ -63,28 +64,6 @@ struct Lines {
 
 // Waits for a condition that other threads bring about, or ends the process: a hung thread
 // cannot be joined.
-template <class Condition>
-void Await(Condition condition, const char* what)
-{
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            std::fprintf(stderr, "deadline passed waiting for %s\n", what);
-            std::abort();
-        }
-        std::this_thread::yield();
-    }
-}
-
-void AwaitFuture(std::future<void>& f, const char* what)
-{
-    if (f.wait_for(kDeadline) != std::future_status::ready) {
-        std::fprintf(stderr, "deadline passed waiting for %s\n", what);
-        std::abort();
-    }
-    f.get();
-}
-
 TEST(ModelReleaseCondition, EveryWaiterWakesForItsOwnLine)
 {
     // Four readers, each waiting for a different held line; the lines come back one by one in

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
+#include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
 #include "Includes/OmbraException.h"
 #include "testing/fwhost/DesignDoubles.h"
 
@@ -14,18 +15,7 @@ namespace {
 
 constexpr uint64_t kTop = uint64_t{1} << 63;
 
-template <class F>
-int ErrorOf(F&& f)
-{
-    try {
-        f();
-    } catch (COmbraException* e) {
-        const int error = e->GetError();
-        e->Delete();
-        return error;
-    }
-    return 0;
-}
+using ombratest::ErrorOf;
 
 // A main file of compressed 8-bit lines of `length` pixels, each uniform of its line number, at
 // offsets 1, 3, 5, ...; the table follows at `tableAt` when given.
