@@ -13,6 +13,12 @@
 //                    all lie in the temporary file, cache 64 × 5 lines, against pread of the same
 //                    extents in the same order plus ValidateCompressedLine: the same bytes read
 //                    and checked, so the ratio is the cost of the cache around them.
+//   WriteBack        storing every dirty line of an 8-bit compressed design-like model into the
+//                    temporary file (FlushDirtyLines: hole search, write, release of the old
+//                    extent), against pwrite of the same bytes to a file of its own in the same
+//                    order: the bytes written are the same, so the ratio is the cost of the free
+//                    list and the records. The counter "holes" is the free list's length after
+//                    100,000 rewrites of random lines with new content.
 //
 // The models are smaller than a production design (2,000 lines of 2,000 pixels) so that the
 // benchmark runs on a shared machine; the yardsticks scale with them. Run pinned to one core
@@ -168,5 +174,75 @@ void FaultInFromTmp(benchmark::State& state)
     ::close(fd);
 }
 BENCHMARK(FaultInFromTmp)->UseManualTime();
+
+// Gives every line new design-like content (seeded by `round`) and writes it back dirty.
+void RewriteLines(CImageModel<uint8_t>& model, uint32_t first, uint32_t count, uint64_t round)
+{
+    for (uint32_t i = first; i < first + count; ++i) {
+        const std::vector<uint8_t> pixels =
+            lines::MakeLineContent<uint8_t>(lines::LineContent::DesignLike, kPixels, round * kLines + i);
+        ILineData* line = nullptr;
+        model.ReadLines(static_cast<int>(i), 1, &line);
+        line->Uncompress();
+        void* buffer = nullptr;
+        line->GetLine(&buffer);
+        std::copy(pixels.begin(), pixels.end(), static_cast<uint8_t*>(buffer));
+        line->Release();
+        model.WriteLines(static_cast<int>(i), 1);
+    }
+}
+
+void WriteBack(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L08Compressed);
+    package.OpenFiles();
+    CImageModel<uint8_t> model(&package, kLines, 2, 0, 0);  // every line cached: only the stores
+    const int fd = ::open("pwrite.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<uint8_t> bytes(2 * kPixels + 2, 0x5A);
+    double mine = 0;
+    double theirs = 0;
+    uint64_t round = 0;
+    for (auto _ : state) {
+        RewriteLines(model, 0, kLines, ++round);
+        std::vector<uint64_t> sizes(kLines);
+        for (uint32_t i = 0; i < kLines; ++i) {
+            CComPtr<ILineData> line;
+            {
+                CModelLock lock(&package);
+                line = model.GetCachedLine(i);
+            }
+            unsigned int used = 0;
+            line->GetUsedSize(&used);
+            sizes[i] = used;
+        }
+        auto start = std::chrono::steady_clock::now();
+        model.FlushDirtyLines();
+        const double stored = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        off_t at = 1;
+        for (uint32_t i = 0; i < kLines; ++i) {
+            benchmark::DoNotOptimize(::pwrite(fd, bytes.data(), sizes[i], at));
+            at += static_cast<off_t>(sizes[i]);
+        }
+        const double written = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        mine += stored;
+        theirs += written;
+        state.SetIterationTime(stored + written);
+    }
+    ::close(fd);
+    state.counters["subject_ms"] = mine * 1e3 / static_cast<double>(state.iterations());
+    state.counters["yardstick_ms"] = theirs * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = mine / theirs;
+    // The free list after 100,000 rewrites of random lines, each stored at once.
+    lines::LineRandom random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t line = static_cast<uint32_t>(random.Next() % kLines);
+        RewriteLines(model, line, 1, 1000 + static_cast<uint64_t>(i));
+        model.FlushDirtyLines();
+    }
+    state.counters["holes"] = static_cast<double>(package.freeList.GetCount());
+}
+BENCHMARK(WriteBack)->UseManualTime()->Iterations(3);
 
 }  // namespace
