@@ -1,30 +1,93 @@
+// The image models and their package as their callers reach them.
+//
+// IImageModel, one model of a package: its lines are handed out locked (ReadLines) and taken back
+// changed (WriteLines) or unchanged (DiscardLines); IImageModelExt adds the storage methods the
+// package and the header call. Slots 3 to 25, in the order of the model's method table; the
+// IImageModelExt methods return no HRESULT and let their exceptions reach the caller.
+// IModelLoadProgress is the header's progress face, which a loading model asks whether to report.
 // IImageModelContainer, one package of image models, as the raw data and the mask info reach it.
 // Its slots follow the container's methods in the order in which they are described, from slot
 // 3; only UpdateDropPixel and GetImageModel are declared here, the others are ReservedNN
-// placeholders. IImageModel, one model of a package, as the mask drawing reaches it: the lines
-// read and written back (a primary package's line numbers wrap modulo its line count).
-// IImageModelContainerHeader, the packages of a design, as the name checks reach it: the number
-// of packages and their names; the other slots are ReservedNN placeholders. Declarations only.
+// placeholders. IImageModelContainerHeader, the packages of a design, as the name checks and the
+// models reach it; the other slots are ReservedNN placeholders. Declarations only.
 //
-// Threads: the container is called on the thread of the pattern's apartment.
+// Threads: the container and the header are called on the thread of the pattern's apartment. A
+// model is agile: its methods run on any thread, so IImageModel and IImageModelExt are local (no
+// proxy), and a parameter that hands out a model passes the pointer as it is.
 #pragma once
 
+#include "Basic/APP/lines/LineDataItf.h"
+#include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/WinTypes.h"
 
-struct ILineData;
-
-struct IImageModel : public IUnknown {
-    // Slot 3: lines u_inStartX .. u_inStartX + u_inWidth - 1 into the caller's array, each with
-    // a reference and held by the caller until WriteLines.
+/* [local] */ struct IImageModel : public IUnknown {
+    // Slot 3: lines start .. start + width - 1 (wrapping), each locked for the caller.
     virtual HRESULT STDMETHODCALLTYPE ReadLines(int u_inStartX, int u_inWidth, /* [opaque] */ ILineData** u_ppLineArray) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
-    // Slot 5: takes back the lines of the range that the caller changed.
+    // Slot 4: the same on a secondary package's own line numbers.
+    virtual HRESULT STDMETHODCALLTYPE ReadLinesFromSecondaryPackages(int u_inStartX, int u_inWidth,
+                                                                     /* [opaque] */ ILineData** u_ppLineArray) = 0;
+    // Slot 5: takes the lines back as changed.
     virtual HRESULT STDMETHODCALLTYPE WriteLines(int u_inStartX, int u_inWidth) = 0;
+    // Slot 6: the same on a secondary package's own line numbers.
+    virtual HRESULT STDMETHODCALLTYPE WriteLinesIntoSecondaryPackages(int u_inStartX, int u_inWidth) = 0;
+    // Slot 7: takes the lines back unchanged.
+    virtual HRESULT STDMETHODCALLTYPE DiscardLines(int u_inStartX, int u_inWidth) = 0;
+    // Slot 8: the same on a secondary package's own line numbers.
+    virtual HRESULT STDMETHODCALLTYPE DiscardLinesFromSecondaryPackages(int u_inStartX, int u_inWidth) = 0;
+    // Slot 9: start line and lines held of the cache block of a line; 4247 when it is not cached.
+    virtual HRESULT STDMETHODCALLTYPE GetBlockSizeForLine(int u_inCrtLine, int* u_pinStartLine, int* u_pinBlockLen) = 0;
+    // Slot 10: 1, 2 or 4.
+    virtual HRESULT STDMETHODCALLTYPE GetBytesPerPixel(int* u_inBytesPerPixel) = 0;
+    // Slot 11: the opacity in per cent.
+    virtual HRESULT STDMETHODCALLTYPE GetModelOpacity(unsigned short* u_pusOpacity) = 0;
+    // Slot 12.
+    virtual HRESULT STDMETHODCALLTYPE SetModelOpacity(unsigned short u_usOpacity) = 0;
+    // Slot 13: the model's colour or density value (only stored).
+    virtual HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int u_uiColor) = 0;
+    // Slot 14.
+    virtual HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int* u_puiColor) = 0;
+    // Slot 15: the pixel value at a position inside the repeat.
+    virtual HRESULT STDMETHODCALLTYPE GetColorFromPosition(unsigned int u_inX, unsigned int u_inY,
+                                                           unsigned int* u_puiColor) = 0;
+    // Slots 16 to 18.
+    virtual HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetModelType(_EModelType* u_peModelType) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsTemporary(char* u_pboTemporary) = 0;
+    // Slot 19: a line's data from the main file. *u_puiLineLength is on entry the buffer's
+    // capacity in units and on return the units copied.
+    virtual HRESULT STDMETHODCALLTYPE ReadLineBuffer(unsigned int u_uiLineNr, void* u_pvLineBuffer,
+                                                     unsigned int* u_puiLineLength, char u_boForceUncompress) = 0;
+    // Slot 20: the main-file lengths of a range of lines.
+    virtual HRESULT STDMETHODCALLTYPE GetLineLengths(unsigned int u_uiFirstLine, unsigned int u_uiNrOfLines,
+                                                     unsigned int* u_puiLineLengths, char u_boForceUncompress) = 0;
+    // Slot 21: the model line of a design line, -1 outside a secondary package's shape.
+    virtual HRESULT STDMETHODCALLTYPE GetLineNrFromSecondaryPackage(int u_inLineNrP0, int* u_pinLineNr) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModel, IIDTEXT_IImageModel)
+
+/* [local] */ struct IImageModelExt : public IImageModel {
+    // Slot 22: stores the changed lines in the temporary file.
+    virtual void STDMETHODCALLTYPE SaveModel() = 0;
+    // Slot 23: rebuilds the cache with the first lines.
+    virtual void STDMETHODCALLTYPE LoadModel() = 0;
+    // Slot 24: changes the cache width.
+    virtual void STDMETHODCALLTYPE ReallocMemLineData(unsigned int uWidth_in) = 0;
+    // Slot 25: whether the model is loaded and holds a locked line.
+    virtual char STDMETHODCALLTYPE IsModelLocked() = 0;
+};
+DEFINE_INTERFACE_IID(IImageModelExt, IIDTEXT_IImageModelExt)
+
+// The header's progress face for loading models: no display and no cancel of its own.
+struct IModelLoadProgress : public IUnknown {
+    // Slot 3: whether a loading model reports its progress.
+    virtual HRESULT STDMETHODCALLTYPE IsProgressShown(char* u_pboShown) = 0;
+    // Slot 4: the percentage reached.
+    virtual HRESULT STDMETHODCALLTYPE StepProgress(int u_inPercent) = 0;
+};
+DEFINE_INTERFACE_IID(IModelLoadProgress, IIDTEXT_IModelLoadProgress)
 
 struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
@@ -84,5 +147,31 @@ struct IImageModelContainerHeader : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
     // Slot 15: a new string of 20 code units, the package's name filled up with zeros.
     virtual HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;
+    // Slot 28: whether the pattern's save writes the bitmaps into the main file.
+    virtual HRESULT STDMETHODCALLTYPE GetSaveBitmapFlag(LONG* u_plSaveBitmap) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved29() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved30() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved31() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved32() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved33() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved34() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved35() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved36() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved37() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved38() = 0;
+    // Slot 39: marks the design changed in everything but its bitmaps.
+    virtual HRESULT STDMETHODCALLTYPE SetModifiedExceptBitmap(char u_boModified) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainerHeader, IIDTEXT_IImageModelContainerHeader)

@@ -31,6 +31,22 @@ if(TARVO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer build (clang): its pass builds only the test programs labelled "tsan" and what
+# they link, through the target tarvo_tsan_tests, and runs that label. TSan cannot share a process
+# with ASan, so the two options exclude each other.
+option(TARVO_TSAN "Build with ThreadSanitizer (clang)" OFF)
+if(TARVO_TSAN)
+  if(TARVO_SANITIZE)
+    message(FATAL_ERROR "TARVO_TSAN and TARVO_SANITIZE cannot be combined")
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TARVO_TSAN needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+add_custom_target(tarvo_tsan_tests)
+
 # A fuzz build gives every project source libFuzzer's coverage instrumentation, so a fuzz target
 # steers by the branches of the libraries it calls, not only by those of its own entry. The
 # instrumented objects call sanitizer-coverage hooks: clang links a runtime with harmless defaults
@@ -107,6 +123,9 @@ function(tarvo_add_test name)
     set(props PROPERTIES LABELS "${A_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  if("tsan" IN_LIST A_LABELS)
+    add_dependencies(tarvo_tsan_tests ${name})
+  endif()
 endfunction()
 
 # tarvo_add_bench(name SOURCES ... [LIBS ...]): a Google Benchmark executable, built, never timed in CI.

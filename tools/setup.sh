@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine (as root) and builds the tree, then
 #   tools/setup.sh main              runs the main job on the emulated machine
-#   tools/setup.sh test [--sanitize] runs every test: a g++ release build that fails on
+#   tools/setup.sh test [--sanitize] [--tsan]
+#                                    runs every test: a g++ release build that fails on
 #                                    warnings; with --sanitize also a clang ASan/UBSan build
-#                                    (tests labelled "exhaustive" are left out there)
+#                                    (tests labelled "exhaustive" are left out there); with
+#                                    --tsan also a clang ThreadSanitizer build of only the
+#                                    tests labelled "tsan", which it runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-test}
 sanitize=0
-[ "${2:-}" = "--sanitize" ] && sanitize=1
+tsan=0
+for arg in "${@:2}"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    --tsan) tsan=1 ;;
+    *) echo "tools/setup.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config ccache python3 git
           libgtest-dev libgmock-dev libbenchmark-dev
@@ -48,9 +58,23 @@ case "$mode" in
       (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure -j "$jobs" --timeout 900 -LE exhaustive)
     fi
+    if [ "$tsan" = 1 ]; then
+      # Only the concurrency tests and what they link: the whole tree under TSan would cost
+      # CI more than the races it could find elsewhere.
+      cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+      cmake --build build/tsan -j "$jobs" --target tarvo_tsan_tests
+      # clang 14's ThreadSanitizer cannot map its shadow memory under a kernel that randomises
+      # addresses with more than 28 bits; the tests run without address randomisation where the
+      # machine allows it.
+      norandom=()
+      if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+      (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        "${norandom[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L tsan)
+    fi
     ;;
   *)
-    echo "usage: tools/setup.sh main|test [--sanitize]" >&2
+    echo "usage: tools/setup.sh main|test [--sanitize] [--tsan]" >&2
     exit 2
     ;;
 esac

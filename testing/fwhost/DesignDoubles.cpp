@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "Includes/OmbraException.h"
+#include "Includes/OmbraGlobals.h"
 #include "platform/com/BStr.h"
 
 namespace {
@@ -150,6 +152,51 @@ HRESULT FakeColorInfo::GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode)
 CComPtr<FakeImageModelContainerHeader> FakeImageModelContainerHeader::Make()
 {
     return MakeObject<FakeImageModelContainerHeader>();
+}
+
+HRESULT FakeImageModelContainerHeader::GetSaveBitmapFlag(LONG* u_plSaveBitmap)
+{
+    if (!u_plSaveBitmap)
+        return E_POINTER;
+    *u_plSaveBitmap = saveBitmap;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::SetModifiedExceptBitmap(char u_boModified)
+{
+    modifiedExceptBitmap.push_back(u_boModified);
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::IsProgressShown(char* u_pboShown)
+{
+    if (!u_pboShown)
+        return E_POINTER;
+    *u_pboShown = progressShown;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::StepProgress(int u_inPercent)
+{
+    progressSteps.push_back(u_inPercent);
+    return S_OK;
+}
+
+DWORD FakeImageModelContainerHeader::RegisterInGit()
+{
+    if (gitCookie == 0) {
+        ThrowIfFailedNoItf(GetGITNoAddRef()->RegisterInterfaceInGlobal(
+            static_cast<IImageModelContainerHeader*>(this), IID_IImageModelContainerHeader, &gitCookie));
+    }
+    return gitCookie;
+}
+
+void FakeImageModelContainerHeader::RevokeFromGit()
+{
+    if (gitCookie != 0) {
+        GetGITNoAddRef()->RevokeInterfaceFromGlobal(gitCookie);
+        gitCookie = 0;
+    }
 }
 
 HRESULT FakeImageModelContainerHeader::GetNrOfPackages(USHORT* u_pusNrOfPackages)

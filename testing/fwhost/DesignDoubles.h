@@ -11,6 +11,9 @@
 //                                  process-wide list Created(); Destroy and FinalDestroy do
 //                                  nothing but succeed;
 //   FakeImageModelContainerHeader  the packages: their number and names (20 units, zero-filled);
+//                                  the save-bitmap flag, a log of SetModifiedExceptBitmap, and the
+//                                  models' load progress (a settable shown flag and the steps);
+//                                  registered in the GIT on request, as the real header is;
 //   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo);
 //   FakeScreenNames                a screen info that knows only its screens' names
 //                                  (IScreenInfoHeader::GetNrOfScreens, IScreenInfo::GetName).
@@ -106,18 +109,34 @@ private:
 };
 
 class FakeImageModelContainerHeader : public CComObjectRootEx<CComSingleThreadModel>,
-                                      public IImageModelContainerHeaderNotImpl {
+                                      public IImageModelContainerHeaderNotImpl,
+                                      public IModelLoadProgressNotImpl {
 public:
     BEGIN_COM_MAP(FakeImageModelContainerHeader)
     COM_INTERFACE_ENTRY(IImageModelContainerHeader)
+    COM_INTERFACE_ENTRY(IModelLoadProgress)
     END_COM_MAP()
 
     static CComPtr<FakeImageModelContainerHeader> Make();
 
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
     HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) override;
+    HRESULT STDMETHODCALLTYPE GetSaveBitmapFlag(LONG* u_plSaveBitmap) override;
+    HRESULT STDMETHODCALLTYPE SetModifiedExceptBitmap(char u_boModified) override;
+    HRESULT STDMETHODCALLTYPE IsProgressShown(char* u_pboShown) override;
+    HRESULT STDMETHODCALLTYPE StepProgress(int u_inPercent) override;
+
+    // Registers the header in the process's GIT as IImageModelContainerHeader; the cookie is
+    // kept in `gitCookie` until RevokeFromGit.
+    DWORD RegisterInGit();
+    void RevokeFromGit();
 
     std::vector<std::string> names;  // UTF-8, one per package
+    LONG saveBitmap = 0;             // GetSaveBitmapFlag's answer
+    std::vector<char> modifiedExceptBitmap;  // every SetModifiedExceptBitmap value, in order
+    char progressShown = 0;                  // IsProgressShown's answer
+    std::vector<int> progressSteps;          // every StepProgress value, in order
+    DWORD gitCookie = 0;
     virtual ~FakeImageModelContainerHeader() = default;
 
 private:

@@ -45,8 +45,25 @@ public:
     static CComPtr<FakeImageModel> Make(int lineCount, int height, bool compressed, uint8_t value = 0);
 
     HRESULT STDMETHODCALLTYPE ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray) override;
-    HRESULT STDMETHODCALLTYPE Reserved04() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE WriteLines(int u_inStartX, int u_inWidth) override;
+    // The rest of the model is not used by the mask drawing.
+    HRESULT STDMETHODCALLTYPE ReadLinesFromSecondaryPackages(int, int, ILineData**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE WriteLinesIntoSecondaryPackages(int, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DiscardLines(int, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DiscardLinesFromSecondaryPackages(int, int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBlockSizeForLine(int, int*, int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetBytesPerPixel(int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetModelOpacity(unsigned short*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetModelOpacity(unsigned short) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetColorFromPosition(unsigned int, unsigned int, unsigned int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetModelType(_EModelType*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsTemporary(char*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReadLineBuffer(unsigned int, void*, unsigned int*, char) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLineLengths(unsigned int, unsigned int, unsigned int*, char) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetLineNrFromSecondaryPackage(int, int*) override { return E_NOTIMPL; }
 
     // The pixels of line x (modulo the line count), and one pixel.
     std::vector<uint8_t> Pixels(int x) const;

@@ -453,6 +453,8 @@ def write_fakes(interfaces, by_name, headers, output):
             if method.return_type == "HRESULT":
                 lines.append("    HRESULT STDMETHODCALLTYPE %s(%s) override { return E_NOTIMPL; }"
                              % (method.name, ", ".join(declared)))
+            elif method.return_type == "void":
+                lines.append("    void STDMETHODCALLTYPE %s(%s) override {}" % (method.name, ", ".join(declared)))
             else:
                 lines.append("    %s STDMETHODCALLTYPE %s(%s) override { return {}; }"
                              % (method.return_type, method.name, ", ".join(declared)))

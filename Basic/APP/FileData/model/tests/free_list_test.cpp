@@ -1,0 +1,116 @@
+// The free list of the temporary file: first fit from the front, freed extents in front, extents
+// of size 0 dropped on the next search, and the single initial extent.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Basic/APP/FileData/model/FreeListInTmpFile.h"
+
+namespace {
+
+using Extents = std::vector<std::pair<uint64_t, uint64_t>>;
+
+Extents Snapshot(const CFreeListInTmpFile& list)
+{
+    Extents result;
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+        const CModelLineInfo& r = list.GetRecord(i);
+        EXPECT_EQ(r.boInTmpFile, 1);
+        EXPECT_EQ(r.ui64MainFileSize, 0u);
+        result.emplace_back(r.ui64Offset, r.ui64StoredSize);
+    }
+    return result;
+}
+
+constexpr uint64_t kAll = (uint64_t{1} << 63) - 2;
+
+// Stores a line of `bytes` the way a write-back does: hole first, then the old extent freed.
+uint64_t Store(CFreeListInTmpFile& list, uint64_t bytes, uint64_t oldOffset, uint64_t oldBytes)
+{
+    CModelLineInfo* hole = list.FindFreeSpace(bytes);
+    EXPECT_NE(hole, nullptr);
+    const uint64_t offset = hole->ui64Offset;
+    CFreeListInTmpFile::TakeFreeSpace(hole, bytes);
+    if (oldOffset != 0) {
+        list.ReleaseFileSpace(oldOffset, oldBytes);
+    }
+    return offset;
+}
+
+TEST(FreeListInTmpFile, StartsWithOneExtentFromOffsetOne)
+{
+    CFreeListInTmpFile list;
+    EXPECT_EQ(Snapshot(list), (Extents{{1, kAll}}));
+}
+
+TEST(FreeListInTmpFile, RewrittenLineMovesOnAndItsOldExtentLeadsTheList)
+{
+    CFreeListInTmpFile list;
+    // A 32-bit line of 100 units, stored, then stored again.
+    const uint64_t first = Store(list, 400, 0, 0);
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(Snapshot(list), (Extents{{401, kAll - 400}}));
+    const uint64_t second = Store(list, 400, first, 400);
+    EXPECT_EQ(second, 401u);
+    EXPECT_EQ(Snapshot(list), (Extents{{1, 400}, {801, kAll - 800}}));
+    // The next line of equal or smaller size takes the freed extent first.
+    EXPECT_EQ(Store(list, 300, 0, 0), 1u);
+    EXPECT_EQ(Snapshot(list), (Extents{{301, 100}, {801, kAll - 800}}));
+}
+
+TEST(FreeListInTmpFile, FirstFitSkipsSmallExtentsAndDropsEmptyOnes)
+{
+    CFreeListInTmpFile list;
+    list.ReleaseFileSpace(5000, 40);
+    list.ReleaseFileSpace(6000, 8);
+    CModelLineInfo* hole = list.FindFreeSpace(8);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->ui64Offset, 6000u);
+    CFreeListInTmpFile::TakeFreeSpace(hole, 8);  // the extent is used up
+    EXPECT_EQ(list.GetCount(), 3u);
+    hole = list.FindFreeSpace(20);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->ui64Offset, 5000u);
+    EXPECT_EQ(Snapshot(list), (Extents{{5000, 40}, {1, kAll}}));  // the empty extent went on the walk
+    EXPECT_EQ(list.FindFreeSpace(kAll + 1), nullptr);
+}
+
+TEST(FreeListInTmpFile, HolesAreNeverMergedAndZeroReleasesNothing)
+{
+    CFreeListInTmpFile list;
+    list.ReleaseFileSpace(100, 0);
+    list.ReleaseFileSpace(100, 10);
+    list.ReleaseFileSpace(110, 10);
+    EXPECT_EQ(Snapshot(list), (Extents{{110, 10}, {100, 10}, {1, kAll}}));
+    // Two adjacent holes of 10 do not make one of 20.
+    CModelLineInfo* hole = list.FindFreeSpace(20);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->ui64Offset, 1u);
+}
+
+TEST(FreeListInTmpFile, ResetPutsBackTheInitialExtent)
+{
+    CFreeListInTmpFile list;
+    Store(list, 64, 0, 0);
+    list.ReleaseFileSpace(9, 3);
+    list.Reset();
+    EXPECT_EQ(Snapshot(list), (Extents{{1, kAll}}));
+}
+
+TEST(FreeListInTmpFile, FileLockIsRecursiveAndKnowsItsHolder)
+{
+    CFreeListInTmpFile list;
+    CRecursiveLock& lock = list.FileLock();
+    EXPECT_FALSE(lock.HeldByThisThread());
+    lock.Lock();
+    lock.Lock();
+    EXPECT_EQ(lock.DepthOfThisThread(), 2u);
+    lock.Unlock();
+    EXPECT_EQ(lock.DepthOfThisThread(), 1u);
+    lock.Unlock();
+    EXPECT_FALSE(lock.HeldByThisThread());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// What a model tells its pattern and header, through their GIT cookies and with no lock held:
+// the modified flag when lines are written, the variable tags when there is no table to update,
+// and the calls of an opacity change.
+#include <gtest/gtest.h>
+
+#include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
+#include "Includes/PatternItf.h"
+#include "testing/fwhost/DesignDoubles.h"
+#include "testing/fwhost/FakePattern.h"
+
+namespace modeltest {
+namespace {
+
+class ModelPattern : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        pattern = FakePattern::Make();
+        header = FakeImageModelContainerHeader::Make();
+        ASSERT_EQ(GetGITNoAddRef()->RegisterInterfaceInGlobal(static_cast<IPattern*>(pattern), IID_IPattern,
+                                                              &patternCookie),
+                  S_OK);
+    }
+    void TearDown() override
+    {
+        model.reset();
+        GetGITNoAddRef()->RevokeInterfaceFromGlobal(patternCookie);
+        header->RevokeFromGit();
+    }
+
+    // A package zero of 100 lines of 4 pixels in 10 blocks, its cookies set, with the tag file.
+    void MakeModel(const std::vector<uint8_t>& tag, uint64_t tableOffset)
+    {
+        package = std::make_unique<TestModelContainerRoot>(100, 4, PixmapType_L08Expanded);
+        package->m_gitPattern.m_dwCookie = patternCookie;
+        package->m_gitHeader.m_dwCookie = header->RegisterInGit();
+        package->m_vui64LineInfoOffsets[0] = tableOffset;
+        package->OpenFiles({0xAA}, {}, tag);
+        model = std::make_unique<CImageModel<uint8_t>>(package.get(), 10, 2, 0, 0);
+    }
+
+    CComPtr<FakePattern> pattern;
+    CComPtr<FakeImageModelContainerHeader> header;
+    DWORD patternCookie = 0;
+    std::unique_ptr<CImageModel<uint8_t>> model;
+};
+
+TEST_F(ModelPattern, WrittenLinesMarkThePatternModifiedUnlessTheBitmapIsMarkedOrWrittenDirectly)
+{
+    MakeModel(std::vector<uint8_t>(8 + 1200, 0), 8);
+    PutPixel<uint8_t>(model.get(), 3, 0, 1);
+    EXPECT_EQ(pattern->modifiedFlags, std::vector<char>{1});
+    package->m_uiBitmapModified = 1;
+    PutPixel<uint8_t>(model.get(), 4, 0, 1);
+    package->m_uiBitmapModified = 0;
+    package->m_boWriteDirectly = 1;
+    package->mainFile.Seek(0, 2);  // a direct write goes where the main archiver stands
+    PutPixel<uint8_t>(model.get(), 5, 0, 1);
+    EXPECT_EQ(pattern->modifiedFlags, std::vector<char>{1});
+    EXPECT_EQ(model->GetLineInfo(5).boInTmpFile, 0);  // written into the main file
+    EXPECT_EQ(model->GetLineInfo(5).ui64Offset, 1u);
+    EXPECT_EQ(model->GetLineInfo(5).ui64StoredSize, 4u);
+}
+
+TEST_F(ModelPattern, WithoutATableToUpdateTheVariableTagsAreSavedOnce)
+{
+    for (bool emptyTag : {true, false}) {
+        pattern->savedVariableTags.clear();
+        MakeModel(emptyTag ? std::vector<uint8_t>{} : std::vector<uint8_t>(16, 0x77), emptyTag ? 8 : 0);
+        PutPixel<uint8_t>(model.get(), 0, 0, 1);
+        GetPixel<uint8_t>(model.get(), 99, 0);  // pushes line 0 out
+        EXPECT_EQ(pattern->savedVariableTags, std::vector<char>{1}) << emptyTag;
+        EXPECT_EQ(package->FileBytes("tag.bin"), emptyTag ? std::vector<uint8_t>{} : std::vector<uint8_t>(16, 0x77));
+        model.reset();
+        header->RevokeFromGit();
+    }
+}
+
+TEST_F(ModelPattern, AnOpacityChangeIsAnnouncedAndRecorded)
+{
+    MakeModel(std::vector<uint8_t>(8, 0), 0);
+    EXPECT_EQ(model->SetModelOpacity(100), S_OK);  // unchanged: nothing is told
+    EXPECT_TRUE(pattern->calls.empty());
+    EXPECT_EQ(model->SetModelOpacity(40), S_OK);
+    unsigned short opacity = 0;
+    EXPECT_EQ(model->GetModelOpacity(&opacity), S_OK);
+    EXPECT_EQ(opacity, 40);
+    EXPECT_EQ(pattern->calls, (std::vector<std::string>{"event 62", "UpdateStructForOverlayCalc", "SaveVariableTags"}));
+    EXPECT_EQ(header->modifiedExceptBitmap, std::vector<char>{1});
+}
+
+}  // namespace
+}  // namespace modeltest
