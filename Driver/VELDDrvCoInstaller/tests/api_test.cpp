@@ -154,7 +154,7 @@ std::vector<Row> Rows()
     };
 }
 
-class Api : public ApiTest {
+class CoInstApi : public ApiTest {
 protected:
     void SetUp() override
     {
@@ -174,7 +174,7 @@ protected:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-TEST_F(Api, EveryFunctionSendsItsRequestAndAppliesItsSuccessRule)
+TEST_F(CoInstApi, EveryFunctionSendsItsRequestAndAppliesItsSuccessRule)
 {
     std::vector<uint8_t> written;
     filter_->SetScript(IRP_MJ_WRITE, 0, [&written](kernel::Request& r) {
@@ -199,7 +199,7 @@ TEST_F(Api, EveryFunctionSendsItsRequestAndAppliesItsSuccessRule)
     EXPECT_EQ(written, (std::vector<uint8_t>{0x34, 0x12, 0xCD, 0xAB, 0x01, 0x00}));
 }
 
-TEST_F(Api, TheBaseDevicesAnswersComeBackDecoded)
+TEST_F(CoInstApi, TheBaseDevicesAnswersComeBackDecoded)
 {
     _HardwareInfo info;
     info.deviceMask = 0x55;
@@ -223,7 +223,7 @@ testing_support::RecordingFilter::Script Answer(kernel::NTSTATUS status, std::ve
     };
 }
 
-TEST_F(Api, AnswersOfTheWrongLengthOrValueFail)
+TEST_F(CoInstApi, AnswersOfTheWrongLengthOrValueFail)
 {
     filter_->SetScript(IRP_MJ_DEVICE_CONTROL, IOCTL_GET_HARDWARE_STATUS,
                        Answer(kernel::STATUS_SUCCESS, std::vector<uint8_t>(8, 0)));
@@ -248,7 +248,7 @@ TEST_F(Api, AnswersOfTheWrongLengthOrValueFail)
     EXPECT_FALSE(VELDDRV_GetOperatingHours(handle_, &value));
 }
 
-TEST_F(Api, BadArgumentsFailBeforeAnythingIsSent)
+TEST_F(CoInstApi, BadArgumentsFailBeforeAnythingIsSent)
 {
     static const WORD words[2] = {1, 2};
     _HardwareInfo info;
@@ -301,7 +301,7 @@ TEST_F(Api, BadArgumentsFailBeforeAnythingIsSent)
     EXPECT_EQ(Seen(), before);
 }
 
-TEST_F(Api, InstallDriverDoesNothingAndSucceeds)
+TEST_F(CoInstApi, InstallDriverDoesNothingAndSucceeds)
 {
     int result = 42;
     EXPECT_TRUE(VELDDRV_InstallDriver(nullptr, "C:\\driver", DeviceTypeID_rotaKOR, &result));
@@ -309,7 +309,7 @@ TEST_F(Api, InstallDriverDoesNothingAndSucceeds)
     EXPECT_TRUE(VELDDRV_InstallDriver(nullptr, nullptr, DeviceTypeID_Undefined, nullptr));
 }
 
-TEST_F(Api, CloseEndsTheHandle)
+TEST_F(CoInstApi, CloseEndsTheHandle)
 {
     ASSERT_TRUE(VELDDRV_Close(handle_));
     EXPECT_EQ(filter_->Closes(), 1);

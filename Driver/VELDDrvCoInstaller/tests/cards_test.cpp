@@ -34,9 +34,9 @@ private:
     int left_;
 };
 
-using Cards = ApiTest;
+using CoInstCards = ApiTest;
 
-TEST_F(Cards, TwoBoardsAreTwoCardsAndADisabledInterfaceIsNotCounted)
+TEST_F(CoInstCards, TwoBoardsAreTwoCardsAndADisabledInterfaceIsNotCounted)
 {
     Start(2);
     EXPECT_EQ(VELDDRV_GetNumberOfCards(), 2u);
@@ -46,7 +46,7 @@ TEST_F(Cards, TwoBoardsAreTwoCardsAndADisabledInterfaceIsNotCounted)
     EXPECT_EQ(VELDDRV_GetNumberOfCards(), 1u);
 }
 
-TEST_F(Cards, WithoutAHostThereAreNoCards)
+TEST_F(CoInstCards, WithoutAHostThereAreNoCards)
 {
     // No test bed: the socket to a host that is not running.
     EXPECT_EQ(VELDDRV_GetNumberOfCards(), 0u);
@@ -54,7 +54,7 @@ TEST_F(Cards, WithoutAHostThereAreNoCards)
     EXPECT_FALSE(VELDDRV_Restart(0));
 }
 
-TEST_F(Cards, OpenOfACardThatDoesNotExistGivesTheInvalidHandle)
+TEST_F(CoInstCards, OpenOfACardThatDoesNotExistGivesTheInvalidHandle)
 {
     Start(1);
     EXPECT_EQ(VELDDRV_Open(5), INVALID_HANDLE_VALUE);
@@ -69,7 +69,7 @@ TEST_F(Cards, OpenOfACardThatDoesNotExistGivesTheInvalidHandle)
     EXPECT_TRUE(VELDDRV_Close(second));
 }
 
-TEST_F(Cards, TheFirstFailedOpenRestartsTheDeviceOnceAndTriesAgain)
+TEST_F(CoInstCards, TheFirstFailedOpenRestartsTheDeviceOnceAndTriesAgain)
 {
     Start(1);
     std::optional<FailingOpens> failing(std::in_place, 1);
@@ -87,7 +87,7 @@ TEST_F(Cards, TheFirstFailedOpenRestartsTheDeviceOnceAndTriesAgain)
     EXPECT_EQ(detail::OpenAttempts(), 3u);
 }
 
-TEST_F(Cards, ASuccessfulFirstOpenUsesUpTheRestart)
+TEST_F(CoInstCards, ASuccessfulFirstOpenUsesUpTheRestart)
 {
     Start(1);
     HANDLE handle = VELDDRV_Open(0);
@@ -98,7 +98,7 @@ TEST_F(Cards, ASuccessfulFirstOpenUsesUpTheRestart)
     EXPECT_EQ(Bed().StackNames(0).back(), "VELDDrvDevice1");
 }
 
-TEST_F(Cards, RestartRebuildsTheStackAsTheNextBoard)
+TEST_F(CoInstCards, RestartRebuildsTheStackAsTheNextBoard)
 {
     Start(2);
     ASSERT_TRUE(VELDDRV_Restart(0));

@@ -43,9 +43,9 @@ int Creates(CountingFilter& filter)
     return creates;
 }
 
-using Driver = ApiTest;
+using CoInstDriver = ApiTest;
 
-TEST_F(Driver, OpenKeepsTheOpenCardAndClosesAnotherFirst)
+TEST_F(CoInstDriver, OpenKeepsTheOpenCardAndClosesAnotherFirst)
 {
     Start(2);
     auto& first = FilterOn(0);
@@ -77,7 +77,7 @@ TEST_F(Driver, OpenKeepsTheOpenCardAndClosesAnotherFirst)
     EXPECT_FALSE(driver.GetHardwareStatus(&status));
 }
 
-TEST_F(Driver, RestartClosesAndRestartsTheStoredCard)
+TEST_F(CoInstDriver, RestartClosesAndRestartsTheStoredCard)
 {
     Start(1);
     CVELDDriver driver;
@@ -92,7 +92,7 @@ TEST_F(Driver, RestartClosesAndRestartsTheStoredCard)
     EXPECT_EQ(Bed().StackNames(0), (std::vector<std::string>{"VELDDrvDevice3"}));
 }
 
-TEST_F(Driver, TheDestructorClosesTheHandle)
+TEST_F(CoInstDriver, TheDestructorClosesTheHandle)
 {
     Start(1);
     auto& filter = FilterOn();
@@ -134,7 +134,7 @@ std::vector<Waiting> WaitingMembers()
     };
 }
 
-TEST(DriverEmulation, LevelTwoWaitsAsTheHardwareWouldAndLevelOneAtOnce)
+TEST(CoInstEmulation, LevelTwoWaitsAsTheHardwareWouldAndLevelOneAtOnce)
 {
     testing_support::ScopedVirtualClock clock;
     CVELDDriver waiting(2);
@@ -150,7 +150,7 @@ TEST(DriverEmulation, LevelTwoWaitsAsTheHardwareWouldAndLevelOneAtOnce)
     }
 }
 
-TEST(DriverEmulation, AboveLevelTwoTheWaitingMembersFailAndTheOthersSucceed)
+TEST(CoInstEmulation, AboveLevelTwoTheWaitingMembersFailAndTheOthersSucceed)
 {
     testing_support::ScopedVirtualClock clock;
     CVELDDriver driver(3);
@@ -170,7 +170,7 @@ TEST(DriverEmulation, AboveLevelTwoTheWaitingMembersFailAndTheOthersSucceed)
     EXPECT_TRUE(driver.IsOpen());
 }
 
-TEST(DriverEmulation, RangesHoldInEmulationAndGetsLeaveTheirOutputs)
+TEST(CoInstEmulation, RangesHoldInEmulationAndGetsLeaveTheirOutputs)
 {
     TestDriver driver(1);
     EXPECT_FALSE(driver.SetAnalogOutput(AnalogOutputID_QDX_AN0, 1001));
@@ -196,7 +196,7 @@ TEST(DriverEmulation, RangesHoldInEmulationAndGetsLeaveTheirOutputs)
     EXPECT_EQ(suction, 3.0);
 }
 
-class DriverRequests : public ApiTest {
+class CoInstRequests : public ApiTest {
 protected:
     void SetUp() override
     {
@@ -219,7 +219,7 @@ protected:
     std::vector<testing_support::RecordingFilter::Seen> seen_;
 };
 
-TEST_F(DriverRequests, PercentsGoInTenthsAndBadPercentsSendNothing)
+TEST_F(CoInstRequests, PercentsGoInTenthsAndBadPercentsSendNothing)
 {
     ASSERT_TRUE(driver_.SetBlowupValue(50.5));
     ASSERT_NE(Last(IOCTL_SET_BLOWUP_VALUE), nullptr);
@@ -241,7 +241,7 @@ TEST_F(DriverRequests, PercentsGoInTenthsAndBadPercentsSendNothing)
     EXPECT_DOUBLE_EQ(suction, 50.5);
 }
 
-TEST_F(DriverRequests, DrumSpeedGoesInADefaultAxisRecord)
+TEST_F(CoInstRequests, DrumSpeedGoesInADefaultAxisRecord)
 {
     ASSERT_TRUE(driver_.SetDrumSpeedPercent(100));
     const auto* seen = Last(IOCTL_SET_AXIS_Y_PARAMS);
@@ -260,7 +260,7 @@ TEST_F(DriverRequests, DrumSpeedGoesInADefaultAxisRecord)
     EXPECT_EQ(speed, 1234.0);
 }
 
-TEST_F(DriverRequests, PortBufferArmsThenWritesTheWordsAndCommandsGiveTheAnswerLength)
+TEST_F(CoInstRequests, PortBufferArmsThenWritesTheWordsAndCommandsGiveTheAnswerLength)
 {
     std::vector<uint8_t> written;
     filter_->SetScript(kernel::IRP_MJ_WRITE, 0, [&written](kernel::Request& r) {
@@ -299,7 +299,7 @@ TEST_F(DriverRequests, PortBufferArmsThenWritesTheWordsAndCommandsGiveTheAnswerL
     EXPECT_EQ(Last(IOCTL_SET_COVER_LOCK)->input, (std::vector<uint8_t>{1}));
 }
 
-TEST(Records, DefaultsAreTheProtocolsAndEachEncodesToItsSize)
+TEST(CoInstRecords, DefaultsAreTheProtocolsAndEachEncodesToItsSize)
 {
     _HardwareInfo info;
     EXPECT_EQ(info.unitId, 0xFFFFFFFFu);
