@@ -43,6 +43,12 @@ std::vector<std::string> TestPage::Tabs() const
     return tabs;
 }
 
+BOOL TestPage::OnInitDialog(ui::DialogContext& ctx)
+{
+    SetItemText(ctx, IDC_TEST_TABS, Tabs()[static_cast<size_t>(selected_)].c_str());
+    return TRUE;
+}
+
 BOOL TestPage::OnCommand(ui::DialogContext& ctx, int id, int code)
 {
     if (code != BN_CLICKED)
@@ -69,6 +75,8 @@ void TestPage::Login(ui::DialogContext& ctx)
         return;
     serviceTabs_ = true;
     selected_ = static_cast<int>(std::size(kServiceTabs)) - 1;
+    // The window replaces its tabs when the selection names a service tab.
+    SetItemText(ctx, IDC_TEST_TABS, kServiceTabs[selected_].caption);
 }
 
 void TestPage::ShowHardwareInfo(ui::DialogContext& ctx)

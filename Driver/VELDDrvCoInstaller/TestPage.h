@@ -30,7 +30,7 @@ inline constexpr ServiceTab kServiceTabs[] = {
 };
 
 enum TestControl : int {
-    IDC_TEST_TABS = 1100,      // the tab control
+    IDC_TEST_TABS = 1100,      // the tab control; its text is the caption of the selected tab
     IDC_LOGIN_GET = 1110,      // "&Get"
     IDC_LOGIN_QUIT_ERRORS,     // "&Quit Errors"
     IDC_LOGIN_CODE,            // "Enter code:"
@@ -56,6 +56,7 @@ public:
     int SelectedTab() const { return selected_; }
     bool ServiceTabsOpen() const { return serviceTabs_; }
 
+    BOOL OnInitDialog(ui::DialogContext& ctx) override;
     BOOL OnCommand(ui::DialogContext& ctx, int id, int code) override;
     void OnRelease(ui::PropertyPageContext* ctx) override;
 

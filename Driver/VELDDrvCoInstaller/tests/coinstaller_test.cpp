@@ -202,6 +202,8 @@ TEST_F(CoInstPages, TheTestPageOpensTheServiceTabsOnlyForTheServiceCode)
     testing_support::FakeWindow window;
     AddLoginControls(window);
     hwconf32_test::FakePageContext context(*page, window);
+    page->OnInitDialog(context);
+    EXPECT_EQ(CString(window.Child(IDC_TEST_TABS)->Text()), "Login");
     const auto login = [&](const char* code) {
         window.Child(IDC_LOGIN_CODE)->SetText(code);
         page->OnCommand(context, IDC_LOGIN_LOGIN, BN_CLICKED);
@@ -221,6 +223,7 @@ TEST_F(CoInstPages, TheTestPageOpensTheServiceTabsOnlyForTheServiceCode)
                                               "Simmer",  "RXA",    "Axis", "Drum", "Channel control", "YKF"};
     EXPECT_EQ(page->Tabs(), service);
     EXPECT_EQ(page->SelectedTab(), 12);
+    EXPECT_EQ(CString(window.Child(IDC_TEST_TABS)->Text()), "YKF");
 
     // "&Quit Errors" clears the error flag; "&Get" shows the hardware information.
     auto& filter = FilterOn();
