@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
-#include "Driver/VELDDrvCoInstaller/FileDialogs.h"
+#include "platform/ui/FileDialog.h"
 #include "Driver/VELDDrvCoInstaller/VELDDrvApi.h"
 #include "platform/ui/DataExchange.h"
 #include "platform/ui/MessageBox.h"
@@ -211,10 +211,14 @@ void SettingsPage::DoDataExchange(CDataExchange* pDX)
 
 BOOL SettingsPage::OnCommand(ui::DialogContext& ctx, int id, int code)
 {
-    if (id != IDC_SREC_LOAD || code != BN_CLICKED)
+    if (id != IDC_SREC_LOAD || code != BN_CLICKED) {
+        // Any change of a control offers the sheet's Apply.
+        if (code == BN_CLICKED || code == EN_CHANGE)
+            ui::SetModified(ctx);
         return FALSE;
+    }
     CString path;
-    if (ChooseFile({true, "S-Record-File (*.srec)", "*.srec", "srec"}, path)) {
+    if (ui::ChooseFile({true, "S-Record-File (*.srec)", "*.srec", "srec"}, path)) {
         if (ui::Window* edit = ctx.Wnd() ? ctx.Wnd()->Item(IDC_SREC_FILE) : nullptr)
             edit->SetText(path);
         ui::SetModified(ctx);

@@ -5,7 +5,7 @@
 
 #include "Driver/VELDDrvCoInstaller/tests/ApiFixture.h"
 #include "Driver/VELDDrvCoInstaller/tests/PageFixture.h"
-#include "Driver/VELDDrvCoInstaller/FileDialogs.h"
+#include "platform/ui/FileDialog.h"
 #include "Station/hwconf32/tests/PageContext.h"
 #include "platform/kernel/setupapi/SetupApi.h"
 #include "testing/ScriptedMessageBoxes.h"
@@ -127,14 +127,14 @@ TEST_F(CoInstSettings, MissingValuesReadAsZeroAndTheLoadButtonFillsThePath)
     EXPECT_EQ(page->Settings().deviceMask, 0u);
     EXPECT_EQ(page->Settings().channelControlUsedCOM, 0u);
     EXPECT_EQ(page->Settings().niosSrecFile, "");
-    FileDialogRequest seen{};
-    auto previous = SetFileDialogHook([&seen](const FileDialogRequest& request, CString& path) {
+    ui::FileDialogRequest seen{};
+    auto previous = ui::SetFileDialogHook([&seen](const ui::FileDialogRequest& request, CString& path) {
         seen = request;
         path = "C:\\nios\\board.srec";
         return true;
     });
     EXPECT_TRUE(page->OnCommand(*context_, IDC_SREC_LOAD, BN_CLICKED));
-    SetFileDialogHook(previous);
+    ui::SetFileDialogHook(previous);
     EXPECT_STREQ(seen.filterName, "S-Record-File (*.srec)");
     EXPECT_STREQ(seen.filterPattern, "*.srec");
     EXPECT_STREQ(seen.defaultExtension, "srec");

@@ -1,8 +1,8 @@
-#include "Driver/VELDDrvCoInstaller/FileDialogs.h"
+#include "platform/ui/FileDialog.h"
 
 #include <mutex>
 
-namespace velddrv {
+namespace ui {
 
 namespace {
 
@@ -32,4 +32,4 @@ bool ChooseFile(const FileDialogRequest& request, CString& path)
     return hook && hook(request, path);
 }
 
-}  // namespace velddrv
+}  // namespace ui

@@ -1,13 +1,13 @@
-// The file dialogs of the pages, through a hook: the Qt target installs the dialogs the user
-// sees, tests install their own answers. Without a hook no file is chosen. GUI thread only; the
-// hook slot may be set from any thread.
+// The file dialogs of library code below the UI, through a hook: the Qt side installs the
+// dialogs the user sees, tests install their own answers. Without a hook no file is chosen.
+// GUI thread only; the hook slot may be set from any thread.
 #pragma once
 
 #include <functional>
 
 #include "platform/mfc/String.h"
 
-namespace velddrv {
+namespace ui {
 
 struct FileDialogRequest {
     bool open = true;           // an open dialog, else a save dialog
@@ -24,4 +24,4 @@ FileDialogHook SetFileDialogHook(FileDialogHook hook);
 // Runs the hook; false without one.
 bool ChooseFile(const FileDialogRequest& request, CString& path);
 
-}  // namespace velddrv
+}  // namespace ui
