@@ -10,6 +10,8 @@
 
 #include "Driver/VELDDrvCoInstaller/VELDDriver.h"
 #include "Driver/VELDDrvCoInstaller/VELDDrvApi.h"
+#include "Driver/VELDDrvCoInstaller/tests/PageFixture.h"
+#include "Station/hwconf32/tests/PageContext.h"
 #include "platform/kernel/setupapi/SetupApi.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/LastError.h"
@@ -110,12 +112,45 @@ TEST_F(CoInstHost, ANewUserCountsOpensReadsWritesAndRestartsTheBoard)
     EXPECT_NE(entries[0].text.find("Error invalid arguments for ioctl call!"), std::string::npos) << entries[0].text;
     EXPECT_TRUE(VELDDRV_Close(handle));
 
-    // A new mask takes effect at the restart.
-    WriteDword(kHardwareKey, "DeviceMask", 0x10);
-    ASSERT_TRUE(driver.Restart());
+    // The settings page, driven headless, writes the RXA unit into the mask and restarts the
+    // board at release; the driver then reports the new mask.
+    HDEVINFO list = SetupDiGetClassDevs(&GUID_VELDDRV_INTERFACE, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    ASSERT_NE(list, INVALID_HANDLE_VALUE);
+    SP_DEVICE_INTERFACE_DATA data{sizeof(SP_DEVICE_INTERFACE_DATA), {}, 0, 0};
+    ASSERT_TRUE(SetupDiEnumDeviceInterfaces(list, nullptr, &GUID_VELDDRV_INTERFACE, 0, &data));
+    SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
+    DWORD required = 0;
+    SetupDiGetDeviceInterfaceDetail(list, &data, nullptr, 0, &required, &device);
+    const HKEY key = SetupDiOpenDevRegKey(list, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_ALL_ACCESS);
+    ASSERT_NE(key, reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
+    SetupDiDestroyDeviceInfoList(list);
+    {
+        SettingsPage page(key);
+        testing_support::FakeWindow window;
+        AddSettingsControls(window);
+        hwconf32_test::FakePageContext context(page, window);
+        ASSERT_TRUE(context.UpdateData(FALSE));
+        window.Child(IDC_OUTPUT_NONE)->SetCheck(0);
+        window.Child(IDC_OUTPUT_RXA)->SetCheck(1);
+        ASSERT_TRUE(page.OnApply(context));
+        page.OnRelease(&context);
+    }
+    ASSERT_TRUE(driver.Close());
     ASSERT_TRUE(driver.Open(0));
     ASSERT_TRUE(driver.GetHardwareInfo(&info));
     EXPECT_EQ(info.deviceMask, 0x10u);
+}
+
+TEST_F(CoInstHost, ThePropertiesToolListsTheBoard)
+{
+    FILE* tool = popen(VELDDRV_PROPERTIES_PATH, "r");
+    ASSERT_NE(tool, nullptr);
+    char line[256] = {};
+    std::string output;
+    while (std::fgets(line, sizeof line, tool))
+        output += line;
+    EXPECT_EQ(pclose(tool), 0);
+    EXPECT_EQ(output, "0 PCI\\SIMBOARD\\0\n");
 }
 
 }  // namespace
