@@ -15,7 +15,6 @@ using namespace velddrv;
 
 namespace {
 
-constexpr _EEmulationLevel kAnswering = 1;
 constexpr _EEmulationLevel kWaiting = 2;
 
 // The hardware's time for a write of `byteCount` bytes: 220 ns a word and 1 µs besides, in whole

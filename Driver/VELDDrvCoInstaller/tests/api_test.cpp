@@ -204,11 +204,11 @@ TEST_F(CoInstApi, TheBaseDevicesAnswersComeBackDecoded)
     _HardwareInfo info;
     info.deviceMask = 0x55;
     ASSERT_TRUE(VELDDRV_GetHardwareInfo(handle_, &info));
-    EXPECT_EQ(info.deviceMask, 0u);
+    EXPECT_EQ(+info.deviceMask, 0u);
     ASSERT_TRUE(VELDDRV_SetError(handle_, TRUE));
     _HardwareStatus status;
     ASSERT_TRUE(VELDDRV_GetHardwareStatus(handle_, &status));
-    EXPECT_EQ(status.error, 1);
+    EXPECT_EQ(+status.error, 1);
 }
 
 // A script that completes `code` with `status` and `bytes` of output.

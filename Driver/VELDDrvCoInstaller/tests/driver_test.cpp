@@ -302,24 +302,24 @@ TEST_F(CoInstRequests, PortBufferArmsThenWritesTheWordsAndCommandsGiveTheAnswerL
 TEST(CoInstRecords, DefaultsAreTheProtocolsAndEachEncodesToItsSize)
 {
     _HardwareInfo info;
-    EXPECT_EQ(info.unitId, 0xFFFFFFFFu);
-    EXPECT_EQ(info.lowestCircumference, 2500u);
-    EXPECT_EQ(info.highestCircumference, 120000u);
-    EXPECT_EQ(info.serialNumber, 0u);
-    EXPECT_EQ(_OutputStatus{}.currentBank, 3u);
+    EXPECT_EQ(+info.unitId, 0xFFFFFFFFu);
+    EXPECT_EQ(+info.lowestCircumference, 2500u);
+    EXPECT_EQ(+info.highestCircumference, 120000u);
+    EXPECT_EQ(+info.serialNumber, 0u);
+    EXPECT_EQ(+_OutputStatus{}.currentBank, 3u);
     _AxisParams axis;
-    EXPECT_EQ(axis.direction, 1u);
-    EXPECT_EQ(axis.fast, 1);
-    EXPECT_EQ(axis.speed, 0u);
+    EXPECT_EQ(+axis.direction, 1u);
+    EXPECT_EQ(+axis.fast, 1);
+    EXPECT_EQ(+axis.speed, 0u);
     _ChannelParams channel;
-    EXPECT_EQ(channel.on, 1);
-    EXPECT_EQ(channel.regulated, 1);
-    EXPECT_EQ(channel.resetRequest, 0);
+    EXPECT_EQ(+channel.on, 1);
+    EXPECT_EQ(+channel.regulated, 1);
+    EXPECT_EQ(+channel.resetRequest, 0);
     _ChannelStatus status;
-    EXPECT_EQ(status.laserWaterFlow, 1u);
-    EXPECT_EQ(status.aomWaterFlow, 1u);
-    EXPECT_EQ(status.criticalError, 1);
-    EXPECT_EQ(status.on, 0);
+    EXPECT_EQ(+status.laserWaterFlow, 1u);
+    EXPECT_EQ(+status.aomWaterFlow, 1u);
+    EXPECT_EQ(+status.criticalError, 1);
+    EXPECT_EQ(+status.on, 0);
 
     // Each record's bytes: its defaults at their offsets, zeros elsewhere.
     std::vector<uint8_t> bytes(2068, 0xAA);

@@ -91,7 +91,7 @@ TEST_F(CoInstHost, ANewUserCountsOpensReadsWritesAndRestartsTheBoard)
     _HardwareInfo info;
     info.deviceMask = 0xFFFF;
     ASSERT_TRUE(driver.GetHardwareInfo(&info));
-    EXPECT_EQ(info.deviceMask, 0u);
+    EXPECT_EQ(+info.deviceMask, 0u);
     const WORD words[4] = {0x0011, 0x0022, 0x0033, 0x0044};
     ASSERT_TRUE(driver.WritePortBuffer(0x8300, words, 4));
     EXPECT_EQ(BusLogLines("BUS W 0x8000"), 4u);
@@ -138,7 +138,7 @@ TEST_F(CoInstHost, ANewUserCountsOpensReadsWritesAndRestartsTheBoard)
     ASSERT_TRUE(driver.Close());
     ASSERT_TRUE(driver.Open(0));
     ASSERT_TRUE(driver.GetHardwareInfo(&info));
-    EXPECT_EQ(info.deviceMask, 0x10u);
+    EXPECT_EQ(+info.deviceMask, 0x10u);
 }
 
 TEST_F(CoInstHost, ThePropertiesToolListsTheBoard)

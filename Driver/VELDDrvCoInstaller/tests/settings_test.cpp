@@ -3,6 +3,8 @@
 // release after Apply.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Driver/VELDDrvCoInstaller/tests/ApiFixture.h"
 #include "Driver/VELDDrvCoInstaller/tests/PageFixture.h"
 #include "platform/ui/FileDialog.h"
@@ -16,6 +18,11 @@ namespace {
 using namespace velddrv;
 using testing_support::FakeWindow;
 
+// The shared fake context, final so that a fixture may end it in place.
+struct PageContext final : hwconf32_test::FakePageContext {
+    using FakePageContext::FakePageContext;
+};
+
 class CoInstSettings : public ApiTest {
 protected:
     void SetUp() override
@@ -27,14 +34,14 @@ protected:
     std::unique_ptr<SettingsPage> Page()
     {
         auto page = std::make_unique<SettingsPage>(OpenHardwareKey(0));
-        context_ = std::make_unique<hwconf32_test::FakePageContext>(*page, window_);
+        context_.emplace(*page, window_);
         EXPECT_TRUE(context_->UpdateData(FALSE));
         return page;
     }
     int Check(int id) { return window_.Child(id)->GetCheck(); }
 
     FakeWindow window_;
-    std::unique_ptr<hwconf32_test::FakePageContext> context_;
+    std::optional<PageContext> context_;
 };
 
 TEST_F(CoInstSettings, DeviceMaskShowsItsControlsAndKeepsTheBitsItDoesNotShow)
@@ -155,7 +162,7 @@ TEST_F(CoInstSettings, AfterApplyTheReleaseWritesEveryValueAndRestartsEveryBoard
     window_.Child(IDC_SREC_FILE)->SetText("C:\\nios.srec");
     ASSERT_TRUE(page->OnApply(*context_));
     EXPECT_TRUE(page->Changed());
-    page->OnRelease(context_.get());
+    page->OnRelease(&*context_);
 
     for (const char* name : {"DeviceMask", "InvertSensorsAndSwitchesMask", "DisableSensorsAndSwitchesMask",
                              "ChannelControlType", "ChannelControlUsedCOM"}) {
@@ -187,7 +194,7 @@ TEST_F(CoInstSettings, WithoutApplyTheReleaseWritesNothing)
 {
     auto page = Page();
     window_.Child(IDC_UNIT_YKF)->SetCheck(1);
-    page->OnRelease(context_.get());
+    page->OnRelease(&*context_);
     EXPECT_EQ(ReadValue(0, "EnableDMA").type, 0u);
     EXPECT_EQ(Bed().StackNames(0).back(), "VELDDrvDevice1");
 }
@@ -217,7 +224,7 @@ TEST_F(CoInstSettings, AFailingRestartShowsItsBox)
     FailingRestarts failing;
     testing_support::ScriptedMessageBoxes boxes;
     boxes.Answer(IDOK);
-    page->OnRelease(context_.get());
+    page->OnRelease(&*context_);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Error: Cannot restart certain device");
     EXPECT_EQ(boxes.Boxes()[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
