@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/com/Guid.h"
 #include "platform/win32/ByteOrder.h"
@@ -257,17 +258,19 @@ namespace codec {
 
 namespace detail {
 template <class T>
-void Get(const uint8_t* p, size_t offset, T& v) { v = win32::ReadLittleEndian<T>(p + offset); }
-template <class T>
 void Put(uint8_t* p, size_t offset, T v) { win32::WriteLittleEndian<T>(p + offset, v); }
 }  // namespace detail
 
+// Reads a field at an offset. A macro, since a reference may not bind to a member of a packed
+// record (it may sit at any address); the assignment stores through the member itself.
+#define VELDDRV_GET(p, offset, field) \
+    ((field) = win32::ReadLittleEndian<std::remove_cvref_t<decltype(field)>>((p) + (offset)))
+
 inline void Decode(const uint8_t* p, _HardwareInfo& r)
 {
-    using detail::Get;
-    Get(p, 0, r.unitId); Get(p, 4, r.serialNumber); Get(p, 8, r.deviceType); Get(p, 12, r.deviceMask);
-    Get(p, 16, r.syncDelayStep); std::memcpy(r.capabilities, p + 20, 6); Get(p, 26, r.ifyUnitId);
-    Get(p, 30, r.lowestCircumference); Get(p, 34, r.highestCircumference);
+    VELDDRV_GET(p, 0, r.unitId); VELDDRV_GET(p, 4, r.serialNumber); VELDDRV_GET(p, 8, r.deviceType); VELDDRV_GET(p, 12, r.deviceMask);
+    VELDDRV_GET(p, 16, r.syncDelayStep); std::memcpy(r.capabilities, p + 20, 6); VELDDRV_GET(p, 26, r.ifyUnitId);
+    VELDDRV_GET(p, 30, r.lowestCircumference); VELDDRV_GET(p, 34, r.highestCircumference);
     std::memcpy(r.firmwareRevision, p + 38, 17); std::memcpy(r.ykfRevision, p + 55, 80);
 }
 inline void Encode(const _HardwareInfo& r, uint8_t* p)
@@ -283,7 +286,7 @@ inline void EncodeDeviceMask(uint32_t mask, uint8_t* p) { detail::Put(p, 12, mas
 
 inline void Decode(const uint8_t* p, _HardwareStatus& r)
 {
-    r.error = p[0]; detail::Get(p, 1, r.errorReport); detail::Get(p, 5, r.downloadState);
+    r.error = p[0]; VELDDRV_GET(p, 1, r.errorReport); VELDDRV_GET(p, 5, r.downloadState);
 }
 inline void Encode(const _HardwareStatus& r, uint8_t* p)
 {
@@ -292,9 +295,8 @@ inline void Encode(const _HardwareStatus& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _IPGAndEncoderPulses& r)
 {
-    using detail::Get;
-    Get(p, 0, r.ipgPulses); Get(p, 4, r.syncDelay); Get(p, 8, r.encoderA); Get(p, 12, r.encoderB);
-    Get(p, 16, r.prescaler); r.ipgReady = p[20];
+    VELDDRV_GET(p, 0, r.ipgPulses); VELDDRV_GET(p, 4, r.syncDelay); VELDDRV_GET(p, 8, r.encoderA); VELDDRV_GET(p, 12, r.encoderB);
+    VELDDRV_GET(p, 16, r.prescaler); r.ipgReady = p[20];
 }
 inline void Encode(const _IPGAndEncoderPulses& r, uint8_t* p)
 {
@@ -306,7 +308,7 @@ inline void Encode(const _IPGAndEncoderPulses& r, uint8_t* p)
 inline void Decode(const uint8_t* p, _OutputParams& r)
 {
     for (size_t i = 0; i < 7; ++i)
-        detail::Get(p, 4 * i, r.P[i]);
+        VELDDRV_GET(p, 4 * i, r.P[i]);
     r.inverted = p[28]; r.reinitialise = p[29]; r.waitUntilFinished = p[30];
 }
 inline void Encode(const _OutputParams& r, uint8_t* p)
@@ -320,7 +322,7 @@ inline void Decode(const uint8_t* p, _OutputStatus& r)
 {
     r.parametersInitialised = p[0]; r.writeAllowed = p[1]; r.lineDecoderReady = p[2]; r.pixelDecoderReady = p[3];
     r.outputHeightReached = p[4]; r.repeatHeightReached = p[5];
-    detail::Get(p, 6, r.currentBank); detail::Get(p, 10, r.bank0Counter); detail::Get(p, 14, r.bank1Counter);
+    VELDDRV_GET(p, 6, r.currentBank); VELDDRV_GET(p, 10, r.bank0Counter); VELDDRV_GET(p, 14, r.bank1Counter);
     r.contiguous = p[18];
 }
 inline void Encode(const _OutputStatus& r, uint8_t* p)
@@ -333,8 +335,8 @@ inline void Encode(const _OutputStatus& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _OKSParams& r)
 {
-    detail::Get(p, 0, r.mode); detail::Get(p, 4, r.offset); detail::Get(p, 8, r.maximumPower);
-    detail::Get(p, 12, r.clockDivider);
+    VELDDRV_GET(p, 0, r.mode); VELDDRV_GET(p, 4, r.offset); VELDDRV_GET(p, 8, r.maximumPower);
+    VELDDRV_GET(p, 12, r.clockDivider);
 }
 inline void Encode(const _OKSParams& r, uint8_t* p)
 {
@@ -344,9 +346,8 @@ inline void Encode(const _OKSParams& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _SimmerParams& r)
 {
-    using detail::Get;
-    Get(p, 0, r.mainFrequency); Get(p, 4, r.mainDuty); Get(p, 8, r.simmerDelay); Get(p, 12, r.simmerFrequency);
-    Get(p, 16, r.simmerDuty); Get(p, 20, r.simmerMode);
+    VELDDRV_GET(p, 0, r.mainFrequency); VELDDRV_GET(p, 4, r.mainDuty); VELDDRV_GET(p, 8, r.simmerDelay); VELDDRV_GET(p, 12, r.simmerFrequency);
+    VELDDRV_GET(p, 16, r.simmerDuty); VELDDRV_GET(p, 20, r.simmerMode);
 }
 inline void Encode(const _SimmerParams& r, uint8_t* p)
 {
@@ -357,11 +358,10 @@ inline void Encode(const _SimmerParams& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _AxisParams& r)
 {
-    using detail::Get;
-    Get(p, 0, r.target); Get(p, 4, r.direction); r.fast = p[8]; r.stop = p[9]; r.referenceRun = p[10];
-    r.singleStep = p[11]; Get(p, 12, r.speed); Get(p, 16, r.rampLength);
+    VELDDRV_GET(p, 0, r.target); VELDDRV_GET(p, 4, r.direction); r.fast = p[8]; r.stop = p[9]; r.referenceRun = p[10];
+    r.singleStep = p[11]; VELDDRV_GET(p, 12, r.speed); VELDDRV_GET(p, 16, r.rampLength);
     for (size_t i = 0; i < 1024; ++i)
-        Get(p, 20 + 2 * i, r.ramp[i]);
+        VELDDRV_GET(p, 20 + 2 * i, r.ramp[i]);
 }
 inline void Encode(const _AxisParams& r, uint8_t* p)
 {
@@ -374,8 +374,8 @@ inline void Encode(const _AxisParams& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _AxisStatus& r)
 {
-    detail::Get(p, 0, r.remainingSteps); r.switchLeft = p[4]; r.switchRight = p[5]; r.sensorLeft = p[6];
-    r.sensorRight = p[7]; r.moving = p[8]; detail::Get(p, 9, r.speed);
+    VELDDRV_GET(p, 0, r.remainingSteps); r.switchLeft = p[4]; r.switchRight = p[5]; r.sensorLeft = p[6];
+    r.sensorRight = p[7]; r.moving = p[8]; VELDDRV_GET(p, 9, r.speed);
 }
 inline void Encode(const _AxisStatus& r, uint8_t* p)
 {
@@ -385,9 +385,8 @@ inline void Encode(const _AxisStatus& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _ChannelParams& r)
 {
-    using detail::Get;
-    Get(p, 0, r.power); Get(p, 4, r.further[0]); Get(p, 8, r.further[1]); Get(p, 12, r.further[2]);
-    Get(p, 16, r.powerIncrement); Get(p, 20, r.powerDecrement); r.on = p[24]; r.resetRequest = p[25];
+    VELDDRV_GET(p, 0, r.power); VELDDRV_GET(p, 4, r.further[0]); VELDDRV_GET(p, 8, r.further[1]); VELDDRV_GET(p, 12, r.further[2]);
+    VELDDRV_GET(p, 16, r.powerIncrement); VELDDRV_GET(p, 20, r.powerDecrement); r.on = p[24]; r.resetRequest = p[25];
     r.regulated = p[26];
 }
 inline void Encode(const _ChannelParams& r, uint8_t* p)
@@ -400,10 +399,9 @@ inline void Encode(const _ChannelParams& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _ChannelStatus& r)
 {
-    using detail::Get;
-    Get(p, 0, r.power); Get(p, 4, r.powerSet); Get(p, 8, r.laserSet); Get(p, 12, r.aomSet);
-    Get(p, 16, r.laserTemperature); Get(p, 20, r.aomInflowTemperature); Get(p, 24, r.aomOutflowTemperature);
-    Get(p, 28, r.laserWaterFlow); Get(p, 32, r.aomWaterFlow); r.stable = p[36]; r.on = p[37];
+    VELDDRV_GET(p, 0, r.power); VELDDRV_GET(p, 4, r.powerSet); VELDDRV_GET(p, 8, r.laserSet); VELDDRV_GET(p, 12, r.aomSet);
+    VELDDRV_GET(p, 16, r.laserTemperature); VELDDRV_GET(p, 20, r.aomInflowTemperature); VELDDRV_GET(p, 24, r.aomOutflowTemperature);
+    VELDDRV_GET(p, 28, r.laserWaterFlow); VELDDRV_GET(p, 32, r.aomWaterFlow); r.stable = p[36]; r.on = p[37];
     r.criticalError = p[38];
 }
 inline void Encode(const _ChannelStatus& r, uint8_t* p)
@@ -417,17 +415,17 @@ inline void Encode(const _ChannelStatus& r, uint8_t* p)
 
 inline void Decode(const uint8_t* p, _PortWrite& r)
 {
-    detail::Get(p, 0, r.port); detail::Get(p, 2, r.value); r.arm = p[4];
+    VELDDRV_GET(p, 0, r.port); VELDDRV_GET(p, 2, r.value); r.arm = p[4];
 }
 inline void Encode(const _PortWrite& r, uint8_t* p)
 {
     detail::Put(p, 0, r.port); detail::Put(p, 2, r.value); p[4] = r.arm;
 }
 
-inline void Decode(const uint8_t* p, _DigitalOutput& r) { detail::Get(p, 0, r.id); r.state = p[4]; }
+inline void Decode(const uint8_t* p, _DigitalOutput& r) { VELDDRV_GET(p, 0, r.id); r.state = p[4]; }
 inline void Encode(const _DigitalOutput& r, uint8_t* p) { detail::Put(p, 0, r.id); p[4] = r.state; }
 
-inline void Decode(const uint8_t* p, _AnalogOutput& r) { detail::Get(p, 0, r.id); detail::Get(p, 4, r.value); }
+inline void Decode(const uint8_t* p, _AnalogOutput& r) { VELDDRV_GET(p, 0, r.id); VELDDRV_GET(p, 4, r.value); }
 inline void Encode(const _AnalogOutput& r, uint8_t* p) { detail::Put(p, 0, r.id); detail::Put(p, 4, r.value); }
 
 // Port read: u16 port in, u16 value out; 32-bit answers of the set-axis requests and the like.

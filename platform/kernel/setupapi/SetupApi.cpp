@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/kernel/setupapi/PropertyPageParams.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/WinError.h"
 
@@ -92,6 +93,8 @@ const std::string* PathOf(DeviceInfoList& list, const SP_DEVINFO_DATA* device)
 }  // namespace
 
 Transport* SetTransport(Transport* transport) { return gTransport.exchange(transport); }
+
+bool detail::IsDeviceInfoList(HDEVINFO info) { return win32::FindHandleAs<DeviceInfoList>(info) != nullptr; }
 
 DWORD ErrorFromStatus(int32_t status)
 {
@@ -339,6 +342,9 @@ BOOL SetupDiSetClassInstallParams(HDEVINFO info, SP_DEVINFO_DATA*, SP_CLASSINSTA
     auto list = ListOf(info);
     if (!list)
         return FALSE;
+    if (params && params->cbSize == sizeof(SP_CLASSINSTALL_HEADER) &&
+        params->InstallFunction == DIF_ADDPROPERTYPAGE_ADVANCED)
+        return detail::SetPropertyPageParams(info, params, size);
     if (!params || size != sizeof(SP_PROPCHANGE_PARAMS) || params->cbSize != sizeof(SP_CLASSINSTALL_HEADER)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -376,5 +382,6 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO info)
 {
     if (!ListOf(info))
         return FALSE;
+    detail::ForgetPropertyPageParams(info);
     return CloseHandle(info);
 }
