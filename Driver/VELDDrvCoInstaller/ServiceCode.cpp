@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/utilities/CodeHash.h"
 #include "platform/win32/AtomicReplace.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/File.h"
@@ -16,20 +17,8 @@ namespace velddrv {
 
 namespace {
 
-constexpr std::string_view kHashPrefix = "$argon2id$";
-
-bool SodiumReady() { return sodium_init() >= 0; }
-
-// A hash text as libsodium writes it: printable ASCII without blanks, shorter than its buffer.
-bool IsHashText(std::string_view text)
-{
-    if (text.size() >= crypto_pwhash_STRBYTES || text.substr(0, kHashPrefix.size()) != kHashPrefix)
-        return false;
-    for (const char c : text)
-        if (c < 0x21 || c > 0x7E)
-            return false;
-    return true;
-}
+using utilities::IsCodeHashText;
+using utilities::SodiumReady;
 
 // The whole file; false when it is missing, unreadable or larger than the bound (not read then).
 bool ReadServiceCodeFile(std::string& content)
@@ -77,7 +66,7 @@ bool ParseServiceCodeFile(std::string_view content, std::string& hash)
             line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
-        if (!found.empty() || !IsHashText(line))
+        if (!found.empty() || !IsCodeHashText(line))
             return false;
         found.assign(line);
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/utilities/CodeHash.h"
 #include "platform/win32/DataRoot.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -16,20 +17,8 @@ namespace hwconf32 {
 
 namespace {
 
-constexpr std::string_view kHashPrefix = "$argon2id$";
-
-bool SodiumReady() { return sodium_init() >= 0; }
-
-// A hash text as libsodium writes it: printable ASCII without blanks, shorter than its buffer.
-bool IsHashText(std::string_view text)
-{
-    if (text.size() >= crypto_pwhash_STRBYTES || text.substr(0, kHashPrefix.size()) != kHashPrefix)
-        return false;
-    for (const char c : text)
-        if (c < 0x21 || c > 0x7E)
-            return false;
-    return true;
-}
+using utilities::IsCodeHashText;
+using utilities::SodiumReady;
 
 // The whole file, or false when it is missing, too large or unreadable.
 bool ReadCodeFile(const std::filesystem::path& path, std::string& content, bool& missing)
@@ -113,7 +102,7 @@ bool ParseAccessCodes(std::string_view content, AccessCodeHashes& hashes)
             return false;
         std::string& hash = parsed[static_cast<size_t>(line[0] - '0')];
         const std::string_view text = line.substr(2);
-        if (!hash.empty() || !IsHashText(text))
+        if (!hash.empty() || !IsCodeHashText(text))
             return false;
         hash.assign(text);
     }
