@@ -94,19 +94,101 @@ endfunction()
 # and the test bodies, which only call them, compile in half the time.
 option(TARVO_TEST_PCH "Test programs share one precompiled header" ON)
 
+# Read from a precompiled header, g++ 12 no longer treats the standard headers as system headers
+# and reports its known false bounds warnings inside std::string's inlined copies; whatever reads
+# one of the tree's precompiled headers turns those three off under g++.
+function(tarvo_pch_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
 function(tarvo_test_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   if(TARVO_TEST_PCH)
     target_compile_options(${target} PRIVATE -fPIC)
-    # Read from a precompiled header, g++ 12 no longer treats the standard headers as system
-    # headers and reports its known false bounds warnings inside std::string's inlined copies.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
-    endif()
+    tarvo_pch_warnings(${target})
     if(NOT target STREQUAL "TarvoTestPch")
       target_precompile_headers(${target} REUSE_FROM TarvoTestPch)
     endif()
   endif()
+endfunction()
+
+# How libraries compile. Most of a library source's compile time goes into parsing the same
+# standard headers, so every library of the tree (whatever made it: tarvo_add_library or a plain
+# add_library) reuses one precompiled header of them, TarvoLibPch, made with the libraries' own
+# code model (position-independent) and warnings. tarvo_library_pch() runs once, after every
+# folder is added. A library keeps out with the target property TARVO_NO_PCH; a source compiled
+# for other processor features (a COMPILE_OPTIONS -m... flag) is left out by itself, since a
+# precompiled header serves only the features it was made for. Libraries with C sources are left
+# out (the header is C++). Only clang builds use it: g++ reads its much larger header back for
+# every source and gained about 5 % of a release build's library time, at more system time.
+option(TARVO_LIBRARY_PCH "Libraries share one precompiled header (clang builds)" ON)
+
+function(tarvo_library_pch_dir dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(SHARED|STATIC|OBJECT|MODULE)_LIBRARY$" OR t MATCHES "^TarvoLibPch")
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(optout ${t} TARVO_NO_PCH)
+    if(own OR reuse OR optout)
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    set(has_c OFF)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.c$")
+        set(has_c ON)
+      endif()
+    endforeach()
+    if(has_c)
+      continue()
+    endif()
+    get_target_property(source_dir ${t} SOURCE_DIR)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.(cpp|cc|cxx)$")
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir})
+        get_source_file_property(opts ${src} TARGET_DIRECTORY ${t} COMPILE_OPTIONS)
+        if(opts MATCHES "(^|;)-m")
+          set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endif()
+    endforeach()
+    # The header must be made with the library's symbol visibility: one for each of the two
+    # forms the tree uses.
+    get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+    get_target_property(inlines ${t} VISIBILITY_INLINES_HIDDEN)
+    if(NOT visibility AND NOT inlines)
+      target_precompile_headers(${t} REUSE_FROM TarvoLibPch)
+    elseif(visibility STREQUAL "hidden" AND inlines)
+      target_precompile_headers(${t} REUSE_FROM TarvoLibPchHidden)
+    else()
+      continue()
+    endif()
+    tarvo_pch_warnings(${t})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tarvo_library_pch_dir(${sub})
+  endforeach()
+endfunction()
+
+function(tarvo_library_pch)
+  if(NOT TARVO_LIBRARY_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  foreach(pch TarvoLibPch TarvoLibPchHidden)
+    add_library(${pch} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.cpp)
+    tarvo_warnings(${pch})
+    tarvo_pch_warnings(${pch})
+    target_precompile_headers(${pch} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/LibraryPch.h)
+  endforeach()
+  set_target_properties(TarvoLibPchHidden PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  tarvo_library_pch_dir(${CMAKE_SOURCE_DIR})
 endfunction()
 
 # tarvo_add_test(name SOURCES ... [LIBS ...] [LABELS ...])
