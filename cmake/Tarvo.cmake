@@ -12,10 +12,19 @@ endif()
 # it ("platform/win32/File.h"). Generated headers keep their own folder in the build tree.
 include_directories(${CMAKE_SOURCE_DIR})
 
-# Repository-relative __FILE__ and debug paths, so logged source positions are stable.
+# Repository-relative __FILE__ and debug paths, so logged source positions are stable. A ccache
+# with a base folder hands the compiler the root relative to the build folder ("../../"), so that
+# form is mapped as well.
+file(RELATIVE_PATH tarvo_root_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" tarvo_root_from_build "${tarvo_root_from_build}")
 add_compile_options(
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
   -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+if(tarvo_root_from_build MATCHES "^\\.\\.")
+  add_compile_options(
+    -ffile-prefix-map=${tarvo_root_from_build}/=
+    -fmacro-prefix-map=${tarvo_root_from_build}/=)
+endif()
 
 # clang links with lld where it is installed: the sanitizer build's hundreds of programs link in a
 # third of the time.
