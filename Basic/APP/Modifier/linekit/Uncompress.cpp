@@ -80,11 +80,13 @@ LINEKIT_AVX2 inline __m256i Broadcast32(T v)
 }
 
 // The bytes of the longest segment the 32-byte loop writes whole. At 16 and 32 bits it reads
-// no units ahead and a run costs it only stores, so it takes 256 bytes (128 pixels at 16 bits,
-// 64 at 32), most of a design's runs (mean 32 pixels): every segment it leaves to the long path
-// costs a mispredicted branch or two on rows whose runs no branch predictor learns.
+// no units ahead, so its cost grows only by a masked load and a store for each 32 bytes, while
+// every segment it leaves to the long path costs a mispredicted branch or two: on rows of
+// design-like content, whose runs (mean 32 pixels) no branch predictor can learn, 64 pixels is
+// the better balance at both widths (it takes 87 % of the runs), twice to three times as fast
+// as 16 pixels at 16 bits and 32 at 32 bits.
 template <class T>
-constexpr size_t kWideShortBytes = sizeof(T) == 1 ? 64 : 256;
+constexpr size_t kWideShortBytes = sizeof(T) == 1 ? 64 : 64 * sizeof(T);
 
 // Short segments with 32-byte vectors. At 8 bits as Sse2Short; at 16 and 32 bits a literal's
 // pixels come through masked loads that read the group's own units only (at 16 bits rounded up
@@ -113,22 +115,19 @@ struct Avx2Short {
                                     _mm256_or_si256(_mm256_and_si256(mask, literal), runPart));
             }
         } else {
-            // A run is whole stores of its value. A literal group's 4-byte words come through
-            // masks that compare their number with each vector's own word numbers; behind the
-            // group the masked loads give zeros (slack). The branch is the one ShortStep takes,
-            // taken for the few literal groups.
-            if (__builtin_expect(IsLiteral(h), 0)) {
-                const __m256i words = _mm256_set1_epi32(int((HeaderCount(h) * sizeof(T) + 3) / 4));
-                const int* in = reinterpret_cast<const int*>(segment + 1);
-                for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
-                    const int w = int(8 * v);
-                    const __m256i lanes = _mm256_setr_epi32(w, w + 1, w + 2, w + 3, w + 4, w + 5, w + 6, w + 7);
-                    const __m256i pixels = _mm256_maskload_epi32(in + 8 * v, _mm256_cmpgt_epi32(words, lanes));
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), pixels);
-                }
-            } else {
-                for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v)
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), run);
+            // The literal's 4-byte words, none for a run. Each vector's mask compares them with
+            // the vector's own word numbers, and takes the literal's words where it is set and
+            // the run's value elsewhere (behind a literal group: slack). No branch on the kind:
+            // on rows of one- and two-pixel segments it would miss every other time.
+            const int literal = -int(h >> (sizeof(T) * 8 - 1));
+            const __m256i words = _mm256_set1_epi32(int((HeaderCount(h) * sizeof(T) + 3) / 4) & literal);
+            const int* in = reinterpret_cast<const int*>(segment + 1);
+            for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
+                const int w = int(8 * v);
+                const __m256i lanes = _mm256_setr_epi32(w, w + 1, w + 2, w + 3, w + 4, w + 5, w + 6, w + 7);
+                const __m256i mask = _mm256_cmpgt_epi32(words, lanes);
+                const __m256i pixels = _mm256_maskload_epi32(in + 8 * v, mask);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), _mm256_blendv_epi8(run, pixels, mask));
             }
         }
     }

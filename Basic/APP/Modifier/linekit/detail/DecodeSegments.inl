@@ -19,16 +19,9 @@ template <class T>
         return false;
     ShortKernel::Write(p + i, d);
     d += k;
-    // 2 units for a run, k + 1 for a literal group, as a branch: predicted (most segments are
-    // runs), it lets the next header's load start before this one's arrives, where computing
-    // the step from the header would chain every load to the one before. The empty asm keeps
-    // the compiler from turning the branch into that computation.
-    if (__builtin_expect(IsLiteral(h), 0)) {
-        asm volatile("");
-        i += k + 1;
-    } else {
-        i += 2;
-    }
+    // 2 units for a run, k + 1 for a literal group.
+    const size_t literal = size_t(0) - size_t(h >> (sizeof(T) * 8 - 1));
+    i += 2 + ((k - 1) & literal);
     return true;
 }
 #endif
