@@ -35,9 +35,10 @@ size_t UnitsAtLeast(size_t pixels)
     return size_t(RunsUnits<T>(pixels));
 }
 
-// The bytes of the longest segment the short-segment loop writes whole. Wider takes more of a
+// The bytes of the longest segment the 16-byte loop writes whole. Wider takes more of a
 // design's runs (mean 32 pixels) off the long path, but costs the shortest segments, which store
-// them all: 64 bytes is the better balance at 8 and 32 bits, 32 at 16 bits.
+// them all, and every unit it reads ahead must be proved: 64 bytes is the better balance at 8 and
+// 32 bits, 32 at 16 bits.
 template <class T>
 constexpr size_t kShortBytes = sizeof(T) == 2 ? 32 : 64;
 
@@ -78,13 +79,23 @@ LINEKIT_AVX2 inline __m256i Broadcast32(T v)
         return _mm256_set1_epi32(int(v));
 }
 
+// The bytes of the longest segment the 32-byte loop writes whole. At 16 and 32 bits it reads
+// no units ahead, so its cost grows only by a masked load and a store for each 32 bytes, while
+// every segment it leaves to the long path costs a mispredicted branch or two: on rows of
+// design-like content, whose runs (mean 32 pixels) no branch predictor can learn, 64 pixels is
+// the better balance at both widths (it takes 87 % of the runs), twice to three times as fast
+// as 16 pixels at 16 bits and 32 at 32 bits.
+template <class T>
+constexpr size_t kWideShortBytes = sizeof(T) == 1 ? 64 : 64 * sizeof(T);
+
 // Short segments with 32-byte vectors. At 8 bits as Sse2Short; at 16 and 32 bits a literal's
 // pixels come through masked loads that read the group's own units only (at 16 bits rounded up
-// to whole 4 bytes: one unit past an odd group, where the loop has a pixel, so a segment, left),
-// and a run reads none, so that the trusted path needs no proof of units ahead.
+// to whole 4 bytes: one unit past an odd group, where the loop has a pixel, so a segment, left;
+// a group of kPixels, which leaves none, is even), and a run reads none, so that the trusted
+// path needs no proof of units ahead.
 struct Avx2Short {
     template <class T>
-    static constexpr size_t kPixels = kShortBytes<T> / sizeof(T);
+    static constexpr size_t kPixels = kWideShortBytes<T> / sizeof(T);
     template <class T>
     static constexpr bool kReadsAhead = sizeof(T) == 1;
 
@@ -98,22 +109,25 @@ struct Avx2Short {
             const __m256i mask = Broadcast32(T(int8_t(h) >> 7));
             const __m256i runPart = _mm256_andnot_si256(mask, run);
             auto* in = reinterpret_cast<const unsigned char*>(segment + 1);
-            for (size_t v = 0; v < kShortBytes<T> / 32; ++v) {
+            for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
                 const __m256i literal = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * v));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v),
                                     _mm256_or_si256(_mm256_and_si256(mask, literal), runPart));
             }
         } else {
-            // The literal's 4-byte words, none for a run; the run's value only for a run.
+            // The literal's 4-byte words, none for a run. Each vector's mask compares them with
+            // the vector's own word numbers, and takes the literal's words where it is set and
+            // the run's value elsewhere (behind a literal group: slack). No branch on the kind:
+            // on rows of one- and two-pixel segments it would miss every other time.
             const int literal = -int(h >> (sizeof(T) * 8 - 1));
-            const int words = int((HeaderCount(h) * sizeof(T) + 3) / 4) & literal;
-            const __m256i runPart = _mm256_andnot_si256(_mm256_set1_epi32(literal), run);
-            const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i words = _mm256_set1_epi32(int((HeaderCount(h) * sizeof(T) + 3) / 4) & literal);
             const int* in = reinterpret_cast<const int*>(segment + 1);
-            for (size_t v = 0; v < kShortBytes<T> / 32; ++v) {
-                const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(words - int(8 * v)), lanes);
+            for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
+                const int w = int(8 * v);
+                const __m256i lanes = _mm256_setr_epi32(w, w + 1, w + 2, w + 3, w + 4, w + 5, w + 6, w + 7);
+                const __m256i mask = _mm256_cmpgt_epi32(words, lanes);
                 const __m256i pixels = _mm256_maskload_epi32(in + 8 * v, mask);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), _mm256_or_si256(pixels, runPart));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v), _mm256_blendv_epi8(run, pixels, mask));
             }
         }
     }
