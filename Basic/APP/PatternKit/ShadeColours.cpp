@@ -1,7 +1,5 @@
 // The display colours of a screen's shades: a ramp from the reference white towards the screen's
 // colour, by the simple linear blend or by the colour simulation's halftone calculator.
-#include <cmath>
-#include <limits>
 
 #include "Basic/APP/PatternKit/PatternKit.h"
 #include "Basic/APP/PatternKit/detail/KitCalls.h"
@@ -23,8 +21,9 @@ unsigned int Channel(unsigned int color, int k)
 // range counts as 0.
 unsigned int TruncatedByte(float value)
 {
-    if (!std::isfinite(value) || value <= static_cast<float>(std::numeric_limits<int>::min())
-        || value >= static_cast<float>(std::numeric_limits<int>::max()))
+    // One pair of comparisons, false for NaN as well, keeps the per-shade packing cheap.
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    if (!(value >= -kLimit && value <= kLimit))
         return 0;
     return static_cast<unsigned int>(static_cast<int>(value)) & 0xFFu;
 }
