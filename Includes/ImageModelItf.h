@@ -128,6 +128,27 @@ struct IImageModelContainer : public IUnknown {
     // Slot 37: the model at that position of the package with a reference (null for an empty
     // entry); a position not below the number of models fails with 4338.
     virtual HRESULT STDMETHODCALLTYPE GetImageModel(IImageModel** u_ppItf, USHORT u_usIndexModel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved38() = 0;
+    // Slot 39: the package's quick-mask model with a reference and its model number; null and a
+    // negative number when there is none.
+    virtual HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved41() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved42() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved43() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved44() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved45() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved46() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved47() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved48() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved49() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved50() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved51() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved52() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved53() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved54() = 0;
+    // Slot 55: the model position of the package's picture; 0xFFFF when it has none.
+    virtual HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)
 

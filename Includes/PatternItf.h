@@ -29,6 +29,7 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "Defines/TypeLibRecords.h"
 #include "Includes/OmbraItf.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
@@ -45,6 +46,8 @@ struct IMaskInfo;
 struct IColorwayHeader;
 struct IColorwayColor;
 struct IRepeater;
+struct IQuickMaskMgr;
+struct ICOMOverlay;
 
 struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved003() = 0;
@@ -135,20 +138,25 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetRepeater(/* [opaque] */ IRepeater** u_ppIRepeater) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved067() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved068() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved069() = 0;
+    // Slot 69: the quick-mask manager, made on first use.
+    virtual HRESULT STDMETHODCALLTYPE GetQuickMaskMgr(/* [opaque] */ IQuickMaskMgr** u_ppIQuickMaskMgr) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved070() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved071() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved072() = 0;
     // Slot 73: marks the pattern modified (1) or not; a change is announced.
     virtual HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved074() = 0;
+    // Slot 74: the blend opacity of the normal display.
+    virtual HRESULT STDMETHODCALLTYPE GetBlendOpacity(USHORT* u_pusOpacity) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved075() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved076() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved077() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved078() = 0;
+    // Slot 77: the blend opacity of the alternative display.
+    virtual HRESULT STDMETHODCALLTYPE SetAlternativeBlendOpacity(USHORT u_usOpacity) = 0;
+    // Slot 78: the display mode of the normal display.
+    virtual HRESULT STDMETHODCALLTYPE GetDisplayMode(_EDisplayMode* u_peDisplayMode) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved079() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved080() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved081() = 0;
+    // Slot 81: the display mode of the alternative display.
+    virtual HRESULT STDMETHODCALLTYPE SetAlternativeDisplayMode(_EDisplayMode u_eDisplayMode) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved082() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved083() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved084() = 0;
@@ -163,13 +171,16 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) = 0;
     // Slot 92: stores the number of packages.
     virtual HRESULT STDMETHODCALLTYPE SetNrOfPackages(USHORT u_usNrOfPackages) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved093() = 0;
+    // Slot 93: the current package.
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentPackage(USHORT* u_pusCurrentPackage) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved094() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved095() = 0;
     // Slot 96: selects or deselects a screen in a package.
     virtual HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected, char u_boUpdate) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved097() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved098() = 0;
+    // Slot 97: selects or deselects a mask.
+    virtual HRESULT STDMETHODCALLTYPE SelectMask(USHORT u_usMaskNr, _ESelectStatus u_eSelected, char u_boUpdate) = 0;
+    // Slot 98: the selection status of a model of a package.
+    virtual HRESULT STDMETHODCALLTYPE IsModelSelected(USHORT u_usPackageNr, USHORT u_usModelNr, _ESelectStatus* u_peSelected) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved099() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved100() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved101() = 0;
@@ -199,11 +210,18 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved125() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved126() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved127() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved128() = 0;
+    // Slot 128: the overlay calculation method.
+    virtual HRESULT STDMETHODCALLTYPE GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved129() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved130() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved131() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved132() = 0;
+    // Slot 132: a copy of the current colourway's overlay records (screens, then pictures, then
+    // masks) in task-allocator memory and the overlay object; the caller owns the array, the
+    // records' base colours and mark tables, and the overlay reference.
+    virtual HRESULT STDMETHODCALLTYPE GetOverlayStructForCurrentColorway(int* u_pinEntireLength, int* u_pinScreenLength,
+                                                                         int* u_pinPictureLength, int* u_pinMaskLength,
+                                                                         _structOverlayCalc** u_ppStructOverlayCalc,
+                                                                         /* [opaque] */ ICOMOverlay** u_ppIOverlay) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved133() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved134() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved135() = 0;

@@ -73,6 +73,8 @@ HRESULT FakeColorwayHeader::Log(std::string call)
         SetError(4334, __LINE__, "DesignDoubles.cpp");
         return E_FAIL;
     }
+    if (journal)
+        journal->push_back(call);
     calls.push_back(std::move(call));
     return S_OK;
 }
@@ -264,4 +266,85 @@ HRESULT FakeScreenNames::GetName(USHORT u_usScreenNr, BSTR* u_pstrName)
     if (u_usScreenNr >= names.size())
         return E_INVALIDARG;
     return TextOut(names[u_usScreenNr], u_pstrName);
+}
+
+HRESULT FakeColorwayHeader::GetNrOfScreens(USHORT* u_pusNrOfScreens, char* u_pboBlotch)
+{
+    if (!u_pusNrOfScreens || !u_pboBlotch)
+        return E_POINTER;
+    *u_pusNrOfScreens = screens;
+    *u_pboBlotch = blotch;
+    return S_OK;
+}
+
+HRESULT FakeColorwayHeader::SetToggleStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                     _ESelectStatus u_eToggleStatus, char u_boUpdate, char* u_pboFound)
+{
+    if (u_pboFound)
+        *u_pboFound = 1;
+    return Log("toggle " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr) + " " +
+               std::to_string(u_eToggleStatus) + " " + std::to_string(u_boUpdate));
+}
+
+HRESULT FakeColorwayHeader::SetSelectedStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                       _ESelectStatus u_eSelectedStatus, char* u_pboFound)
+{
+    if (u_pboFound)
+        *u_pboFound = 1;
+    return Log("select " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr) + " " +
+               std::to_string(u_eSelectedStatus));
+}
+
+HRESULT FakeColorInfo::GetNumberOfScreens(USHORT, USHORT* u_pusNrOfScreens)
+{
+    if (!u_pusNrOfScreens)
+        return E_POINTER;
+    *u_pusNrOfScreens = screens;
+    return S_OK;
+}
+
+namespace {
+
+void Journal(std::vector<std::string>& calls, std::vector<std::string>* journal, const std::string& call)
+{
+    calls.push_back(call);
+    if (journal)
+        journal->push_back(call);
+}
+
+}  // namespace
+
+HRESULT FakeColorInfo::SetSelectedStatusForPicture(USHORT u_usPackageNr, _ESelectStatus u_eSelectedStatus,
+                                                   char u_boUpdate, char* u_pboFound)
+{
+    if (u_pboFound)
+        *u_pboFound = 1;
+    Journal(calls, journal, "picture select " + std::to_string(u_usPackageNr) + " " +
+                                std::to_string(u_eSelectedStatus) + " " + std::to_string(u_boUpdate));
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::SetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectStatus u_eToggleStatus,
+                                                 char u_boUpdate, char* u_pboFound)
+{
+    if (u_pboFound)
+        *u_pboFound = 1;
+    Journal(calls, journal, "picture toggle " + std::to_string(u_usPackageNr) + " " +
+                                std::to_string(u_eToggleStatus) + " " + std::to_string(u_boUpdate));
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::RemoveMask(USHORT u_usMaskNr)
+{
+    Journal(calls, journal, "remove mask " + std::to_string(u_usMaskNr));
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetMaskNrFromPosition(USHORT u_usModelNr, USHORT u_usPackageNr, short* u_pshMaskNr)
+{
+    if (!u_pshMaskNr)
+        return E_POINTER;
+    auto found = maskOfModel.find({u_usModelNr, u_usPackageNr});
+    *u_pshMaskNr = found == maskOfModel.end() ? -1 : found->second;
+    return S_OK;
 }

@@ -20,7 +20,9 @@
 // All count as live test objects; apartment-threaded, used on the test's thread.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Defines/ObserverItf.h"
@@ -67,9 +69,22 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
     HRESULT STDMETHODCALLTYPE ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr,
                                                USHORT u_usNewPackageNr) override;
+    // `screens` and `blotch`.
+    HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT* u_pusNrOfScreens, char* u_pboBlotch) override;
+    // Logged "toggle s p status update" and "select s p status".
+    HRESULT STDMETHODCALLTYPE SetToggleStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                       _ESelectStatus u_eToggleStatus, char u_boUpdate,
+                                                       char* u_pboFound) override;
+    HRESULT STDMETHODCALLTYPE SetSelectedStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                         _ESelectStatus u_eSelectedStatus, char* u_pboFound) override;
 
     std::string name;                // UTF-8
-    std::vector<std::string> calls;  // "add s p", "remove s p", "replace s old new"
+    USHORT screens = 0;
+    char blotch = 0;
+    // "add s p", "remove s p", "replace s old new", "toggle s p status update", "select s p
+    // status"; each also goes into `journal` when it is set.
+    std::vector<std::string> calls;
+    std::vector<std::string>* journal = nullptr;
     bool fail = false;               // the package calls fail with 4334 (nothing logged)
     virtual ~FakeColorwayHeader() = default;
 
@@ -97,7 +112,18 @@ public:
     HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) override;
     HRESULT STDMETHODCALLTYPE GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
+    // `screens` for every package.
+    HRESULT STDMETHODCALLTYPE GetNumberOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) override;
+    // Logged "picture select p status update", "picture toggle p status update", "remove mask m".
+    HRESULT STDMETHODCALLTYPE SetSelectedStatusForPicture(USHORT u_usPackageNr, _ESelectStatus u_eSelectedStatus,
+                                                          char u_boUpdate, char* u_pboFound) override;
+    HRESULT STDMETHODCALLTYPE SetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectStatus u_eToggleStatus,
+                                                        char u_boUpdate, char* u_pboFound) override;
+    HRESULT STDMETHODCALLTYPE RemoveMask(USHORT u_usMaskNr) override;
 
+    USHORT screens = 0;
+    std::vector<std::string> calls;              // the logged calls, in order
+    std::vector<std::string>* journal = nullptr;  // also gets them when set
     std::vector<CComPtr<FakeColorwayHeader>> colorways;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
     int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
@@ -155,7 +181,11 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetNrOfMasks(USHORT* u_pusNrOfOrdinaryMasks, USHORT* u_pusNrOfAlphaMasks) override;
     HRESULT STDMETHODCALLTYPE GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName) override;
+    // The mask of `maskOfModel` for (model, package), -1 for one not in it.
+    HRESULT STDMETHODCALLTYPE GetMaskNrFromPosition(USHORT u_usModelNr, USHORT u_usPackageNr,
+                                                    short* u_pshMaskNr) override;
 
+    std::map<std::pair<USHORT, USHORT>, short> maskOfModel;
     std::vector<std::string> names;  // UTF-8: the ordinary masks, then the alpha masks
     USHORT alphaMasks = 0;           // how many of the names are alpha masks
     virtual ~FakeMaskInfoHeader() = default;

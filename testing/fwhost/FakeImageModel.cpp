@@ -124,3 +124,46 @@ HRESULT FakeRepeater::CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usModelNr
     }
     return S_OK;
 }
+
+CComPtr<FakeImageModel> FakeImageModel::MakeState(_EModelType type, _EPixmapType pixmap, unsigned short opacity)
+{
+    CComObject<FakeImageModel>* made = nullptr;
+    if (FAILED(CComObject<FakeImageModel>::CreateInstance(&made)))
+        return nullptr;
+    CComPtr<FakeImageModel> model(made);
+    model->modelType = type;
+    model->pixmapType = pixmap;
+    model->opacity = opacity;
+    return model;
+}
+
+HRESULT FakeImageModel::GetModelOpacity(unsigned short* u_pusOpacity)
+{
+    if (!u_pusOpacity)
+        return E_POINTER;
+    *u_pusOpacity = opacity;
+    return S_OK;
+}
+
+HRESULT FakeImageModel::SetModelOpacity(unsigned short u_usOpacity)
+{
+    opacity = u_usOpacity;
+    opacitySets.push_back(u_usOpacity);
+    return S_OK;
+}
+
+HRESULT FakeImageModel::GetPixmapType(_EPixmapType* u_pePixmapType)
+{
+    if (!u_pePixmapType)
+        return E_POINTER;
+    *u_pePixmapType = pixmapType;
+    return S_OK;
+}
+
+HRESULT FakeImageModel::GetModelType(_EModelType* u_peModelType)
+{
+    if (!u_peModelType)
+        return E_POINTER;
+    *u_peModelType = modelType;
+    return S_OK;
+}

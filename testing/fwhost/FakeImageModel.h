@@ -11,6 +11,8 @@
 //                   model's pixel at line fileStartX + floor(c / zoomX), position
 //                   fileStartY + floor(r / zoomY) (nearest neighbour; outside the model the cell
 //                   stays), every call's arguments recorded.
+//                   A model made by MakeState has no lines and answers only its model type,
+//                   pixmap type and opacity (which the others answer too).
 // FakeImageModelContainer (FakePattern.h) hands the models out by position. All count as live
 // test objects; used on the test's thread.
 #pragma once
@@ -53,17 +55,27 @@ public:
     HRESULT STDMETHODCALLTYPE DiscardLinesFromSecondaryPackages(int, int) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetBlockSizeForLine(int, int*, int*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetBytesPerPixel(int*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetModelOpacity(unsigned short*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetModelOpacity(unsigned short) override { return E_NOTIMPL; }
+    // `opacity`; SetModelOpacity also records every value in `opacitySets`.
+    HRESULT STDMETHODCALLTYPE GetModelOpacity(unsigned short* u_pusOpacity) override;
+    HRESULT STDMETHODCALLTYPE SetModelOpacity(unsigned short u_usOpacity) override;
     HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetColorFromPosition(unsigned int, unsigned int, unsigned int*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetModelType(_EModelType*) override { return E_NOTIMPL; }
+    // `pixmapType` and `modelType`.
+    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) override;
+    HRESULT STDMETHODCALLTYPE GetModelType(_EModelType* u_peModelType) override;
     HRESULT STDMETHODCALLTYPE IsTemporary(char*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ReadLineBuffer(unsigned int, void*, unsigned int*, char) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetLineLengths(unsigned int, unsigned int, unsigned int*, char) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetLineNrFromSecondaryPackage(int, int*) override { return E_NOTIMPL; }
+
+    // A model without lines that answers only its state: type, pixmap type and opacity.
+    static CComPtr<FakeImageModel> MakeState(_EModelType type, _EPixmapType pixmap, unsigned short opacity = 100);
+
+    _EModelType modelType = ModelType_Mask;
+    _EPixmapType pixmapType = PixmapType_L08Expanded;
+    unsigned short opacity = 100;
+    std::vector<unsigned short> opacitySets;
 
     // The pixels of line x (modulo the line count), and one pixel.
     std::vector<uint8_t> Pixels(int x) const;

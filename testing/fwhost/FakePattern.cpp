@@ -1,5 +1,6 @@
 #include "testing/fwhost/FakePattern.h"
 
+#include "Includes/ColorwayItf.h"
 #include "platform/com/BStr.h"
 #include "platform/com/TaskMem.h"
 
@@ -88,6 +89,9 @@ void FakePattern::FinalRelease()
     colorInfo.Release();
     maskInfoHeader.Release();
     packageHeader.Release();
+    colorwayColor.Release();
+    quickMaskMgr.Release();
+    baseColors.clear();
 }
 
 HRESULT FakePattern::GetCreationMode(_ECreationMode* u_peCreationMode)
@@ -261,4 +265,176 @@ HRESULT FakeScreenOwner::AddObserver(IObserverSink* u_pObserverToAdd)
         return E_FAIL;
     }
     return IObservingImpl<FakeScreenOwner>::AddObserver(u_pObserverToAdd);
+}
+
+HRESULT FakeImageModelContainer::GetPicturePosition(USHORT* u_pusModelPosition)
+{
+    if (!u_pusModelPosition)
+        return E_POINTER;
+    *u_pusModelPosition = picturePosition;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainer::GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr)
+{
+    if (!u_ppQuickMaskModel || !u_pshModelNr)
+        return E_POINTER;
+    *u_ppQuickMaskModel = quickMask;
+    if (quickMask)
+        quickMask->AddRef();
+    *u_pshModelNr = quickMaskNr;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, short* u_pshModelNr)
+{
+    if (!u_pshModelNr)
+        return E_POINTER;
+    auto found = positions.find({u_usScreenNr, u_usPackageNr});
+    *u_pshModelNr = found == positions.end() ? -1 : found->second;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ)
+{
+    if (!u_pflX || !u_pflY || !u_pflZ)
+        return E_POINTER;
+    auto found = colors.find(u_usScreenNr);
+    const std::array<float, 3> xyz = found == colors.end() ? std::array<float, 3>{0, 0, 0} : found->second;
+    *u_pflX = xyz[0];
+    *u_pflY = xyz[1];
+    *u_pflZ = xyz[2];
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetNrOfScreens(USHORT, USHORT* u_pusNrOfScreens)
+{
+    if (!u_pusNrOfScreens)
+        return E_POINTER;
+    *u_pusNrOfScreens = screenCount;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetScreenNrFromPosition(USHORT u_usModelNr, USHORT u_usPackageNr, short* u_pshScreenNr)
+{
+    if (!u_pshScreenNr)
+        return E_POINTER;
+    auto found = screenOfModel.find({u_usModelNr, u_usPackageNr});
+    *u_pshScreenNr = found == screenOfModel.end() ? -1 : found->second;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetCurrentPackage(USHORT* u_pusCurrentPackage)
+{
+    if (!u_pusCurrentPackage)
+        return E_POINTER;
+    *u_pusCurrentPackage = currentPackage;
+    return S_OK;
+}
+
+HRESULT FakePattern::SelectMask(USHORT u_usMaskNr, _ESelectStatus u_eSelected, char u_boUpdate)
+{
+    return Logged("SelectMask", "SelectMask(" + std::to_string(u_usMaskNr) + ", " + std::to_string(u_eSelected) +
+                                    ", " + std::to_string(u_boUpdate) + ")");
+}
+
+HRESULT FakePattern::IsModelSelected(USHORT u_usPackageNr, USHORT u_usModelNr, _ESelectStatus* u_peSelected)
+{
+    if (!u_peSelected)
+        return E_POINTER;
+    auto found = selected.find({u_usPackageNr, u_usModelNr});
+    *u_peSelected = found == selected.end() ? SelectStatus_Off : found->second;
+    return Logged("IsModelSelected",
+                  "IsModelSelected(" + std::to_string(u_usPackageNr) + ", " + std::to_string(u_usModelNr) + ")");
+}
+
+HRESULT FakePattern::GetColorwayColor(IColorwayColor** u_ppIColorwayColor)
+{
+    return CopyOut(colorwayColor, u_ppIColorwayColor);
+}
+
+HRESULT FakePattern::GetQuickMaskMgr(IQuickMaskMgr** u_ppIQuickMaskMgr)
+{
+    return CopyOut(quickMaskMgr, u_ppIQuickMaskMgr);
+}
+
+HRESULT FakePattern::GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod)
+{
+    if (!u_peCalcMethod)
+        return E_POINTER;
+    *u_peCalcMethod = overlayCalcMethod;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetBlendOpacity(USHORT* u_pusOpacity)
+{
+    if (!u_pusOpacity)
+        return E_POINTER;
+    *u_pusOpacity = blendOpacity;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetDisplayMode(_EDisplayMode* u_peDisplayMode)
+{
+    if (!u_peDisplayMode)
+        return E_POINTER;
+    *u_peDisplayMode = displayMode;
+    return S_OK;
+}
+
+HRESULT FakePattern::SetAlternativeBlendOpacity(USHORT u_usOpacity)
+{
+    alternativeOpacities.push_back(u_usOpacity);
+    return Logged("SetAlternativeBlendOpacity", "SetAlternativeBlendOpacity(" + std::to_string(u_usOpacity) + ")");
+}
+
+HRESULT FakePattern::SetAlternativeDisplayMode(_EDisplayMode u_eDisplayMode)
+{
+    alternativeModes.push_back(u_eDisplayMode);
+    return Logged("SetAlternativeDisplayMode", "SetAlternativeDisplayMode(" + std::to_string(u_eDisplayMode) + ")");
+}
+
+HRESULT FakePattern::GetOverlayStructForCurrentColorway(int* u_pinEntireLength, int* u_pinScreenLength,
+                                                        int* u_pinPictureLength, int* u_pinMaskLength,
+                                                        _structOverlayCalc** u_ppStructOverlayCalc,
+                                                        ICOMOverlay** u_ppIOverlay)
+{
+    if (!u_pinEntireLength || !u_pinScreenLength || !u_pinPictureLength || !u_pinMaskLength || !u_ppStructOverlayCalc)
+        return E_POINTER;
+    const size_t n = overlayRecords.size();
+    auto* records = static_cast<_structOverlayCalc*>(CoTaskMemAlloc((n ? n : 1) * sizeof(_structOverlayCalc)));
+    if (!records)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < n; ++i) {
+        records[i] = overlayRecords[i];
+        if (records[i].pIBaseColor)
+            records[i].pIBaseColor->AddRef();
+        records[i].pboMarked = nullptr;
+        if (records[i].usRepeat != 0)
+            records[i].pboMarked = static_cast<char*>(CoTaskMemAlloc(records[i].usRepeat));
+    }
+    *u_pinEntireLength = static_cast<int>(n);
+    *u_pinScreenLength = overlayLengths[0];
+    *u_pinPictureLength = overlayLengths[1];
+    *u_pinMaskLength = overlayLengths[2];
+    *u_ppStructOverlayCalc = records;
+    if (u_ppIOverlay) {
+        CComPtr<FakeOverlay> overlay = MakeObject<FakeOverlay>();
+        *u_ppIOverlay = overlay.Detach();
+    }
+    return Logged("GetOverlayStructForCurrentColorway", "GetOverlayStructForCurrentColorway()");
+}
+
+CComPtr<FakeQuickMaskMgr> FakeQuickMaskMgr::Make()
+{
+    return MakeObject<FakeQuickMaskMgr>();
+}
+
+HRESULT FakeQuickMaskMgr::GetUpdateRect(ICoordPair* u_pCorner1, ICoordPair* u_pCorner2, _EUpdateMode* u_peUpdateMode)
+{
+    if (!u_pCorner1 || !u_pCorner2 || !u_peUpdateMode)
+        return E_POINTER;
+    ++calls;
+    *u_peUpdateMode = mode;
+    return S_OK;
 }

@@ -16,10 +16,12 @@
 // used on the test's thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Defines/ObserverItf.h"
@@ -28,6 +30,8 @@
 #include "Includes/RepeaterItf.h"
 #include "Includes/MaskInfoItf.h"
 #include "Includes/PatternItf.h"
+#include "Includes/QuickMaskMgrItf.h"
+#include "Includes/SimulationItf.h"
 #include "Includes/RawDataItf.h"
 #include "Includes/ScreenInfoItf.h"
 #include "Includes/TDErrorImpl.h"
@@ -60,8 +64,16 @@ public:
         return S_OK;
     }
 
+    // `picturePosition` (0xFFFF: no picture).
+    HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) override;
+    // `quickMask` with a reference and `quickMaskNr` (null and -1: none).
+    HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) override;
+
     std::vector<int> dropPixels;  // every UpdateDropPixel, in order
     std::vector<CComPtr<IImageModel>> models;  // by position
+    USHORT picturePosition = 0xFFFF;
+    CComPtr<IImageModel> quickMask;
+    short quickMaskNr = -1;
     virtual ~FakeImageModelContainer() = default;
 
 private:
@@ -87,6 +99,20 @@ public:
     HRESULT STDMETHODCALLTYPE GetInvolvedPackages(USHORT u_usScreenNr, USHORT* u_pusNrOfPackages,
                                                   USHORT** u_ppusPackageNrs) override;
 
+    // The model of a screen in a package from `positions` (-1 for one not in it).
+    HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, short* u_pshModelNr) override;
+    // The colour of `colors` (0, 0, 0 for a screen not in it).
+    HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ) override;
+    // IScreenInfoHeader: `screenCount` for every package, and the screen of a model of a package
+    // from `screenOfModel` (-1 for one not in it).
+    HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) override;
+    HRESULT STDMETHODCALLTYPE GetScreenNrFromPosition(USHORT u_usModelNr, USHORT u_usPackageNr,
+                                                      short* u_pshScreenNr) override;
+
+    std::map<std::pair<USHORT, USHORT>, short> positions;      // (screen, package) -> model
+    std::map<USHORT, std::array<float, 3>> colors;             // screen -> X, Y, Z
+    USHORT screenCount = 0;
+    std::map<std::pair<USHORT, USHORT>, short> screenOfModel;  // (model, package) -> screen
     std::map<USHORT, USHORT> shades;  // screen number -> number of shades
     // When set, the number of shades of every screen comes from here instead (a test points it
     // at the screen it loads, whose sets ask while the screen's record is read).
@@ -143,6 +169,31 @@ public:
     HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
                                            char u_boUpdate) override;
 
+    // `currentPackage`.
+    HRESULT STDMETHODCALLTYPE GetCurrentPackage(USHORT* u_pusCurrentPackage) override;
+    // Logged "SelectMask(m, status, update)".
+    HRESULT STDMETHODCALLTYPE SelectMask(USHORT u_usMaskNr, _ESelectStatus u_eSelected, char u_boUpdate) override;
+    // Logged "IsModelSelected(p, m)"; the status of `selected` (Off for a model not in it).
+    HRESULT STDMETHODCALLTYPE IsModelSelected(USHORT u_usPackageNr, USHORT u_usModelNr,
+                                              _ESelectStatus* u_peSelected) override;
+    // `colorwayColor` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetColorwayColor(IColorwayColor** u_ppIColorwayColor) override;
+    // `quickMaskMgr` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetQuickMaskMgr(IQuickMaskMgr** u_ppIQuickMaskMgr) override;
+    HRESULT STDMETHODCALLTYPE GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod) override;
+    HRESULT STDMETHODCALLTYPE GetBlendOpacity(USHORT* u_pusOpacity) override;
+    HRESULT STDMETHODCALLTYPE GetDisplayMode(_EDisplayMode* u_peDisplayMode) override;
+    // Logged "SetAlternativeBlendOpacity(o)" / "SetAlternativeDisplayMode(m)" and kept.
+    HRESULT STDMETHODCALLTYPE SetAlternativeBlendOpacity(USHORT u_usOpacity) override;
+    HRESULT STDMETHODCALLTYPE SetAlternativeDisplayMode(_EDisplayMode u_eDisplayMode) override;
+    // A task-allocator copy of `overlayRecords` with the lengths of `overlayLengths` (screens,
+    // pictures, masks), each record's base colour with a reference and, for a record with
+    // `usRepeat` set, a new mark table of usRepeat bytes; and a new FakeOverlay.
+    HRESULT STDMETHODCALLTYPE GetOverlayStructForCurrentColorway(int* u_pinEntireLength, int* u_pinScreenLength,
+                                                                 int* u_pinPictureLength, int* u_pinMaskLength,
+                                                                 _structOverlayCalc** u_ppStructOverlayCalc,
+                                                                 ICOMOverlay** u_ppIOverlay) override;
+
     // Recorded, then sent through the observer.
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
@@ -172,12 +223,56 @@ public:
     CComPtr<IColorInfo> colorInfo;
     CComPtr<IMaskInfoHeader> maskInfoHeader;        // also asked for IMaskInfo
     CComPtr<IImageModelContainerHeader> packageHeader;
+    CComPtr<IColorwayColor> colorwayColor;
+    CComPtr<IQuickMaskMgr> quickMaskMgr;
+    USHORT currentPackage = 0;
+    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;  // (package, model) -> status
+    _EOverlayCalcMethod overlayCalcMethod = OverlayCalcMethod_Simple;
+    USHORT blendOpacity = 10;
+    _EDisplayMode displayMode = DisplayMode_Normal;
+    std::vector<USHORT> alternativeOpacities;     // every SetAlternativeBlendOpacity
+    std::vector<_EDisplayMode> alternativeModes;  // every SetAlternativeDisplayMode
+    std::vector<_structOverlayCalc> overlayRecords;  // base colours held by `baseColors`
+    std::vector<CComPtr<IBaseColor>> baseColors;
+    int overlayLengths[3] = {0, 0, 0};
 
     virtual ~FakePattern() = default;
 
 private:
     HRESULT Logged(const char* name, const std::string& entry);
 
+    FwLiveObject live_;
+};
+
+// The overlay object the pattern hands out with its records; a live test object.
+class FakeOverlay : public CComObjectRootEx<CComSingleThreadModel>, public ICOMOverlay {
+public:
+    BEGIN_COM_MAP(FakeOverlay)
+    COM_INTERFACE_ENTRY(ICOMOverlay)
+    END_COM_MAP()
+    virtual ~FakeOverlay() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+// The quick-mask manager: GetUpdateRect answers `mode` and counts its calls; its corners are
+// set to `corner1` and `corner2` in file pixels.
+class FakeQuickMaskMgr : public CComObjectRootEx<CComSingleThreadModel>, public IQuickMaskMgrNotImpl {
+public:
+    BEGIN_COM_MAP(FakeQuickMaskMgr)
+    COM_INTERFACE_ENTRY(IQuickMaskMgr)
+    END_COM_MAP()
+
+    static CComPtr<FakeQuickMaskMgr> Make();
+    HRESULT STDMETHODCALLTYPE GetUpdateRect(ICoordPair* u_pCorner1, ICoordPair* u_pCorner2,
+                                            _EUpdateMode* u_peUpdateMode) override;
+
+    _EUpdateMode mode = UpdateMode_None;
+    int calls = 0;
+    virtual ~FakeQuickMaskMgr() = default;
+
+private:
     FwLiveObject live_;
 };
 

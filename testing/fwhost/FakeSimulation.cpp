@@ -73,6 +73,7 @@ HRESULT FakeSimulation::createHalftone(ICOMHalftone** u_ppHalftone)
     CComPtr<FakeHalftone> halftone = MakeObject<FakeHalftone>();
     std::lock_guard<std::mutex> lock(mutex_);
     halftones_.emplace_back(halftone.p);
+    ++made_;
     *u_ppHalftone = halftone.Detach();
     return S_OK;
 }
@@ -82,9 +83,29 @@ HRESULT FakeSimulation::destroyHalftone(ICOMHalftone* u_pHalftone)
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = std::find_if(halftones_.begin(), halftones_.end(),
                               [&](const CComPtr<ICOMHalftone>& held) { return held.p == u_pHalftone; });
-    if (found != halftones_.end())
+    if (found != halftones_.end()) {
+        destroyed_.push_back(static_cast<FakeHalftone*>(found->p)->XYZs());
         halftones_.erase(found);
+    }
     return S_OK;
+}
+
+int FakeSimulation::HalftonesMade()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_;
+}
+
+size_t FakeSimulation::HalftonesHeld()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return halftones_.size();
+}
+
+std::vector<std::vector<std::vector<float>>> FakeSimulation::DestroyedXYZs()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return destroyed_;
 }
 
 // ---- FakePXMFactory

@@ -9,7 +9,8 @@
 // CoRegisterClassObject (Register / Revoke); it hands out the one factory and can be made to
 // fail the next creations. The halftones and the class object count as live test objects; the
 // factory and its simulation do not, since the service locator keeps the factory for the life
-// of the process.
+// of the process. The simulation counts the halftones it made and keeps the setXYZ record of
+// each one given back.
 #pragma once
 
 #include <mutex>
@@ -61,12 +62,20 @@ public:
     HRESULT STDMETHODCALLTYPE createHalftone(ICOMHalftone** u_ppHalftone) override;
     HRESULT STDMETHODCALLTYPE destroyHalftone(ICOMHalftone* u_pHalftone) override;
 
+    // How many halftones were made, and how many of them the simulation still holds.
+    int HalftonesMade();
+    size_t HalftonesHeld();
+    // For every halftone given back by destroyHalftone, in order: its setXYZ calls.
+    std::vector<std::vector<std::vector<float>>> DestroyedXYZs();
+
     IUnknown* m_marshaler = nullptr;
     virtual ~FakeSimulation() = default;
 
 private:
     std::mutex mutex_;
     std::vector<CComPtr<ICOMHalftone>> halftones_;
+    int made_ = 0;
+    std::vector<std::vector<std::vector<float>>> destroyed_;
 };
 
 class FakePXMFactory : public CComObjectRootEx<CComMultiThreadModel>, public ICOMPXMFactoryNotImpl,

@@ -1,0 +1,26 @@
+// IQuickMaskMgr: the quick-mask manager that the pattern hands out, an outside component of the
+// drawing tools. Declared as far as the framework calls it: GetUpdateRect by name; the other
+// methods are ReservedNN placeholders at their slots. Declarations only.
+//
+// Threads: apartment-threaded, called on the thread of the pattern's apartment.
+#pragma once
+
+#include "Defines/TypeLibEnums.h"
+#include "Defines/TypeLibIids.h"
+#include "Includes/CoordItf.h"
+#include "platform/com/Unknown.h"
+#include "platform/win32/WinTypes.h"
+
+struct IQuickMaskMgr : public IUnknown {
+    // Slot 3: the corners of the rectangle the quick mask changed since it was made, and how the
+    // display must be updated for it (UpdateMode_None: nothing was drawn).
+    virtual HRESULT STDMETHODCALLTYPE GetUpdateRect(ICoordPair* u_pCorner1, ICoordPair* u_pCorner2,
+                                                    _EUpdateMode* u_peUpdateMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+};
+DEFINE_INTERFACE_IID(IQuickMaskMgr, IIDTEXT_IQuickMaskMgr)
