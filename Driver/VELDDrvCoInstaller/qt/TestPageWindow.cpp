@@ -64,7 +64,7 @@ void ShowServiceTabs(QTabWidget* tabs, const QString& selected)
         tabs->removeTab(0);
         old->deleteLater();
     }
-    for (const ServiceTab& tab : kServiceTabs) {
+    for (const ServiceTabInfo& tab : kServiceTabs) {
         auto* widget = new QWidget;
         widget->setObjectName(QStringLiteral("dialog%1").arg(tab.templateId));
         tabs->addTab(widget, QString::fromUtf8(tab.caption));
