@@ -43,6 +43,13 @@ QPushButton* Button(QWidget* page, int templateId, int id, const char* caption)
     return Named(button, templateId, id);
 }
 
+QComboBox* List(QWidget* page, int templateId, int id)
+{
+    auto* list = new QComboBox(page);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return Named(list, templateId, id);
+}
+
 QGroupBox* Group(QWidget* parent, const char* title, QGridLayout*& grid)
 {
     auto* group = new QGroupBox(QString::fromUtf8(title), parent);
