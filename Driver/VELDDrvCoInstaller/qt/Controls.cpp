@@ -46,7 +46,9 @@ QPushButton* Button(QWidget* page, int templateId, int id, const char* caption)
 QComboBox* List(QWidget* page, int templateId, int id)
 {
     auto* list = new QComboBox(page);
-    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Lists are filled after the page is laid out: room for the longest id names from the start.
+    list->setMinimumContentsLength(30);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return Named(list, templateId, id);
 }
 

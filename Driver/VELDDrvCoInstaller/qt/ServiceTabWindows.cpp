@@ -26,6 +26,7 @@ public:
     TabBuilder(QWidget* tab, int templateId) : tab_(tab), t_(templateId), layout_(new QVBoxLayout(tab)) {}
     ~TabBuilder()
     {
+        EndGrid();
         auto* results = new QHBoxLayout;
         for (const auto& [n, caption] : {std::pair{kTabSuccessful, "Successful"}, {kTabSyntaxError, "Syntax error"}}) {
             QCheckBox* box = Check(tab_, t_, TabControl(t_, n), caption);
@@ -41,6 +42,7 @@ public:
     // A new group box; with `beside` it goes right of the previous one.
     TabBuilder& Group(const char* title, bool beside = false)
     {
+        EndGrid();
         QGroupBox* group = detail::Group(tab_, title, grid_);
         if (beside && row_) {
             row_->addWidget(group);
@@ -128,6 +130,12 @@ public:
     }
 
 private:
+    // Rows keep their height; the room left goes below them.
+    void EndGrid()
+    {
+        if (grid_)
+            grid_->setRowStretch(grid_->rowCount(), 1);
+    }
     void Label(int row, int col, const char* text, QWidget* buddy)
     {
         auto* label = new QLabel(QString::fromUtf8(text), parent_);
@@ -233,18 +241,21 @@ void Gvl(TabBuilder& b)
     using V = GvlTab;
     b.Group("Command");
     b.Field(0, 0, "Command:", V::Command, false, 200);
-    b.Text(1, 0, 1, "Bytes:");
+    b.Nested(1, 0, 2, "Bytes");
     for (int i = 0; i < V::kFields; ++i)
-        b.Bare(1 + i / 4, 1 + i % 4, V::FirstField + i, 56);
-    b.Field(4, 0, "Tries", V::Tries);
-    b.ButtonAt(5, 1, "&Send", V::Send);
-    b.ButtonAt(5, 2, "&Receive", V::Receive);
-    b.ButtonAt(5, 3, "Clear", V::Clear);
+        b.Bare(i / 4, i % 4, V::FirstField + i, 56);
+    b.Leave();
+    b.Field(2, 0, "Tries", V::Tries);
+    b.ButtonAt(3, 0, "&Send", V::Send);
+    b.ButtonAt(3, 1, "&Receive", V::Receive);
+    b.ButtonAt(4, 1, "Clear", V::Clear);
     b.Group("Answer");
     b.Field(0, 0, "Answer:", V::Answer, true, 320);
-    b.RadioAt(1, 1, "ASCII", V::Ascii);
-    b.RadioAt(1, 2, "Decimal", V::Decimal);
-    b.RadioAt(1, 3, "Hex", V::Hex);
+    b.Nested(1, 1, 1, "Display");
+    b.RadioAt(0, 0, "ASCII", V::Ascii);
+    b.RadioAt(0, 1, "Decimal", V::Decimal);
+    b.RadioAt(0, 2, "Hex", V::Hex);
+    b.Leave();
 }
 
 void Oks(TabBuilder& b)
