@@ -391,11 +391,11 @@ TEST_F(ServiceTabs, OksAndChannelControlKeepTheirRecordsAndRefuseCountsOutsideTh
     ASSERT_EQ(params[0].input.size(), 4u * 27u);
     _ChannelParams third;
     codec::Decode(params[0].input.data() + 3 * 27, third);
-    EXPECT_EQ(third.power, 700u);
-    EXPECT_EQ(third.powerIncrement, 5u);
-    EXPECT_EQ(third.powerDecrement, 6u);
-    EXPECT_EQ(third.regulated, 0);
-    EXPECT_EQ(third.on, 1);
+    EXPECT_EQ(+third.power, 700u);
+    EXPECT_EQ(+third.powerIncrement, 5u);
+    EXPECT_EQ(+third.powerDecrement, 6u);
+    EXPECT_EQ(+third.regulated, 0);
+    EXPECT_EQ(+third.on, 1);
     EXPECT_EQ(params[0].input[26], 1);  // channel 0 keeps its default
     EXPECT_TRUE(ch.Successful());
 
@@ -469,20 +469,20 @@ TEST_F(ServiceTabs, TqdWriteRandomDrawsInsideTheHardwareLimits)
     EXPECT_EQ(t.Text(OutputTestTab::Okay), "60");
     const auto sent = Params(Sent(IOCTL_SET_OUTPUT_PARAMS));
     ASSERT_EQ(sent.size(), 61u);
-    EXPECT_EQ(sent[0].reinitialise, 1);
+    EXPECT_EQ(+sent[0].reinitialise, 1);
     bool heightBelowCircumference = false;
     for (size_t i = 1; i < sent.size(); ++i) {
         const _OutputParams& p = sent[i];
-        EXPECT_EQ(p.reinitialise, 0);
-        EXPECT_GE(p.P[0], 2500u);
-        EXPECT_LT(p.P[0], 80000u);
-        EXPECT_GE(p.P[2], 2500u);
-        EXPECT_LE(p.P[2], p.P[0]);
-        EXPECT_LT(p.P[2], 65536u);
-        EXPECT_EQ(p.P[3], p.P[2]);
-        EXPECT_LT(p.P[4], p.P[2]);
-        EXPECT_EQ(p.P[4] % 7, 0u);
-        heightBelowCircumference = heightBelowCircumference || p.P[2] < p.P[0];
+        EXPECT_EQ(+p.reinitialise, 0);
+        EXPECT_GE(+p.P[0], 2500u);
+        EXPECT_LT(+p.P[0], 80000u);
+        EXPECT_GE(+p.P[2], 2500u);
+        EXPECT_LE(+p.P[2], +p.P[0]);
+        EXPECT_LT(+p.P[2], 65536u);
+        EXPECT_EQ(+p.P[3], +p.P[2]);
+        EXPECT_LT(+p.P[4], +p.P[2]);
+        EXPECT_EQ(+p.P[4] % 7, 0u);
+        heightBelowCircumference = heightBelowCircumference || +p.P[2] < +p.P[0];
     }
     EXPECT_TRUE(heightBelowCircumference);
     // Each try wrote as many copies of the data word as the highest accepted circumference.
@@ -520,7 +520,7 @@ TEST_F(ServiceTabs, RxaWritesTheFilesNumbersOrOneWordPer16PixelsTriesDelayApart)
     ASSERT_EQ(sent.size(), 4u);
     const _OutputParams& p = sent[1];
     EXPECT_EQ((std::vector<uint32_t>(p.P, p.P + 7)), (std::vector<uint32_t>{5000, 2, 33, 33, 4, 9, 6}));
-    EXPECT_EQ(p.inverted, 1);
+    EXPECT_EQ(+p.inverted, 1);
 
     // A chosen file's numbers instead of the data word; a bad file is refused with its box.
     const std::string good = std::filesystem::absolute("good.csv").string();
@@ -562,10 +562,10 @@ TEST_F(ServiceTabs, GeneralOutputStatusSimmerDrumAndYkf)
     general.Click(GeneralTab::Reset);
     _HardwareInfo written;
     codec::Decode(Sent(IOCTL_SET_HARDWARE_INFO).at(0).input.data(), written);
-    EXPECT_EQ(written.deviceType, DeviceTypeID_Belvan);
-    EXPECT_EQ(written.serialNumber, 4711u);
-    EXPECT_EQ(written.unitId, 0xFFFFFFFFu);
-    EXPECT_EQ(written.highestCircumference, 120000u);
+    EXPECT_EQ(+written.deviceType, DeviceTypeID_Belvan);
+    EXPECT_EQ(+written.serialNumber, 4711u);
+    EXPECT_EQ(+written.unitId, 0xFFFFFFFFu);
+    EXPECT_EQ(+written.highestCircumference, 120000u);
 
     _OutputStatus status;
     status.writeAllowed = 1;
@@ -590,8 +590,8 @@ TEST_F(ServiceTabs, GeneralOutputStatusSimmerDrumAndYkf)
     simmer.Click(SimmerTab::Set);
     _SimmerParams sp;
     codec::Decode(Sent(IOCTL_SET_SIMMER_PARAMS).at(0).input.data(), sp);
-    EXPECT_EQ(sp.mainDuty, 600u);
-    EXPECT_EQ(sp.simmerMode, 3u);
+    EXPECT_EQ(+sp.mainDuty, 600u);
+    EXPECT_EQ(+sp.simmerMode, 3u);
 
     TabOnWindow<DrumTab> drum(device_);
     drum.Set(DrumTab::OutputValue, "250");
@@ -619,8 +619,8 @@ TEST_F(ServiceTabs, GeneralOutputStatusSimmerDrumAndYkf)
     drum.Click(DrumTab::SetPulses);
     _IPGAndEncoderPulses sentPulses;
     codec::Decode(Sent(IOCTL_SET_IPG_ENCODER_PULSES).at(0).input.data(), sentPulses);
-    EXPECT_EQ(sentPulses.ipgPulses, 2500u);
-    EXPECT_EQ(sentPulses.prescaler, static_cast<uint32_t>(IPGPrescalerID_3));
+    EXPECT_EQ(+sentPulses.ipgPulses, 2500u);
+    EXPECT_EQ(+sentPulses.prescaler, static_cast<uint32_t>(IPGPrescalerID_3));
 
     TabOnWindow<YkfTab> ykf(device_);
     const struct {
