@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
+#include "Driver/VELDDrvCoInstaller/ProgressWindow.h"
 #include "Driver/VELDDrvCoInstaller/PropertySheet.h"
 #include "Driver/VELDDrvCoInstaller/SettingsPage.h"
 #include "Driver/VELDDrvCoInstaller/TestPage.h"
@@ -128,6 +129,11 @@ void AddPages(HDEVINFO info, SP_DEVINFO_DATA* device)
 
     if (!failed && data.NumDynamicPages + made.size() < MAX_INSTALLWIZARD_DYNAPAGES) {
         const HANDLE handle = OpenOwnInterface(info, device, failed);
+        // While the board's processor software is still downloading, the page waits for it.
+        if (!failed && handle != INVALID_HANDLE_VALUE && DownloadRunning(handle)) {
+            ProgressWindow progress(handle);
+            ui::DoModal(kCoInstallerModule, kProgressTemplate, progress, nullptr);
+        }
         if (!failed) {
             if (HPROPSHEETPAGE page = MakePage(new TestPage(handle)))
                 made.push_back(page);

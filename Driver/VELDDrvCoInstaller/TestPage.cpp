@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Driver/VELDDrvCoInstaller/ServiceCode.h"
+#include "Driver/VELDDrvCoInstaller/ServiceTabs.h"
 #include "Driver/VELDDrvCoInstaller/VELDDrvApi.h"
 
 namespace velddrv {
@@ -38,7 +39,7 @@ std::vector<std::string> TestPage::Tabs() const
     if (!serviceTabs_)
         return {"Login"};
     std::vector<std::string> tabs;
-    for (const ServiceTab& tab : kServiceTabs)
+    for (const ServiceTabInfo& tab : kServiceTabs)
         tabs.push_back(tab.caption);
     return tabs;
 }
@@ -51,6 +52,9 @@ BOOL TestPage::OnInitDialog(ui::DialogContext& ctx)
 
 BOOL TestPage::OnCommand(ui::DialogContext& ctx, int id, int code)
 {
+    for (auto& tab : tabs_)
+        if (tab->Owns(id))
+            return tab->OnCommand(ctx, id, code);
     if (code != BN_CLICKED)
         return FALSE;
     switch (id) {
@@ -77,6 +81,9 @@ void TestPage::Login(ui::DialogContext& ctx)
     selected_ = static_cast<int>(std::size(kServiceTabs)) - 1;
     // The window replaces its tabs when the selection names a service tab.
     SetItemText(ctx, IDC_TEST_TABS, kServiceTabs[selected_].caption);
+    tabs_ = MakeServiceTabs(device_);
+    for (auto& tab : tabs_)
+        tab->OnInitDialog(ctx);
 }
 
 void TestPage::ShowHardwareInfo(ui::DialogContext& ctx)

@@ -3,12 +3,16 @@
 // tab control holds the single tab "Login" (dialog 123): the hardware information ("&Get"),
 // "&Quit Errors" and the service code ("Enter code:", "&Login"). The service code (ServiceCode.h)
 // replaces it with the service tabs and selects the last; any other code changes nothing. The
-// typed code is cleared from its edit after every try and kept nowhere. GUI thread only.
+// typed code is cleared from its edit after every try and kept nowhere. The service tabs'
+// controls live in the page's window; their commands go to the tab that owns the id
+// (ServiceTabs.h). GUI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Driver/VELDDrvCoInstaller/ServiceTab.h"
 #include "platform/ui/PropertySheetPresenter.h"
 #include "platform/win32/WinTypes.h"
 
@@ -19,11 +23,11 @@ inline constexpr char kTestTitle[] = "Test";  // string 108
 inline constexpr int kLoginTemplate = 123;
 
 // The service tabs, in order, with their dialogs.
-struct ServiceTab {
+struct ServiceTabInfo {
     const char* caption;
     int templateId;
 };
-inline constexpr ServiceTab kServiceTabs[] = {
+inline constexpr ServiceTabInfo kServiceTabs[] = {
     {"General", 116}, {"Basic", 117},  {"IO", 118},  {"OutputStatus", 120}, {"GVL", 115},
     {"OKS", 121},     {"TQD", 119},    {"Simmer", 122}, {"RXA", 124},       {"Axis", 125},
     {"Drum", 131},    {"Channel control", 126}, {"YKF", 128},
@@ -55,6 +59,8 @@ public:
     std::vector<std::string> Tabs() const;
     int SelectedTab() const { return selected_; }
     bool ServiceTabsOpen() const { return serviceTabs_; }
+    // The logic of the service tab at `index` of kServiceTabs; null before the login.
+    ServiceTab* Tab(size_t index) const { return index < tabs_.size() ? tabs_[index].get() : nullptr; }
 
     BOOL OnInitDialog(ui::DialogContext& ctx) override;
     BOOL OnCommand(ui::DialogContext& ctx, int id, int code) override;
@@ -65,6 +71,7 @@ private:
     void ShowHardwareInfo(ui::DialogContext& ctx);
 
     HANDLE device_;
+    std::vector<std::unique_ptr<ServiceTab>> tabs_;
     bool serviceTabs_ = false;
     int selected_ = 0;
 };

@@ -43,6 +43,15 @@ QPushButton* Button(QWidget* page, int templateId, int id, const char* caption)
     return Named(button, templateId, id);
 }
 
+QComboBox* List(QWidget* page, int templateId, int id)
+{
+    auto* list = new QComboBox(page);
+    // Lists are filled after the page is laid out: room for the longest id names from the start.
+    list->setMinimumContentsLength(30);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return Named(list, templateId, id);
+}
+
 QGroupBox* Group(QWidget* parent, const char* title, QGridLayout*& grid)
 {
     auto* group = new QGroupBox(QString::fromUtf8(title), parent);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,8 +21,12 @@ QCheckBox* Check(QWidget* page, int templateId, int id, const char* caption);
 QRadioButton* Radio(QWidget* page, int templateId, int id, const char* caption);
 QPushButton* Button(QWidget* page, int templateId, int id, const char* caption);
 QGroupBox* Group(QWidget* parent, const char* title, QGridLayout*& grid);
+QComboBox* List(QWidget* page, int templateId, int id);
 
 void BuildSettingsPage(QDialog* page);  // 112
 void BuildTestPage(QDialog* page);      // 114
+// The controls of the service tab of dialog `templateId` (115 to 131) into `tab`.
+void BuildServiceTab(QWidget* tab, int templateId);
+void BuildProgressWindow(QDialog* dialog);  // 130
 
 }  // namespace velddrvqt::detail

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "platform/ui/FileDialog.h"
+#include "Driver/VELDDrvCoInstaller/ProgressWindow.h"
 #include "Driver/VELDDrvCoInstaller/PropertySheet.h"
 #include "Driver/VELDDrvCoInstaller/SettingsPage.h"
 #include "Driver/VELDDrvCoInstaller/TestPage.h"
@@ -39,6 +40,16 @@ void InstallPropertyPages()
 {
     ui::RegisterDialogTemplate(velddrv::kCoInstallerModule, velddrv::kSettingsTemplate, &detail::BuildSettingsPage);
     ui::RegisterDialogTemplate(velddrv::kCoInstallerModule, velddrv::kTestTemplate, &detail::BuildTestPage);
+    ui::RegisterDialogTemplate(velddrv::kCoInstallerModule, velddrv::kProgressTemplate, &detail::BuildProgressWindow);
+    // The service tabs, each also a template of its own.
+    for (const velddrv::ServiceTabInfo& tab : velddrv::kServiceTabs) {
+        const int id = tab.templateId;
+        const char* caption = tab.caption;
+        ui::RegisterDialogTemplate(velddrv::kCoInstallerModule, id, [id, caption](QDialog* dialog) {
+            detail::BuildServiceTab(dialog, id);
+            dialog->setWindowTitle(QString::fromUtf8(caption));
+        });
+    }
     ui::InstallQtDialogPresenter();
     ui::InstallQtPropertySheetPresenter();
     ui::SetFileDialogHook(&ChooseWithQt);

@@ -4,6 +4,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "Driver/VELDDrvCoInstaller/TestPage.h"
 #include "Driver/VELDDrvCoInstaller/qt/Controls.h"
 #include "platform/ui/qt/ControlIds.h"
@@ -54,22 +56,22 @@ QWidget* LoginTab(QWidget* page)
     return tab;
 }
 
-// The service tabs in place of "Login", the one named `selected` chosen.
-void ShowServiceTabs(QTabWidget* tabs, const QString& selected)
+// The service tabs (built hidden with the page) in place of "Login", the one named `selected`
+// chosen.
+void ShowServiceTabs(QTabWidget* tabs, const std::vector<QWidget*>& service, const QString& selected)
 {
-    if (tabs->count() == static_cast<int>(std::size(kServiceTabs)))
+    if (tabs->count() == static_cast<int>(service.size()))
         return;
     while (tabs->count() > 0) {
         QWidget* old = tabs->widget(0);
         tabs->removeTab(0);
         old->deleteLater();
     }
-    for (const ServiceTab& tab : kServiceTabs) {
-        auto* widget = new QWidget;
-        widget->setObjectName(QStringLiteral("dialog%1").arg(tab.templateId));
-        tabs->addTab(widget, QString::fromUtf8(tab.caption));
-        if (selected == QString::fromUtf8(tab.caption))
-            tabs->setCurrentWidget(widget);
+    for (size_t i = 0; i < service.size(); ++i) {
+        const QString caption = QString::fromUtf8(kServiceTabs[i].caption);
+        tabs->addTab(service[i], caption);
+        if (selected == caption)
+            tabs->setCurrentWidget(service[i]);
     }
 }
 
@@ -84,10 +86,19 @@ void BuildTestPage(QDialog* page)
     ui::SetDlgCtrlID(tabs, IDC_TEST_TABS);
     tabs->setObjectName(QStringLiteral("dialog%1_%2").arg(T).arg(IDC_TEST_TABS));
     tabs->addTab(LoginTab(page), QStringLiteral("Login"));
+    // The service tabs are made with the page, so that the page's window reaches their controls
+    // from the start; they stay hidden until the login shows them.
+    std::vector<QWidget*> service;
+    for (const ServiceTabInfo& info : kServiceTabs) {
+        auto* tab = new QWidget(page);
+        tab->hide();
+        BuildServiceTab(tab, info.templateId);
+        service.push_back(tab);
+    }
     // The logic names the selected tab in the control's text.
-    QObject::connect(tabs, &QWidget::windowTitleChanged, tabs, [tabs](const QString& title) {
+    QObject::connect(tabs, &QWidget::windowTitleChanged, tabs, [tabs, service](const QString& title) {
         if (title != QStringLiteral("Login"))
-            ShowServiceTabs(tabs, title);
+            ShowServiceTabs(tabs, service, title);
     });
     layout->addWidget(tabs);
 }

@@ -9,8 +9,16 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <atomic>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+
 #include "Driver/VELDDrv/VELDDrvProtocol.h"
 #include "Driver/VELDDrvCoInstaller/CoInstaller.h"
+#include "Driver/VELDDrvCoInstaller/ProgressWindow.h"
+#include "Driver/VELDDrvCoInstaller/ServiceTabs.h"
 #include "Driver/VELDDrvCoInstaller/PropertySheet.h"
 #include "Driver/VELDDrvCoInstaller/ServiceCode.h"
 #include "Driver/VELDDrvCoInstaller/SettingsPage.h"
@@ -19,7 +27,9 @@
 #include "platform/ui/qt/ControlIds.h"
 #include "platform/ui/qt/PropertySheetHost.h"
 #include "platform/win32/WinError.h"
+#include "testing/clock/VirtualClock.h"
 #include "testing/kernel/KernelTestBed.h"
+#include "testing/kernel/RecordingFilter.h"
 #include "testing/ui/UiTesting.h"
 
 extern "C" kernel::NTSTATUS DriverEntry(kernel::DriverObject* driver, const char* registryPath);
@@ -58,6 +68,70 @@ std::vector<BYTE> Value(const char* name)
     return data;
 }
 
+void Type(QWidget* page, int id, const char* text)
+{
+    auto* edit = Item<QLineEdit>(page, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(QString::fromUtf8(text));
+}
+
+QString TextOf(QWidget* page, int id)
+{
+    auto* edit = Item<QLineEdit>(page, id);
+    return edit ? edit->text() : QStringLiteral("<none>");
+}
+
+bool CheckedIn(QWidget* page, int id)
+{
+    auto* box = Item<QAbstractButton>(page, id);
+    return box && box->isChecked();
+}
+
+// Each service tab as the operator sees it, with one action run on a few of them.
+void ShowEveryServiceTab(QWidget* host, QWidget* test, QTabWidget* tabs)
+{
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        const int t = kServiceTabs[i].templateId;
+        EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("dialog%1").arg(t));
+        EXPECT_TRUE(tabs->currentWidget()->isVisible());
+        switch (t) {
+        case 116:
+            Click(test, TabControl(t, GeneralTab::Get));
+            EXPECT_EQ(TextOf(test, TabControl(t, GeneralTab::DeviceMask)), QStringLiteral("0x00000010"));
+            EXPECT_EQ(Item<QComboBox>(test, TabControl(t, GeneralTab::DeviceType))->currentText(),
+                      QStringLiteral("DeviceTypeID_Undefined"));
+            break;
+        case 117:
+            Type(test, TabControl(t, BasicTab::Port), "0x8300");
+            Type(test, TabControl(t, BasicTab::Value), "7");
+            Type(test, TabControl(t, BasicTab::Tries), "3");
+            Click(test, TabControl(t, BasicTab::Write));
+            EXPECT_EQ(TextOf(test, TabControl(t, BasicTab::Current)), QStringLiteral("3"));
+            EXPECT_EQ(TextOf(test, TabControl(t, BasicTab::Okay)), QStringLiteral("3"));
+            EXPECT_TRUE(CheckedIn(test, TabControl(t, kTabSuccessful)));
+            EXPECT_TRUE(Item<QAbstractButton>(test, TabControl(t, BasicTab::Write))->isEnabled());
+            break;
+        case 118:
+            EXPECT_EQ(Item<QComboBox>(test, TabControl(t, IoTab::DigitalInput))->count(), 64);
+            Type(test, TabControl(t, IoTab::AnalogOutputValue), "1001");
+            Click(test, TabControl(t, IoTab::SetAnalog));
+            EXPECT_TRUE(CheckedIn(test, TabControl(t, kTabSyntaxError)));
+            break;
+        case 121:
+            Type(test, TabControl(t, OksTab::Channels), "5");
+            Click(test, TabControl(t, OksTab::Set));
+            EXPECT_TRUE(CheckedIn(test, TabControl(t, kTabSyntaxError)));
+            EXPECT_FALSE(CheckedIn(test, TabControl(t, kTabSuccessful)));
+            break;
+        default:
+            break;
+        }
+        testing_ui::SaveScreenshot(host, QStringLiteral("test-tab-%1").arg(QString::fromUtf8(kServiceTabs[i].caption))
+                                             .replace(QLatin1Char(' '), QLatin1Char('-')));
+    }
+}
+
 class PagesUi : public ::testing::Test {
 protected:
     PagesUi()
@@ -92,6 +166,8 @@ protected:
     }
 
     std::unique_ptr<testing_support::KernelTestBed> bed_;
+    // A filter a test puts on board 0's stack; it leaves the stack before the bed ends.
+    std::unique_ptr<testing_support::RecordingFilter> filter_;
 };
 
 TEST_F(PagesUi, TheSheetShowsTheSettingsAndTestPagesAndWritesAtClose)
@@ -100,8 +176,19 @@ TEST_F(PagesUi, TheSheetShowsTheSettingsAndTestPagesAndWritesAtClose)
     ASSERT_TRUE(SetServiceCode("abcdef12", error)) << error;
     HDEVINFO info = SetupDiGetClassDevs(&GUID_VELDDRV_INTERFACE, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
+    // The board has no processor that reports its download: the progress window waits at 0
+    // until it is cancelled.
+    bool cancelled = false;
+    testing_ui::WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("dialog130"));
+        EXPECT_EQ(Item<QLabel>(modal, IDC_PROGRESS_TEXT)->text(), QStringLiteral("Connecting to hardware..."));
+        testing_ui::SaveScreenshot(modal, QStringLiteral("progress-connecting"));
+        QTest::mouseClick(Item<QPushButton>(modal, IDCANCEL), Qt::LeftButton);
+        cancelled = true;
+    });
     SP_ADDPROPERTYPAGE_DATA pages = AddPages(info, device);
     ASSERT_EQ(pages.NumDynamicPages, 2u);
+    EXPECT_TRUE(cancelled);
 
     bool ran = false;
     testing_ui::WhenModal([&](QWidget* modal) {
@@ -158,6 +245,7 @@ TEST_F(PagesUi, TheSheetShowsTheSettingsAndTestPagesAndWritesAtClose)
         EXPECT_EQ(tabs->currentIndex(), 12);
         EXPECT_EQ(tabs->tabText(12), QStringLiteral("YKF"));
         testing_ui::SaveScreenshot(host, QStringLiteral("test-service-tabs"));
+        ShowEveryServiceTab(host, test, tabs);
 
         QTest::mouseClick(Item<QPushButton>(host, IDOK), Qt::LeftButton);
         ran = true;
@@ -170,6 +258,48 @@ TEST_F(PagesUi, TheSheetShowsTheSettingsAndTestPagesAndWritesAtClose)
     EXPECT_EQ(Value("DeviceMask"), (std::vector<BYTE>{0x12, 0, 0, 0}));
     // The board was restarted with the new mask: its IPG unit over the RXA unit, as board 2.
     EXPECT_EQ(bed_->StackNames(0).back(), "VELDDrvDevice2");
+}
+
+TEST_F(PagesUi, TheProgressWindowFollowsTheDownloadUntilItFinishes)
+{
+    testing_support::ScopedVirtualClock clock;
+    // The board reports its download at 400 until the test lets it finish.
+    std::atomic<uint32_t> state{400};
+    filter_ = std::make_unique<testing_support::RecordingFilter>();
+    testing_support::RecordingFilter& filter = *filter_;
+    filter.SetScript(kernel::IRP_MJ_DEVICE_CONTROL, IOCTL_GET_HARDWARE_STATUS, [&state](kernel::Request& r) {
+        _HardwareStatus status;
+        status.downloadState = state.load();
+        codec::Encode(status, r.SystemBuffer());
+        r.Complete(kernel::STATUS_SUCCESS, 9);
+        return true;
+    });
+    filter.InsertAbove(bed_->Kernel().StackTop(0));
+    HDEVINFO info = SetupDiGetClassDevs(&GUID_VELDDRV_INTERFACE, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    SP_DEVINFO_DATA device{sizeof(SP_DEVINFO_DATA), {}, 0, 0};
+    bool shown = false;
+    testing_ui::WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), QStringLiteral("dialog130"));
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Progress"));
+        auto* text = Item<QLabel>(modal, IDC_PROGRESS_TEXT);
+        auto* bar = Item<QProgressBar>(modal, IDC_PROGRESS_BAR);
+        ASSERT_NE(bar, nullptr);
+        for (int i = 0; i < 1000 && text->text() != QStringLiteral("Downloading software..."); ++i)
+            QTest::qWait(1);
+        EXPECT_EQ(text->text(), QStringLiteral("Downloading software..."));
+        EXPECT_EQ(bar->value(), 400);
+        testing_ui::SaveScreenshot(modal, QStringLiteral("progress-downloading"));
+        state = 1000;
+        shown = true;
+    });
+    SP_ADDPROPERTYPAGE_DATA pages = AddPages(info, device);
+    EXPECT_TRUE(shown);
+    // It closed by itself when the download reached 1000, and the pages were made.
+    ASSERT_EQ(pages.NumDynamicPages, 2u);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    DestroyPropertySheetPage(pages.DynamicPages[0]);
+    DestroyPropertySheetPage(pages.DynamicPages[1]);
+    SetupDiDestroyDeviceInfoList(info);
 }
 
 }  // namespace
