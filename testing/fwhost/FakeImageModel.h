@@ -58,7 +58,14 @@ public:
     HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetColorFromPosition(unsigned int, unsigned int, unsigned int*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType*) override { return E_NOTIMPL; }
+    // The pixmap type the model was added with (`pixmapType`).
+    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) override
+    {
+        if (!u_pePixmapType)
+            return E_POINTER;
+        *u_pePixmapType = pixmapType;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetModelType(_EModelType*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE IsTemporary(char*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ReadLineBuffer(unsigned int, void*, unsigned int*, char) override { return E_NOTIMPL; }
@@ -76,6 +83,7 @@ public:
     int Height() const { return height_; }
 
     std::vector<Access> log;
+    _EPixmapType pixmapType = PixmapType_L08Compressed;
     // The n-th ReadLines or WriteLines call from now (0 the next one) fails; -1 never.
     int failReadAt = -1;
     int failWriteAt = -1;
