@@ -30,18 +30,18 @@ constexpr uint16_t kLegacyWordWritten = 130;
     throw new COmbraException(error, kSource, line);
 }
 
-template <class Itf>
-ITagObject* TagOf(Itf* sub, CComPtr<ITagObject>& holder)
+CComPtr<ITagObject> TagOf(IUnknown* sub)
 {
-    ThrowIfFailed(sub->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&holder)), sub);
-    return holder;
+    CComPtr<ITagObject> tag;
+    ThrowIfFailed(sub->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&tag)), sub);
+    return tag;
 }
 
 uint64_t DeepBytes(IUnknown* sub)
 {
-    CComPtr<ITagObject> tag;
+    CComPtr<ITagObject> tag = TagOf(sub);
     ULONGLONG bytes = 0;
-    ThrowIfFailed(TagOf(sub, tag)->GetDeepSavedBytes_COM(&bytes), tag);
+    ThrowIfFailed(tag->GetDeepSavedBytes_COM(&bytes), tag);
     return bytes;
 }
 
@@ -52,8 +52,8 @@ void CColorInfo::SetLengthFlag(Itf* sub)
 {
     if (!sub)
         return;
-    CComPtr<ITagObject> tag;
-    ThrowIfFailed(TagOf(sub, tag)->UpdateMainID_COM((GetMainID() & kLengthFlag) ? 1 : 0), tag);
+    CComPtr<ITagObject> tag = TagOf(sub);
+    ThrowIfFailed(tag->UpdateMainID_COM((GetMainID() & kLengthFlag) ? 1 : 0), tag);
 }
 
 void CColorInfo::UpdateMainID(int16_t on)
@@ -109,13 +109,13 @@ void CColorInfo::SaveAsTagObj(CBinFileArchiver* archive)
         IColorwayHeader* colorway = Colorway(i);
         SetLengthFlag(colorway);
         if (!current) {
-            CComPtr<ITagObject> tag;
-            ThrowIfFailed(TagOf(colorway, tag)->SetVersion_COM(100), tag);
+            CComPtr<ITagObject> tag = TagOf(colorway);
+            ThrowIfFailed(tag->SetVersion_COM(100), tag);
         }
     }
     if (screens && !current) {
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(m_pScreenInfoHeader.p, tag)->SetVersion_COM(101), tag);
+        CComPtr<ITagObject> tag = TagOf(m_pScreenInfoHeader.p);
+        ThrowIfFailed(tag->SetVersion_COM(101), tag);
     }
 
     // Each sub-record's deep length is worked out once and used both for the positions here
@@ -144,20 +144,20 @@ void CColorInfo::SaveAsTagObj(CBinFileArchiver* archive)
         SaveOlderBody(archive);
 
     if (screens) {
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(m_pScreenInfoHeader.p, tag)->SaveTagObj_COM(archive), tag);
+        CComPtr<ITagObject> tag = TagOf(m_pScreenInfoHeader.p);
+        ThrowIfFailed(tag->SaveTagObj_COM(archive), tag);
     }
     for (USHORT i = 0; i < m_usNrOfColorways; ++i) {
         IColorwayHeader* colorway = Colorway(i);
         const bool last = i + 1u == m_usNrOfColorways;
         const uint64_t next = last ? 0 : archive->GetPosition() + header + m_colorwayDeepBytes[i];
         ThrowIfFailed(colorway->SetOffsetToNextColorway(next), colorway);
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(colorway, tag)->SaveTagObj_COM(archive), tag);
+        CComPtr<ITagObject> tag = TagOf(colorway);
+        ThrowIfFailed(tag->SaveTagObj_COM(archive), tag);
     }
     if (masks) {
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(m_pMaskInfoHeader.p, tag)->SaveTagObj_COM(archive), tag);
+        CComPtr<ITagObject> tag = TagOf(m_pMaskInfoHeader.p);
+        ThrowIfFailed(tag->SaveTagObj_COM(archive), tag);
     }
 }
 
@@ -291,8 +291,8 @@ void CColorInfo::LoadAsTagObj(CBinFileArchiver* archive)
 
     if (screenPos != 0) {
         SetLengthFlag(m_pScreenInfoHeader.p);
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(m_pScreenInfoHeader.p, tag)->LoadTagObjFrom_COM(archive, screenPos), tag);
+        CComPtr<ITagObject> tag = TagOf(m_pScreenInfoHeader.p);
+        ThrowIfFailed(tag->LoadTagObjFrom_COM(archive, screenPos), tag);
         USHORT screens = 0;
         ThrowIfFailed(m_pScreenInfoHeader->GetNrOfScreens(0, &screens), m_pScreenInfoHeader);
         // The selection records hold 64 screens.
@@ -314,8 +314,8 @@ void CColorInfo::LoadAsTagObj(CBinFileArchiver* archive)
         m_usNrOfColorways = static_cast<USHORT>(loaded + 1u);
         IColorwayHeader* colorway = m_colorways.GetAt(loaded);
         SetLengthFlag(colorway);
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(colorway, tag)->LoadTagObjFrom_COM(archive, position), tag);
+        CComPtr<ITagObject> tag = TagOf(colorway);
+        ThrowIfFailed(tag->LoadTagObjFrom_COM(archive, position), tag);
         ULONGLONG next = 0;
         ThrowIfFailed(colorway->GetOffsetToNextColorway(&next), colorway);
         position = next;
@@ -327,8 +327,8 @@ void CColorInfo::LoadAsTagObj(CBinFileArchiver* archive)
 
     if (current && maskPos != 0) {
         SetLengthFlag(m_pMaskInfoHeader.p);
-        CComPtr<ITagObject> tag;
-        ThrowIfFailed(TagOf(m_pMaskInfoHeader.p, tag)->LoadTagObjFrom_COM(archive, maskPos), tag);
+        CComPtr<ITagObject> tag = TagOf(m_pMaskInfoHeader.p);
+        ThrowIfFailed(tag->LoadTagObjFrom_COM(archive, maskPos), tag);
         USHORT ordinary = 0, alpha = 0;
         ThrowIfFailed(m_pMaskInfoHeader->GetNrOfMasks(&ordinary, &alpha), m_pMaskInfoHeader);
         m_usNrOfMasks = static_cast<USHORT>(ordinary + alpha);
