@@ -1,5 +1,9 @@
 // The colour info's record chain: its bytes in both layouts and byte orders, the order of the
 // sub-records, a save behind other records, and crafted records that must be refused.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "Basic/APP/FileData/ColorInfo/colorinfounit/tests/ColorInfoTestSupport.h"
 
 namespace colorinfotest {
@@ -260,6 +264,66 @@ TEST_F(ColorInfoChain, TheOlderLayoutLoadsNoMasks)
     EXPECT_EQ(Screens(loaded), 2);
     EXPECT_EQ(Masks(loaded), 0);
     EXPECT_NE(std::find(pattern->log.begin(), pattern->log.end(), "SetNrOfPackages(1)"), pattern->log.end());
+}
+
+}  // namespace
+}  // namespace colorinfotest
+
+namespace colorinfotest {
+namespace {
+
+// The golden files of the fuzz corpus are saves of these designs: byte 0 the fuzz flags, then
+// the archive. With TARVO_WRITE_GOLDEN set the files are written instead of compared.
+class ColorInfoGolden : public ColorInfoChain {};
+
+TEST_F(ColorInfoGolden, CorpusFilesAreTheSavesOfTheirDesigns)
+{
+    struct Golden {
+        const char* name;
+        bool intel, older, filled, pictures;
+    };
+    const std::vector<Golden> goldens = {
+        {"new_intel", true, false, false, false},      {"new_motorola", false, false, false, false},
+        {"new_older", true, true, false, false},       {"chain_intel", true, false, true, true},
+        {"chain_motorola", false, false, true, true},  {"chain_older_motorola", false, true, true, false},
+    };
+    const bool write = std::getenv("TARVO_WRITE_GOLDEN") != nullptr;
+    for (const Golden& g : goldens) {
+        SCOPED_TRACE(g.name);
+        CComPtr<IColorInfo> design = Make(pattern);
+        others.push_back(design);
+        Serve(design);
+        if (g.filled)
+            Fill(design);
+        if (g.pictures) {
+            _UIModelProperties entries[2] = {{0, SelectStatus_On, SelectStatus_Off}, {1, SelectStatus_Ignore, SelectStatus_On}};
+            design->SetPictureProperties(2, entries);
+        }
+        if (g.older)
+            TagOf(design)->UpdateMainID_COM(0);
+        MemoryArchive archive(g.intel);
+        ASSERT_EQ(TagOf(design)->SaveTagObj_COM(&archive), S_OK) << WhereOf(design);
+        Bytes file{static_cast<uint8_t>((g.intel ? 0 : 1) | (g.older ? 2 : 0))};
+        const Bytes saved = ReadAll(archive);
+        file.insert(file.end(), saved.begin(), saved.end());
+        const std::string path = std::string(TARVO_COLORINFO_CORPUS) + "/" + g.name;
+        if (write) {
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                         static_cast<std::streamsize>(file.size()));
+            continue;
+        }
+        std::ifstream in(path, std::ios::binary);
+        const Bytes stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, file);
+        // And it loads back.
+        CComPtr<IColorInfo> loaded = Make(pattern);
+        others.push_back(loaded);
+        if (g.older)
+            TagOf(loaded)->UpdateMainID_COM(0);
+        EXPECT_EQ(TagOf(loaded)->LoadTagObjFrom_COM(&archive, 0), S_OK) << WhereOf(loaded);
+        EXPECT_EQ(Colorways(loaded), g.filled ? 3 : 1);
+    }
+    Serve(colorInfo);
 }
 
 }  // namespace
