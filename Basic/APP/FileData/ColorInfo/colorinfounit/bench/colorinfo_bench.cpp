@@ -158,7 +158,8 @@ void BM_SaveColorInfo(benchmark::State& state)
         [&] {
             yardstickArchive.Seek(0, 0, false);
             SaveFields(yardstickArchive, screenBytes);
-        });
+        },
+        [&] { ColorInfoHarness::Get().observer->ClearCalls(); });
     state.counters["bytes"] = static_cast<double>(subjectArchive.GetLength());
 }
 BENCHMARK(BM_SaveColorInfo)->UseManualTime();
@@ -182,7 +183,9 @@ void BM_LoadColorInfo(benchmark::State& state)
         [&] {
             yardstickArchive.Seek(0, 0, false);
             LoadFields(yardstickArchive, screenBytes);
-        });
+        },
+        // The test observer records every call; its list is emptied outside the timing.
+        [&] { ColorInfoHarness::Get().observer->ClearCalls(); });
     USHORT screens = 0, colorways = 0;
     colorInfo->GetNumberOfScreens(0, &screens);
     colorInfo->GetNumberOfColorways(&colorways);
