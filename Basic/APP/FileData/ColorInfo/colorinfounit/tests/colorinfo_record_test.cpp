@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Basic/APP/FileData/ColorInfo/colorinfounit/tests/ColorInfoTestSupport.h"
+#include "platform/utilities/IdTable.h"
 
 namespace colorinfotest {
 namespace {
@@ -324,6 +325,28 @@ TEST_F(ColorInfoGolden, CorpusFilesAreTheSavesOfTheirDesigns)
         EXPECT_EQ(Colorways(loaded), g.filled ? 3 : 1);
     }
     Serve(colorInfo);
+}
+
+}  // namespace
+}  // namespace colorinfotest
+
+namespace colorinfotest {
+namespace {
+
+class ColorInfoReload : public ColorInfoChain {};
+
+TEST_F(ColorInfoReload, ALoadEndsTheSubObjectsItReplaces)
+{
+    Fill(colorInfo);
+    MemoryArchive archive;
+    ASSERT_EQ(TagOf(colorInfo)->SaveTagObj_COM(&archive), S_OK);
+    CComPtr<IColorInfo> loaded = Make(pattern);
+    others.push_back(loaded);
+    ASSERT_EQ(TagOf(loaded)->LoadTagObjFrom_COM(&archive, 0), S_OK) << WhereOf(loaded);
+    const size_t ids = OmbraIdCount();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(TagOf(loaded)->LoadTagObjFrom_COM(&archive, 0), S_OK) << WhereOf(loaded);
+    EXPECT_EQ(OmbraIdCount(), ids) << "objects of an earlier load are still alive";
 }
 
 }  // namespace
