@@ -313,6 +313,13 @@ TEST_F(ColorInfoColours, MasksGoIntoTheirPackagesAndAMaskWithoutAModelRemovesNon
     EXPECT_EQ(sink->Last(ObserverEvent_RemoveMask), (Bytes{1, 0, 0xFF, 0xFF}));
     EXPECT_EQ(colorInfo->RemoveMask(1), E_FAIL);
     EXPECT_EQ(ErrorOf(colorInfo), 4286);
+
+    // A quick mask becomes the current ordinary mask.
+    ASSERT_EQ(colorInfo->AddMask(TRUE, ModelType_QuickMask, 0, -1), S_OK) << WhereOf(colorInfo);
+    short current = -1;
+    ASSERT_EQ(masks->GetCurrentOrdinaryMask(&current), S_OK);
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(pattern->containers[0]->added.size(), 1u);
 }
 
 using ColorInfoPictures = ColorInfoTest;
