@@ -7,9 +7,10 @@
 // IModelLoadProgress is the header's progress face, which a loading model asks whether to report.
 // IImageModelContainer, one package of image models, as the raw data and the mask info reach it.
 // Its slots follow the container's methods in the order in which they are described, from slot
-// 3; only UpdateDropPixel and GetImageModel are declared here, the others are ReservedNN
-// placeholders. IImageModelContainerHeader, the packages of a design, as the name checks and the
-// models reach it; the other slots are ReservedNN placeholders. Declarations only.
+// 3; only UpdateDropPixel, GetImageModel, AddModel, RemoveModel and GetNrOfPictures are declared
+// here, the others are ReservedNN placeholders. IImageModelContainerHeader, the packages of a
+// design, as the name checks and the models reach it; the other slots are ReservedNN
+// placeholders. Declarations only.
 //
 // Threads: the container and the header are called on the thread of the pattern's apartment. A
 // model is agile: its methods run on any thread, so IImageModel and IImageModelExt are local (no
@@ -134,10 +135,14 @@ struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved41() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved42() = 0;
+    // Slot 42: adds a model of that pixmap and model type filled with the colour; its position
+    // in the package is written to *u_pusModelIndex.
+    virtual HRESULT STDMETHODCALLTYPE AddModel(_EPixmapType u_ePixmapType, _EModelType u_eModelType,
+                                               unsigned int u_uiFillColor, USHORT* u_pusModelIndex) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved43() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved44() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved45() = 0;
+    // Slot 45: turns the model at that position into a temporary one (it can be restored).
+    virtual HRESULT STDMETHODCALLTYPE RemoveModel(USHORT u_usIndexModel) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved46() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved47() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved48() = 0;
@@ -146,7 +151,8 @@ struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved51() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved52() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved53() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved54() = 0;
+    // Slot 54: the number of pictures of the package, temporary ones counted with the flag.
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfPictures(USHORT* u_pusNrOfPictures, char u_boAlsoTemporary) = 0;
     // Slot 55: the model position of the package's picture; 0xFFFF when it has none.
     virtual HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) = 0;
 };

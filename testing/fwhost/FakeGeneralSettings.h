@@ -1,7 +1,7 @@
 // FakeGeneralSettings: the settings store for tests. It hands out both data directories (each
 // settable, and able to fail with a record), the monitor profile "Monitor.icm" and the general
 // output device, and answers QueryInterface for the three output-parameter groups with their
-// screen type and mesh and their raster and output defaults (the store's built-in values of
+// screen type and mesh and their raster and output defaults, a settable compression flag (the store's built-in values of
 // each kind unless a test sets others; `failure` makes every default getter fail). Counts as a live test object. Apartment-threaded: other apartments reach
 // it through its proxies.
 #pragma once
@@ -98,12 +98,20 @@ public:
     HRESULT STDMETHODCALLTYPE GetMonitorProfileString(BSTR* u_pbstrPRofile) override;
     HRESULT STDMETHODCALLTYPE GetDataDir(BSTR* DataDir) override;
     HRESULT STDMETHODCALLTYPE GetInfoMgmtDataDir(BSTR* DataDir) override;
+    HRESULT STDMETHODCALLTYPE GetUseCompression(char* u_pboUseCompression) override
+    {
+        if (!u_pboUseCompression)
+            return E_POINTER;
+        *u_pboUseCompression = useCompression ? 1 : 0;
+        return S_OK;
+    }
 
     std::string dataDir = "C:\\";        // UTF-8
     std::string infoMgmtDataDir = "C:\\";
     int dataDirError = 0;                // non-zero: GetDataDir fails with E_FAIL and this record
     int infoMgmtDataDirError = 0;        // the same for GetInfoMgmtDataDir
     _OutputDevice outputDevice = DeviceEngraver;
+    bool useCompression = false;         // GetUseCompression's answer
     FakeOutputGroup<IPlotOutputParamRegNotImpl> plot;
     FakeOutputGroup<IEngraveOutputParamRegNotImpl> engrave;
     FakeOutputGroup<IExposeOutputParamRegNotImpl> expose;

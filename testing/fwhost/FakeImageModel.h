@@ -73,7 +73,7 @@ public:
     static CComPtr<FakeImageModel> MakeState(_EModelType type, _EPixmapType pixmap, unsigned short opacity = 100);
 
     _EModelType modelType = ModelType_Mask;
-    _EPixmapType pixmapType = PixmapType_L08Expanded;
+    _EPixmapType pixmapType = PixmapType_L08Compressed;
     unsigned short opacity = 100;
     std::vector<unsigned short> opacitySets;
 

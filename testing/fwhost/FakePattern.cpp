@@ -1,6 +1,7 @@
 #include "testing/fwhost/FakePattern.h"
 
 #include "Includes/ColorwayItf.h"
+#include "testing/fwhost/FakeImageModel.h"
 #include "platform/com/BStr.h"
 #include "platform/com/TaskMem.h"
 
@@ -69,6 +70,19 @@ HRESULT FakeScreenInfo::GetScreensFromSecondaryPackage(USHORT u_usPackageNr, USH
                                                        USHORT** u_ppScreens)
 {
     return HandOutList(secondary, u_usPackageNr, u_pusNrOfScreens, u_ppScreens);
+}
+
+HRESULT FakeImageModelContainer::AddModel(_EPixmapType u_ePixmapType, _EModelType u_eModelType,
+                                          unsigned int u_uiFillColor, USHORT* u_pusModelIndex)
+{
+    if (!u_pusModelIndex)
+        return E_POINTER;
+    CComPtr<FakeImageModel> model = MakeObject<FakeImageModel>();
+    model->pixmapType = u_ePixmapType;
+    added.push_back({u_ePixmapType, u_eModelType, u_uiFillColor});
+    *u_pusModelIndex = static_cast<USHORT>(models.size());
+    models.push_back(CComPtr<IImageModel>(model));
+    return S_OK;
 }
 
 CComPtr<FakePattern> FakePattern::Make(int packages)
@@ -227,6 +241,15 @@ HRESULT FakePattern::UpdateStructForOverlayCalc(char u_boSendEvent)
 HRESULT FakePattern::SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
                                   char u_boUpdate)
 {
+    if (failing != "SelectScreen") {
+        selected[{u_usPackageNr, u_usScreenNr}] = u_eSelected;
+        CComPtr<IColorwayColor> colour;
+        if (selectIntoColorway && SUCCEEDED(GetColorwayColor(&colour)) && colour)
+            {
+            char found = 0;
+            colour->SetSelectedStatusForScreen(u_usScreenNr, u_usPackageNr, u_eSelected, &found);
+        }
+    }
     return Logged("SelectScreen", "SelectScreen(" + std::to_string(u_usPackageNr) + ", " +
                                       std::to_string(u_usScreenNr) + ", " + std::to_string(u_eSelected) + ", " +
                                       std::to_string(u_boUpdate) + ")");
@@ -238,6 +261,51 @@ HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
         return E_POINTER;
     *u_pusNrOfPackages = static_cast<USHORT>(containers.size());
     return S_OK;
+}
+
+HRESULT FakePattern::SetNrOfPackages(USHORT u_usNrOfPackages)
+{
+    while (containers.size() > u_usNrOfPackages)
+        containers.pop_back();
+    while (containers.size() < u_usNrOfPackages)
+        containers.push_back(MakeObject<FakeImageModelContainer>());
+    return Logged("SetNrOfPackages", "SetNrOfPackages(" + std::to_string(u_usNrOfPackages) + ")");
+}
+
+HRESULT FakePattern::RemovePackage(USHORT u_usPackageNr)
+{
+    if (u_usPackageNr >= containers.size())
+        return E_INVALIDARG;
+    containers.erase(containers.begin() + u_usPackageNr);
+    return Logged("RemovePackage", "RemovePackage(" + std::to_string(u_usPackageNr) + ")");
+}
+
+HRESULT FakePattern::OverlayInitialize(char u_boCreate)
+{
+    return Logged("OverlayInitialize", "OverlayInitialize(" + std::to_string(u_boCreate) + ")");
+}
+
+HRESULT FakePattern::GetColorwayHeader(IColorwayHeader** u_ppIColorwayHeader)
+{
+    if (!u_ppIColorwayHeader)
+        return E_POINTER;
+    *u_ppIColorwayHeader = nullptr;
+    USHORT current = 0;
+    if (!colorInfo || FAILED(colorInfo->GetCurrentColorway(&current)))
+        return E_FAIL;
+    return colorInfo->GetColorwayHeader(current, u_ppIColorwayHeader);
+}
+
+HRESULT FakePattern::GetColorwayColor(IColorwayColor** u_ppIColorwayColor)
+{
+    if (!u_ppIColorwayColor)
+        return E_POINTER;
+    *u_ppIColorwayColor = nullptr;
+    CComPtr<IColorwayHeader> header;
+    const HRESULT hr = GetColorwayHeader(&header);
+    if (FAILED(hr))
+        return hr;
+    return header->QueryInterface(IID_IColorwayColor, reinterpret_cast<void**>(u_ppIColorwayColor));
 }
 
 HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize)

@@ -8,6 +8,8 @@
 // and package header it is given. SetModifiedFlag, SaveVariableTags and UpdateStructForOverlayCalc
 // are recorded by value and, with the events, into `calls` in order; those, HalftoneInitialize and
 // SelectScreen also go with their arguments into `log`, where a scripted failure can end them.
+// SetNrOfPackages, RemovePackage and OverlayInitialize are logged too; SelectScreen keeps a table
+// of statuses; the packages' containers count AddModel, RemoveModel and GetNrOfPictures.
 // Its IObserving
 // is the observer mix-in over the registered observer (FwTestHost's FakeObserver), so events
 // reach the registered sinks; every event it is asked to send is also recorded as (reason, data
@@ -41,6 +43,13 @@
 
 class FakeImageModelContainer : public CComObjectRootEx<CComSingleThreadModel>, public IImageModelContainerNotImpl {
 public:
+    struct Added {
+        _EPixmapType pixmapType;
+        _EModelType modelType;
+        unsigned int fillColor;
+        bool operator==(const Added&) const = default;
+    };
+
     BEGIN_COM_MAP(FakeImageModelContainer)
     COM_INTERFACE_ENTRY(IImageModelContainer)
     END_COM_MAP()
@@ -63,6 +72,24 @@ public:
             (*u_ppItf)->AddRef();
         return S_OK;
     }
+    // Appends a FakeImageModel of that pixmap type to `models` and hands out its position; the
+    // call is recorded in `added`.
+    HRESULT STDMETHODCALLTYPE AddModel(_EPixmapType u_ePixmapType, _EModelType u_eModelType, unsigned int u_uiFillColor,
+                                       USHORT* u_pusModelIndex) override;
+    // Recorded in `removed`; the entry stays, as the real package keeps it temporary.
+    HRESULT STDMETHODCALLTYPE RemoveModel(USHORT u_usIndexModel) override
+    {
+        removed.push_back(u_usIndexModel);
+        return S_OK;
+    }
+    // `pictures`, whatever the flag.
+    HRESULT STDMETHODCALLTYPE GetNrOfPictures(USHORT* u_pusNrOfPictures, char) override
+    {
+        if (!u_pusNrOfPictures)
+            return E_POINTER;
+        *u_pusNrOfPictures = pictures;
+        return S_OK;
+    }
 
     // `picturePosition` (0xFFFF: no picture).
     HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) override;
@@ -74,6 +101,9 @@ public:
     USHORT picturePosition = 0xFFFF;
     CComPtr<IImageModel> quickMask;
     short quickMaskNr = -1;
+    std::vector<Added> added;                  // every AddModel, in order
+    std::vector<USHORT> removed;               // every RemoveModel, in order
+    USHORT pictures = 0;
     virtual ~FakeImageModelContainer() = default;
 
 private:
@@ -160,12 +190,22 @@ public:
         IImageModelContainerHeader** u_ppIImageModelContainerHeader) override;
     HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) override;
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
+    // Logged; the number of containers becomes the number (new ones empty).
+    HRESULT STDMETHODCALLTYPE SetNrOfPackages(USHORT u_usNrOfPackages) override;
+    // Logged; the package's container goes.
+    HRESULT STDMETHODCALLTYPE RemovePackage(USHORT u_usPackageNr) override;
+    HRESULT STDMETHODCALLTYPE OverlayInitialize(char u_boCreate) override;
+    // The current colourway of `colorInfo` and its IColorwayColor.
+    HRESULT STDMETHODCALLTYPE GetColorwayHeader(IColorwayHeader** u_ppIColorwayHeader) override;
+    HRESULT STDMETHODCALLTYPE GetColorwayColor(IColorwayColor** u_ppIColorwayColor) override;
     // The archiver set in `archiver` (null unless set).
     HRESULT STDMETHODCALLTYPE GetArchiver(void** u_ppvArchiver) override;
     // Logged; the named call in `failing` fails with E_FAIL and a record of `failWith`.
     HRESULT STDMETHODCALLTYPE SaveVariableTags(char u_boModifiedFlag) override;
     HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) override;
     HRESULT STDMETHODCALLTYPE HalftoneInitialize() override;
+    // Logged, and the status kept in `selected`; with `selectIntoColorway` it is also set on the
+    // current colourway of `colorInfo`, as the pattern does.
     HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected,
                                            char u_boUpdate) override;
 
@@ -214,7 +254,10 @@ public:
     std::vector<std::string> log;
     std::string failing;  // the name of a call that fails ("SelectScreen", ...)
     int failWith = 0;
-    void* archiver = nullptr;
+    void* archiver = nullptr;     // the main file's archiver, GetArchiver's answer
+    void* tagArchiver = nullptr;  // the tag file's archiver (not handed out)
+    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;  // (package, screen) -> SelectScreen's status
+    bool selectIntoColorway = false;
     CComPtr<IRawData> rawData;
     CComPtr<IRepeater> repeater;
     std::vector<CComPtr<FakeImageModelContainer>> containers;

@@ -4,9 +4,9 @@
 // {pattern, this colour info}; it holds one reference to each and to the pattern. Its record is
 // main ID 0x40C8, sub ID 0, version 101.
 //
-// Built so far: construction, creation and the getters of the sub-objects and the colourway
-// counts; every other IColorInfo method, the record body and the record operations of
-// ITagObject answer E_NOTIMPL.
+// ColorInfo.cpp holds creation, copying and ending, ColorInfoRecord.cpp the record and its
+// sub-records, ColorInfoModes.cpp the picture entries and the colour-info mode, and
+// ColorInfoEdit.cpp the editing of screens, masks and colourways.
 //
 // Lifetime: five self-references until IFinalDestroy::FinalDestroy (Defines/FinalDestroy.h).
 // Apartment-threaded; no lock.
@@ -22,6 +22,7 @@
 #include "Defines/TypeLibRecords.h"
 #include "Includes/ColorInfoItf.h"
 #include "Includes/ColorwayItf.h"
+#include "Includes/ImageModelItf.h"
 #include "Includes/MaskInfoItf.h"
 #include "Includes/PatternItf.h"
 #include "Includes/ScreenInfoItf.h"
@@ -65,30 +66,15 @@ public:
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG u_ulInfoSource, _EObserverEvent u_eReason, void* u_pvData,
                                              int u_inDataSize) override;
 
-    // ---- ITagObject: the record operations wait for the record body
-    HRESULT STDMETHODCALLTYPE SaveTagObj_COM(void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LoadTagObj_COM(void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetDeepSavedBytes_COM(ULONGLONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetSavedBytes_COM(ULONGLONG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LoadTagObjFrom_COM(void*, ULONGLONG) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SaveTagObjAt_COM(void*, ULONGLONG) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LookFor_COM(void*, char) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LookFor_COM_NonThreadSafe(void*, char) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LookForAndLoad_COM(void*, short, short, short) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LookForAndLoad_COM_NonThreadSafe(void*, short, short, short) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SaveTagObj_COM_NonThreadSafe(void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LoadTagObj_COM_NonThreadSafe(void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SaveTag_COM(void*) override { return E_NOTIMPL; }
-
-    // ---- the record (its body comes with the record's own code)
+    // ---- the record: main ID 0x40C8 with the colour info's body, then its sub-records
     void SaveAsTagObj(CBinFileArchiver* archive) override;
     void LoadAsTagObj(CBinFileArchiver* archive) override;
     uint64_t GetSavedBytes() override;
+    uint64_t GetDeepSavedBytes() override;
+    // Gives every sub-object the same length choice.
+    void UpdateMainID(int16_t on) override;
 
-    // ---- IColorInfo: built
+    // ---- IColorInfo
     HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) override;
     HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader** u_ppIColorwayHeader) override;
     HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) override;
@@ -97,7 +83,6 @@ public:
     HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int* u_pinFinalDestroy) override;
     HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) override;
 
-    // ---- IColorInfo: not built yet, E_NOTIMPL (ColorInfoPending.cpp)
     HRESULT STDMETHODCALLTYPE SetColorwayHeader(USHORT, IColorwayHeader*) override;
     HRESULT STDMETHODCALLTYPE GetColorwayNumber(BSTR, USHORT*) override;
     HRESULT STDMETHODCALLTYPE SetCurrentColorway(USHORT, char) override;
@@ -142,6 +127,57 @@ public:
     HRESULT STDMETHODCALLTYPE ImportColorwayFromPattern(IPattern*, BSTR) override;
 
 private:
+    // A saved picture or screen state, kept while a mode is away.
+    struct SavedModelStatus {
+        USHORT usPackageNr;
+        int32_t inKind;  // 2 the package's picture, 0 a screen
+        USHORT usScreenNr;
+        _ESelectStatus eStatus;
+    };
+    enum class StateKind { Selected, Toggle };
+
+    // ---- helpers (each throws COmbraException)
+    IPattern* Pattern();
+    IColorwayHeader* Colorway(USHORT nr);
+    CComPtr<IColorwayColor> ColorwayColor(USHORT nr);
+    CComPtr<IScreenInfo> ScreenInfo();
+    CComPtr<IMaskInfo> MaskInfo();
+    CComPtr<IImageModelContainer> Container(USHORT package);
+    void BeforeChange();
+    void PatternNotify(_EObserverEvent reason, const void* data, int size);
+    void Notify(_EObserverEvent reason, const void* data, int size);
+    bool UseCompression();
+    // Hands every screen (or the one screen) its base colour of the current colourway.
+    void UpdateScreenColors(int screen = -1);
+    // Every colourway from `from` on carries its index as its number.
+    void RenumberColorways(USHORT from);
+    // Ends the colourway header in entry nr and empties the entry.
+    void EndColorway(USHORT nr);
+    void EndSubObjects();
+    HRESULT AddScreenImpl(_EHalftoneMode h, IBaseColor* c, unsigned int f, USHORT p, char i, USHORT s, int q, char m,
+                          char b, _ECompressMode k);
+    CComPtr<IColorwayHeader> CloneAppend(USHORT from);
+
+    // ---- picture entries and modes (ColorInfoModes.cpp)
+    _UIModelProperties* Picture(USHORT package);
+    // The states of screen j in package i of the current colourway; false when not known.
+    bool ScreenState(IColorwayColor* colour, StateKind kind, USHORT screen, USHORT package, _ESelectStatus* out);
+    void SaveStates(StateKind kind, std::vector<SavedModelStatus>& into);
+    void RestoreSelections();
+    void RestoreVisibilities();
+    void ApplyModeToPackage(USHORT package, int32_t mode);
+    void SetOrdinaryMasksOff();
+    void SendMultipleSelect(USHORT package);
+    void SelectPicture(USHORT package, _ESelectStatus status, char update);
+    void TogglePicture(USHORT package, _ESelectStatus status, char update);
+    void SelectScreen(USHORT package, USHORT screen, _ESelectStatus status, char update);
+
+    // ---- record (ColorInfoRecord.cpp)
+    void SaveCurrentBody(CBinFileArchiver* archive);
+    void SaveOlderBody(CBinFileArchiver* archive);
+    template <class Itf>
+    void SetLengthFlag(Itf* sub);
+
     CComPtr<IPattern> m_pPattern;
     USHORT m_usNrOfScreens = 0;
     USHORT m_usNrOfMasks = 0;
@@ -155,7 +191,10 @@ private:
     CComPtr<IMaskInfoHeader> m_pMaskInfoHeader;
     CComPtrArray<IColorwayHeader> m_colorways;
     _EColorInfoMode m_eColorInfoMode = ColorInfoMode_Plugin;
-    bool m_bEngravingMode = true;
-    USHORT m_usNrOfPictureProperties = 0;
+    char m_boEngravingMode = 1;
     std::vector<_UIModelProperties> m_pictureProperties;
+    std::vector<SavedModelStatus> m_savedSelections;
+    std::vector<SavedModelStatus> m_savedVisibilities;
+    // The deep lengths of the colourways, worked out once per save.
+    std::vector<uint64_t> m_colorwayDeepBytes;
 };
