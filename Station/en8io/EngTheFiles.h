@@ -8,7 +8,8 @@
 //
 // The object is created by the job factory for one job call and deleted through the base class
 // afterwards. It reads the library state (init record, setup copy, the two row buffers, the
-// callback and the job context, the job state) only through detail/LibraryState.h. Everything
+// callback and the job context, the job state, the run's totals, the pause-after-file flag and
+// the status window) only through detail/LibraryState.h. Everything
 // runs on the calling application's thread; the per-row path allocates nothing.
 #pragma once
 
@@ -41,7 +42,7 @@ public:
     virtual int PrepareRow();
     // Reads file row `row` into `buffer`; *length gets the bytes read. 0 for a row of length 0
     // or a read failure (1021 when the file library recorded nothing).
-    virtual int ReadFileRow(DWORD row, BYTE* buffer, DWORD* length);
+    virtual int ReadFileRow(DWORD row, CBuffer& buffer, DWORD* length);
     virtual int CheckPLLPulseFrequence();
     virtual WORD GetValveCount();
     virtual int WriteFileStatistics();
@@ -105,18 +106,6 @@ public:
     // The speed check of a file: the possible speed becomes the current one; 0 (2109) when the
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
-    // Formats at most 119 characters, logs them, shows them as status 3019 for 4 s and closes the
-    // status window.
-    void TimedNotice(const char* format, ...);
-
-    // The job's place in the run, kept by the output run.
-    WORD m_wCurrentFile = 0;
-    WORD m_wRepetition = 0;
-    double m_dbHeadPosition = 0.0;
-    DWORD m_dwRowsDoneInJob = 0;
-    DWORD m_dwTotalRowsOfJob = 0;
-    double m_dbTotalWidth = 0.0;
-
 protected:
     int PrepareForEngrave();
     int SetLokalVariablen();
@@ -132,17 +121,8 @@ protected:
     // The file's rows in the repeat, divided by 3 on FlexoKOR machines outside FlexoKOR mode.
     double RowsInRepeat() const;
     int IsGreyFile() const;
-    void ShowStatus(DWORD id, const char* text = nullptr);
-    void HideStatus();
-    void CloseStatus();
-    void Callback(WORD type, double value);
     double Seconds() const;
     int IsNegativeMode() const { return m_bNegative; }
-
-    // Status window.
-    HANDLE m_hStatus = nullptr;
-    int m_bStatusOpen = 0;
-    int m_bStatusShown = 0;
 
     // Machine flags from CheckMaschinenType.
     WORD m_wOutputKind = 1;           // 0 plotter, 1 engraver
@@ -150,7 +130,6 @@ protected:
     int m_bEmptyToFullCylindrical = 0;  // setup value 36
 
     int m_bIdentityGraph = 0;
-    int m_bPauseAfterFile = 0;
 
     // Times of the file in seconds.
     double m_dbStartTime = 0.0;
@@ -198,7 +177,8 @@ protected:
     double m_dbPlotHeight = 0.0;       // 40
     double m_dbPlotPower = 0.0;        // 45
     DWORD m_dwPixx = 0;                // 2, rows in the file
-    DWORD m_dwPixy = 0;                // 3, pixels a row
+    DWORD m_dwFilePixy = 0;            // 3, pixels a row as stored
+    DWORD m_dwPixy = 0;                // row pixels: as stored, or the screened row's length
     double m_dbFileRappWidth = 0.0;    // 7
     double m_dbFileRappHeight = 0.0;   // 8
     double m_dbFileResX = 0.0;         // 5
@@ -213,7 +193,7 @@ protected:
     int m_bNegative = 0;
     int m_bSpiral = 0;
     int m_bRasterSpiral = 0;
-    WORD m_wCombinedRowSwitch = 0;
+    WORD m_wCombinedRowSwitch = 1;
     int m_bCombinedMode = 0;
 
     // Row lengths in pixels.
@@ -228,6 +208,7 @@ protected:
 
     // Row machinery.
     double m_dbStep = 0.0;
+    double m_dbStartPosition = 0.0;     // file row of output row 0
     double m_dbPosition = 0.0;
     DWORD m_adwRow[kWindow] = {};
     DWORD m_adwRowLen[kWindow] = {};
