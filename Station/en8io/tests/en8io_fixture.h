@@ -18,6 +18,7 @@
 #include "Station/en8io/TrvEn8io.h"
 #include "Station/en8io/detail/JobFactory.h"
 #include "Station/en8io/detail/LibraryState.h"
+#include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "platform/trvutils/Trvuti32.h"
 
 namespace en8io_test {
@@ -69,7 +70,14 @@ protected:
     {
         EXPECT_EQ(1, TRVEN8IO_InitEn8ioSoftware(&record));
         messages.clear();
-        return InstallRecordingMachine(type);
+        RecordingMachine& machine = InstallRecordingMachine(type);
+        // The KO7000's spindle: 0.01 mm an axis step.
+        machine.SetSpindleAscent(0.01);
+        // An emulated stepper motor on it, as the factory pairs them.
+        trvdriver::State().stepper = std::make_unique<CStepperMotor7000>(&machine);
+        trvdriver::State().stepper->SetEmulation(1);
+        machine.ClearCalls();
+        return machine;
     }
 
     // The shared 16 x 32 pattern as a run-length separation, open for writing, with the
