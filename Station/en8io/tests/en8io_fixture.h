@@ -32,6 +32,11 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
+inline void PrintTo(const Message& message, std::ostream* out)
+{
+    *out << "{" << message.type << ", " << message.value << ", " << message.context << "}";
+}
+
 class En8ioTest : public trvdev32_test::FacadeTest {
 protected:
     static constexpr LONG kContext = 0x5eed;
