@@ -66,6 +66,20 @@ public:
     ~RecordingMachine() override;
 
     const std::vector<Call>& Calls() const { return calls_; }
+    // Records a call made to a neighbour of the machine (the recording stepper), so that one
+    // list holds the order of both.
+    void Note(const char* operation, std::string arguments)
+    {
+        calls_.push_back({operation, std::move(arguments)});
+        if (observer_)
+            observer_(calls_.back());
+    }
+    // The scripted whole-number result of an operation (as the machine's own operations answer).
+    long long ScriptedWhole(const std::string& operation) const
+    {
+        auto at = whole_.find(operation);
+        return at != whole_.end() ? at->second : defaultWhole_;
+    }
     void ClearCalls() { calls_.clear(); }
     // The operations called, in order.
     std::vector<std::string> Operations() const;
