@@ -99,6 +99,14 @@ public:
     {
         scriptedRpm_ = true;
         possibleRpm_ = rpm;
+        possibleRpms_.clear();
+    }
+    // The answers of the next GetPossibleSpeedRPM calls in turn, the last one kept after them.
+    void ScriptPossibleRpms(std::vector<WORD> rpms)
+    {
+        scriptedRpm_ = !rpms.empty();
+        possibleRpm_ = rpms.empty() ? WORD{0} : rpms.back();
+        possibleRpms_ = std::move(rpms);
     }
 
     // The overloads the recording machine leaves to the base.
@@ -226,6 +234,8 @@ private:
     TQDCardInfo cardInfo_{};
     bool scriptedRpm_ = false;
     WORD possibleRpm_ = 0;
+    std::vector<WORD> possibleRpms_;
+    size_t nextPossibleRpm_ = 0;
 };
 
 }  // namespace testing_support
