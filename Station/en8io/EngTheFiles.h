@@ -8,11 +8,12 @@
 //
 // The object is created by the job factory for one job call and deleted through the base class
 // afterwards. It reads the library state (init record, setup copy, the two row buffers, the
-// callback and the job context, the job state, the run's totals, the pause-after-file flag and
-// the status window) only through detail/LibraryState.h. Everything
-// runs on the calling application's thread; the per-row path allocates nothing.
+// callback and the job context, the job state, the drum speeds, the status window) only through
+// detail/LibraryState.h. Everything runs on the calling application's thread; the per-row path
+// allocates nothing.
 #pragma once
 
+#include "Station/StationUIBase/LibraryVisibility.h"
 #include "Station/TrvFle32/TrvFle32Types.h"
 #include "Station/en8io/TrvEn8io.h"
 #include "platform/trvrst/TrvRst32.h"
@@ -20,7 +21,7 @@
 
 class CBuffer;
 
-class CEngTheFiles {
+class STATION_LIBRARY_LOCAL CEngTheFiles {
 public:
     // Rows ahead and behind the current row that the row window keeps: 0 and 1 behind, 2 the
     // current row, 3 to 6 ahead.
@@ -106,6 +107,14 @@ public:
     // The speed check of a file: the possible speed becomes the current one; 0 (2109) when the
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
+
+    // The job's place in the run, kept by the output run.
+    WORD m_wCurrentFile = 0;
+    WORD m_wRepetition = 0;
+    double m_dbHeadPosition = 0.0;  // mm
+    DWORD m_dwRowsDoneInJob = 0;
+    DWORD m_dwTotalRowsOfJob = 0;
+    double m_dbTotalWidth = 0.0;    // mm
 protected:
     int PrepareForEngrave();
     int SetLokalVariablen();
@@ -130,6 +139,7 @@ protected:
     int m_bEmptyToFullCylindrical = 0;  // setup value 36
 
     int m_bIdentityGraph = 0;
+    int m_bPauseAfterFile = 0;
 
     // Times of the file in seconds.
     double m_dbStartTime = 0.0;

@@ -1,0 +1,1 @@
+#include "Station/en8io/tests/engthefiles_fixture.h"
