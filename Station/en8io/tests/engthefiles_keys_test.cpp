@@ -31,7 +31,7 @@ struct KeyScript {
         en8io::LibraryState& library = State();
         if (library.job == nullptr)
             return;
-        if (!pressed && library.jobState == state && library.job->m_dwRowsDoneInJob >= row) {
+        if (!pressed && library.jobState == state && library.run.rowsDone >= row) {
             pressed = true;
             TRVEN8IO_UserAction(key);
             return;
