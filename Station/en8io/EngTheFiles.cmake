@@ -6,17 +6,12 @@ target_sources(trven832 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EngTheFilesMachine.cpp)
 target_link_libraries(trven832 PRIVATE KorLaserPower)
 
-# Tests of the job class, by job step, on the port simulator and the virtual clock. Until the
-# raster engine is built, the tests link a stand-in whose Open refuses every block, so that only
-# the bilevel paths run.
+# Tests of the job class, by job step, on the port simulator and the virtual clock.
 set(ENGTHEFILES_TEST_LIBS trven832_core trvdev32_core trvdriver_core TarvoPortSimulator TarvoBoardModels
-  TarvoRecordingMachine TestingDesignFiles StationUIBase TrvBuffer)
+  TarvoRecordingMachine TestingDesignFiles StationUIBase TrvBuffer TrvRst32)
 pkg_check_modules(ENGTHEFILES_TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 foreach(group rows jumps machine keys)
-  set(sources ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp)
-  if(NOT TARGET TrvRst32)
-    list(APPEND sources ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_no_raster_engine.cpp)
-  endif()
-  tarvo_add_test(engthefiles_${group}_test SOURCES ${sources} LIBS ${ENGTHEFILES_TEST_LIBS}
+  tarvo_add_test(engthefiles_${group}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp
+    LIBS ${ENGTHEFILES_TEST_LIBS}
     PkgConfig::ENGTHEFILES_TIFF)
 endforeach()

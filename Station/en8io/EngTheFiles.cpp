@@ -88,8 +88,8 @@ int CEngTheFiles::Expose() { return 1; }
 int CEngTheFiles::GetExposureLightFlag() { return 0; }
 void CEngTheFiles::EvaluateSetup() {}
 int CEngTheFiles::IsFlexoKorMode() { return 0; }
-int CEngTheFiles::GetPauseAfterFile() { return m_bPauseAfterFile; }
-void CEngTheFiles::SetPauseAfterFile(int pause) { m_bPauseAfterFile = pause != 0; }
+int CEngTheFiles::GetPauseAfterFile() { return State().pauseAfterFile ? 1 : 0; }
+void CEngTheFiles::SetPauseAfterFile(int pause) { State().pauseAfterFile = pause != 0; }
 void CEngTheFiles::PlotSetup() {}
 
 double CEngTheFiles::Seconds() const { return REALTIME_GetSystemTickCount() * 0.001; }
@@ -136,7 +136,7 @@ int CEngTheFiles::PrepareForEngrave()
 {
     en8io::LibraryState& state = State();
     CEngraveSetup& setup = *state.setup;
-    const DWORD index = m_wCurrentFile;
+    const DWORD index = State().run.fileIndex;
     m_hFile = index < kMaxEngraveFiles ? setup.hFiles[index] : nullptr;
     if (m_hFile == nullptr) {
         EN8IO_RECORD_ERROR(2107);
@@ -292,8 +292,9 @@ int CEngTheFiles::EngraveOneFile()
     en8io::SetJobState(en8io::kJobRunning);
     m_dwPendingSteps = 0;
     m_dbJumpStartTime = 0.0;
-    m_dbHeadStartPosition = m_dbHeadPosition;
-    const double headAtFileStart = m_dbHeadPosition;
+    en8io::RunTotals& run = state.run;
+    m_dbHeadStartPosition = run.headPosition;
+    const double headAtFileStart = run.headPosition;
     m_dbStartTime = Seconds();
 
     // 7. The row loop.
@@ -328,15 +329,15 @@ int CEngTheFiles::EngraveOneFile()
 
         // e. The head and the right stop. The position is taken from the rows of the file, so
         // that no rounding builds up over a long file.
-        m_dbHeadPosition = headAtFileStart + m_dwRowsDoneInFile / m_dbResX;
+        run.headPosition = headAtFileStart + m_dwRowsDoneInFile / m_dbResX;
         if (TRVDEVIC_RechtesStuetzRadHinten() == 1) {
-            if (m_dbHeadPosition - m_dbHeadStartPosition > kRightStopMM) {
+            if (run.headPosition - m_dbHeadStartPosition > kRightStopMM) {
                 EN8IO_RECORD_ERROR(2000);
                 GravurBeenden();
                 return 0;
             }
         } else {
-            m_dbHeadStartPosition = m_dbHeadPosition;
+            m_dbHeadStartPosition = run.headPosition;
         }
         if (m_dwRowsDoneInFile >= m_dwTotalOutputRows)
             last = true;
@@ -418,24 +419,25 @@ void CEngTheFiles::WriteStatisticsLines()
 
 void CEngTheFiles::ShowProgress(int reset, double stepMM, double stepPercent)
 {
+    const en8io::RunTotals& run = State().run;
     bool report = false;
     if (reset) {
-        m_dbLastReportedPosition = m_dbHeadPosition;
+        m_dbLastReportedPosition = run.headPosition;
         m_dwLastReportedPercent = 0;
         report = true;
-    } else if (m_dbHeadPosition - m_dbLastReportedPosition >= stepMM) {
-        m_dbLastReportedPosition = m_dbHeadPosition;
+    } else if (run.headPosition - m_dbLastReportedPosition >= stepMM) {
+        m_dbLastReportedPosition = run.headPosition;
         report = true;
-    } else if (m_dwTotalRowsOfJob != 0) {
-        const DWORD percent = static_cast<DWORD>(static_cast<double>(m_dwRowsDoneInJob) / m_dwTotalRowsOfJob * 100.0);
+    } else if (run.totalRows != 0) {
+        const DWORD percent = static_cast<DWORD>(static_cast<double>(run.rowsDone) / run.totalRows * 100.0);
         if (percent >= m_dwLastReportedPercent + stepPercent) {
             m_dwLastReportedPercent = percent;
             report = true;
         }
     }
     if (report) {
-        en8io::SendToApplication(en8io::kMsgHeadPosition, m_dbHeadPosition);
-        en8io::SendToApplication(en8io::kMsgRowsDone, m_dwRowsDoneInJob);
+        en8io::SendToApplication(en8io::kMsgHeadPosition, run.headPosition);
+        en8io::SendToApplication(en8io::kMsgRowsDone, run.rowsDone);
     }
 }
 

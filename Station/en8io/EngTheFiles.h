@@ -8,8 +8,8 @@
 //
 // The object is created by the job factory for one job call and deleted through the base class
 // afterwards. It reads the library state (init record, setup copy, the two row buffers, the
-// callback and the job context, the job state, the drum speeds, the status window) only through
-// detail/LibraryState.h. Everything runs on the calling application's thread; the per-row path
+// callback and the job context, the job state, the drum speeds, the run's totals with the head
+// position, the pause-after-file flag, the status window) only through detail/LibraryState.h. Everything runs on the calling application's thread; the per-row path
 // allocates nothing.
 #pragma once
 
@@ -107,14 +107,6 @@ public:
     // The speed check of a file: the possible speed becomes the current one; 0 (2109) when the
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
-
-    // The job's place in the run, kept by the output run.
-    WORD m_wCurrentFile = 0;
-    WORD m_wRepetition = 0;
-    double m_dbHeadPosition = 0.0;  // mm
-    DWORD m_dwRowsDoneInJob = 0;
-    DWORD m_dwTotalRowsOfJob = 0;
-    double m_dbTotalWidth = 0.0;    // mm
 protected:
     int PrepareForEngrave();
     int SetLokalVariablen();
@@ -139,7 +131,6 @@ protected:
     int m_bEmptyToFullCylindrical = 0;  // setup value 36
 
     int m_bIdentityGraph = 0;
-    int m_bPauseAfterFile = 0;
 
     // Times of the file in seconds.
     double m_dbStartTime = 0.0;

@@ -154,7 +154,7 @@ int CEngTheFiles::MoveAfterEngraving()
         EN8IO_RECORD_ERROR(4870);
         return 0;
     }
-    const double head = m_dbHeadPosition;
+    const double head = State().run.headPosition;
     if (distance < 0.0) {
         HDWSETUP_SetSetupValue(kSetupMoveLeftAfterEngraving, 100.0);
         distance = 100.0;

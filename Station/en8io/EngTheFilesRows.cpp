@@ -340,7 +340,7 @@ int CEngTheFiles::SetLokalVariablen()
     // 11.
     m_dwRepeatRowLength = m_dwPixy;
     m_dwVersatzPerRepeat = RoundHalfUpChecked(m_dbResY * m_dbOffsetPerRepeat);
-    m_dwFirstRowOfFile = m_dwRowsDoneInJob;
+    m_dwFirstRowOfFile = State().run.rowsDone;
     return TRVERROR_IsError() ? 0 : 1;
 }
 
@@ -441,7 +441,7 @@ WORD CEngTheFiles::GetNextRow()
 {
     CalcVersatzNextRow();
     ++m_dwRowsDoneInFile;
-    ++m_dwRowsDoneInJob;
+    ++State().run.rowsDone;
     if (!PrepareRow())
         return 3;
     return GetRowMode();
@@ -552,7 +552,7 @@ int CEngTheFiles::PrepareRow()
             ASM_ByteAufrapportieren(m_pOutputData, m_pWorkData, static_cast<int>(length), m_wRappAnzahl);
         }
         DWORD set = 0;
-        if (!TRVRST_RasterOneRow(m_pWorkData, m_pOutputData, row, m_dwRowsDoneInJob - 1, &set)) {
+        if (!TRVRST_RasterOneRow(m_pWorkData, m_pOutputData, row, State().run.rowsDone - 1, &set)) {
             TRVERROR_WriteToLOGFile("Error in TRVRST_RasterOneRow \n");
             EN8IO_RECORD_ERROR_IF_NONE(1021);
             return 0;

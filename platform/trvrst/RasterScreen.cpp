@@ -254,8 +254,6 @@ std::unique_ptr<CRasterScreen> CRasterScreen::Create(const ScreenParams& in, Scr
         // Each tile pixel's cell position (a, b over 2D); the D distinct positions ranked.
         const int64_t twoD = 2 * d;
         std::vector<uint32_t> positionOf(static_cast<size_t>(p * q));
-        std::unordered_map<uint64_t, uint32_t> index;
-        index.reserve(static_cast<size_t>(d) * 2);
         struct Position {
             int64_t key;
             int64_t a;
@@ -263,15 +261,39 @@ std::unique_ptr<CRasterScreen> CRasterScreen::Create(const ScreenParams& in, Scr
         };
         std::vector<Position> positions;
         positions.reserve(static_cast<size_t>(d));
+        // Positions are found through a table over (a, b) while it stays small, else a hash.
+        constexpr uint32_t kNone = 0xFFFFFFFFu;
+        const bool direct = d <= 1024;
+        std::vector<uint32_t> table(direct ? static_cast<size_t>(twoD * twoD) : 0, kNone);
+        std::unordered_map<uint64_t, uint32_t> index;
+        if (!direct)
+            index.reserve(static_cast<size_t>(d) * 2);
         for (int64_t x = 0; x < p; ++x) {
+            // Along a tile row a and b step by -2 vx and 2 ux (mod 2D).
+            int64_t a = PositiveMod((2 * x + 1) * vy - vx, twoD);
+            int64_t b = PositiveMod(ux - (2 * x + 1) * uy, twoD);
+            const int64_t stepA = PositiveMod(-2 * vx, twoD);
+            const int64_t stepB = PositiveMod(2 * ux, twoD);
+            uint32_t* out = positionOf.data() + x * q;
             for (int64_t y = 0; y < q; ++y) {
-                const int64_t a = PositiveMod((2 * x + 1) * vy - (2 * y + 1) * vx, twoD);
-                const int64_t b = PositiveMod((2 * y + 1) * ux - (2 * x + 1) * uy, twoD);
                 const uint64_t packed = static_cast<uint64_t>(a) * static_cast<uint64_t>(twoD) + static_cast<uint64_t>(b);
-                auto [it, added] = index.try_emplace(packed, static_cast<uint32_t>(positions.size()));
-                if (added)
+                uint32_t* slot = nullptr;
+                if (direct) {
+                    slot = &table[packed];
+                } else {
+                    slot = &index.try_emplace(packed, kNone).first->second;
+                }
+                if (*slot == kNone) {
+                    *slot = static_cast<uint32_t>(positions.size());
                     positions.push_back(Position{SpotKey(kind, a, b, d), a, b});
-                positionOf[static_cast<size_t>(x * q + y)] = it->second;
+                }
+                out[y] = *slot;
+                a += stepA;
+                if (a >= twoD)
+                    a -= twoD;
+                b += stepB;
+                if (b >= twoD)
+                    b -= twoD;
             }
         }
         std::vector<uint32_t> ranked(positions.size());
@@ -312,13 +334,25 @@ std::unique_ptr<CRasterScreen> CRasterScreen::Create(const ScreenParams& in, Scr
     for (size_t r = 0; r < s.p_; ++r) {
         BYTE* row = s.tile_.data() + r * s.stride_;
         const BYTE* src = thresholds.data() + r * s.q_;
-        for (size_t c = 0; c < s.stride_; ++c)
-            row[c] = src[c % s.q_];
+        for (size_t c = 0; c < s.stride_; c += s.q_)
+            std::copy(src, src + std::min<size_t>(s.q_, s.stride_ - c), row + c);
     }
     if (s.n_ != s.length_) {
+        // trunc(j n / L') stepped exactly: n / L' whole and n mod L' over L' a pixel.
         s.index_.resize(s.length_);
-        for (uint64_t j = 0; j < s.length_; ++j)
-            s.index_[j] = static_cast<DWORD>(j * s.n_ / s.length_);
+        const DWORD whole = s.n_ / s.length_;
+        const DWORD part = s.n_ % s.length_;
+        DWORD at = 0;
+        DWORD remainder = 0;
+        for (DWORD j = 0; j < s.length_; ++j) {
+            s.index_[j] = at;
+            at += whole;
+            remainder += part;
+            if (remainder >= s.length_) {
+                remainder -= s.length_;
+                ++at;
+            }
+        }
     }
     return screen;
 }

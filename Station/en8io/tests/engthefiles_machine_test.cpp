@@ -218,7 +218,7 @@ TEST_F(MachineTest, TheFinalMoveFollowsSetupValue43)
         HDWSETUP_SetSetupValue(18, c.headMoveDistance);
         const uint64_t start = sim.Clock().Elapsed();
         MachineProbe job;
-        job.m_dbHeadPosition = c.head;
+        en8io::State().run.headPosition = c.head;
         EXPECT_EQ(1, job.MoveAfterEngraving());
         std::vector<std::string> moves;
         for (const auto& call : machine.Calls())

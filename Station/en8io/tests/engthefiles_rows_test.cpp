@@ -381,3 +381,100 @@ TEST_F(RowsTest, CombinedModesDecideTheRowModeByBothTablesOfSetupValue36)
 
 }  // namespace
 }  // namespace engthefiles_test
+
+namespace engthefiles_test {
+namespace {
+
+// A grey file: each output row is its file row through the device graph, repeated, screened by
+// the raster engine and sent as the screened row; the TIFF holds those rows as sent.
+TEST_F(RowsTest, GreyRowsAreScreenedOnTheFlyIntoTheTiff)
+{
+    StartEmulated();
+    setup.dbUmfang = 12.8;  // 128 pixels around the drum at 10 p/mm
+    DesignSpec spec;
+    spec.path = "C:\\GREY.GRT";
+    spec.pixels = 64;
+    for (int r = 0; r < 40; ++r) {
+        std::vector<uint8_t> row(64);
+        for (int p = 0; p < 64; ++p)
+            row[static_cast<size_t>(p)] = r >= 10 && r < 20 ? 0 : static_cast<uint8_t>((r * 6 + p * 4) % 256);
+        spec.rows.push_back(row);
+    }
+    spec.repeatWidth = 4.0;  // step 1.0
+    spec.width = 6.0;        // 60 output rows: the file and half again
+    spec.repeats = 2;
+    HTRV h = AddFile(spec);
+    ASSERT_NE(0, TRVFILE_GetFiletype(h));
+    const WORD valid = 1;
+    for (WORD i = 0; i < 256; ++i)
+        TRVFILE_SetRastergraph(h, i, i, valid);
+    TRVFILE_SetParameter(h, 71, WORD{5}, valid);
+    TRVFILE_SetParameter(h, 72, WORD{127}, valid);
+    TRVFILE_SetParameter(h, 73, 20.0, valid);
+    TRVFILE_SetParameter(h, 74, 15.0, valid);
+
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+    const auto tiff = testing_support::ReadTiff("C:\\_Emulate_01.tif");
+    ASSERT_TRUE(tiff.opened);
+
+    // The same screen, row by row, from the rows the file library gives.
+    tagSONFLYDATA block{};
+    block.dwInputLength = 128;
+    block.dwOutputLength = 128;
+    block.dbWidth = 4.0;
+    block.dbResX = 10.0;
+    block.dbResY = 10.0;
+    block.dbAngle = 15.0;
+    block.dbRuling = 20.0;
+    block.wRasterKind = 5;
+    block.wLevel = 127;
+    block.pszDotPath = "";
+    ASSERT_EQ(1, TRVRST_OpenRasterEngine(&block));
+    const DWORD length = block.dwOutputLength;
+    EXPECT_EQ(length, tiff.width);
+    const double ascent = TRVDEVIC_GetSpindleAscent();
+    const DWORD perLine = static_cast<DWORD>(std::trunc(0.1 / ascent + 0.5));
+    std::vector<std::vector<uint8_t>> expected;
+    CBuffer read(128000);
+    std::vector<BYTE> grey(128), out(length / 8 + 8);
+    double carry = 0.0;
+    DWORD pending = 0;
+    const auto jump = [&] {
+        if (perLine != 0 && perLine <= pending)
+            for (DWORD i = 0; i < pending / perLine; ++i)
+                expected.emplace_back(length, 255);
+        pending = 0;
+    };
+    for (DWORD k = 0; k < 60; ++k) {
+        carry += 0.1;
+        const DWORD steps = static_cast<DWORD>(std::floor(carry / ascent + 0.5));
+        carry -= ascent * steps;
+        DWORD got = 0;
+        ASSERT_EQ(1, TRVFILE_ReadRow(h, k % 40, read, got));
+        ASSERT_EQ(64u, got);
+        bool empty = true;
+        for (DWORD p = 0; p < 128; ++p) {
+            grey[p] = read.GetByte(p % 64);
+            empty = empty && grey[p] == 0;
+        }
+        DWORD set = 0;
+        if (!empty) {
+            ASSERT_EQ(1, TRVRST_RasterOneRow(grey.data(), out.data(), k % 40, k, &set));
+        }
+        if (empty || set == 0) {
+            pending += steps;
+            continue;
+        }
+        jump();
+        std::vector<uint8_t> line(length);
+        for (DWORD p = 0; p < length; ++p)
+            line[p] = out[p / 8] & (0x80 >> (p % 8)) ? 0 : 255;
+        expected.push_back(line);
+    }
+    jump();
+    TRVRST_CloseRasterEngine();
+    ExpectLines(expected, tiff.lines);
+}
+
+}  // namespace
+}  // namespace engthefiles_test
