@@ -117,8 +117,12 @@ void RecordingMachine::GetPossibleSpeedRPM(WORD* rpm)
 {
     // The rpm asked, not its address: the tests check what the caller asked for.
     Record("GetPossibleSpeedRPM", rpm != nullptr ? *rpm : WORD{0});
-    if (scriptedRpm_ && rpm != nullptr)
-        *rpm = possibleRpm_;
+    if (scriptedRpm_ && rpm != nullptr) {
+        if (nextPossibleRpm_ < possibleRpms_.size())
+            *rpm = possibleRpms_[nextPossibleRpm_++];
+        else
+            *rpm = possibleRpm_;
+    }
 }
 
 BOOL RecordingMachine::StartingUp(WORD rpm, WORD previousRpm)

@@ -66,6 +66,20 @@ public:
     ~RecordingMachine() override;
 
     const std::vector<Call>& Calls() const { return calls_; }
+    // Records a call made to a neighbour of the machine (the recording stepper), so that one
+    // list holds the order of both.
+    void Note(const char* operation, std::string arguments)
+    {
+        calls_.push_back({operation, std::move(arguments)});
+        if (observer_)
+            observer_(calls_.back());
+    }
+    // The scripted whole-number result of an operation (as the machine's own operations answer).
+    long long ScriptedWhole(const std::string& operation) const
+    {
+        auto at = whole_.find(operation);
+        return at != whole_.end() ? at->second : defaultWhole_;
+    }
     void ClearCalls() { calls_.clear(); }
     // The operations called, in order.
     std::vector<std::string> Operations() const;
@@ -85,6 +99,14 @@ public:
     {
         scriptedRpm_ = true;
         possibleRpm_ = rpm;
+        possibleRpms_.clear();
+    }
+    // The answers of the next GetPossibleSpeedRPM calls in turn, the last one kept after them.
+    void ScriptPossibleRpms(std::vector<WORD> rpms)
+    {
+        scriptedRpm_ = !rpms.empty();
+        possibleRpm_ = rpms.empty() ? WORD{0} : rpms.back();
+        possibleRpms_ = std::move(rpms);
     }
 
     // The overloads the recording machine leaves to the base.
@@ -212,6 +234,8 @@ private:
     TQDCardInfo cardInfo_{};
     bool scriptedRpm_ = false;
     WORD possibleRpm_ = 0;
+    std::vector<WORD> possibleRpms_;
+    size_t nextPossibleRpm_ = 0;
 };
 
 }  // namespace testing_support
