@@ -41,8 +41,12 @@ BYTE GreyValue(DWORD r, DWORD p) { return static_cast<BYTE>((r / 8 + p / 25) % 2
 
 int Quiet(WORD, double, LONG) { return 1; }
 
+HTRV WriteFile(const char* path, DWORD pixels, bool grey);
+
 struct Engine {
     TRVJobInitRecord record;
+    HTRV sep = nullptr;
+    HTRV grt = nullptr;
     Engine()
     {
         bench::UseBenchRoot();
@@ -59,6 +63,10 @@ struct Engine {
     }
     ~Engine()
     {
+        // Files still open at exit would be closed after the platform's handle table is gone.
+        for (HTRV h : {sep, grt})
+            if (h != nullptr)
+                TRVFILE_DeleteHandle(h);
         TRVEN8IO_ClearEn8io();
         if (std::getenv("TRVEN832_BENCH_LOG") != nullptr)
             for (const std::string& line : testing_support::LogLines())
@@ -138,10 +146,8 @@ CEngraveSetup SetupFor(HTRV h)
 
 void Engrave(benchmark::State& state, bool grey)
 {
-    TheEngine();
-    static HTRV sep = nullptr;
-    static HTRV grt = nullptr;
-    HTRV& file = grey ? grt : sep;
+    Engine& engine = TheEngine();
+    HTRV& file = grey ? engine.grt : engine.sep;
     if (file == nullptr)
         file = grey ? WriteFile("C:\\BENCH.GRT", kGreyPixels, true) : WriteFile("C:\\BENCH.SEP", kSepPixels, false);
     CEngraveSetup setup = SetupFor(file);
