@@ -104,6 +104,7 @@ HTRV WriteFile(const char* path, DWORD pixels, bool grey)
         }
     }
     TRVFILE_CloseTRVStruct(h, &params);
+    TRVFILE_DeleteHandle(h);
     HTRV opened = TRVFILE_GetHandle(path);
     TRVFILE_OpenTRVEx(opened, 0, 0);
     const WORD valid = 1;
