@@ -100,7 +100,8 @@ inline HTRV WriteDesign(const DesignSpec& spec)
     TRVFILE_SetParameter(h, 10, spec.coding, valid);
     CBuffer row(128000);
     for (DWORD r = 0; r < spec.rows.size(); ++r) {
-        std::memcpy(row.GetData(), spec.rows[r].data(), spec.rows[r].size());
+        if (!spec.rows[r].empty())
+            std::memcpy(row.GetData(), spec.rows[r].data(), spec.rows[r].size());
         if (TRVFILE_WriteRow(h, r, row, static_cast<DWORD>(spec.rows[r].size())) != 1) {
             ADD_FAILURE() << "WriteRow " << r;
             return nullptr;
