@@ -292,6 +292,8 @@ int CEngTheFiles::EngraveOneFile()
     en8io::SetJobState(en8io::kJobRunning);
     m_dwPendingSteps = 0;
     m_dbJumpStartTime = 0.0;
+    m_dbHeadStartPosition = m_dbHeadPosition;
+    const double headAtFileStart = m_dbHeadPosition;
     m_dbStartTime = Seconds();
 
     // 7. The row loop.
@@ -324,8 +326,9 @@ int CEngTheFiles::EngraveOneFile()
             ShowProgress(0, 1.0, 1.0);
         }
 
-        // e. The head and the right stop.
-        m_dbHeadPosition += 1.0 / m_dbResX;
+        // e. The head and the right stop. The position is taken from the rows of the file, so
+        // that no rounding builds up over a long file.
+        m_dbHeadPosition = headAtFileStart + m_dwRowsDoneInFile / m_dbResX;
         if (TRVDEVIC_RechtesStuetzRadHinten() == 1) {
             if (m_dbHeadPosition - m_dbHeadStartPosition > kRightStopMM) {
                 EN8IO_RECORD_ERROR(2000);

@@ -95,20 +95,18 @@ int PrepareAndOutput(CEngTheFiles& job, const CEngraveSetup& setup, DWORD repeti
 
     // The job's totals.
     const bool plotter = TRVDEVIC_MaschineIstPlotter() != 0;
-    RunTotals& run = State().run;
-    run.repetitions = repetitions;
-    run.repetition = 0;
-    run.fileIndex = 0;
-    run.headPosition = 0.0;
-    run.rowsDone = 0;
+    job.m_wRepetition = 0;
+    job.m_wCurrentFile = 0;
+    job.m_dbHeadPosition = 0.0;
+    job.m_dwRowsDoneInJob = 0;
     DWORD totalRows = 0;
     double totalWidth = 0.0;
     for (WORD i = 0; i < setup.wFileCount; ++i) {
         totalRows += RowsOfFile(setup.hFiles[i], plotter);
         totalWidth += WidthOfFile(setup.hFiles[i], plotter);
     }
-    run.totalRows = totalRows * repetitions;
-    run.totalWidth = totalWidth;
+    job.m_dwTotalRowsOfJob = totalRows * repetitions;
+    job.m_dbTotalWidth = totalWidth;
     SendToApplication(kMsgFileIndex, 0.0);
     job.EvaluateSetup();
     if (TRVERROR_IsError() != 0)
@@ -140,18 +138,18 @@ int PrepareAndOutput(CEngTheFiles& job, const CEngraveSetup& setup, DWORD repeti
     if (result != 1)
         return result;
 
-    SendToApplication(kMsgTotalRows, static_cast<double>(run.totalRows));
+    SendToApplication(kMsgTotalRows, static_cast<double>(job.m_dwTotalRowsOfJob));
     for (DWORD repetition = 0; repetition < repetitions && result == 1; ++repetition) {
-        run.repetition = repetition;
+        job.m_wRepetition = static_cast<WORD>(repetition);
         for (WORD file = 0; file < setup.wFileCount; ++file) {
-            run.fileIndex = file;
+            job.m_wCurrentFile = file;
             SendToApplication(kMsgFileIndex, static_cast<double>(file));
             result = job.EngraveOneFile();
             if (result != 1)
                 break;
             // The operator asked to stand after this file: the next one starts only after a
             // continue (or ends with the stop).
-            if (State().pauseAfterFile) {
+            if (job.GetPauseAfterFile() != 0) {
                 TRVEN8IO_UserAction('P');
                 if (job.CheckKeyboard() == 0) {
                     result = 0;

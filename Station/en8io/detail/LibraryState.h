@@ -1,7 +1,7 @@
 // The process-wide state of the engraving job engine, shared by the exports and the job
 // classes: the caller's init record, the library's setup copy, the one job object with its two
-// row buffers, the application callback with the job's context, the job state and the run's
-// totals. One instance, used only on the application's UI thread.
+// row buffers, the application callback with the job's context, the job state and the drum
+// speeds. The run's totals and the pause-after-file flag belong to the job object. One instance, used only on the application's UI thread.
 //
 // The job state changes only through SetJobState, which also tells the application whether its
 // start controls are usable (message 12).
@@ -39,17 +39,6 @@ enum AppMessage : WORD {
     kMsgContinue = 13,      // 1.0 enables, 0.0 disables the continue control
 };
 
-// The totals of an output run (EngraveAllFiles), read by the job's progress reports.
-struct RunTotals {
-    DWORD repetitions = 1;     // repetitions of the run (setup value 34, at least 1)
-    DWORD repetition = 0;      // index of the current repetition
-    DWORD fileIndex = 0;       // index of the current file in the setup
-    double headPosition = 0.0; // mm
-    DWORD rowsDone = 0;        // rows output so far in the job
-    DWORD totalRows = 0;       // rows of the whole job
-    double totalWidth = 0.0;   // mm, sum of the files' widths
-};
-
 struct STATION_LIBRARY_LOCAL LibraryState {
     // The caller's record, kept by pointer from TRVEN8IO_InitEn8ioSoftware on (null before).
     TRVJobInitRecord* initRecord = nullptr;
@@ -73,12 +62,8 @@ struct STATION_LIBRARY_LOCAL LibraryState {
     double lastDrumSpeed = 0.0;
     // The calibration value saved at the start of a calibration run.
     DWORD savedCalibValue = 0;
-    // Set by the operator's 'N': the run pauses after the current file. The job's
-    // EngraveOneFile clears it at its start.
-    bool pauseAfterFile = false;
     // The record handed to the utilities: emulation flag (initially 1), callback, zero word.
     TRVUtilsRecord utilities;
-    RunTotals run;
 };
 
 // The one instance.

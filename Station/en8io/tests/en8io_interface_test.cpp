@@ -252,6 +252,47 @@ TEST_F(InterfaceTest, RepetitionsStepTheCalibrationValueAndRestoreIt)
     EXPECT_EQ(100u, setup.dwCalibValue);
 }
 
+TEST_F(InterfaceTest, TheTestCallsRefuseMissingRecordsAndWrongMachines)
+{
+    InstallRecordingMachine({1, 2, 2});
+    // Manual exposure is for exposers; elsewhere it only says so and succeeds.
+    CEngraveSetup setup = SetupFor({});
+    EXPECT_EQ(1, TRVEN8IO_ExposeManuell(&setup, kContext));
+    EXPECT_EQ(1u, CountLines("exposing only at ZEB possible "));
+    EXPECT_EQ(0, TRVEN8IO_ShotFokusringe(nullptr, kContext));
+    EXPECT_EQ(0, TRVEN8IO_ShotPowerringe(nullptr, kContext));
+    EXPECT_EQ(1u, CountLines("TRVEN8IO_ShotFokusringe() no pointer to ring data "));
+    EXPECT_EQ(1u, CountLines("TRVEN8IO_ShotPowerringe() no pointer to ring data "));
+    // Power rings only on plotters.
+    TRVRingTestRecord rings{};
+    EXPECT_EQ(0, TRVEN8IO_ShotPowerringe(&rings, kContext));
+    EXPECT_EQ(2008u, TRVERROR_GetLastError());
+    EXPECT_EQ(nullptr, en8io::State().job);
+
+    EXPECT_EQ(0, TRVEN8IO_FokusTest(nullptr, 100, kContext));
+    EXPECT_EQ(1u, CountLines("TRVEN8IO_FokusTest() no pointer to SetupParameter !! "));
+    HDWSETUP_SetSetupValue(20, 300.0);
+    HDWSETUP_SetSetupValue(19, 1000.0);
+    for (double circumference : {299.0, 1000.5, std::numeric_limits<double>::quiet_NaN()}) {
+        TRVERROR_ClearError();
+        setup.dbUmfang = circumference;
+        EXPECT_EQ(0, TRVEN8IO_FokusTest(&setup, 100, kContext)) << circumference;
+        EXPECT_EQ(4547u, TRVERROR_GetLastError()) << circumference;
+    }
+    EXPECT_EQ(3u, CountLines("TRVEN8IO_FokusTest() repeat out of range "));
+}
+
+TEST_F(InterfaceTest, ExposersSkipTheRingTestsAndNeedARecordToExpose)
+{
+    InstallRecordingMachine({1, 5, 30});
+    TRVRingTestRecord rings{};
+    EXPECT_EQ(1, TRVEN8IO_ShotFokusringe(&rings, kContext));
+    EXPECT_EQ(1, TRVEN8IO_ShotPowerringe(nullptr, kContext));
+    EXPECT_EQ(0, TRVEN8IO_ExposeManuell(nullptr, kContext));
+    EXPECT_EQ(1u, CountLines("TRVEN8IO_ExposeManuell() no pointer to SetupParameter !! "));
+    EXPECT_EQ(0, TRVERROR_IsError());
+}
+
 // --- Multi-beam resolutions -------------------------------------------------------------------
 
 // The table as the rule states it, in plain loops: for i = 1, 2, ... the smallest j in 1..i with

@@ -15,7 +15,8 @@ protected:
     static void OnPump(std::function<void()> hook) { helpkit::SetCheckForMessageHookForTests(std::move(hook)); }
 
     static en8io::JobState JobState() { return en8io::State().jobState; }
-    static DWORD RowsDone() { return en8io::State().run.rowsDone; }
+    // Rows output so far in the running job.
+    static DWORD RowsDone() { return en8io::State().job != nullptr ? en8io::State().job->m_dwRowsDoneInJob : 0; }
 
     // The calls made from the given position on, by name.
     static std::vector<std::string> OperationsFrom(const RecordingMachine& machine, size_t from)
@@ -169,9 +170,9 @@ TEST_F(OperatorTest, NextPausesAfterTheFileAndTheNextStartsOnlyAfterContinue)
         }
     };
     OnPump([&] {
-        if (!nextPressed && JobState() == en8io::kJobRunning && en8io::State().run.fileIndex == 0 && RowsDone() >= 2) {
+        if (!nextPressed && JobState() == en8io::kJobRunning && en8io::State().job->m_wCurrentFile == 0 && RowsDone() >= 2) {
             TRVEN8IO_UserAction('N');
-            EXPECT_TRUE(en8io::State().pauseAfterFile);
+            EXPECT_EQ(1, en8io::State().job->GetPauseAfterFile());
             nextPressed = true;
         } else if (JobState() == en8io::kJobPaused && ++pumpsWhilePaused == 3) {
             // The first file is out whole.
@@ -185,7 +186,8 @@ TEST_F(OperatorTest, NextPausesAfterTheFileAndTheNextStartsOnlyAfterContinue)
     EXPECT_TRUE(continued);
     EXPECT_TRUE(pausedBeforeSecond);
     EXPECT_FALSE(secondStartedBeforeContinue);
-    EXPECT_EQ(32u, RowsDone());
+    ASSERT_FALSE(ValuesOf(en8io::kMsgRowsDone).empty());
+    EXPECT_EQ(32.0, ValuesOf(en8io::kMsgRowsDone).back());
 }
 
 TEST_F(OperatorTest, StopEndsTheRunWith2002)
@@ -205,7 +207,8 @@ TEST_F(OperatorTest, StopEndsTheRunWith2002)
     EXPECT_NE(0u, rowsAtStop);
     EXPECT_EQ(2002u, TRVERROR_GetLastError());
     EXPECT_EQ(1u, CountLines("TRVEN8IO_UserAction 'STOP' ; terminated by User "));
-    EXPECT_LE(RowsDone(), rowsAtStop + 1);
+    ASSERT_FALSE(ValuesOf(en8io::kMsgRowsDone).empty());
+    EXPECT_LE(ValuesOf(en8io::kMsgRowsDone).back(), rowsAtStop + 1.0);
     EXPECT_EQ(en8io::kJobStopped, JobState());
     EXPECT_EQ(nullptr, en8io::State().job);
     EXPECT_GE(CountOf(machine, {"SetShutterOpen", "0"}), 1u);
