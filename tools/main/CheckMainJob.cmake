@@ -15,16 +15,18 @@ foreach(run 1 2)
   foreach(line "Main job root: ${HOME_DIR}/main-job"
                "Monitor profile: ${HOME_DIR}/main-job/system/color/Monitor.icm"
                "Device set to KO7000"
-               "Design file: C:\\MAINJOB.SEP (${HOME_DIR}/main-job/drives/c/MAINJOB.SEP)"
-               "Rows engraved: 64"
+               "Design file: C:\\PATT\\SAMPLE.GRT (${HOME_DIR}/main-job/drives/c/PATT/SAMPLE.GRT)"
+               "Engraving: 100 %"
                "Emulation TIFF: C:\\_Emulate_01.tif (${HOME_DIR}/main-job/drives/c/_Emulate_01.tif)"
-               "The emulation TIFF holds the design.")
+               "Log: C:\\TEMP\\TRVSERV.TSC (${HOME_DIR}/main-job/drives/c/TEMP/TRVSERV.TSC)"
+               "Rows: 6000 lines of 12753 pixels"
+               "The emulation TIFF equals the screened design bit for bit.")
     string(FIND "${output}" "${line}" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "main job run ${run} did not print \"${line}\":\n${output}")
     endif()
   endforeach()
-  foreach(file system/color/Monitor.icm drives/c/MAINJOB.SEP drives/c/_Emulate_01.tif)
+  foreach(file system/color/Monitor.icm drives/c/PATT/SAMPLE.GRT drives/c/_Emulate_01.tif)
     if(NOT EXISTS ${HOME_DIR}/main-job/${file})
       message(FATAL_ERROR "${file} is not where the main job said")
     endif()
