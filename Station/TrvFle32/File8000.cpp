@@ -127,6 +127,7 @@ int CFile8000::Init()
         m_GradationTable8.assign(256, 255);
         m_MaskTable16.assign(4096, 255);
         m_GradationTable16.assign(4096, 255);
+        m_MaskBase.assign(m_bWide ? 4096 : 256, 255);
     } catch (const std::bad_alloc&) {
         m_pFileHeader.reset();
         m_pScanner.reset();
@@ -714,6 +715,9 @@ void CFile8000::BuildMaskTable()
 {
     std::vector<WORD>& table = m_bWide ? m_MaskTable16 : m_MaskTable8;
     m_pTable = &table;
+    // The screen's entries go onto the table as it stood when the screen was selected, so a
+    // second conversion of the same screen does not mix its overlays in again.
+    table = m_MaskBase;
     const CTagScreenInfoV100& screen = *m_pCurrentScreenInfo;
     const int64_t f = screen.FirstIndex(), n = screen.ValueCount();
     const int64_t size = static_cast<int64_t>(table.size());
@@ -797,6 +801,7 @@ void CFile8000::SetSchablonenindexEx(DWORD mask)
             continue;
         m_dwScreenMask = mask;
         m_pCurrentScreenInfo = m_ScreenInfos[i + 1].get();
+        m_MaskBase = MaskTable();
         HeaderToKGV(m_nParameterSet);
         if ((m_nParameterSet == 0 || m_nParameterSet == 3) && m_pKGV != nullptr &&
             KGV(79) != m_pKGV->GetDefault(79))

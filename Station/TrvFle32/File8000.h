@@ -127,6 +127,8 @@ private:
     uint64_t m_qwFileLength = 0;
     std::unique_ptr<Srgb[]> m_pPalette;
     std::vector<WORD> m_MaskTable8, m_MaskTable16, m_GradationTable8, m_GradationTable16;
+    // The mask table before the current screen's entries.
+    std::vector<WORD> m_MaskBase;
     const std::vector<WORD>* m_pTable = nullptr;
     // 2 x 120000 bytes: 120000 pixels of 16 bits (or of 8 bits in its first half).
     std::unique_ptr<WORD[]> m_pWorkRow;
