@@ -22,6 +22,10 @@ namespace {
 
 constexpr FILETYPE kD16 = 8, kG16 = 10;
 constexpr DWORD kWorkRowPixels = CFile8000::kLargestPixelCount;
+// The work row starts this many elements into its block: buffers of whole pages and the work row
+// would otherwise share their addresses modulo 4 KiB, and the stores of a translation would stall
+// the loads of the next pixels.
+constexpr DWORD kWorkRowShift = 200;
 
 // KGV 71 from the stored raster type, and back.
 int RasterTypeToKGV(int32_t stored)
@@ -122,7 +126,7 @@ int CFile8000::Init()
         m_pFileHeader = std::make_unique<CDesignFileHeader>();
         m_pScanner = std::make_unique<CTagBaseHeader>(this);
         m_pPalette = std::make_unique<Srgb[]>(256);
-        m_pWorkRow = std::make_unique<WORD[]>(kWorkRowPixels);
+        m_pWorkRow = std::make_unique<WORD[]>(kWorkRowPixels + kWorkRowShift);
         m_MaskTable8.assign(256, 255);
         m_GradationTable8.assign(256, 255);
         m_MaskTable16.assign(4096, 255);
@@ -849,7 +853,7 @@ bool CFile8000::ReadAt(CBuffer& buffer, uint64_t position, DWORD count)
 
 bool CFile8000::DecodeStored(const BYTE* stored, DWORD storedBytes, DWORD pixels, bool compressed)
 {
-    WORD* work = m_pWorkRow.get();
+    WORD* work = WorkRow();
     if (!compressed) {
         if (m_bWide)
             for (DWORD j = 0; j < pixels; ++j)
@@ -858,7 +862,7 @@ bool CFile8000::DecodeStored(const BYTE* stored, DWORD storedBytes, DWORD pixels
             std::memcpy(work, stored, pixels);
         return true;
     }
-    std::memset(work, 0, kWorkRowPixels * sizeof(WORD));
+    // A decode that cannot fill all pixels fails the read, so the work row needs no clearing.
     if (!m_bWide)
         return DecodeRow8(stored, storedBytes, 0, reinterpret_cast<BYTE*>(work), kWorkRowPixels * 2, 0, pixels) == 0;
     // 16-bit units are stored most significant byte first.
@@ -894,12 +898,23 @@ int CFile8000::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE rowTyp
     }
     BYTE* data = buffer.GetData();
     const DWORD pixels = Pixels();
-    if (!DecodeStored(data, length, pixels, m_bRowsCompressed)) {
+    const WORD* table = m_pTable->data();
+    if (!m_bRowsCompressed) {
+        // Translated in place: pixel j is written after its stored bytes at j (2j) were read.
+        if (m_bWide)
+            for (DWORD j = 0; j < pixels; ++j)
+                data[j] = static_cast<BYTE>(table[(data[2 * j] << 8 | data[2 * j + 1]) & 0x0FFF]);
+        else
+            for (DWORD j = 0; j < pixels; ++j)
+                data[j] = static_cast<BYTE>(table[data[j]]);
+        length = pixels;
+        return 1;
+    }
+    if (!DecodeStored(data, length, pixels, true)) {
         TRVFLE_RECORD_ERROR(1021);
         return 0;
     }
-    const WORD* table = m_pTable->data();
-    const WORD* work = m_pWorkRow.get();
+    const WORD* work = WorkRow();
     if (m_bWide) {
         for (DWORD j = 0; j < pixels; ++j)
             data[j] = static_cast<BYTE>(table[work[j] & 0x0FFF]);
@@ -965,7 +980,7 @@ int CFile8000::MaskRow(char* row, DWORD length, DWORD rowNumber)
         return 0;
     }
     const uint32_t maskBits = static_cast<uint32_t>(d.m_pMaskColor->MaskBits());
-    const WORD* work = m_pWorkRow.get();
+    const WORD* work = WorkRow();
     const BYTE* narrow = reinterpret_cast<const BYTE*>(work);
     const DWORD count = std::min<DWORD>(length, static_cast<DWORD>(pixels));
     for (DWORD j = 0; j < count; ++j) {
@@ -1093,3 +1108,5 @@ void CFile8000::Recalculate2LVGraph(WORD threshold, unsigned char* out)
     for (int i = 0; i < 256; ++i)
         out[i] = threshold < values[i] ? 0 : 255;
 }
+
+WORD* CFile8000::WorkRow() const { return m_pWorkRow.get() + kWorkRowShift; }

@@ -95,6 +95,7 @@ private:
     // Reads `count` bytes at `position` into the buffer; false when not all could be read.
     bool ReadAt(CBuffer& buffer, uint64_t position, DWORD count);
     bool CompressedRowsConsecutive();
+    WORD* WorkRow() const;
 
     std::unique_ptr<CDesignFileHeader> m_pFileHeader;
     std::unique_ptr<CTagBaseHeader> m_pScanner;

@@ -1,6 +1,7 @@
 #include "testing/designfiles/TaggedFixture.h"
 
 #include <cstring>
+#include <functional>
 
 #include "platform/win32/ByteOrder.h"
 
@@ -101,31 +102,46 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         return at;
     };
     const bool wide = Wide();
-    // Rows as stored: 8-bit elements, or 16-bit elements most significant byte first.
-    const auto storeRows = [&](const std::vector<std::vector<uint16_t>>& rows, bool compressed) {
-        Body body(bigEndian);
-        std::vector<std::vector<uint16_t>> stored;
-        for (const auto& row : rows)
-            stored.push_back(compressed ? CompressTaggedRow(row, wide) : row);
-        if (compressed) {
-            int32_t offset = static_cast<int32_t>(8 * rows.size());
-            for (const auto& row : stored) {
-                body.S32(offset);
-                offset += static_cast<int32_t>(row.size() * (wide ? 2 : 1));
-            }
-            for (const auto& row : stored)
-                body.S32(static_cast<int32_t>(row.size()));
+    // Rows as stored: 8-bit elements, or 16-bit elements most significant byte first; the
+    // record is written straight into the file (images may be large).
+    const auto putElements = [&](const std::vector<uint16_t>& row) {
+        for (uint16_t e : row) {
+            if (wide)
+                file.push_back(static_cast<uint8_t>(e >> 8));
+            file.push_back(static_cast<uint8_t>(e));
         }
-        for (const auto& row : stored)
-            for (uint16_t e : row) {
-                if (wide) {
-                    body.Bytes().push_back(static_cast<uint8_t>(e >> 8));
-                    body.Bytes().push_back(static_cast<uint8_t>(e));
-                } else {
-                    body.Bytes().push_back(static_cast<uint8_t>(e));
-                }
+    };
+    const auto storeRows = [&](int16_t sub, size_t count, const std::function<void(size_t, std::vector<uint16_t>&)>& get) {
+        const bool compressed = Compressed(sub);
+        const uint32_t at = static_cast<uint32_t>(file.size());
+        file.resize(at + 10);
+        win32::WriteInOrder(file.data() + at, int16_t{500}, !bigEndian);
+        win32::WriteInOrder(file.data() + at + 2, sub, !bigEndian);
+        win32::WriteInOrder(file.data() + at + 4, int16_t{100}, !bigEndian);
+        std::vector<uint16_t> pixels;
+        if (compressed) {
+            const size_t table = file.size();
+            file.resize(table + 8 * count);
+            int32_t offset = static_cast<int32_t>(8 * count);
+            for (size_t r = 0; r < count; ++r) {
+                get(r, pixels);
+                const std::vector<uint16_t> coded = CompressTaggedRow(pixels, wide);
+                win32::WriteInOrder(file.data() + table + 4 * r, offset, !bigEndian);
+                win32::WriteInOrder(file.data() + table + 4 * (count + r), static_cast<int32_t>(coded.size()), !bigEndian);
+                offset += static_cast<int32_t>(coded.size() * (wide ? 2 : 1));
+                putElements(coded);
             }
-        return body;
+        } else {
+            for (size_t r = 0; r < count; ++r) {
+                get(r, pixels);
+                putElements(pixels);
+            }
+        }
+        win32::WriteInOrder(file.data() + at + 6, static_cast<uint32_t>(file.size() - at - 10), !bigEndian);
+        return at;
+    };
+    const auto fromVector = [](const std::vector<std::vector<uint16_t>>& rows) {
+        return [&rows](size_t r, std::vector<uint16_t>& pixels) { pixels = rows[r]; };
     };
 
     for (const TaggedDesignFixture& d : designs) {
@@ -252,10 +268,8 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         body.Text("tail!", 5);
         pos.moreDesign = append(600, 20, moreDesign->first, body);
     }
-    {
-        Body body = storeRows(rows, Compressed(rowSubId));
-        pos.rowTable = append(500, rowSubId, 100, body);
-    }
+    pos.rowTable = rowSource ? storeRows(rowSubId, rowCount, rowSource)
+                             : storeRows(rowSubId, rows.size(), fromVector(rows));
     for (size_t i = 0; i < designs.size(); ++i) {
         const TaggedDesignFixture& d = designs[i];
         const uint32_t at = pos.designs[i];
@@ -270,8 +284,8 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
             PutS32(file, at + 10 + 112, static_cast<int32_t>(append(200, 60, 100, body)));
         }
         if (d.image && d.version >= 101) {
-            Body body = storeRows(d.imageRows, Compressed(d.imageSubId));
-            PutS32(file, at + 10 + 118, static_cast<int32_t>(append(500, d.imageSubId, 100, body)));
+            const uint32_t image = storeRows(d.imageSubId, d.imageRows.size(), fromVector(d.imageRows));
+            PutS32(file, at + 10 + 118, static_cast<int32_t>(image));
         }
     }
     if (out != nullptr)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,9 @@ struct TaggedFixture {
     std::optional<std::pair<int16_t, std::string>> moreDesign;          // version, KGV 12 text
     int16_t rowSubId = 0;  // 10, 30, 50: compressed rows
     std::vector<std::vector<uint16_t>> rows;  // pixel values of the whole design
+    // Instead of `rows` for large images: `rowCount` rows, each filled by the source.
+    std::function<void(size_t row, std::vector<uint16_t>& pixels)> rowSource;
+    size_t rowCount = 0;
 
     bool Wide() const { return extension == ".D16" || extension == ".G16"; }
     std::vector<uint8_t> Bytes() const { return Build(nullptr); }
