@@ -67,6 +67,7 @@ public:
     uint64_t FileLength();
     const CDesignFileHeader* FileHeader() const { return m_pFileHeader.get(); }
     size_t DesignCount() const { return m_Designs.size(); }
+    const CTagDesignV102* FirstDesign() const { return m_pFirstDesign; }
     size_t ScreenInfoCount() const { return m_ScreenInfos.size(); }
     size_t OverlayCount() const { return m_bOverlays ? m_Overlays.size() : 0; }
     CTagScreenInfoV100* CurrentScreenInfo() const { return m_pCurrentScreenInfo; }

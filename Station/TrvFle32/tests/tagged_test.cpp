@@ -143,6 +143,9 @@ TEST_F(TaggedTest, OlderRecordVersionsRead)
     CFile8000* file = Object(h);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Kgv(h, 8), 200);
+    // The version-100 design holds no fields from 110 on: no image marker.
+    EXPECT_EQ(file->FirstDesign()->ImageMarker(), 0);
+    EXPECT_EQ(file->FirstDesign()->Body().size(), 110u);
     // The version-100 engraver record's third double follows the design: 0.2 x 50 / 200.
     EXPECT_NEAR(Kgv(h, 18), 0.25 * Kgv(h, 17), 1e-12);
     EXPECT_EQ(file->ScreenInfoCount(), 3u);
