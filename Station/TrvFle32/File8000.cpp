@@ -972,6 +972,11 @@ int CFile8000::MaskRow(char* row, DWORD length, DWORD rowNumber)
             return 0;
         }
     }
+    // The stored row must lie in the file before any memory is taken for it.
+    if (position + bytes > FileLength()) {
+        TRVFLE_RECORD_ERROR(1021);
+        return 0;
+    }
     if (!m_pMaskStored || m_pMaskStored->GetSize() < bytes)
         m_pMaskStored = std::make_unique<CBuffer>(static_cast<DWORD>(std::max<uint64_t>(bytes, 1)));
     if (!m_pMaskStored->IsValid() || !ReadAt(*m_pMaskStored, position, static_cast<DWORD>(bytes)) ||

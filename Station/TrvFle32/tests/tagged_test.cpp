@@ -550,6 +550,32 @@ TEST_F(TaggedTest, BadFileDetails)
     }
 }
 
+TEST_F(TaggedTest, AMaskImageClaimingMoreThanTheFileIsNotRead)
+{
+    TaggedFixture f = TwoScreens();
+    testing_support::TaggedDesignFixture mask = f.designs[0];
+    mask.image = true;
+    mask.imageSubId = 10;
+    mask.maskColor = std::make_pair(int32_t{3}, std::vector<int16_t>{1});
+    for (int r = 0; r < 6; ++r)
+        mask.imageRows.push_back({0, 1, 2, 3, 4, 5, 0, 1});
+    f.designs.push_back(mask);
+    TaggedPositions p;
+    std::vector<uint8_t> b = f.Build(&p);
+    const uint32_t image = testing_support::GetU32(b, p.designs[1] + 10 + 118);
+    // The image's body and its row 2 claim about 2 GiB: nothing of that size is taken or read.
+    f.PutS32(b, image + 6, 0x7FFFFF00);
+    f.PutS32(b, image + 10 + 4 * 6 + 4 * 2, 0x70000000);
+    WriteDesignFile("C:\\T.D08", b);
+    HTRV h = TRVFILE_GetHandle("C:\\T.D08");
+    ASSERT_EQ(TRVFILE_OpenTRVEx(h, 0, 0), 1);
+    char row[8] = {};
+    ClearError();
+    EXPECT_EQ(TRVFILE_MaskRow(h, row, 8, 2), 0);
+    EXPECT_EQ(LastError(), 1021u);
+    EXPECT_EQ(TRVFILE_MaskRow(h, row, 8, 1), 1);
+}
+
 TEST_F(TaggedTest, OverviewComesTopDown)
 {
     TaggedFixture f = TwoScreens();
