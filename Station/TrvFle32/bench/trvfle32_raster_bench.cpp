@@ -11,6 +11,13 @@
 //   (c) writing those rows through a 1 MiB write cache into a new file, against write() of the
 //       same bytes in 1 MiB blocks into a new file, and against libtiff writing the same
 //       uncompressed TIFF with TIFFWriteScanline;
+//   (d) a design-like tagged .D08 (rows of runs and literals, run-length compressed) read with
+//       row type 0 through a 4 MiB read cache, against libtiff decoding the same image stored
+//       as a PackBits TIFF plus the same 256-entry table loop; and an uncompressed .D16 (12 of
+//       16 bits, most significant byte first) against libtiff's read of the same image as a
+//       16-bit big-endian TIFF plus a 4096-entry table loop. The tagged images have the side's
+//       pixels a row and TARVO_BENCH_TAGGED_ROWS rows (5,000 by default: the fixture writer
+//       builds the file in memory);
 //   (e) TRVFILE_GenerateOverview of the .GRT, against 150 pread() calls of the sampled rows plus
 //       their zoom to the overview width (the file access and zoom the overview cannot avoid).
 // Subject and yardstick run in alternating rounds (bench/Interleaved.h); the figure is the
@@ -36,6 +43,8 @@
 #include "bench/YardstickBuffers.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/win32/Path.h"
+#include "testing/designfiles/SepFixture.h"
+#include "testing/designfiles/TaggedFixture.h"
 
 namespace {
 
@@ -282,6 +291,148 @@ void BM_WriteRows_vs_Write(benchmark::State& state) { WriteRows(state, kRead); }
 void BM_WriteRows_vs_Tiff(benchmark::State& state) { WriteRows(state, kTiff); }
 BENCHMARK(BM_WriteRows_vs_Write)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRows_vs_Tiff)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+DWORD TaggedRows()
+{
+    static const DWORD rows = [] {
+        const char* text = std::getenv("TARVO_BENCH_TAGGED_ROWS");
+        const long value = text != nullptr ? std::atol(text) : 0;
+        return value > 0 && value <= 384000 ? static_cast<DWORD>(value) : DWORD{5000};
+    }();
+    return rows;
+}
+
+// A design-like row: stretches of one colour index (runs) between stretches of changing
+// indexes (literals); 12-bit values for the wide files.
+void DesignRow(size_t r, std::vector<uint16_t>& pixels, bool wide)
+{
+    const DWORD side = Side();
+    pixels.resize(side);
+    for (DWORD c = 0; c < side; ++c) {
+        const DWORD stretch = (c + static_cast<DWORD>(r) * 13) / 48;
+        const uint32_t value = stretch % 3 == 2 ? (static_cast<DWORD>(r) * 3 + c * 7) : stretch * 5 + static_cast<DWORD>(r) / 64;
+        pixels[c] = static_cast<uint16_t>(wide ? value & 0x0FFF : value & 0xFF);
+    }
+}
+
+// The tagged file of the kind, written once by the fixture writer; its Windows name.
+const char* TaggedFile(bool wide)
+{
+    static bool made[2] = {};
+    const char* name = wide ? "C:\\BENCH.D16" : "C:\\BENCH.D08";
+    if (!made[wide]) {
+        Root();
+        testing_support::TaggedFixture f;
+        f.extension = wide ? ".D16" : ".D08";
+        f.rowSubId = wide ? 0 : 10;
+        f.designs[0].width = TaggedRows();
+        f.designs[0].height = Side();
+        testing_support::TaggedScreenFixture whole, screen;
+        whole.number = 0;
+        screen.values.assign(wide ? 4096 : 256, 0);
+        for (size_t i = 0; i < screen.values.size(); ++i)
+            screen.values[i] = static_cast<int16_t>(i & 0xFF);
+        screen.engraver = testing_support::TaggedParameterFixture{};
+        for (int i = 0; i < 255; ++i)
+            screen.engraver->graph[static_cast<size_t>(i)] = static_cast<int16_t>(i);
+        f.screens = {whole, screen};
+        f.rowCount = TaggedRows();
+        f.rowSource = [wide](size_t r, std::vector<uint16_t>& pixels) { DesignRow(r, pixels, wide); };
+        testing_support::WriteDesignFile(name, f.Bytes());
+        made[wide] = true;
+    }
+    return name;
+}
+
+// The same image as a TIFF: 8-bit PackBits, or 16-bit uncompressed big-endian.
+const std::string& TaggedTiff(bool wide)
+{
+    static std::string paths[2];
+    if (paths[wide].empty()) {
+        Root();
+        const std::string p = win32::ToHostPath(wide ? "C:\\BENCH16.TIF" : "C:\\BENCHPB.TIF").path.string();
+        TIFF* tiff = TIFFOpen(p.c_str(), wide ? "wb" : "w");
+        const DWORD side = Side();
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, TaggedRows());
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, wide ? 16 : 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, wide ? COMPRESSION_NONE : COMPRESSION_PACKBITS);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, std::max<uint32_t>(1, (1u << 20) / (side * (wide ? 2 : 1))));
+        std::vector<uint16_t> pixels;
+        std::vector<uint8_t> narrow(side);
+        for (DWORD r = 0; r < TaggedRows(); ++r) {
+            DesignRow(r, pixels, wide);
+            if (wide) {
+                TIFFWriteScanline(tiff, pixels.data(), r, 0);
+            } else {
+                for (DWORD c = 0; c < side; ++c)
+                    narrow[c] = static_cast<uint8_t>(pixels[c]);
+                TIFFWriteScanline(tiff, narrow.data(), r, 0);
+            }
+        }
+        TIFFClose(tiff);
+        paths[wide] = p;
+    }
+    return paths[wide];
+}
+
+void ReadTagged(benchmark::State& state, bool wide)
+{
+    const char* name = TaggedFile(wide);
+    const std::string& tiffPath = TaggedTiff(wide);
+    const DWORD side = Side(), rows = TaggedRows();
+    HTRV h = TRVFILE_GetHandle(name);
+    if (!TRVFILE_OpenTRVEx(h, 1, 0) || TRVFILE_EnableReadCache(h, 4u << 20, 0) == 0) {
+        state.SkipWithError("cannot open the tagged file");
+        return;
+    }
+    TIFF* tiff = TIFFOpen(tiffPath.c_str(), "r");
+    std::vector<uint16_t> table(4096);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint16_t>(255 - (i & 0xFF));
+    CBuffer row(2 * side);
+    std::vector<uint8_t> tiffRow(2 * side), out(side);
+    long growth = 0;
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1,
+        [&] {
+            TRVFILE_EnableReadCache(h, 0, 0);
+            ResetPeak();
+            const long before = PeakKiB();
+            TRVFILE_EnableReadCache(h, 4u << 20, 0);
+            for (DWORD i = 0; i < rows; ++i) {
+                DWORD length = 0;
+                TRVFILE_ReadRowEx(h, i, row, length, 0);
+            }
+            benchmark::DoNotOptimize(row.GetData()[0]);
+            growth = std::max(growth, PeakKiB() - before);
+        },
+        [&] {
+            for (DWORD i = 0; i < rows; ++i) {
+                TIFFReadScanline(tiff, tiffRow.data(), i, 0);
+                if (wide) {
+                    const uint16_t* w = reinterpret_cast<const uint16_t*>(tiffRow.data());
+                    for (DWORD j = 0; j < side; ++j)
+                        out[j] = static_cast<uint8_t>(table[w[j] & 0x0FFF]);
+                } else {
+                    for (DWORD j = 0; j < side; ++j)
+                        out[j] = static_cast<uint8_t>(table[tiffRow[j]]);
+                }
+            }
+            benchmark::DoNotOptimize(out[0]);
+        });
+    state.counters["peak_growth_mib"] = growth / 1024.0;
+    TIFFClose(tiff);
+    TRVFILE_DeleteHandle(h);
+}
+
+void BM_ReadTaggedD08_vs_TiffPackBits(benchmark::State& state) { ReadTagged(state, false); }
+void BM_ReadTaggedD16_vs_Tiff16(benchmark::State& state) { ReadTagged(state, true); }
+BENCHMARK(BM_ReadTaggedD08_vs_TiffPackBits)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTaggedD16_vs_Tiff16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GenerateOverview(benchmark::State& state)
 {

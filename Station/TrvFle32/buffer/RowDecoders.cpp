@@ -49,8 +49,13 @@ int Decode(const T* row, DWORD rowLength, DWORD skip, T* dst, DWORD dstLength, D
         if (next > skip) {
             const uint64_t from = std::max<uint64_t>(pixel, skip);
             const uint64_t to = std::min<uint64_t>(next, end);
-            for (uint64_t p = from; p < to; ++p)
-                out[written++] = raw ? row[at + (p - pixel)] : row[at];
+            // One copy or fill a packet, not a test a pixel.
+            const DWORD n = static_cast<DWORD>(to - from);
+            if (raw)
+                std::copy(row + at + (from - pixel), row + at + (to - pixel), out + written);
+            else
+                std::fill(out + written, out + written + n, row[at]);
+            written += n;
         }
         pixel = next;
         at += payload;

@@ -173,7 +173,7 @@ TEST_F(HandlesTest, TypeQueriesByNameThrowTheirCodes)
 
 TEST_F(HandlesTest, LaterFormatsAndTheImagingKitReportTheirGap)
 {
-    HTRV h = TRVFILE_GetHandle("C:\\A.D08");
+    HTRV h = TRVFILE_GetHandle("C:\\A.TIF");
     ClearError();
     EXPECT_EQ(TRVFILE_ReadHeader(h, 0), 0);
     EXPECT_EQ(LastError(), 1027u);
