@@ -298,6 +298,8 @@ HRESULT FakePattern::GetColorwayHeader(IColorwayHeader** u_ppIColorwayHeader)
 
 HRESULT FakePattern::GetColorwayColor(IColorwayColor** u_ppIColorwayColor)
 {
+    if (colorwayColor)
+        return CopyOut(colorwayColor, u_ppIColorwayColor);
     if (!u_ppIColorwayColor)
         return E_POINTER;
     *u_ppIColorwayColor = nullptr;
@@ -414,11 +416,6 @@ HRESULT FakePattern::IsModelSelected(USHORT u_usPackageNr, USHORT u_usModelNr, _
     *u_peSelected = found == selected.end() ? SelectStatus_Off : found->second;
     return Logged("IsModelSelected",
                   "IsModelSelected(" + std::to_string(u_usPackageNr) + ", " + std::to_string(u_usModelNr) + ")");
-}
-
-HRESULT FakePattern::GetColorwayColor(IColorwayColor** u_ppIColorwayColor)
-{
-    return CopyOut(colorwayColor, u_ppIColorwayColor);
 }
 
 HRESULT FakePattern::GetQuickMaskMgr(IQuickMaskMgr** u_ppIQuickMaskMgr)

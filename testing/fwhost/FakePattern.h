@@ -195,7 +195,8 @@ public:
     // Logged; the package's container goes.
     HRESULT STDMETHODCALLTYPE RemovePackage(USHORT u_usPackageNr) override;
     HRESULT STDMETHODCALLTYPE OverlayInitialize(char u_boCreate) override;
-    // The current colourway of `colorInfo` and its IColorwayColor.
+    // The current colourway of `colorInfo` and its IColorwayColor; GetColorwayColor hands out
+    // `colorwayColor` instead when that is set.
     HRESULT STDMETHODCALLTYPE GetColorwayHeader(IColorwayHeader** u_ppIColorwayHeader) override;
     HRESULT STDMETHODCALLTYPE GetColorwayColor(IColorwayColor** u_ppIColorwayColor) override;
     // The archiver set in `archiver` (null unless set).
@@ -216,8 +217,6 @@ public:
     // Logged "IsModelSelected(p, m)"; the status of `selected` (Off for a model not in it).
     HRESULT STDMETHODCALLTYPE IsModelSelected(USHORT u_usPackageNr, USHORT u_usModelNr,
                                               _ESelectStatus* u_peSelected) override;
-    // `colorwayColor` (null unless set).
-    HRESULT STDMETHODCALLTYPE GetColorwayColor(IColorwayColor** u_ppIColorwayColor) override;
     // `quickMaskMgr` (null unless set).
     HRESULT STDMETHODCALLTYPE GetQuickMaskMgr(IQuickMaskMgr** u_ppIQuickMaskMgr) override;
     HRESULT STDMETHODCALLTYPE GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod) override;
@@ -256,7 +255,8 @@ public:
     int failWith = 0;
     void* archiver = nullptr;     // the main file's archiver, GetArchiver's answer
     void* tagArchiver = nullptr;  // the tag file's archiver (not handed out)
-    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;  // (package, screen) -> SelectScreen's status
+    // (package, screen) -> SelectScreen's status; IsModelSelected reads it as (package, model).
+    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;
     bool selectIntoColorway = false;
     CComPtr<IRawData> rawData;
     CComPtr<IRepeater> repeater;
@@ -266,10 +266,9 @@ public:
     CComPtr<IColorInfo> colorInfo;
     CComPtr<IMaskInfoHeader> maskInfoHeader;        // also asked for IMaskInfo
     CComPtr<IImageModelContainerHeader> packageHeader;
-    CComPtr<IColorwayColor> colorwayColor;
+    CComPtr<IColorwayColor> colorwayColor;          // GetColorwayColor's answer when set
     CComPtr<IQuickMaskMgr> quickMaskMgr;
     USHORT currentPackage = 0;
-    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;  // (package, model) -> status
     _EOverlayCalcMethod overlayCalcMethod = OverlayCalcMethod_Simple;
     USHORT blendOpacity = 10;
     _EDisplayMode displayMode = DisplayMode_Normal;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -263,7 +264,7 @@ inline uint32_t ReadU16(const Bytes& bytes, size_t at, bool intel = true)
 inline void Patch(Bytes& bytes, size_t at, uint64_t value, int width, bool intel = true)
 {
     const Bytes b = Le(value, width, intel);
-    std::copy(b.begin(), b.end(), bytes.begin() + static_cast<long>(at));
+    std::copy(b.begin(), b.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 inline void WriteAll(CBinFileArchiver& archive, const Bytes& bytes)
