@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Basic/APP/FileData/ColorInfo/colorinfounit/tests/ColorInfoHarness.h"
+#include "Basic/APP/FileData/ColorInfo/colorwayunit/bench/ColorwayFields.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "bench/Interleaved.h"
 
@@ -68,54 +69,6 @@ void Open(CBinFileArchiver& archive)
     archive.SetIntel(false);
 }
 
-// One colourway's field sequence (its header, 65 colour records with their base colours).
-void SaveColorwayFields(CBinFileArchiver& a)
-{
-    const OLECHAR name[] = u"Colorway 1";
-    a.SaveValue(int16_t{0x4258}), a.SaveValue(int16_t{10}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{99});
-    a.SaveString_U(name, 10);
-    a.SaveValue(int32_t{0}), a.SaveValue(uint16_t{0}), a.SaveValue(int32_t{1}), a.SaveValue(uint16_t{0});
-    a.SaveValue(int32_t{0});
-    a.SaveString_U(name, 10), a.SaveString_U(name, 6), a.SaveString_U(name, 6);
-    a.SaveValue(uint16_t{65}), a.SaveValue(uint64_t{113}), a.SaveValue(uint64_t{0}), a.SaveValue(uint8_t{0});
-    for (int i = 0; i <= kScreens; ++i) {
-        a.SaveValue(int16_t{0x4064}), a.SaveValue(int16_t{50}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{30});
-        a.SaveValue(uint16_t(i)), a.SaveValue(uint64_t{1}), a.SaveValue(uint64_t{2}), a.SaveValue(uint16_t{1});
-        a.SaveValue(uint16_t{0}), a.SaveValue(int32_t{1}), a.SaveValue(int32_t{1});
-        a.SaveValue(int16_t{0x4064}), a.SaveValue(int16_t{10}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{256});
-        a.SaveValue(int16_t{150}), a.SaveValue(int16_t{4000}), a.SaveValue(int16_t{6000});
-        a.SaveString_U(nullptr, 10), a.SaveString_U(nullptr, 10), a.SaveValue(uint16_t{0}), a.SaveValue(uint64_t{0});
-        a.SaveString_U(nullptr, 50), a.SaveString_U(nullptr, 50);
-    }
-}
-
-void LoadColorwayFields(CBinFileArchiver& a)
-{
-    int16_t s16 = 0;
-    uint16_t u16 = 0;
-    int32_t s32 = 0;
-    uint64_t u64 = 0;
-    uint8_t u8 = 0;
-    const auto text = [&](UINT n) {
-        BSTR t = nullptr;
-        a.LoadString_U_AsBSTR(&t, n);
-        SysFreeString(t);
-    };
-    a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-    text(10);
-    a.LoadValue(s32), a.LoadValue(u16), a.LoadValue(s32), a.LoadValue(u16), a.LoadValue(s32);
-    text(10), text(6), text(6);
-    a.LoadValue(u16), a.LoadValue(u64), a.LoadValue(u64), a.LoadValue(u8);
-    for (int i = 0; i <= kScreens; ++i) {
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-        a.LoadValue(u16), a.LoadValue(u64), a.LoadValue(u64), a.LoadValue(u16);
-        a.LoadValue(u16), a.LoadValue(s32), a.LoadValue(s32);
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16);
-        text(10), text(10), a.LoadValue(u16), a.LoadValue(u64), text(50), text(50);
-    }
-}
-
 void SaveFields(CBinFileArchiver& a, uint64_t screenBytes)
 {
     a.SaveValue(int16_t{0x40C8}), a.SaveValue(int16_t{0}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{32});
@@ -124,7 +77,7 @@ void SaveFields(CBinFileArchiver& a, uint64_t screenBytes)
     for (uint64_t i = 0; i < screenBytes / 8; ++i)
         a.SaveValue(i);
     for (int w = 0; w < kColorways; ++w)
-        SaveColorwayFields(a);
+        colorwaybench::SaveColorwayFields(a, kScreens);
 }
 
 void LoadFields(CBinFileArchiver& a, uint64_t screenBytes)
@@ -138,7 +91,7 @@ void LoadFields(CBinFileArchiver& a, uint64_t screenBytes)
     for (uint64_t i = 0; i < screenBytes / 8; ++i)
         a.LoadValue(u64);
     for (int w = 0; w < kColorways; ++w)
-        LoadColorwayFields(a);
+        colorwaybench::LoadColorwayFields(a, kScreens);
 }
 
 void BM_SaveColorInfo(benchmark::State& state)

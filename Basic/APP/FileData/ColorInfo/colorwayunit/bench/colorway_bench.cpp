@@ -15,6 +15,7 @@
 // on the thread's own clock; the counter "ratio" is the subject's time over the yardstick's.
 #include <benchmark/benchmark.h>
 
+#include "Basic/APP/FileData/ColorInfo/colorwayunit/bench/ColorwayFields.h"
 #include "Basic/APP/FileData/ColorInfo/colorwayunit/detail/ColorWords.h"
 #include "Basic/APP/FileData/ColorInfo/colorwayunit/tests/ColorwayHarness.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
@@ -54,54 +55,6 @@ void Open(CBinFileArchiver& archive)
     archive.SetIntel(false);
 }
 
-// The colourway's field sequence through the bare value calls.
-void SaveFields(CBinFileArchiver& a)
-{
-    const OLECHAR name[] = u"Colorway 1";
-    a.SaveValue(int16_t{0x4258}), a.SaveValue(int16_t{10}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{99});
-    a.SaveString_U(name, 10);
-    a.SaveValue(int32_t{0}), a.SaveValue(uint16_t{0}), a.SaveValue(int32_t{1}), a.SaveValue(uint16_t{0});
-    a.SaveValue(int32_t{0});
-    a.SaveString_U(name, 10), a.SaveString_U(name, 6), a.SaveString_U(name, 6);
-    a.SaveValue(uint16_t{65}), a.SaveValue(uint64_t{113}), a.SaveValue(uint64_t{0}), a.SaveValue(uint8_t{0});
-    for (int i = 0; i <= kScreens; ++i) {
-        a.SaveValue(int16_t{0x4064}), a.SaveValue(int16_t{50}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{30});
-        a.SaveValue(uint16_t(i)), a.SaveValue(uint64_t{1}), a.SaveValue(uint64_t{2}), a.SaveValue(uint16_t{1});
-        a.SaveValue(uint16_t{0}), a.SaveValue(int32_t{1}), a.SaveValue(int32_t{1});
-        a.SaveValue(int16_t{0x4064}), a.SaveValue(int16_t{10}), a.SaveValue(int16_t{101}), a.SaveValue(uint64_t{256});
-        a.SaveValue(int16_t{150}), a.SaveValue(int16_t{4000}), a.SaveValue(int16_t{6000});
-        a.SaveString_U(nullptr, 10), a.SaveString_U(nullptr, 10), a.SaveValue(uint16_t{0}), a.SaveValue(uint64_t{0});
-        a.SaveString_U(nullptr, 50), a.SaveString_U(nullptr, 50);
-    }
-}
-
-void LoadFields(CBinFileArchiver& a)
-{
-    int16_t s16 = 0;
-    uint16_t u16 = 0;
-    int32_t s32 = 0;
-    uint64_t u64 = 0;
-    uint8_t u8 = 0;
-    const auto text = [&](UINT n) {
-        BSTR t = nullptr;
-        a.LoadString_U_AsBSTR(&t, n);
-        SysFreeString(t);
-    };
-    a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-    text(10);
-    a.LoadValue(s32), a.LoadValue(u16), a.LoadValue(s32), a.LoadValue(u16), a.LoadValue(s32);
-    text(10), text(6), text(6);
-    a.LoadValue(u16), a.LoadValue(u64), a.LoadValue(u64), a.LoadValue(u8);
-    for (int i = 0; i <= kScreens; ++i) {
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-        a.LoadValue(u16), a.LoadValue(u64), a.LoadValue(u64), a.LoadValue(u16);
-        a.LoadValue(u16), a.LoadValue(s32), a.LoadValue(s32);
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(u64);
-        a.LoadValue(s16), a.LoadValue(s16), a.LoadValue(s16);
-        text(10), text(10), a.LoadValue(u16), a.LoadValue(u64), text(50), text(50);
-    }
-}
-
 void BM_SaveColourway(benchmark::State& state)
 {
     IColorwayHeader* header = BigColourway();
@@ -117,7 +70,7 @@ void BM_SaveColourway(benchmark::State& state)
         },
         [&] {
             yardstickArchive.Seek(0, 0, false);
-            SaveFields(yardstickArchive);
+            colorwaybench::SaveColorwayFields(yardstickArchive, kScreens);
         });
 }
 BENCHMARK(BM_SaveColourway)->UseManualTime();
@@ -130,12 +83,12 @@ void BM_LoadColourway(benchmark::State& state)
     Open(subjectArchive);
     Open(yardstickArchive);
     tag->SaveTagObj_COM(&subjectArchive);
-    SaveFields(yardstickArchive);
+    colorwaybench::SaveColorwayFields(yardstickArchive, kScreens);
     bench::RunInterleaved<bench::ThreadClock>(
         state, 10, [&] { tag->LoadTagObjFrom_COM(&subjectArchive, 0); },
         [&] {
             yardstickArchive.Seek(0, 0, false);
-            LoadFields(yardstickArchive);
+            colorwaybench::LoadColorwayFields(yardstickArchive, kScreens);
         });
     char blotch = 0;
     USHORT screens = 0;
