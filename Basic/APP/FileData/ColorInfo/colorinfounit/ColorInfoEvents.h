@@ -90,17 +90,7 @@ struct ModeData {
 };
 static_assert(sizeof(ModeData) == 4);
 
-// The multiple-select record of one package: its picture's and its screens' selected statuses.
-struct MultipleSelectData {
-    uint16_t packageNr = 0;
-    uint16_t padding1 = 0;
-    int32_t pictureStatus = 0;
-    uint16_t nrOfScreens = 0;
-    uint16_t padding2 = 0;
-    int32_t screenStatus[kMaxScreens] = {};
-};
-static_assert(sizeof(MultipleSelectData) == 268);
-static_assert(offsetof(MultipleSelectData, screenStatus) == 12);
+// The multiple-select record of a package is PatternKit's `_MultipleSelectInfo`.
 
 struct SelectModelData {
     uint16_t packageNr = 0;

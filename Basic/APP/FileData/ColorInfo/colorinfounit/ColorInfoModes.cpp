@@ -4,6 +4,7 @@
 
 #include "Basic/APP/FileData/ColorInfo/colorinfounit/ColorInfo.h"
 #include "Basic/APP/FileData/ColorInfo/colorinfounit/ColorInfoEvents.h"
+#include "Basic/APP/PatternKit/PatternKit.h"
 #include "Includes/OmbraException.h"
 #include "platform/com/TaskMem.h"
 
@@ -409,21 +410,21 @@ void CColorInfo::ApplyModeToPackage(USHORT i, int32_t mode)
 
 void CColorInfo::SendMultipleSelect(USHORT package)
 {
-    MultipleSelectData data;
-    data.packageNr = package;
+    _MultipleSelectInfo data{};
+    data.usPackageNr = package;
     char found = 0;
     _ESelectStatus picture = SelectStatus_Off;
     GetSelectedStatusForPicture(package, &picture, &found);
-    data.pictureStatus = picture;
+    data.ePictureStatus = picture;
     // The record holds the statuses of 64 screens, the colour info's limit.
-    const USHORT n = std::min<USHORT>(m_usNrOfScreens, kMaxScreens);
-    data.nrOfScreens = n;
+    const USHORT n = std::min<USHORT>(m_usNrOfScreens, kMaxScreensInRecord);
+    data.usNrOfScreens = n;
     CComPtr<IColorwayColor> colour = ColorwayColor(m_usCurrentColorway);
     for (USHORT j = 0; j < n; ++j) {
         _ESelectStatus status = SelectStatus_Ignore;
         if (j > 0)
             ScreenState(colour, StateKind::Selected, j, package, &status);
-        data.screenStatus[j] = status;
+        data.aeScreenStatus[j] = status;
     }
     PatternNotify(ObserverEvent_MultipleSelectModel, &data, sizeof(data));
 }
