@@ -26,13 +26,11 @@ if(tarvo_root_from_build MATCHES "^\\.\\.")
     -fmacro-prefix-map=${tarvo_root_from_build}/=)
 endif()
 
-# clang links with lld where it is installed: the sanitizer build's hundreds of programs link in a
-# third of the time.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  find_program(TARVO_LLD ld.lld)
-  if(TARVO_LLD)
-    add_link_options(-fuse-ld=lld)
-  endif()
+# Both compilers link with lld where it is installed: the builds' hundreds of test programs link
+# in a third to a half of the time the default linker takes.
+find_program(TARVO_LLD ld.lld)
+if(TARVO_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 if(TARVO_SANITIZE)
@@ -200,20 +198,105 @@ function(tarvo_library_pch)
   tarvo_library_pch_dir(${CMAKE_SOURCE_DIR})
 endfunction()
 
-# tarvo_add_test(name SOURCES ... [LIBS ...] [LABELS ...])
-# A GoogleTest executable registered with CTest. Every test gets its own data root through
-# TarvoTesting's main; tests are discovered when ctest runs, not at build time.
+# How CTest sees a test program. By default each test case is a CTest test of its own, discovered
+# when ctest runs, so that `ctest -R Case` picks one. With TARVO_TEST_BATCH (setup.sh's test runs
+# set it) each program is one CTest test that runs all its cases in one process: a sanitizer
+# program's start-up alone costs about a third of a second, which a process per case paid over
+# two thousand times. Every case still gets a data root of its own (testing/FreshDataRoot.h).
+# Two target properties, set by tarvo_add_test's options or later in the same folder:
+#   TARVO_TEST_ISOLATED  the cases need a process each (a module the program loads keeps its state
+#                        for the life of the process): one process per case in both modes;
+#   TARVO_TEST_SHARDS n  a long program runs as n CTest tests side by side, each with its share of
+#                        the cases (GoogleTest's sharding), started before the others.
+# In batch mode only failures print (--gtest_brief).
+option(TARVO_TEST_BATCH "Each test program is one CTest test (or TARVO_TEST_SHARDS of them)" OFF)
+
+# _tarvo_register_gtest(name [LABELS ...] [ENVIRONMENT ...] [ENVIRONMENT_MODIFICATION ...]),
+# called at the end of the folder, when the program's properties are final.
+function(_tarvo_register_gtest name)
+  cmake_parse_arguments(A "" "" "LABELS;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
+  get_target_property(isolated ${name} TARVO_TEST_ISOLATED)
+  get_target_property(shards ${name} TARVO_TEST_SHARDS)
+  if(NOT TARVO_TEST_BATCH OR isolated)
+    # The discovered tests' property lists are written out one element an argument, so each
+    # property gets a single value here.
+    set(props)
+    foreach(p LABELS ENVIRONMENT ENVIRONMENT_MODIFICATION)
+      if(A_${p})
+        list(LENGTH A_${p} n)
+        if(n GREATER 1)
+          message(FATAL_ERROR "${name}: a discovered test takes one ${p} value")
+        endif()
+        list(APPEND props ${p} "${A_${p}}")
+      endif()
+    endforeach()
+    if(props)
+      set(props PROPERTIES ${props})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+    return()
+  endif()
+  if(NOT shards)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(test ${name})
+    set(envmod ${A_ENVIRONMENT_MODIFICATION})
+    if(shards GREATER 1)
+      set(test ${name}/${i})
+      list(APPEND envmod "GTEST_TOTAL_SHARDS=set:${shards}" "GTEST_SHARD_INDEX=set:${i}")
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    # A program runs many cases, so programs start before the single checks, sharded ones first.
+    math(EXPR cost "10 * ${shards}")
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+    foreach(p LABELS ENVIRONMENT)
+      if(A_${p})
+        set_property(TEST ${test} PROPERTY ${p} ${A_${p}})
+      endif()
+    endforeach()
+    if(envmod)
+      set_property(TEST ${test} PROPERTY ENVIRONMENT_MODIFICATION ${envmod})
+    endif()
+  endforeach()
+endfunction()
+
+# tarvo_test_program(name [ISOLATED] [SHARDS n] <registration arguments>): a test program's two
+# properties, and its registration deferred to the end of the folder.
+function(tarvo_test_program name)
+  cmake_parse_arguments(A "ISOLATED" "SHARDS" "" ${ARGN})
+  set_target_properties(${name} PROPERTIES TARVO_TEST_ISOLATED "${A_ISOLATED}")
+  if(A_SHARDS)
+    set_target_properties(${name} PROPERTIES TARVO_TEST_SHARDS ${A_SHARDS})
+  endif()
+  set(args)
+  foreach(arg IN LISTS A_UNPARSED_ARGUMENTS)
+    string(APPEND args " [==[${arg}]==]")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tarvo_register_gtest [==[${name}]==]${args})")
+endfunction()
+
+# tarvo_add_test(name SOURCES ... [LIBS ...] [LABELS ...] [ISOLATED] [SHARDS n])
+# A GoogleTest executable registered with CTest (ISOLATED and SHARDS: see TARVO_TEST_BATCH
+# above). Every test gets its own data root through TarvoTesting's main.
 function(tarvo_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "ISOLATED" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   tarvo_warnings(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} TarvoTestMain GTest::gtest GTest::gmock)
   tarvo_test_options(${name})
-  set(props)
-  if(A_LABELS)
-    set(props PROPERTIES LABELS "${A_LABELS}")
+  set(opts)
+  if(A_ISOLATED)
+    list(APPEND opts ISOLATED)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  if(A_SHARDS)
+    list(APPEND opts SHARDS ${A_SHARDS})
+  endif()
+  if(A_LABELS)
+    list(APPEND opts LABELS ${A_LABELS})
+  endif()
+  tarvo_test_program(${name} ${opts})
   if("tsan" IN_LIST A_LABELS)
     add_dependencies(tarvo_tsan_tests ${name})
   endif()

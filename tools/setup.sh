@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine (as root) and builds the tree, then
 #   tools/setup.sh main              runs the main job on the emulated machine
 #   tools/setup.sh test [--sanitize] [--tsan]
-#                                    runs every test: a g++ release build that fails on
+#                                    runs every test, each test program as one CTest test
+#                                    (TARVO_TEST_BATCH): a g++ release build that fails on
 #                                    warnings; with --sanitize also a clang ASan/UBSan build
 #                                    (tests labelled "exhaustive" are left out there); with
 #                                    --tsan also a clang ThreadSanitizer build of only the
@@ -53,11 +54,11 @@ case "$mode" in
     ./build/release/tools/main/TarvoMain
     ;;
   test)
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTARVO_WERROR=ON
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTARVO_WERROR=ON -DTARVO_TEST_BATCH=ON
     (cd build/release && ctest --output-on-failure -j "$jobs" --timeout 600)
     if [ "$sanitize" = 1 ]; then
       configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_BENCH=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        -DTARVO_TEST_BATCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
       (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --output-on-failure -j "$jobs" --timeout 900 -LE exhaustive)
     fi
@@ -65,7 +66,7 @@ case "$mode" in
       # Only the concurrency tests and what they link: the whole tree under TSan would cost
       # CI more than the races it could find elsewhere.
       cmake -S . -B build/tsan -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_BENCH=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        -DTARVO_TEST_BATCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
       cmake --build build/tsan -j "$jobs" --target tarvo_tsan_tests
       # clang 14's ThreadSanitizer cannot map its shadow memory under a kernel that randomises
       # addresses with more than 28 bits; the tests run without address randomisation where the

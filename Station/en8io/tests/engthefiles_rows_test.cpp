@@ -2,6 +2,8 @@
 // goes out (the emulation TIFF of the KO7000 through the real facade, or the recording
 // machine's RXA_DoOneRow calls), empty rows jumped, the hardware counter and the row modes of
 // the combined modes.
+#include <utility>
+
 #include "Station/en8io/tests/engthefiles_fixture.h"
 
 #include "testing/designfiles/SepFixture.h"
@@ -350,7 +352,9 @@ public:
 
 TEST_F(RowsTest, CombinedModesDecideTheRowModeByBothTablesOfSetupValue36)
 {
-    en8io::State().setup = &setup;
+    // The library's own setup copy is put back afterwards, so that the next test of the same
+    // process neither loses it nor meets this test's local one.
+    CEngraveSetup* const librarySetup = std::exchange(en8io::State().setup, &setup);
     RowModeProbe probe;
     // Window: positions -2, -1, 0 (current), +1, +2, +3, +4.
     struct Case {
@@ -376,7 +380,7 @@ TEST_F(RowsTest, CombinedModesDecideTheRowModeByBothTablesOfSetupValue36)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.mode, probe.ModeOf(c.lengths, c.table1)) << c.lengths << " table " << c.table1;
-    en8io::State().setup = nullptr;
+    en8io::State().setup = librarySetup;
 }
 
 }  // namespace

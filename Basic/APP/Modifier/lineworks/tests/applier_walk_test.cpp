@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -220,15 +221,26 @@ TEST_F(LineWorksApplierWalk, EveryDestinationPixelOnceWithItsSourcePixel)
                         int64_t left = std::max<int64_t>(n, 0);
                         std::vector<std::pair<int64_t, int64_t>> covered;  // destination stretches
                         size_t call = 0;
+                        const void* const sourceBuffer = BufferOf(source);
+                        const void* const targetBuffer = BufferOf(target);
+                        // A run walks up to 185,000 segments: each is compared plainly, and only a
+                        // segment that differs goes through the assertions, which say how.
                         while (left > 0) {
                             const int64_t piece = std::min({left, int64_t(S) - s, int64_t(D) - d});
-                            ASSERT_LT(call, g_calls.size());
+                            if (call >= g_calls.size())
+                                FAIL() << "only " << call << " segments, " << left << " pixels left";
                             const Call& c = g_calls[call++];
-                            EXPECT_EQ(c.src, BufferOf(source));
-                            EXPECT_EQ(c.dst, BufferOf(target));
-                            ASSERT_EQ(c.srcGeometry, (Geometry{S, 1, s, 0}));
-                            ASSERT_EQ(c.dstGeometry, (Geometry{D, 1, d, 0}));
-                            ASSERT_EQ(c.w, piece);
+                            const Geometry srcGeometry{S, 1, s, 0};
+                            const Geometry dstGeometry{D, 1, d, 0};
+                            if (c.src != sourceBuffer || c.dst != targetBuffer || !(c.srcGeometry == srcGeometry) ||
+                                !(c.dstGeometry == dstGeometry) || c.w != piece) {
+                                EXPECT_EQ(c.src, sourceBuffer);
+                                EXPECT_EQ(c.dst, targetBuffer);
+                                EXPECT_EQ(c.srcGeometry, srcGeometry);
+                                EXPECT_EQ(c.dstGeometry, dstGeometry);
+                                EXPECT_EQ(c.w, piece);
+                                FAIL() << "segment " << call - 1;
+                            }
                             covered.emplace_back(d, d + piece);
                             left -= piece;
                             s = (s + piece) % S;
@@ -238,16 +250,19 @@ TEST_F(LineWorksApplierWalk, EveryDestinationPixelOnceWithItsSourcePixel)
                         // Pixel k of the run is destination (d0 + k) mod D with source (s0 + k) mod S:
                         // the segments above start where those fall, so every destination pixel of
                         // the run is visited once and no other: the stretches lie inside the line,
-                        // none overlaps the next, and together they hold the run's n pixels.
-                        std::sort(covered.begin(), covered.end());
+                        // none covers a pixel another covered, and together they hold the run's n
+                        // pixels. (A map of the line's pixels, marked with memset: a run may have
+                        // 185,000 stretches.)
+                        std::vector<unsigned char> seen(D, 0);
                         int64_t visited = 0;
                         for (size_t k = 0; k < covered.size(); ++k) {
-                            EXPECT_GE(covered[k].first, 0);
-                            EXPECT_LE(covered[k].second, int64_t(D));
-                            if (k > 0) {
-                                EXPECT_LE(covered[k - 1].second, covered[k].first);
-                            }
-                            visited += covered[k].second - covered[k].first;
+                            const auto [from, to] = covered[k];
+                            if (from < 0 || to > int64_t(D) || from > to)
+                                FAIL() << "stretch " << k << " [" << from << ", " << to << ") outside the line";
+                            if (std::memchr(seen.data() + from, 1, size_t(to - from)) != nullptr)
+                                FAIL() << "stretch " << k << " [" << from << ", " << to << ") visits a pixel twice";
+                            std::memset(seen.data() + from, 1, size_t(to - from));
+                            visited += to - from;
                         }
                         EXPECT_EQ(visited, std::max<int64_t>(n, 0));
                     }
