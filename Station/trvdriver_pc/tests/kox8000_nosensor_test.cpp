@@ -24,6 +24,15 @@ TEST_F(Kox8000NoSensorTest, TheLensIsNotAtTheRepeatPosition)
     EXPECT_EQ(3017u, window.Calls().empty() ? 0u : window.Calls().back().messageId);
 }
 
+TEST_F(Kox8000NoSensorTest, TheEngravingPositionGivesTheBoardsFailure)
+{
+    testing_support::OpticsModel lens(sim);
+    lens.SetLens(kBeyondTheSearch);
+    ASSERT_EQ(1, machine->SetCalibParam(640.0, 640.0, 300));
+    EXPECT_EQ(0, machine->SetRapportPos(0));
+    EXPECT_EQ(2003u, TRVERROR_GetLastError());
+}
+
 TEST_F(Kox8000NoSensorTest, NothingIsCalibrated)
 {
     testing_support::OpticsModel lens(sim);
