@@ -85,6 +85,72 @@ TEST_F(EndToEndTest, AnEmulatedEngraverWritesExactlyThePattern)
                                  "Destruktor CDevice "}));
 }
 
+// The multi-head engraver and the 8000-series plotters as the factory makes them, emulated:
+// switched on, calibrated and focused (the engraver), pressure on, the drum started and the
+// pattern engraved row by row through the board into the emulation TIFF with the 8000 stepper.
+TEST_F(EndToEndTest, TheEmulated8000SeriesMachinesWriteExactlyThePattern)
+{
+    using namespace testing_support;
+    struct Case {
+        LONG type;
+        WORD group;
+        const char* machineLine;
+        int steps;  // a line of 0.1 mm at the machine's ascent
+    };
+    for (const Case& c : {Case{20, 2, "Konstruktor CHwKox8000 ", 40}, Case{13, 1, "Konstruktor CHwWRP8011 ", 20},
+                          Case{11, 1, "Konstruktor CHwWRP8001 ", 20}}) {
+        SCOPED_TRACE(c.type);
+        TRVERROR_ClearError();
+        // Unset, so that each machine stores its own ascents at switching on.
+        for (int entry : {47, 48, 49})
+            HDWSETUP_SetSetupValue(entry, 0.0);
+        ASSERT_EQ(1, TRVDRIVER_InitMaschinenType(0x80000 | 2u, c.group, c.type, 1));
+        EXPECT_TRUE(LogHoldsInOrder({c.machineLine, "Konstruktor CStepperMotor8000 "}));
+        ASSERT_EQ(1, TRVDRIVER_InitHardware(c.group));
+        EXPECT_DOUBLE_EQ(0.1 / c.steps, HDWSETUP_GetSetupValue(47));
+        CDevice& machine = *trvdriver::State().device;
+        if (c.type == 20) {
+            LONG steps = 0;
+            ASSERT_EQ(1, TRVDRIVER_BLQ_ZEB_CalibrateHead(640.0, &steps));
+            EXPECT_EQ(7777, steps);
+            ASSERT_EQ(1, TRVDRIVER_SetRapportPos(1));
+            double focusTable[11];
+            double rowSteps[11];
+            for (int i = 0; i < 11; ++i)
+                focusTable[i] = 10.0 * i;
+            ASSERT_EQ(1, TRVDRIVER_SetEngrFokus(40.0, focusTable, rowSteps, 11));
+            EXPECT_DOUBLE_EQ(10.0 * TRVDRIVER_GetKoxFokusRowsStepDistance(), rowSteps[10]);
+        }
+        ASSERT_EQ(1, TRVDRIVER_SetFixrolScreenPressureOn(1));
+        ASSERT_EQ(1, machine.StartingUp(2.0, 0.0, 640.0));
+
+        ASSERT_EQ(1, machine.RXA_OpenTIFFFiles(kPatternRows, kPatternPixels, 1, 10.0, 10.0));
+        RXAEngraveParams params{};
+        params.outputRowLength = kPatternPixels;
+        params.repeatRowLength = kPatternPixels;
+        params.pulseParameter = 100e-6;
+        params.speed = 2.0;
+        params.rowParameter = kPatternPixels;
+        ASSERT_EQ(1, machine.GravurVorbereiten(params));
+        machine.RXA_SetFirstRow();
+        for (int r = 0; r < kPatternRows; ++r) {
+            auto row = PatternRow(r);
+            const int mode = r == kPatternEmptyRow ? 3 : 0;
+            ASSERT_EQ(1, machine.RXA_DoOneRow(row.data(), kPatternPixels / 16, mode, c.steps, 0)) << "row " << r;
+        }
+        EXPECT_EQ(0, machine.RXA_CloseTIFFFiles(1));
+        EXPECT_EQ(1, machine.MotorOff());
+        EXPECT_EQ(0, TRVERROR_IsError());
+
+        const TiffImage image = ReadTiff("C:\\_Emulate_01.tif");
+        ASSERT_TRUE(image.linesReadWhole);
+        ASSERT_EQ(static_cast<size_t>(kPatternRows), image.lines.size());
+        for (int r = 0; r < kPatternRows; ++r)
+            EXPECT_EQ(PatternTiffLine(r), image.lines[static_cast<size_t>(r)]) << "line " << r;
+        EXPECT_EQ(1, TRVDRIVER_ClearMaschinenType());
+    }
+}
+
 TEST_F(EndToEndTest, TheBoardsMoveFunctionNeedsAStepper)
 {
     EXPECT_EQ(1, TRVDRIVER_SmMoveUntilReady(0, 1, 0));

@@ -1,0 +1,103 @@
+// The focus of the multi-head engraver against its yardstick in the same run:
+// CHwKox8000::SetEngrFokus on the optics model, the lens at the engraving position and the
+// focus giving a defocus of 400 steps, against the bare BLQ7000_SetDefokusPosition(400) from
+// the same position. Both make the same lens moves (550 steps back, 150 forward), so the ratio
+// is the cost of what the focus adds: the log line, the focus-row steps of the setup, the
+// table handed to the board and its interpolation.
+//
+// Each call must start with the lens at the engraving position, so the lens is brought back
+// untimed before every call; the calls alternate in ABBA order as in bench/Interleaved.h, and
+// the counters are the same (subject_ns, yardstick_ns, ratio). Every wait runs on the
+// simulator's virtual clock, so the calls are timed on the thread's own time.
+#include <benchmark/benchmark.h>
+
+#include "Station/card7000/BLQ7000.h"
+#include "Station/card7000/Card7000.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "Station/trvdriver_pc/HwKox8000.h"
+#include "bench/BenchRoot.h"
+#include "bench/Interleaved.h"
+#include "testing/ports/OpticsModel.h"
+#include "testing/ports/PortSimulator.h"
+
+namespace {
+
+constexpr int kEngravingPosition = 2000;
+constexpr int kDefocus = 400;
+constexpr int kPoints = 11;
+
+void BM_KoxFocus(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    testing_support::PortSimulator sim(0);
+    CARD7000_CreateCardObjects();
+    testing_support::OpticsModel lens(sim);
+    HDWSETUP_SetSetupValue(44, 50.0);  // focus rows 50 steps apart
+    CHwKox8000 machine;
+    machine.SetEmulation(0);
+    lens.SetLens(100);
+    machine.SetCalibParam(640.0, 640.0, kEngravingPosition);
+    machine.SetRapportPos(0);
+
+    // Row steps 0, 50, ... 500 against defocus 0, 100, ... 1000: focus 200 is 400 steps.
+    double defocus[kPoints];
+    double rowSteps[kPoints];
+    for (int i = 0; i < kPoints; ++i)
+        defocus[i] = 100.0 * i;
+    const double focus = 200.0;
+
+    auto backToEngravingPosition = [&] {
+        BLQ7000_SetDefokusPosition(0);
+        lens.ClearSteps();
+        sim.ClearEvents();
+    };
+    auto timed = [](auto&& call) {
+        const double start = bench::ThreadClock::Now();
+        call();
+        return bench::ThreadClock::Now() - start;
+    };
+    auto subject = [&] { benchmark::DoNotOptimize(machine.SetEngrFokus(focus, defocus, rowSteps, kPoints)); };
+    auto yardstick = [&] { benchmark::DoNotOptimize(BLQ7000_SetDefokusPosition(kDefocus)); };
+
+    // Both must end where the other does.
+    backToEngravingPosition();
+    subject();
+    const long subjectEnd = lens.Lens();
+    backToEngravingPosition();
+    yardstick();
+    if (lens.Lens() != subjectEnd)
+        state.SkipWithError("the focus and the bare defocus end at different lens positions");
+
+    double subjectSeconds = 0;
+    double yardstickSeconds = 0;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        double mine;
+        double theirs;
+        backToEngravingPosition();
+        if (subjectFirst) {
+            mine = timed(subject);
+            backToEngravingPosition();
+            theirs = timed(yardstick);
+        } else {
+            theirs = timed(yardstick);
+            backToEngravingPosition();
+            mine = timed(subject);
+        }
+        subjectFirst = !subjectFirst;
+        subjectSeconds += mine;
+        yardstickSeconds += theirs;
+        state.SetIterationTime(mine + theirs);
+    }
+    const double calls = static_cast<double>(state.iterations());
+    if (calls > 0 && yardstickSeconds > 0) {
+        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
+        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
+        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
+    }
+    CARD7000_DeleteCardObjects();
+    HDWSETUP_CleanUpDLL();
+}
+BENCHMARK(BM_KoxFocus)->UseManualTime();
+
+}  // namespace
