@@ -6,9 +6,11 @@
 #include "Station/trvdriver_pc/Device.h"
 #include "Station/trvdriver_pc/HwKo7000.h"
 #include "Station/trvdriver_pc/HwKo8000.h"
+#include "Station/trvdriver_pc/HwKox8000.h"
 #include "Station/trvdriver_pc/HwKor91xx.h"
 #include "Station/trvdriver_pc/HwWDS7000.h"
 #include "Station/trvdriver_pc/HwWRP7000.h"
+#include "Station/trvdriver_pc/HwWRP8000.h"
 #include "Station/trvdriver_pc/MachineFactory.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/StepperMotor8000.h"
@@ -49,21 +51,21 @@ constexpr MachineClass kMachineClasses[] = {
     Row(6, "CHwWRP7002", &Create<CHwWRP7002>, k7000),
     Row(7, "CHwWRP7001", &Create<CHwWRP7001>, k7000),
     Row(8, "CHwWRP7002", &Create<CHwWRP7002>, k7000),
-    Row(9, "CHwWRP8001", nullptr, k8000),
-    Row(10, "CHwWRP8011", nullptr, k8000),
-    Row(11, "CHwWRP8001", nullptr, k8000),
-    Row(12, "CHwWRP8001", nullptr, k8000),
-    Row(13, "CHwWRP8011", nullptr, k8000),
+    Row(9, "CHwWRP8001", &Create<CHwWRP8001>, k8000),
+    Row(10, "CHwWRP8011", &Create<CHwWRP8011>, k8000),
+    Row(11, "CHwWRP8001", &Create<CHwWRP8001>, k8000),
+    Row(12, "CHwWRP8001", &Create<CHwWRP8001>, k8000),
+    Row(13, "CHwWRP8011", &Create<CHwWRP8011>, k8000),
     Row(14, "CHwKo8000", &Create<CHwKo8000>, k8000),
     Row(15, "CHwKo8000", &Create<CHwKo8000>, k8000),
     Row(16, "CHwKo8000", &Create<CHwKo8000>, k8000),
     Row(17, "CHwKo8000", &Create<CHwKo8000>, k8000),
     Row(18, "CHwKo8000", &Create<CHwKo8000>, k8000),
     Row(19, "CHwKo8000", &Create<CHwKo8000>, k8000),
-    Row(20, "CHwKox8000", nullptr, k8000),
-    Row(21, "CHwKox8000", nullptr, k8000),
-    Row(22, "CHwKox8000", nullptr, k8000),
-    Row(23, "CHwKox8000", nullptr, k8000),
+    Row(20, "CHwKox8000", &Create<CHwKox8000>, k8000),
+    Row(21, "CHwKox8000", &Create<CHwKox8000>, k8000),
+    Row(22, "CHwKox8000", &Create<CHwKox8000>, k8000),
+    Row(23, "CHwKox8000", &Create<CHwKox8000>, k8000),
     Row(24, "CHwMultibeam", nullptr, k8000),
     Row(25, "CHwMultibeam", nullptr, k8000),
     Row(26, "CHwMultibeam", nullptr, k8000),

@@ -2,6 +2,7 @@
 #include "Station/trvdriver_pc/tests/DriverTest.h"
 
 #include "Station/trvdriver_pc/Device.h"
+#include "Station/trvdriver_pc/Hw8000.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "platform/win32/crt.h"
@@ -71,6 +72,86 @@ TEST_F(FactoryTest, EachTypeWithAClassCreatesItsMachineAndStepper)
     EXPECT_TRUE(WindowShowedAndClosed(3010));
 }
 
+// The constructor and destructor lines of the 8000-series plotters and the multi-head
+// engraver: the base's, the controller object's, the class's, the stepper's; on clearing the
+// reverse, the controller object's before the plotter base's.
+TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
+{
+    const std::vector<std::string> plotterBase{"Konstruktor CDevice ", "Konstruktor CHw7000 ",
+                                               "Konstruktor CHwWRP7000 "};
+    const std::vector<std::string> kox{"Konstruktor CDevice ",    "Konstruktor CHw7000 ",   "Konstruktor CHwKo7000 ",
+                                       "Konstruktor CHw8000 ",    "Konstruktor CHwKo8000 ", "Konstruktor CHwKox8000 "};
+    auto plotter = [&](const char* base, const char* name) {
+        std::vector<std::string> lines = plotterBase;
+        lines.insert(lines.end(), {std::string("Konstruktor ") + base + " ", "Konstruktor CHw8000 ",
+                                   std::string("Konstruktor ") + name + " "});
+        return lines;
+    };
+    struct Case {
+        LONG type;
+        std::vector<std::string> machine;
+    };
+    const Case cases[] = {
+        {9, plotter("CHwWRP7002", "CHwWRP8001")},  {11, plotter("CHwWRP7002", "CHwWRP8001")},
+        {12, plotter("CHwWRP7002", "CHwWRP8001")}, {10, plotter("CHwWRP7001", "CHwWRP8011")},
+        {13, plotter("CHwWRP7001", "CHwWRP8011")}, {20, kox},
+        {21, kox},                                 {22, kox},
+        {23, kox},
+    };
+    auto lifeLines = [](size_t from) {
+        std::vector<std::string> lines = LogLines();
+        std::vector<std::string> life;
+        for (size_t i = from; i < lines.size(); ++i)
+            if ((lines[i].rfind("Konstruktor ", 0) == 0 || lines[i].rfind("Destruktor ", 0) == 0) &&
+                lines[i].find("CTakeOff") == std::string::npos)
+                life.push_back(lines[i]);
+        return life;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TRVERROR_ClearError();
+        size_t before = LogLines().size();
+        ASSERT_EQ(1, TRVDRIVER_InitMaschinenType(0x80000 | 2u, c.type == 9 || c.type == 10 ? 0 : 1, c.type, 1));
+        std::vector<std::string> created = c.machine;
+        created.insert(created.end(), {"Konstruktor CStepperMotor7000 ", "Konstruktor CStepperMotor8000 "});
+        EXPECT_EQ(created, lifeLines(before));
+        EXPECT_EQ(0, TRVERROR_IsError());
+        CDevice* device = trvdriver::State().device.get();
+        ASSERT_NE(nullptr, device);
+        // The controller object reaches the machine it lives in.
+        ASSERT_NE(nullptr, device->GetCHw8000Ptr());
+        EXPECT_EQ(device, device->GetCHw8000Ptr()->GetDevice());
+
+        before = LogLines().size();
+        EXPECT_EQ(1, TRVDRIVER_ClearMaschinenType());
+        std::vector<std::string> deleted;
+        for (auto at = created.rbegin(); at != created.rend(); ++at)
+            deleted.push_back("Destruktor " + at->substr(std::string("Konstruktor ").size()));
+        EXPECT_EQ(deleted, lifeLines(before));
+        EXPECT_EQ(nullptr, trvdriver::State().device);
+    }
+}
+
+TEST_F(FactoryTest, EmulatedMultiHeadEngraversAndPlottersAreSwitchedOn)
+{
+    struct Case {
+        LONG type;
+        WORD group;
+        const char* initLine;  // the line of the class's own initialisation step
+    };
+    for (const Case& c : {Case{20, 2, "CHwKox8000 BLQ_Init "}, Case{23, 2, "CHwKox8000 BLQ_Init "},
+                          Case{11, 1, "IsPlotPossible() -> "}, Case{13, 1, "IsPlotPossible() -> "}}) {
+        SCOPED_TRACE(c.type);
+        TRVERROR_ClearError();
+        const size_t before = CountLines(c.initLine);
+        ASSERT_EQ(1, TRVDRIVER_InitMaschinenType(2, c.group, c.type, 1));
+        EXPECT_EQ(1, TRVDRIVER_InitHardware(c.group));
+        EXPECT_EQ(0, TRVERROR_IsError());
+        EXPECT_EQ(before + 1, CountLines(c.initLine));
+        EXPECT_EQ(1, TRVDRIVER_ClearMaschinenType());
+    }
+}
+
 TEST_F(FactoryTest, TypesWithoutAClassRecord2008AndCreateNothing)
 {
     for (LONG type : {0, 1, 35, 36, 39, 43, -5}) {
@@ -89,9 +170,8 @@ TEST_F(FactoryTest, TypesWithoutAClassRecord2008AndCreateNothing)
 TEST_F(FactoryTest, ClassesNotBuiltYetFailNamingTheClass)
 {
     const std::pair<LONG, const char*> cases[] = {
-        {9, "CHwWRP8001"}, {10, "CHwWRP8011"}, {13, "CHwWRP8011"}, {20, "CHwKox8000"}, {24, "CHwMultibeam"},
-        {28, "CHwZeb8000"}, {33, "CHwCerFlexo"}, {34, "CHwCerzeb"}, {37, "CHwFlexoKOR"}, {41, "CHwKor91xxR"},
-        {42, "CHwKor91xxR"},
+        {24, "CHwMultibeam"}, {27, "CHwMultibeam"}, {28, "CHwZeb8000"}, {33, "CHwCerFlexo"},
+        {34, "CHwCerzeb"},    {37, "CHwFlexoKOR"},  {41, "CHwKor91xxR"}, {42, "CHwKor91xxR"},
     };
     for (const auto& [type, name] : cases) {
         SCOPED_TRACE(type);
