@@ -128,5 +128,39 @@ TEST_F(Kor90xxTest, CoolingChecksPassOnlyWhenAllThreeHold)
     }
 }
 
+// A whole run on type 38: the laser power from the one rule (file power 50 of 100 % rated 80 %,
+// day 150 of 300: 4.5 V), and the checks at output rows 20, 40, ...
+TEST_F(Kor90xxTest, TheRunSetsTheLaserPowerAndChecksEveryTwentiethRow)
+{
+    RecordingMachine& machine = StartRecording({2, 2, 38});
+    HDWSETUP_SetSetupValue(111, 100);
+    HDWSETUP_SetSetupValue(112, 0);
+    HDWSETUP_SetSetupValue(113, 80);
+    HDWSETUP_SetSetupValue(115, 150);
+    HDWSETUP_SetSetupValue(130, 300);
+    machine.UseController().states.assign(20, 0);
+    std::vector<int> checkedAfter;
+    int rows = -3;  // the counter's three rows first
+    machine.OnCall([&](const RecordingMachine::Call& call) {
+        if (call.operation == "RXA_DoOneRow")
+            ++rows;
+        else if (call.operation == "CheckCoolingWaterTemperature")
+            checkedAfter.push_back(rows);
+    });
+    DesignSpec spec;
+    spec.rows.assign(100, PackRow(32, [](DWORD p) { return p % 3 == 0; }));
+    spec.repeatWidth = 10.0;
+    spec.width = 10.0;
+    spec.laserPower = 50.0;
+    AddFile(spec);
+    EXPECT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+    machine.OnCall(nullptr);
+    // The check of row k runs before row k goes out.
+    EXPECT_EQ((std::vector<int>{19, 39, 59, 79, 99}), checkedAfter);
+    EXPECT_EQ(std::vector<std::string>{FormatArguments(4.5)}, ArgumentsOf(machine, "SetPlotPowerVoltage"));
+    EXPECT_EQ(5u, CountOf(machine, "CheckCoolingWaterFlow"));
+    EXPECT_EQ(5u, CountOf(machine, "IsAOMVoltageValid"));
+}
+
 }  // namespace
 }  // namespace engthefiles_test

@@ -5,6 +5,7 @@
 
 #include "Station/en8io/PlotTheFiles.h"
 #include "platform/helpkit/HelpKit32.h"
+#include "platform/win32/crt.h"
 #include "testing/ports/EngravePattern.h"
 
 namespace engthefiles_test {
@@ -404,12 +405,15 @@ TEST_F(PlotTest, AStopDuringThePowerRingsEndsThemWithTheDriveStopped)
     EXPECT_EQ(en8io::kJobStopped, en8io::State().jobState);
 }
 
-// Whole plots on the emulated WRP70x1: two bilevel files at 40 p/mm, positive and negative,
-// into their TIFFs line for line; the fully set rows of the negative file are jumped and show
-// as unset lines.
-TEST_F(PlotTest, TwoSeparationsArePlottedIntoTheirTiffs)
+// Whole plots on an emulated plotter: two bilevel files at 40 p/mm, positive and negative,
+// into their TIFFs line for line; the fully set rows of the negative file are jumped and show as
+// unset lines.
+class PlotRunTest : public PlotTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PlotRunTest, TwoSeparationsArePlottedIntoTheirTiffs)
 {
-    ChangeDevice("WRP70x1");
+    ChangeDevice(GetParam());
+    crt::srand(1);
     StartEmulated();
     ASSERT_EQ(1, TRVDEVIC_MaschineIstPlotter());
     setup.dbUmfang = 640.0;
@@ -479,6 +483,9 @@ TEST_F(PlotTest, TwoSeparationsArePlottedIntoTheirTiffs)
     // Every row advances 5 steps: 64 rows.
     EXPECT_TRUE(trvdriver_test::LogHoldsInOrder({"32 rows 160 steps ", "32 rows 160 steps "}));
 }
+
+// The 7000-series plotter, and the plotter on the 8000-series controller with its stepper.
+INSTANTIATE_TEST_SUITE_P(Plotters, PlotRunTest, testing::Values("WRP70x1", "WRP8011"));
 
 }  // namespace
 }  // namespace engthefiles_test
