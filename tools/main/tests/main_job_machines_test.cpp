@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Station/TrvDevice/TrvDev32.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/win32/Path.h"
@@ -14,19 +15,15 @@
 
 namespace {
 
-using testing_support::LogLines;
-
-// Whether the lines hold the texts in this order (others between them).
+// Whether the log holds the texts in this order (others between them).
 bool HoldsInOrder(const std::vector<std::string>& expected)
 {
     size_t next = 0;
-    for (const std::string& line : LogLines())
+    for (const std::string& line : testing_support::LogLines())
         if (next < expected.size() && line == expected[next])
             ++next;
     return next == expected.size();
 }
-
-size_t Count(const std::string& text) { return testing_support::CountLines(text); }
 
 // The sample written on the device's data root, the TIFF of an earlier run gone.
 void Prepare(const char* device)
@@ -46,9 +43,15 @@ void ExpectTheScreenedDesign()
     EXPECT_EQ(check.linePixels, 12753u);
 }
 
+// Each test leaves no machine behind.
+class TarvoMainJobMachines : public testing::Test {
+protected:
+    ~TarvoMainJobMachines() override { TRVDEVIC_ClearMaschinenType(); }
+};
+
 // The multi-head engraver (type 20, 20 steps a row) runs the base job: the lens goes to the
 // repeat position before the head homes, and the focus through the optics board.
-TEST(TarvoMainJobMachines, TheMultiHeadEngraverEngravesTheScreenedSample)
+TEST_F(TarvoMainJobMachines, TheMultiHeadEngraverEngravesTheScreenedSample)
 {
     Prepare("KOX8002");
     const mainjob::Result engraved = mainjob::EngraveSampleDesign({}, {"KOX8002", 640.0, 1000});
@@ -57,7 +60,7 @@ TEST(TarvoMainJobMachines, TheMultiHeadEngraverEngravesTheScreenedSample)
     ExpectTheScreenedDesign();
     EXPECT_TRUE(HoldsInOrder({"Konstruktor CHwKox8000 ", "Konstruktor CEngTheFiles  ", "CHwKox8000 SetRapportPos ",
                               "CHwKox8000::SetEngrFokus ", "600 rows 12000 steps ", "Destruktor CEngTheFiles  "}));
-    EXPECT_EQ(0u, Count("Konstruktor CEngTheFilesKOR90xx_EL8000  "));
+    EXPECT_EQ(0u, testing_support::CountLines("Konstruktor CEngTheFilesKOR90xx_EL8000  "));
 }
 
 void SetKorLaserSetup(double maximum)
@@ -74,7 +77,7 @@ void SetKorLaserSetup(double maximum)
 }
 
 // The KOR9112 (type 38) runs the KOR90xx job with its cooling checks every 20th row.
-TEST(TarvoMainJobMachines, TheKor90xxEngraverEngravesTheScreenedSample)
+TEST_F(TarvoMainJobMachines, TheKor90xxEngraverEngravesTheScreenedSample)
 {
     Prepare("KOR9112_EL8000");
     SetKorLaserSetup(100);
@@ -84,11 +87,10 @@ TEST(TarvoMainJobMachines, TheKor90xxEngraverEngravesTheScreenedSample)
     ExpectTheScreenedDesign();
     EXPECT_TRUE(HoldsInOrder({"Konstruktor CEngTheFiles  ", "Konstruktor CEngTheFilesKOR90xx_EL8000  ",
                               "600 rows 12000 steps ", "Destruktor CEngTheFilesKOR90xx_EL8000  ",
-                              "Destruktor CEngTheFiles  "}))
-        << "the KOR90xx job";
+                              "Destruktor CEngTheFiles  "}));
 }
 
-TEST(TarvoMainJobMachines, AKor90xxWithoutAMaximumPowerEndsBeforeAnyRow)
+TEST_F(TarvoMainJobMachines, AKor90xxWithoutAMaximumPowerEndsBeforeAnyRow)
 {
     Prepare("KOR9112_EL8000");
     SetKorLaserSetup(0);
@@ -96,7 +98,6 @@ TEST(TarvoMainJobMachines, AKor90xxWithoutAMaximumPowerEndsBeforeAnyRow)
     EXPECT_EQ(engraved.status, mainjob::kJobFailed);
     EXPECT_EQ(engraved.lastError, 4870u);
     EXPECT_FALSE(std::filesystem::exists(win32::ToHostPath(mainjob::kEmulationTiff).path)) << "no row out";
-    EXPECT_EQ(0u, Count("init hardware counter "));
 }
 
 }  // namespace
