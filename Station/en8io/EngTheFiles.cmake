@@ -17,6 +17,6 @@ foreach(group rows jumps machine keys)
 endforeach()
 
 # The row path of a whole job against its yardsticks, through the exports. It compiles the
-# engine in (trven832_core), as the record's constructor is not among the library's symbols.
+# engine in (trven832_core), so that a yardstick can make a job object of a chosen class.
 tarvo_add_bench(trven832_row_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/trven832_row_bench.cpp
   LIBS trven832_core StationUIBase TrvBuffer TrvRst32 PkgConfig::ENGTHEFILES_TIFF)

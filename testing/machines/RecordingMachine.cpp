@@ -218,7 +218,30 @@ BOOL RecordingMachine::SetRapportPos(DWORD position)
 CHw8000* RecordingMachine::GetCHw8000Ptr()
 {
     Record("GetCHw8000Ptr");
-    return nullptr;
+    return controller_.get();
+}
+
+RecordingController& RecordingMachine::UseController()
+{
+    if (controller_ == nullptr)
+        controller_ = std::make_unique<RecordingController>(*this);
+    return *controller_;
+}
+
+BOOL RecordingController::GetButtonLED(DWORD* bits, WORD count)
+{
+    machine_.Note("GetButtonLED", FormatArguments(count));
+    if (result == 0 || bits == nullptr)
+        return result;
+    for (WORD i = 0; i < count; ++i)
+        bits[i] = i < states.size() ? states[i] : 0;
+    return result;
+}
+
+BOOL RecordingController::DisplayFokus(WORD* value, BOOL store)
+{
+    machine_.Note("DisplayFokus", FormatArguments(value != nullptr ? *value : WORD{0}, store));
+    return 1;
 }
 
 BOOL RecordingMachine::SendKommando(const char* command)
@@ -444,6 +467,9 @@ BOOL RecordingMachine::SetScanFokus(double focus, const double* a, const double*
 void RecordingMachine::SetSpgFokTabForFokus(double* table, WORD n, double startVoltage)
 {
     Record("SetSpgFokTabForFokus", table, n, startVoltage);
+    if (table != nullptr)
+        for (WORD i = 0; i < n && i < voltageTable_.size(); ++i)
+            table[i] = voltageTable_[i];
 }
 
 void RecordingMachine::SetSMDirection(int direction)

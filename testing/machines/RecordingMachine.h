@@ -15,12 +15,14 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "Station/trvdriver_pc/Device.h"
+#include "Station/trvdriver_pc/Hw8000.h"
 
 namespace testing_support {
 
@@ -53,6 +55,26 @@ std::string FormatArguments(const T&... values)
     ((text += (text.empty() ? "" : ", ") + FormatArgument(values)), ...);
     return text;
 }
+
+class RecordingMachine;
+
+// RecordingController: the 8000-series controller object of a recording machine, for tests
+// that script the panel's button and LED states or look at the focus display. Its calls go
+// into the machine's call list; every other operation is the controller's own, unbound.
+class RecordingController : public CHw8000 {
+public:
+    explicit RecordingController(RecordingMachine& machine) : machine_(machine) {}
+
+    BOOL GetButtonLED(DWORD* bits, WORD count) override;
+    BOOL DisplayFokus(WORD* value, BOOL store) override;
+
+    // The states GetButtonLED answers (missing entries 0), and its result.
+    std::vector<DWORD> states;
+    BOOL result = 1;
+
+private:
+    RecordingMachine& machine_;
+};
 
 class RecordingMachine : public CDevice {
 public:
@@ -108,6 +130,12 @@ public:
         possibleRpm_ = rpms.empty() ? WORD{0} : rpms.back();
         possibleRpms_ = std::move(rpms);
     }
+
+    // The table SetSpgFokTabForFokus fills in (the first n values; none: the table is left).
+    void ScriptVoltageTable(std::vector<double> volts) { voltageTable_ = std::move(volts); }
+    // Hands out a recording controller from GetCHw8000Ptr from now on (none before), so that
+    // the panel's states can be scripted; the machine owns it.
+    RecordingController& UseController();
 
     // The overloads the recording machine leaves to the base.
     using CDevice::GetDrumSpeed;
@@ -236,6 +264,8 @@ private:
     WORD possibleRpm_ = 0;
     std::vector<WORD> possibleRpms_;
     size_t nextPossibleRpm_ = 0;
+    std::vector<double> voltageTable_;
+    std::unique_ptr<RecordingController> controller_;
 };
 
 }  // namespace testing_support

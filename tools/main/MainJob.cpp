@@ -115,7 +115,7 @@ T Kgv(HTRV h, KGVINDEX index)
 
 }  // namespace
 
-bool SetUpDevice()
+bool SetUpDevice(const char* device)
 {
     HDWSETUP_CleanUpDLL();
     HKEY key = nullptr;
@@ -123,7 +123,7 @@ bool SetUpDevice()
     if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\TarvoTrv\\Settings\\1GlobalSettings", 0, nullptr, 0,
                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
         return false;
-    const bool written = SetGlobalSetting(key, "Device", kDevice) && SetGlobalSetting(key, "Emulation", "1");
+    const bool written = SetGlobalSetting(key, "Device", device) && SetGlobalSetting(key, "Emulation", "1");
     RegCloseKey(key);
     return written;
 }
@@ -185,7 +185,7 @@ bool WriteSampleDesign(DWORD rows, std::string* step)
     return true;
 }
 
-Result EngraveSampleDesign(const Progress& progress)
+Result EngraveSampleDesign(const Progress& progress, const Machine& machine)
 {
     OpenDesign design(kSampleDesign);
     if (design.handle == nullptr)
@@ -200,7 +200,8 @@ Result EngraveSampleDesign(const Progress& progress)
     }
     for (int b = 0; b < 256; ++b)
         setup.DeviceGraph[b] = static_cast<BYTE>(b);
-    setup.dwCalibValue = 100;
+    setup.dbCalibParameter = machine.calibParameter;
+    setup.dwCalibValue = machine.calibValue;
 
     static TRVJobInitRecord record;  // the engine keeps its pointer until ClearEn8io
     record = TRVJobInitRecord{};

@@ -33,16 +33,24 @@ struct Result {
     double rowsPerSecond = 0.0;
 };
 
+// The emulated machine the sample is engraved on, and the job record's values for it.
+struct Machine {
+    const char* device = kDevice;
+    double calibParameter = 0.0;
+    DWORD calibValue = 100;
+};
+
 // Called with the share of the job's rows output so far (0 to 1).
 using Progress = std::function<void(double share)>;
 
-// Writes the setup entries "Device" = "KO7000" and "Emulation" = 1 of the current data root.
-bool SetUpDevice();
+// Writes the setup entries "Device" = the device ("KO7000" for the main job) and "Emulation" = 1
+// of the current data root.
+bool SetUpDevice(const char* device = kDevice);
 // Writes the sample design (rows x 3200 pixels at 10 p/mm) at kSampleDesign; false with the
 // failing step in *step.
 bool WriteSampleDesign(DWORD rows, std::string* step);
 // Engraves the sample design through the job engine; fills rowsPerSecond or the failure.
-Result EngraveSampleDesign(const Progress& progress);
+Result EngraveSampleDesign(const Progress& progress, const Machine& machine = {});
 // Compares the emulation TIFF with the sample design screened anew, on `threads` threads (0: all
 // cores).
 Result CheckOutput(unsigned threads);

@@ -6,8 +6,18 @@
 //   (b) the same with a 2000-row grey .GRT (2 x 6400 pixels, circle at 15 degrees, 20 lines/cm
 //       at 20 p/mm: 12753-pixel screened rows), against those TIFF writes and, measured alone,
 //       the raster engine's screening of the same rows.
-// One iteration is one whole job; the ratio of (a) to its yardstick and of (b) to the sum of its
-// two is what the targets name.
+//   (c) memory: a 256 MB grey design (8000 x 32000 pixels, 2 repeats) engraved without TIFF
+//       output; the rise of the peak resident size (VmHWM, reset through /proc/self/clear_refs
+//       before the job) against the read cache + 8 MiB;
+// and for the plotting and KOR90xx jobs:
+//   (d) a 2000-row bilevel plot with 12800-pixel rows on the emulated WRP70x1 with TIFF output,
+//       against the same TIFF writes as (a);
+//   (e) the KOR90xx job on the emulated KOR9112_EL8000 over the grey design of (b), against a
+//       plain CEngTheFiles job object made for the same rows and machine (the share of the
+//       cooling checks every 20th row);
+//   (f) memory: a 20000-row bilevel plot, measured as (c).
+// One iteration is one whole job; the ratio of each job to its yardstick is what the targets
+// name. The memory figures are counters of one job each: peak_rise_MiB against limit_MiB.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -18,10 +28,15 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "Station/TrvFle32/TrvFle32.h"
 #include "Station/TrvFle32/buffer/Buffer.h"
+#include "Station/en8io/EngTheFiles.h"
 #include "Station/en8io/TrvEn8io.h"
+#include "Station/en8io/detail/JobFactory.h"
 #include "Station/hwconf32/Hwconf32.h"
+#include "Station/TrvDevice/TrvDev32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "bench/BenchRoot.h"
 #include "platform/trvrst/TrvRst32.h"
@@ -41,36 +56,81 @@ BYTE GreyValue(DWORD r, DWORD p) { return static_cast<BYTE>((r / 8 + p / 25) % 2
 
 int Quiet(WORD, double, LONG) { return 1; }
 
-HTRV WriteFile(const char* path, DWORD pixels, bool grey);
+// The design files of the benchmarks.
+struct Design {
+    const char* path;
+    DWORD rows;
+    DWORD pixels;   // a row as stored
+    bool grey;
+    bool plotter;   // the plotter's parameters
+    double resolution;   // of the file, and of the output along the axis
+    WORD repeats;
+    double outputResY;   // of the output around the drum (0: the file's)
+};
+constexpr Design kSep = {"C:\\BENCH.SEP", kRows, kSepPixels, false, false, 20.0, 1, 0.0};
+constexpr Design kGrt = {"C:\\BENCH.GRT", kRows, kGreyPixels, true, false, 20.0, 2, 0.0};
+constexpr Design kPlot = {"C:\\PLOT.SEP", kRows, kSepPixels, false, true, 20.0, 1, 0.0};
+// 8000 rows of 32000 grey pixels, 256 MB, at 100 p/mm: every row is output (100 p/mm along the
+// axis), 2 repeats of 320 mm around the 640 mm drum screened at 20 p/mm.
+constexpr Design kBigGrt = {"C:\\BIG.GRT", 8000, 32000, true, false, 100.0, 2, 20.0};
+constexpr Design kLongPlot = {"C:\\LONG.SEP", 20000, kSepPixels, false, true, 20.0, 1, 0.0};
+
+HTRV WriteFile(const Design& design);
 
 struct Engine {
     TRVJobInitRecord record;
-    HTRV sep = nullptr;
-    HTRV grt = nullptr;
+    std::string device;
+    std::vector<HTRV> files;
     Engine()
     {
         bench::UseBenchRoot();
-        testing_support::SetDeviceName("KO7000");
         if (std::getenv("TRVEN832_BENCH_LOG") != nullptr)
             testing_support::SendLogToFile();
-        HDWSETUP_SetSetupValue(34, 1);
-        HDWSETUP_SetSetupValue(43, 10);
         record.dwEmulation = 1;
         record.dwOutputFile = 1;
         record.callback = Quiet;
+    }
+    // The engine started on the emulated machine of that name.
+    void Use(const char* name)
+    {
+        if (device == name)
+            return;
+        if (!device.empty())
+            TRVEN8IO_ClearEn8io();
+        HDWSETUP_CleanUpDLL();
+        testing_support::SetDeviceName(name);
+        if (std::getenv("TRVEN832_BENCH_LOG") != nullptr)
+            testing_support::SendLogToFile();
+        device = name;
+        HDWSETUP_SetSetupValue(34, 1);
+        HDWSETUP_SetSetupValue(43, 10);
+        // The KOR90xx laser: full power rules and cooling limits the emulated readings meet.
+        HDWSETUP_SetSetupValue(91, 0.1);
+        HDWSETUP_SetSetupValue(92, 10.0);
+        HDWSETUP_SetSetupValue(93, 24.0);
+        HDWSETUP_SetSetupValue(111, 100);
+        HDWSETUP_SetSetupValue(112, 0);
+        HDWSETUP_SetSetupValue(113, 80);
+        HDWSETUP_SetSetupValue(115, 150);
+        HDWSETUP_SetSetupValue(130, 300);
         TRVEN8IO_InitEn8ioSoftware(&record);
         TRVEN8IO_InitEn8ioHardware();
     }
     ~Engine()
     {
         // Files still open at exit would be closed after the platform's handle table is gone.
-        for (HTRV h : {sep, grt})
-            if (h != nullptr)
-                TRVFILE_DeleteHandle(h);
+        for (HTRV h : files)
+            TRVFILE_DeleteHandle(h);
         TRVEN8IO_ClearEn8io();
-        if (std::getenv("TRVEN832_BENCH_LOG") != nullptr)
-            for (const std::string& line : testing_support::LogLines())
-                std::printf("%s\n", line.c_str());
+    }
+    // With TRVEN832_BENCH_LOG set, the log of the benchmark so far, printed and emptied.
+    static void PrintLog()
+    {
+        if (std::getenv("TRVEN832_BENCH_LOG") == nullptr)
+            return;
+        for (const std::string& line : testing_support::LogLines())
+            std::printf("%s\n", line.c_str());
+        std::ofstream(win32::ToHostPath(testing_support::kLogFile).path, std::ios::trunc);
     }
 };
 
@@ -80,17 +140,32 @@ Engine& TheEngine()
     return engine;
 }
 
-HTRV WriteFile(const char* path, DWORD pixels, bool grey)
+// The design's file, written at its first use.
+HTRV FileOf(const Design& design)
 {
+    static std::vector<std::pair<const Design*, HTRV>> written;
+    for (const auto& [d, h] : written)
+        if (d == &design)
+            return h;
+    HTRV h = WriteFile(design);
+    TheEngine().files.push_back(h);
+    written.emplace_back(&design, h);
+    return h;
+}
+
+HTRV WriteFile(const Design& design)
+{
+    const bool grey = design.grey;
+    const DWORD pixels = design.pixels;
     CREATEPARAMS params;
-    std::strncpy(params.szFileName, path, sizeof(params.szFileName) - 1);
-    params.dwPixelX = kRows;
+    std::strncpy(params.szFileName, design.path, sizeof(params.szFileName) - 1);
+    params.dwPixelX = design.rows;
     params.dwPixelY = pixels;
-    params.dResX = params.dResY = 20.0;
+    params.dResX = params.dResY = design.resolution;
     params.wScreenCount = 1;
     HTRV h = TRVFILE_CreateTRVStruct(&params);
     CBuffer row(128000);
-    for (DWORD r = 0; r < kRows; ++r) {
+    for (DWORD r = 0; r < design.rows; ++r) {
         if (grey) {
             for (DWORD p = 0; p < pixels; ++p)
                 row.SetByte(p, GreyValue(r, p));
@@ -105,22 +180,39 @@ HTRV WriteFile(const char* path, DWORD pixels, bool grey)
     }
     TRVFILE_CloseTRVStruct(h, &params);
     TRVFILE_DeleteHandle(h);
-    HTRV opened = TRVFILE_GetHandle(path);
+    HTRV opened = TRVFILE_GetHandle(design.path);
     TRVFILE_OpenTRVEx(opened, 0, 0);
     const WORD valid = 1;
+    const double width = design.rows / design.resolution;  // step 1
+    const double height = pixels / design.resolution;
     TRVFILE_SetParameter(opened, 10, WORD{0}, valid);
-    TRVFILE_SetParameter(opened, 16, 100.0, valid);  // 2000 rows at 20 p/mm: step 1
-    TRVFILE_SetParameter(opened, 17, pixels / 20.0, valid);
-    TRVFILE_SetParameter(opened, 18, 0.0, valid);
-    TRVFILE_SetParameter(opened, 19, WORD{static_cast<WORD>(grey ? 2 : 1)}, valid);
-    TRVFILE_SetParameter(opened, 20, 20.0, valid);
-    TRVFILE_SetParameter(opened, 21, 20.0, valid);
-    TRVFILE_SetParameter(opened, 22, 0.0, valid);
-    TRVFILE_SetParameter(opened, 23, 100.0, valid);
-    TRVFILE_SetParameter(opened, 24, WORD{0}, valid);
-    TRVFILE_SetParameter(opened, 25, 4.8, valid);  // the emulated KO7000 runs 640 mm at 4.8 m/s and more
-    TRVFILE_SetParameter(opened, 26, 100.0, valid);
-    TRVFILE_SetParameter(opened, 27, 50.0, valid);
+    if (design.plotter) {
+        TRVFILE_SetParameter(opened, 34, width, valid);
+        TRVFILE_SetParameter(opened, 35, height, valid);
+        TRVFILE_SetParameter(opened, 36, 0.0, valid);
+        TRVFILE_SetParameter(opened, 37, design.resolution, valid);
+        TRVFILE_SetParameter(opened, 38, design.resolution, valid);
+        TRVFILE_SetParameter(opened, 39, width, valid);
+        TRVFILE_SetParameter(opened, 40, height, valid);
+        TRVFILE_SetParameter(opened, 41, 0.0, valid);
+        TRVFILE_SetParameter(opened, 42, WORD{0}, valid);
+        TRVFILE_SetParameter(opened, 43, 0.0, valid);
+        TRVFILE_SetParameter(opened, 44, 0.0, valid);
+        TRVFILE_SetParameter(opened, 45, 50.0, valid);
+        TRVFILE_SetParameter(opened, 47, 80.0, valid);
+    } else {
+        TRVFILE_SetParameter(opened, 16, width, valid);
+        TRVFILE_SetParameter(opened, 17, height, valid);
+        TRVFILE_SetParameter(opened, 18, 0.0, valid);
+        TRVFILE_SetParameter(opened, 19, design.repeats, valid);
+        TRVFILE_SetParameter(opened, 20, design.resolution, valid);
+        TRVFILE_SetParameter(opened, 21, design.outputResY != 0.0 ? design.outputResY : design.resolution, valid);
+        TRVFILE_SetParameter(opened, 22, 0.0, valid);
+        TRVFILE_SetParameter(opened, 23, width, valid);
+        TRVFILE_SetParameter(opened, 24, WORD{0}, valid);
+        TRVFILE_SetParameter(opened, 26, 100.0, valid);
+        TRVFILE_SetParameter(opened, 27, 50.0, valid);
+    }
     if (grey) {
         for (WORD i = 0; i < 256; ++i)
             TRVFILE_SetRastergraph(opened, i, i, valid);
@@ -130,6 +222,14 @@ HTRV WriteFile(const char* path, DWORD pixels, bool grey)
         TRVFILE_SetParameter(opened, 74, 15.0, valid);
     }
     return opened;
+}
+
+// A speed the machine runs exactly on 640 mm, so that no 4 s speed notice is timed.
+void SetPossibleSpeed(HTRV h, bool plotter)
+{
+    const WORD valid = 1;
+    const double speed = TRVDEVIC_GetPossibleSpeedMS(plotter ? 2.0 : 4.8, 640.0);
+    TRVFILE_SetParameter(h, plotter ? 46 : 25, speed, valid);
 }
 
 CEngraveSetup SetupFor(HTRV h)
@@ -145,26 +245,96 @@ CEngraveSetup SetupFor(HTRV h)
     return setup;
 }
 
-void Engrave(benchmark::State& state, bool grey)
+// One job of the design on the emulated machine, to the end; false (the benchmark skipped) when
+// it fails.
+bool EngraveOnce(benchmark::State& state, CEngraveSetup& setup)
 {
-    Engine& engine = TheEngine();
-    HTRV& file = grey ? engine.grt : engine.sep;
-    if (file == nullptr)
-        file = grey ? WriteFile("C:\\BENCH.GRT", kGreyPixels, true) : WriteFile("C:\\BENCH.SEP", kSepPixels, false);
-    CEngraveSetup setup = SetupFor(file);
-    for (auto _ : state) {
-        if (TRVEN8IO_EngraveAllFiles(&setup, 0) != 1) {
-            static std::string message;
-            message = "the job failed with " + std::to_string(TRVERROR_GetLastError());
-            state.SkipWithError(message.c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    if (TRVEN8IO_EngraveAllFiles(&setup, 0) == 1)
+        return true;
+    static std::string message;
+    message = "the job failed with " + std::to_string(TRVERROR_GetLastError());
+    state.SkipWithError(message.c_str());
+    return false;
 }
 
-void BM_EngraveSep(benchmark::State& state) { Engrave(state, false); }
-void BM_EngraveGrt(benchmark::State& state) { Engrave(state, true); }
+void Engrave(benchmark::State& state, const char* device, const Design& design)
+{
+    Engine& engine = TheEngine();
+    engine.Use(device);
+    engine.record.dwOutputFile = 1;
+    HTRV file = FileOf(design);
+    SetPossibleSpeed(file, design.plotter);
+    CEngraveSetup setup = SetupFor(file);
+    for (auto _ : state)
+        if (!EngraveOnce(state, setup))
+            break;
+    state.SetItemsProcessed(state.iterations() * design.rows);
+    Engine::PrintLog();
+}
+
+void BM_EngraveSep(benchmark::State& state) { Engrave(state, "KO7000", kSep); }
+void BM_EngraveGrt(benchmark::State& state) { Engrave(state, "KO7000", kGrt); }
+void BM_PlotSep(benchmark::State& state) { Engrave(state, "WRP70x1", kPlot); }
+void BM_Kor90xxGrt(benchmark::State& state) { Engrave(state, "KOR9112_EL8000", kGrt); }
+
+// The yardstick of (e): the base job object on the same machine, made in place of the
+// KOR90xx one.
+void BM_Kor90xxGrtAsBaseJob(benchmark::State& state)
+{
+    en8io::SetJobCreatorForBenchmarks([]() -> CEngTheFiles* { return new CEngTheFiles(); });
+    Engrave(state, "KOR9112_EL8000", kGrt);
+    en8io::SetJobCreatorForBenchmarks(nullptr);
+}
+
+// The peak resident size in KiB (VmHWM), and its reset to the current size.
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear);
+}
+
+// One job of the design without TIFF output (the emulation's TIFF writer is not the job's
+// memory); the rise of the peak resident size against the read cache + 8 MiB.
+void Memory(benchmark::State& state, const char* device, const Design& design)
+{
+    Engine& engine = TheEngine();
+    engine.Use(device);
+    HTRV file = FileOf(design);
+    SetPossibleSpeed(file, design.plotter);
+    CEngraveSetup setup = SetupFor(file);
+    engine.record.dwOutputFile = 0;
+    long rise = 0;
+    for (auto _ : state) {
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak resident size cannot be reset");
+            break;
+        }
+        const long before = PeakKiB();
+        if (!EngraveOnce(state, setup))
+            break;
+        rise = PeakKiB() - before;
+    }
+    engine.record.dwOutputFile = 1;
+    const double cacheMiB = HDWSETUP_GetSetupValue(33) * 1000.0 / (1024.0 * 1024.0);
+    state.counters["peak_rise_MiB"] = rise / 1024.0;
+    state.counters["limit_MiB"] = cacheMiB + 8.0;
+    state.SetItemsProcessed(state.iterations() * design.rows);
+    Engine::PrintLog();
+}
+
+void BM_MemoryBigGrt(benchmark::State& state) { Memory(state, "KO7000", kBigGrt); }
+void BM_MemoryLongPlot(benchmark::State& state) { Memory(state, "WRP70x1", kLongPlot); }
 
 // The yardstick: the 2000 lines of `width` bytes (0 set, 255 unset) into a PackBits TIFF.
 void WriteTiff(benchmark::State& state, DWORD width, const std::vector<std::vector<uint8_t>>& lines)
@@ -268,5 +438,10 @@ BENCHMARK(BM_TiffYardstickSep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngraveGrt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TiffYardstickGrt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenYardstickGrt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotSep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kor90xxGrt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kor90xxGrtAsBaseJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryBigGrt)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MemoryLongPlot)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

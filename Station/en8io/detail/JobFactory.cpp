@@ -5,6 +5,8 @@
 #include "Station/TrvDevice/TrvDev32.h"
 #include "Station/TrvFle32/buffer/Buffer.h"
 #include "Station/en8io/EngTheFiles.h"
+#include "Station/en8io/EngTheFilesKOR90xx.h"
+#include "Station/en8io/PlotTheFiles.h"
 #include "Station/en8io/detail/LibraryState.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/ports/Trvasm32.h"
@@ -30,10 +32,14 @@ bool IsFlexoKor(LONG group, WORD type) { return IsExposer(group, type) && TRVDEV
 
 CEngTheFiles* NewEngTheFiles() { return new (std::nothrow) CEngTheFiles(); }
 
+CEngTheFiles* NewPlotTheFiles() { return new (std::nothrow) CPlotTheFiles(); }
+
+CEngTheFiles* NewEngTheFilesKOR90xx() { return new (std::nothrow) CEngTheFilesKOR90xx_EL8000(); }
+
 // The later job issues fill in their creators.
 constexpr JobFactoryRow kRows[] = {
-    {"CPlotTheFiles", &IsPlotter, nullptr, false},
-    {"CEngTheFilesKOR90xx_EL8000", &IsKor90xx, nullptr, false},
+    {"CPlotTheFiles", &IsPlotter, &NewPlotTheFiles, false},
+    {"CEngTheFilesKOR90xx_EL8000", &IsKor90xx, &NewEngTheFilesKOR90xx, false},
     {"CEngTheFiles", &IsEngraver, &NewEngTheFiles, false},
     {"CMultibeamTheFiles", &IsMultibeam, nullptr, false},
     {"CCerFlexoTheFiles", &IsCerZeb, nullptr, true},
@@ -56,7 +62,11 @@ CBuffer* NewRowBuffer()
     return buffer;
 }
 
+CEngTheFiles* (*g_benchmarkCreator)() = nullptr;
+
 }  // namespace
+
+void SetJobCreatorForBenchmarks(CEngTheFiles* (*create)()) { g_benchmarkCreator = create; }
 
 const JobFactoryRow* JobFactoryTable() { return kRows; }
 
@@ -105,7 +115,7 @@ CEngTheFiles* CreateJobObject(LONG context)
         EN8IO_RECORD_ERROR(2008);
         return nullptr;
     }
-    state.job = row->create();
+    state.job = g_benchmarkCreator != nullptr ? g_benchmarkCreator() : row->create();
     if (state.job == nullptr) {
         EN8IO_RECORD_ERROR(5);
         return nullptr;

@@ -34,6 +34,10 @@ STATION_LIBRARY_LOCAL bool RefuseWhileJobExists();
 // failure (error set). The caller clears the job objects in every case.
 STATION_LIBRARY_LOCAL CEngTheFiles* CreateJobObject(LONG context);
 
+// Benchmarks only: the job objects are made by `create` in place of the matching row's creator,
+// so that two job classes can be timed on one machine (null: the table's creators again).
+STATION_LIBRARY_LOCAL void SetJobCreatorForBenchmarks(CEngTheFiles* (*create)());
+
 // After every job call, also after failures: frees the row buffers and the job object.
 STATION_LIBRARY_LOCAL void ClearJobObjects();
 

@@ -107,29 +107,33 @@ TEST_F(InterfaceTest, TheJobRecordIsValidOnlyWithACircumferenceAndAFocus)
     EXPECT_EQ(refusals, CountLines("Data in CEngraveSetup not valid "));
 }
 
-// The job class each machine group and type gets, or none (2008).
+// The job class each machine group and type gets, or none (2008). A job class below the base
+// logs its constructor line after the base's, and its destructor line before the base's.
 TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
 {
     struct Case {
         LONG group;
         LONG type;
         const char* unavailable;  // the class logged as not available, null for none
-        bool engraveJob;          // CEngTheFiles made
+        bool made;                // a job object made
+        const char* derived;      // the class below CEngTheFiles, null for none
     };
     const Case cases[] = {
-        {1, 2, "CPlotTheFiles", false},
-        {2, 38, "CEngTheFilesKOR90xx_EL8000", false},
-        {3, 40, "CEngTheFilesKOR90xx_EL8000", false},
-        {2, 41, "CEngTheFilesKOR90xx_EL8000", false},
-        {2, 2, nullptr, true},
-        {3, 18, nullptr, true},
-        {4, 24, "CMultibeamTheFiles", false},
-        {5, 34, "CCerFlexoTheFiles", false},
-        {6, 33, "CFlexoZEBTheFiles", false},
-        {5, 37, "CFlexoKORTheFiles", false},
-        {6, 30, "CZebTheFiles", false},
-        {7, 2, nullptr, false},
-        {0, 2, nullptr, false},
+        {1, 2, nullptr, true, "CPlotTheFiles"},
+        {1, 13, nullptr, true, "CPlotTheFiles"},
+        {2, 38, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
+        {3, 40, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
+        {2, 41, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
+        {2, 39, nullptr, true, nullptr},
+        {2, 2, nullptr, true, nullptr},
+        {3, 18, nullptr, true, nullptr},
+        {4, 24, "CMultibeamTheFiles", false, nullptr},
+        {5, 34, "CCerFlexoTheFiles", false, nullptr},
+        {6, 33, "CFlexoZEBTheFiles", false, nullptr},
+        {5, 37, "CFlexoKORTheFiles", false, nullptr},
+        {6, 30, "CZebTheFiles", false, nullptr},
+        {7, 2, nullptr, false, nullptr},
+        {0, 2, nullptr, false, nullptr},
     };
     testing_support::SendLogToFile();
     for (const Case& c : cases) {
@@ -138,9 +142,10 @@ TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
         const size_t constructed = CountLines("Konstruktor CEngTheFiles  ");
         const std::string unavailableLine = std::string(c.unavailable ? c.unavailable : "") + " not available ";
         const size_t unavailable = CountLines(unavailableLine);
+        const size_t linesBefore = testing_support::LogLines().size();
         CEngTheFiles* job = en8io::CreateJobObject(kContext);
-        EXPECT_EQ(c.engraveJob, job != nullptr);
-        if (c.engraveJob) {
+        EXPECT_EQ(c.made, job != nullptr);
+        if (c.made) {
             EXPECT_EQ(0, TRVERROR_IsError());
             EXPECT_EQ(kContext, en8io::State().context);
             ASSERT_NE(nullptr, en8io::State().outputRow);
@@ -156,6 +161,22 @@ TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
         EXPECT_EQ(nullptr, en8io::State().job);
         EXPECT_EQ(nullptr, en8io::State().outputRow);
         EXPECT_EQ(nullptr, en8io::State().workRow);
+        // The life-cycle lines of the object, in order.
+        std::vector<std::string> lifeCycle;
+        const std::vector<std::string> lines = testing_support::LogLines();
+        for (size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].find("Konstruktor ") != std::string::npos || lines[i].find("Destruktor ") != std::string::npos)
+                lifeCycle.push_back(lines[i]);
+        std::vector<std::string> expected;
+        if (c.made) {
+            expected.push_back("Konstruktor CEngTheFiles  ");
+            if (c.derived != nullptr) {
+                expected.push_back(std::string("Konstruktor ") + c.derived + "  ");
+                expected.push_back(std::string("Destruktor ") + c.derived + "  ");
+            }
+            expected.push_back("Destruktor CEngTheFiles  ");
+        }
+        EXPECT_EQ(expected, lifeCycle);
         TRVERROR_ClearError();
     }
 }

@@ -230,4 +230,85 @@ inline size_t CountOf(const RecordingMachine& machine, const std::string& operat
 
 using testing_support::FormatArguments;
 
+inline bool AnySet(const std::vector<uint8_t>& row)
+{
+    for (uint8_t b : row)
+        if (b != 0)
+            return true;
+    return false;
+}
+
+// The TIFF a file must give: every sent row as a line of its copies (0 set, 255 unset, bits as
+// sent), and for a jump of n steps n / stepsPerLine lines of 255.
+struct TiffModel {
+    std::vector<std::vector<uint8_t>> stored;
+    DWORD pixels = 32;
+    double step = 1.0;
+    DWORD outputRows = 32;
+    int copies = 2;
+    bool negative = false;
+    bool spiral = false;
+    double resolution = 10.0;
+    double ascent = 0.0;
+    DWORD sentRows = 0;
+
+    std::vector<std::vector<uint8_t>> Lines()
+    {
+        std::vector<std::vector<uint8_t>> lines;
+        const DWORD perLine = static_cast<DWORD>(std::trunc(1.0 / resolution / ascent + 0.5));
+        const auto jump = [&](DWORD steps) {
+            if (perLine != 0 && perLine <= steps)
+                for (DWORD i = 0; i < steps / perLine; ++i)
+                    lines.emplace_back(pixels * copies, 255);
+        };
+        double carry = 0.0;
+        DWORD pending = 0;
+        for (DWORD k = 0; k < outputRows; ++k) {
+            carry += 1.0 / resolution;
+            const DWORD steps = static_cast<DWORD>(std::floor(carry / ascent + 0.5));
+            carry -= ascent * steps;
+            const std::vector<uint8_t>& row =
+                stored[static_cast<DWORD>(std::fmod(k * step, static_cast<double>(stored.size())))];
+            std::vector<uint8_t> sent = row;
+            bool out = AnySet(row);
+            if (negative) {
+                if (row.empty()) {
+                    sent.assign((pixels + 7) / 8, 0);
+                    out = true;
+                } else {
+                    bool full = true;
+                    for (DWORD p = 0; p < pixels; ++p)
+                        full = full && (row[p / 8] & (0x80 >> (p % 8)));
+                    out = !full;
+                }
+            }
+            if (!out) {
+                pending += steps;
+                continue;
+            }
+            jump(pending);
+            pending = 0;
+            ++sentRows;
+            if (steps == 0)
+                continue;
+            std::vector<uint8_t> line;
+            for (int c = 0; c < copies; ++c)
+                for (DWORD p = 0; p < pixels; ++p)
+                    line.push_back(sent[p / 8] & (0x80 >> (p % 8)) ? 0 : 255);
+            lines.push_back(line);
+        }
+        if (!spiral)
+            jump(pending);
+        return lines;
+    }
+};
+
+inline void ExpectLines(const std::vector<std::vector<uint8_t>>& expected, const std::vector<std::vector<uint8_t>>& lines)
+{
+    ASSERT_EQ(expected.size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(expected[i] == lines[i]) << "line " << i;
+}
+
+
 }  // namespace engthefiles_test

@@ -1,0 +1,11 @@
+# The job classes beside CEngTheFiles: the plotting job and the job of the KOR90xx laser
+# engravers. Their sources go into trven832, their tests beside the base job's. Included by this
+# folder's CMakeLists.txt after EngTheFiles.cmake.
+target_sources(trven832 PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PlotTheFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngTheFilesKOR90xx.cpp)
+
+foreach(group plot kor90xx)
+  tarvo_add_test(engthefiles_${group}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp
+    LIBS ${ENGTHEFILES_TEST_LIBS} PkgConfig::ENGTHEFILES_TIFF)
+endforeach()
