@@ -97,3 +97,33 @@ FailingCoordPool::~FailingCoordPool()
     for (CComObject<FailingCoordPair>* pair : pairs_)
         pair->Release();
 }
+
+CComPtr<RefusingCoordClass> RefusingCoordClass::Make(HRESULT refusal)
+{
+    CComObject<RefusingCoordClass>* made = nullptr;
+    CComObject<RefusingCoordClass>::CreateInstance(&made);
+    CComPtr<RefusingCoordClass> factory(made);
+    if (factory)
+        factory->refusal_ = refusal;
+    return factory;
+}
+
+HRESULT RefusingCoordClass::CreateInstance(IUnknown*, REFIID, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    return refusal_;
+}
+
+HRESULT RefusingCoordClass::Register(REFCLSID clsid)
+{
+    return CoRegisterClassObject(clsid, GetUnknown(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+}
+
+HRESULT RefusingCoordClass::Revoke()
+{
+    HRESULT hr = cookie_ ? CoRevokeClassObject(cookie_) : S_OK;
+    cookie_ = 0;
+    return hr;
+}

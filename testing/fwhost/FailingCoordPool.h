@@ -5,6 +5,10 @@
 // FwServiceHost does); a switch shared by the pool's pairs makes SetRes or SetMM fail with a
 // record, and SetMM calls are counted with their last arguments. Each object counts as a live
 // test object. Apartment-threaded: used from its apartment's thread.
+//
+// RefusingCoordClass is a class object that a test registers under a coordinate class's CLSID
+// (CoRegisterClassObject, in front of the registered module) to make every creation of that
+// class fail with a given HRESULT.
 #pragma once
 
 #include <memory>
@@ -83,4 +87,24 @@ private:
     std::vector<CComObject<FailingCoordPair>*> pairs_;  // one reference each
     std::shared_ptr<FailingCoordPairSwitch> switch_ = std::make_shared<FailingCoordPairSwitch>();
     FwLiveObject live_;
+};
+
+class RefusingCoordClass : public CComObjectRootEx<CComSingleThreadModel>, public IClassFactory {
+public:
+    BEGIN_COM_MAP(RefusingCoordClass)
+    COM_INTERFACE_ENTRY(IClassFactory)
+    END_COM_MAP()
+
+    // A class object that refuses with `refusal`, with one reference for the caller.
+    static CComPtr<RefusingCoordClass> Make(HRESULT refusal);
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+    // Registers it under `clsid` until Revoke.
+    HRESULT Register(REFCLSID clsid);
+    HRESULT Revoke();
+    virtual ~RefusingCoordClass() = default;
+
+private:
+    DWORD cookie_ = 0;
+    HRESULT refusal_ = E_FAIL;
 };
