@@ -166,8 +166,22 @@ public:
     bool ColumnValues(std::vector<ScanRecord>& records, std::vector<int>& out) const;
 
 private:
-    void ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start);
-    void RowIntersections(int posY, int** buffer, int* capacity, int* count, int start, bool close);
+    // The records of edge i (to i + 1, the last back to 0) for the column.
+    void EdgeRecords(int i, int posX, std::vector<ScanRecord>& records) const;
+    // One column or row into the caller's buffer. `edges`, when given, are the only edges that
+    // can meet it (the multi-row forms pass their active edges, rows in index order); the result
+    // is that of all edges.
+    void ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start,
+                             const std::vector<int>* edges = nullptr);
+    void RowIntersections(int posY, int** buffer, int* capacity, int* count, int start, bool close,
+                          const std::vector<int>* edges = nullptr);
+    // The rows or columns an edge can meet, sorted by their first one.
+    struct EdgeSpan {
+        int lo, hi, edge;
+    };
+    std::vector<EdgeSpan> ColumnSpans() const;
+    // Empty with `usable` false when a resolution or coordinate is not finite.
+    std::vector<EdgeSpan> RowSpans(bool* usable) const;
     // Grows a caller's buffer to (start + needed) * 3 / 2 + 5 ints, keeping its first `capacity`.
     static void GrowBuffer(int** buffer, int* capacity, long long start, long long needed);
 

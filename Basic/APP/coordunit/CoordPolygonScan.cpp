@@ -49,31 +49,34 @@ void CCoordPolygon::GrowBuffer(int** buffer, int* capacity, long long start, lon
     *capacity = static_cast<int>(size);
 }
 
+void CCoordPolygon::EdgeRecords(int i, int posX, std::vector<ScanRecord>& records) const
+{
+    const int j = i + 1 < m_inNrOfPoints ? i + 1 : 0;
+    double ax = m_pXMM[i] * m_dbResX, ay = m_pYMM[i] * m_dbResY;
+    double bx = m_pXMM[j] * m_dbResX, by = m_pYMM[j] * m_dbResY;
+    if (ax > bx) {
+        std::swap(ax, bx);
+        std::swap(ay, by);
+    }
+    const int rax = RoundTo<int>(ax), rbx = RoundTo<int>(bx);
+    bool onColumn = false;
+    if (rax == posX) {
+        records.push_back({RoundTo<int>(ay), rbx == rax ? 3 : 1});
+        onColumn = true;
+    }
+    if (rbx == posX) {
+        records.push_back({RoundTo<int>(by), rbx == rax ? 3 : 2});
+        onColumn = true;
+    }
+    if (!onColumn && rax < posX && posX < rbx)
+        records.push_back({RoundTo<int>(ay + (by - ay) * (posX - ax) / (bx - ax)), 0});
+}
+
 void CCoordPolygon::ColumnRecords(int posX, std::vector<ScanRecord>& records) const
 {
     records.clear();
-    const int n = m_inNrOfPoints;
-    for (int i = 0; i < n; ++i) {
-        const int j = i + 1 < n ? i + 1 : 0;
-        double ax = m_pXMM[i] * m_dbResX, ay = m_pYMM[i] * m_dbResY;
-        double bx = m_pXMM[j] * m_dbResX, by = m_pYMM[j] * m_dbResY;
-        if (ax > bx) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const int rax = RoundTo<int>(ax), rbx = RoundTo<int>(bx);
-        bool onColumn = false;
-        if (rax == posX) {
-            records.push_back({RoundTo<int>(ay), rbx == rax ? 3 : 1});
-            onColumn = true;
-        }
-        if (rbx == posX) {
-            records.push_back({RoundTo<int>(by), rbx == rax ? 3 : 2});
-            onColumn = true;
-        }
-        if (!onColumn && rax < posX && posX < rbx)
-            records.push_back({RoundTo<int>(ay + (by - ay) * (posX - ax) / (bx - ax)), 0});
-    }
+    for (int i = 0; i < m_inNrOfPoints; ++i)
+        EdgeRecords(i, posX, records);
 }
 
 bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& out) const
@@ -213,7 +216,8 @@ bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& o
     return true;
 }
 
-void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start)
+void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start,
+                                        const std::vector<int>* edges)
 {
     if (!buffer || !capacity || !count)
         Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -221,7 +225,12 @@ void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, i
         Raise(OMBRA_E_INDEX, __LINE__);
     std::vector<ScanRecord> records;
     std::vector<int> values;
-    ColumnRecords(posX, records);
+    if (edges) {
+        for (int i : *edges)
+            EdgeRecords(i, posX, records);
+    } else {
+        ColumnRecords(posX, records);
+    }
     if (!ColumnValues(records, values)) {
         *count = 0;
         return;
@@ -233,7 +242,8 @@ void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, i
     *count = static_cast<int>(n);
 }
 
-void CCoordPolygon::RowIntersections(int posY, int** buffer, int* capacity, int* count, int start, bool close)
+void CCoordPolygon::RowIntersections(int posY, int** buffer, int* capacity, int* count, int start, bool close,
+                                     const std::vector<int>* edges)
 {
     if (!buffer || !capacity || !count)
         Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -242,7 +252,9 @@ void CCoordPolygon::RowIntersections(int posY, int** buffer, int* capacity, int*
     const double y0 = posY / m_dbResY;
     *count = 0;
     const int n = m_inNrOfPoints;
-    for (int i = 0; i < n; ++i) {
+    const size_t visits = edges ? edges->size() : static_cast<size_t>(n);
+    for (size_t k = 0; k < visits; ++k) {
+        const int i = edges ? (*edges)[k] : static_cast<int>(k);
         const int j = i + 1 < n ? i + 1 : 0;
         const double yi = m_pYMM[i], yj = m_pYMM[j];
         if ((yi < y0 && yj < y0) || (yi > y0 && yj > y0) || yi == yj)
@@ -309,6 +321,47 @@ void SizeRowArray(int** perRow, int* perRowCapacity, long long rows)
 
 }  // namespace
 
+std::vector<CCoordPolygon::EdgeSpan> CCoordPolygon::ColumnSpans() const
+{
+    std::vector<EdgeSpan> spans;
+    const int n = m_inNrOfPoints;
+    spans.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        double ax = m_pXMM[i] * m_dbResX, bx = m_pXMM[j] * m_dbResX;
+        if (ax > bx)
+            std::swap(ax, bx);
+        const int rax = RoundTo<int>(ax), rbx = RoundTo<int>(bx);
+        spans.push_back({std::min(rax, rbx), std::max(rax, rbx), i});
+    }
+    std::sort(spans.begin(), spans.end(), [](const EdgeSpan& a, const EdgeSpan& b) { return a.lo < b.lo; });
+    return spans;
+}
+
+std::vector<CCoordPolygon::EdgeSpan> CCoordPolygon::RowSpans(bool* usable) const
+{
+    std::vector<EdgeSpan> spans;
+    *usable = std::isfinite(m_dbResY) && m_dbResY > 0;
+    const int n = m_inNrOfPoints;
+    for (int i = 0; i < n && *usable; ++i) {
+        const int j = i + 1 < n ? i + 1 : 0;
+        const double yi = m_pYMM[i], yj = m_pYMM[j];
+        if (!std::isfinite(yi) || !std::isfinite(yj)) {
+            *usable = false;
+            break;
+        }
+        if (yi == yj)
+            continue;  // passed over by every row
+        const int lo = TruncateTo<int>(std::floor(std::min(yi, yj) * m_dbResY) - 1);
+        const int hi = TruncateTo<int>(std::ceil(std::max(yi, yj) * m_dbResY) + 1);
+        spans.push_back({lo, hi, i});
+    }
+    if (!*usable)
+        return {};
+    std::sort(spans.begin(), spans.end(), [](const EdgeSpan& a, const EdgeSpan& b) { return a.lo < b.lo; });
+    return spans;
+}
+
 HRESULT CCoordPolygon::CalcMultiInterSectionsX(int u_inStartPosX, int u_inEndPosX, int** u_ppinIntersection,
                                                int* u_pinNrOfPossibleInters, int** u_ppinIntersectionsperRow,
                                                int* u_pinNrOfPossibleRow, int* u_pinNrOfRow,
@@ -330,12 +383,26 @@ HRESULT CCoordPolygon::CalcMultiInterSectionsX(int u_inStartPosX, int u_inEndPos
             return;
         }
         SizeRowArray(u_ppinIntersectionsperRow, u_pinNrOfPossibleRow, rows);
+        // Each edge can only meet the columns between its rounded ends; the columns are walked
+        // with the edges whose span holds them, which gives every column the same records as a
+        // walk over all edges.
+        std::vector<EdgeSpan> spans = ColumnSpans();
+        size_t next = 0;
+        std::vector<EdgeSpan> live;
+        std::vector<int> active;
         int total = 0, withValues = 0;
         for (long long k = 0; k < rows; ++k) {
+            const int p = static_cast<int>(u_inStartPosX + k);
+            while (next < spans.size() && spans[next].lo <= p)
+                live.push_back(spans[next++]);
+            live.erase(std::remove_if(live.begin(), live.end(), [p](const EdgeSpan& e) { return e.hi < p; }),
+                       live.end());
+            active.clear();
+            for (const EdgeSpan& e : live)
+                active.push_back(e.edge);
             int& slot = (*u_ppinIntersectionsperRow)[k];
             slot = 0;
-            ColumnIntersections(static_cast<int>(u_inStartPosX + k), u_ppinIntersection, u_pinNrOfPossibleInters,
-                                &slot, total);
+            ColumnIntersections(p, u_ppinIntersection, u_pinNrOfPossibleInters, &slot, total, &active);
             if (slot != 0)
                 ++withValues;
             total += slot;
@@ -369,14 +436,33 @@ HRESULT CCoordPolygon::CalcMultiIntersectionsY(int u_inStartPosY, int u_inEndPos
             return;
         }
         SizeRowArray(u_ppinNrOfIntersectionsperLine, u_pinNrOfPossibleLines, rows);
+        // Rows are walked with the edges whose y span (widened by a row) holds them, in edge
+        // order, so every row sees the edges the single-row form would not pass over, in its
+        // order. Values that are not finite fall back to the walk over all edges.
+        bool useSpans = false;
+        std::vector<EdgeSpan> spans = RowSpans(&useSpans);
+        size_t next = 0;
+        std::vector<EdgeSpan> live;
+        std::vector<int> active;
         int total = 0, withValues = 0;
         for (long long k = 0; k < rows; ++k) {
+            const int p = static_cast<int>(u_inStartPosY + k);
+            if (useSpans) {
+                while (next < spans.size() && spans[next].lo <= p)
+                    live.push_back(spans[next++]);
+                live.erase(std::remove_if(live.begin(), live.end(), [p](const EdgeSpan& e) { return e.hi < p; }),
+                           live.end());
+                active.clear();
+                for (const EdgeSpan& e : live)
+                    active.push_back(e.edge);
+                std::sort(active.begin(), active.end());
+            }
             int& slot = (*u_ppinNrOfIntersectionsperLine)[k];
             slot = 0;
             // A failing row does not end the scan; it counts what it left in its slot.
             try {
-                RowIntersections(static_cast<int>(u_inStartPosY + k), u_ppinIntersections, u_pinNrOfPossibleInters,
-                                 &slot, total, ClosePolygon != 0);
+                RowIntersections(p, u_ppinIntersections, u_pinNrOfPossibleInters, &slot, total, ClosePolygon != 0,
+                                 useSpans ? &active : nullptr);
             } catch (COmbraException* e) {
                 e->Delete();
             }
