@@ -197,4 +197,7 @@ private:
     bool m_boColorSet = false;
     int m_inColor = 0;
     OmbraIdEntry m_idEntry{OmbraIdKind_Polygon, nullptr};
+    // Scratch of the column scan, kept so that a scan over many columns allocates once.
+    std::vector<ScanRecord> m_scanRecords;
+    std::vector<int> m_scanValues;
 };

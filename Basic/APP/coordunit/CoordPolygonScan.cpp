@@ -23,12 +23,6 @@ constexpr double kInfinity = 10000000.0;
 
 enum ScanState { Outside, Inside, RunA, RunB };
 
-// A task-allocator block that is freed when it goes.
-struct TaskInts {
-    int* p = nullptr;
-    ~TaskInts() { CoTaskMemFree(p); }
-};
-
 }  // namespace
 
 #define SCAN_BODY(...) OmbraMethodBody(this, kSource, __LINE__, [&] { __VA_ARGS__ })
@@ -223,8 +217,9 @@ void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, i
         Raise(OMBRA_E_NULLPOINTER, __LINE__);
     if (start < 0 || *capacity < 0)
         Raise(OMBRA_E_INDEX, __LINE__);
-    std::vector<ScanRecord> records;
-    std::vector<int> values;
+    std::vector<ScanRecord>& records = m_scanRecords;
+    std::vector<int>& values = m_scanValues;
+    records.clear();
     if (edges) {
         for (int i : *edges)
             EdgeRecords(i, posX, records);
@@ -487,12 +482,14 @@ HRESULT CCoordPolygon::IsPointInside(ICoordPair* u_pPoint, char* u_pboInside)
         int x = 0, y = 0;
         ThrowIfFailed(u_pPoint->GetXFP(&x), u_pPoint);
         ThrowIfFailed(u_pPoint->GetYFP(&y), u_pPoint);
-        TaskInts buffer;
-        int capacity = 0, count = 0;
-        ColumnIntersections(x, &buffer.p, &capacity, &count, 0);
+        // The column's stretches, as CalcIntersectionsX delivers them, straight from its scratch.
+        ColumnRecords(x, m_scanRecords);
+        const std::vector<int>& values = m_scanValues;
+        if (!ColumnValues(m_scanRecords, m_scanValues))
+            m_scanValues.clear();
         bool inside = false;
-        for (int k = 0; k + 1 < count && !inside; k += 2)
-            inside = buffer.p[k] <= y && y <= buffer.p[k + 1];
+        for (size_t k = 0; k + 1 < values.size() && !inside; k += 2)
+            inside = values[k] <= y && y <= values[k + 1];
         *u_pboInside = inside ? 1 : 0;
     });
 }
