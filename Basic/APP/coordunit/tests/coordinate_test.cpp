@@ -10,6 +10,12 @@
 #include "testing/fwhost/FwServiceHost.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Registry.h"
+#include "platform/win32/WinError.h"
+#include "Defines/TypeLibModules.h"
+
+#include <optional>
+#include <string>
 
 using namespace coordtest;
 
@@ -237,6 +243,56 @@ TEST_F(CoordinateTest, NullPointersAreRefused)
     EXPECT_EQ(c->CopyTo(nullptr), E_POINTER);
     char equal = 0;
     EXPECT_EQ(c->IsEqual(nullptr, &equal), E_POINTER);
+}
+
+std::optional<std::string> ReadText(const std::string& path, const char* value = nullptr)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    char data[512] = {};
+    DWORD size = sizeof(data);
+    DWORD type = 0;
+    const LONG result = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::string(data);
+}
+
+TEST_F(CoordinateTest, FourClassesAreRegisteredAndRefuseAggregation)
+{
+    struct Case {
+        CLSID clsid;
+        const char16_t* progId;
+        const char16_t* independent;
+        const char* description;
+    } cases[] = {
+        {CLSID_Coordinate, u"Coordinate.Coordinate.1", u"Coordinate.Coordinate", "Coordinate Class"},
+        {CLSID_CoordPair, u"Coordinate.CoordPair.1", u"Coordinate.CoordPair", "CoordPair Class"},
+        {CLSID_CoordPolygon, u"Coordinate.CoordPolygon.1", u"Coordinate.CoordPolygon", "CoordPolygon Class"},
+        {CLSID_CoordPool, u"CoordUnit.CoordPool.1", u"CoordUnit.CoordPool", "CoordPool Class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        for (const char16_t* progId : {c.progId, c.independent}) {
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+            EXPECT_EQ(clsid, c.clsid);
+        }
+        const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
+        EXPECT_EQ(ReadText(key), c.description);
+        EXPECT_EQ(ReadText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(ReadText(key + "\\TypeLib"), com::GuidToString(LIBID_COORDUNITLib));
+
+        CComPtr<IUnknown> made;
+        EXPECT_EQ(made.CoCreateInstance(c.clsid, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+        CComPtr<IUnknown> error;
+        EXPECT_EQ(made->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error)), S_OK);
+        CComPtr<IUnknown> inner;
+        EXPECT_EQ(CoCreateInstance(c.clsid, made, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&inner)),
+                  CLASS_E_NOAGGREGATION);
+    }
 }
 
 // ---- pair --------------------------------------------------------------------------------------
