@@ -26,7 +26,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config ccache p
           libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
           colord-data icc-profiles-free libgs-common
           qt6-base-dev fonts-dejavu-core libgl1-mesa-dev
-          locales-all)
+          locales-all libboost-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

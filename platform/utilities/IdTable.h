@@ -29,6 +29,7 @@
 enum EOmbraIdKind : int {
     OmbraIdKind_Observer = 1,      // `object` is the object's IObserving face
     OmbraIdKind_FinalDestroy = 2,  // `object` is the object's IFinalDestroy face
+    OmbraIdKind_Polygon = 3,       // `object` is a coordinate polygon's ICoordPolygon face
 };
 
 struct OmbraIdEntry {

@@ -1,8 +1,9 @@
 // FwServiceHost: a framework host for tests, as a real host sets up the process. It enters a
 // single-threaded apartment on the calling thread (the host apartment), registers the database
 // stand-in in the test's data root, makes the fakes of the host's services and registers them
-// with the service locator (observer, logger, text manager, settings store, coordinate pool, and
-// the simulation factory's class object under its CLSID). The settings store's info-management
+// with the service locator (observer, logger, text manager, settings store, and the simulation
+// factory's class object under its CLSID). As a host does, it registers the coordinate module
+// CoordUnit into the data root and registers a real CoordPool, made by CLSID, with the locator. The settings store's info-management
 // directory is `infoMgmtDir`, created when missing. At the end it releases every registration,
 // the database connection and the class object, drops the fakes, ends the locator's table with
 // ReleaseGIT (its last call, so one host per process) and checks that no fake is left alive.
@@ -17,15 +18,16 @@
 #include <string>
 #include <thread>
 
-#include "testing/fwhost/FakeCoordPool.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakeLogger.h"
 #include "testing/fwhost/FakeObserver.h"
 #include "testing/fwhost/FakeSimulation.h"
 #include "testing/fwhost/FakeTextManager.h"
+#include "Includes/CoordItf.h"
 #include "Includes/InfoMgmt.h"
 #include "testing/fwhost/LiveObjects.h"
 #include "platform/ado/AdoTesting.h"
+#include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
@@ -46,7 +48,7 @@ public:
     CComPtr<FakeLogger> logger;
     CComPtr<FakeTextManager> textManager;
     CComPtr<FakeGeneralSettings> settings;
-    CComPtr<FakeCoordPool> coordPool;
+    CComPtr<ICoordPool> coordPool;  // a real CoordPool, made by CLSID as a host makes it
     CComPtr<FakePXMFactoryClass> simulationFactory;
 
 private:
@@ -66,7 +68,8 @@ inline FwServiceHost::FwServiceHost(const std::string& infoMgmtDir)
     textManager = FakeTextManager::Make();
     settings = FakeGeneralSettings::Make();
     settings->infoMgmtDataDir = infoMgmtDir;
-    coordPool = FakeCoordPool::Make();
+    EXPECT_EQ(com::RegisterServerModule(TARVO_COORDUNIT_SERVER), S_OK) << com::ModuleLoadErrorText();
+    EXPECT_EQ(coordPool.CoCreateInstance(CLSID_CoordPool, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     simulationFactory = FakePXMFactoryClass::Make();
     EXPECT_EQ(simulationFactory->Register(), S_OK);
     DllSetObserver(observer);

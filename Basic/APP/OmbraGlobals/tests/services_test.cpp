@@ -6,7 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "testing/fwhost/FakeCoordPool.h"
+#include "testing/fwhost/FailingCoordPool.h"
+#include "platform/com/Activation.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakeLogger.h"
 #include "testing/fwhost/FakeTextManager.h"
@@ -216,7 +217,9 @@ TEST_F(ServicesTest, LogLinesReachTheLoggerUnchanged)
 
 TEST_F(ServicesTest, CoordPairsAreLentFromThePool)
 {
-    CComPtr<FakeCoordPool> pool = FakeCoordPool::Make();
+    // The pool's pairs forward to real pairs of the coordinate module.
+    ASSERT_EQ(com::RegisterServerModule(TARVO_COORDUNIT_SERVER), S_OK) << com::ModuleLoadErrorText();
+    CComPtr<FailingCoordPool> pool = FailingCoordPool::Make();
     DllSetCoordPool(pool);
     std::vector<CComPtr<ICoordPair>> held(10);
     for (size_t i = 0; i < held.size(); ++i) {

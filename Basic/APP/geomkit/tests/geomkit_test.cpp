@@ -26,7 +26,7 @@ struct PointMM {
 class GeomKitTest : public ::testing::Test {
 protected:
     FwServiceHost host;
-    FakeCoordClasses classes;
+    // FwServiceHost registers the coordinate module: polygons and pairs are the real ones.
 };
 
 // The error number of the COmbraException that `work` throws (0: none).
@@ -119,8 +119,10 @@ TEST_F(GeomKitTest, SplineOfAStraightLineStaysOnItAndIsThinnedToOnePixel)
     EXPECT_EQ(points.front().y, 0.0);
     for (size_t i = 0; i < points.size(); ++i) {
         EXPECT_EQ(points[i].y, 0.0) << i;
+        // The points pass through pairs that sit on whole pixels (0.1 mm here), so a step of more
+        // than one pixel is stored as at least two.
         if (i > 0 && i + 1 < points.size()) {
-            EXPECT_GT(std::fabs(points[i].x - points[i - 1].x), 0.2) << i;
+            EXPECT_GE(std::fabs(points[i].x - points[i - 1].x), 0.2 - 1e-9) << i;
         }
     }
     EXPECT_NEAR(points.back().x, 20.0, 0.2);

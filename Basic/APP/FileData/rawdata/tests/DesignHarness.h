@@ -1,7 +1,6 @@
 // A process-wide design for programs that run without the test main (the fuzz replay, the
 // benchmarks): its own data root, a single-threaded apartment on the calling thread, the fake
-// coordinate class and settings store, RawDataUnit and OutputParamUnit registered into the data
-// root, and a FakePattern holding a real RawData of 1000 x 2000 pixels at resolution 10. Made
+// settings store, CoordUnit, RawDataUnit and OutputParamUnit registered into the data root, and a FakePattern holding a real RawData of 1000 x 2000 pixels at resolution 10. Made
 // on first use and kept until the process ends (its data root stays behind); used from the
 // thread that made it.
 #pragma once
@@ -14,7 +13,6 @@
 #include "Includes/OutputParamItf.h"
 #include "Includes/RawDataItf.h"
 #include "testing/TestHome.h"
-#include "testing/fwhost/FakeCoordinate.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/Activation.h"
@@ -71,7 +69,6 @@ public:
     }
 
     testing_support::TestHome home;
-    CComPtr<FakeCoordinateClass> coordinates;
     CComPtr<FakeGeneralSettings> settings;
     CComPtr<FakePattern> pattern;
     CComPtr<FakeScreenOwner> owner;
@@ -80,8 +77,8 @@ private:
     DesignHarness()
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        coordinates = FakeCoordinateClass::Make();
-        if (FAILED(coordinates->Register()) || FAILED(com::RegisterServerModule(TARVO_RAWDATA_SERVER)) ||
+        if (FAILED(com::RegisterServerModule(TARVO_COORDUNIT_SERVER)) ||
+            FAILED(com::RegisterServerModule(TARVO_RAWDATA_SERVER)) ||
             FAILED(com::RegisterServerModule(TARVO_OUTPUTPARAM_SERVER)))
             std::abort();
         settings = FakeGeneralSettings::Make();

@@ -14,7 +14,7 @@
 #include "Defines/FinalDestroy.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/RawDataItf.h"
-#include "testing/fwhost/FakeCoordinate.h"
+#include "testing/fwhost/FailingCoordPool.h"
 #include "testing/fwhost/FakePattern.h"
 #include "testing/fwhost/FakeTimeRegistration.h"
 #include "testing/fwhost/FwServiceHost.h"
@@ -31,7 +31,6 @@ class DesignHost {
 public:
     DesignHost()
     {
-        EXPECT_EQ(coordinates->Register(), S_OK);
         EXPECT_EQ(com::RegisterServerModule(TARVO_RAWDATA_SERVER), S_OK);
 #ifdef TARVO_OUTPUTPARAM_SERVER
         EXPECT_EQ(com::RegisterServerModule(TARVO_OUTPUTPARAM_SERVER), S_OK);
@@ -41,14 +40,12 @@ public:
     ~DesignHost()
     {
         DllReleaseTimeReg();
-        EXPECT_EQ(coordinates->Revoke(), S_OK);
         CoFreeUnusedLibraries();
     }
     DesignHost(const DesignHost&) = delete;
     DesignHost& operator=(const DesignHost&) = delete;
 
     FwServiceHost host;
-    CComPtr<FakeCoordinateClass> coordinates = FakeCoordinateClass::Make();
     CComPtr<FakeTimeRegistration> timeRegistration = FakeTimeRegistration::Make();
 };
 

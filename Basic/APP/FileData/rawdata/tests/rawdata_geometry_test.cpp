@@ -129,14 +129,15 @@ TEST(RawDataGeometry, ACoordinateClassThatRefusesFailsTheCreation)
 {
     DesignHost design;
     const int live = FwLiveObjects();
-    design.coordinates->RefuseCreations(E_OUTOFMEMORY);
+    CComPtr<RefusingCoordClass> refusing = RefusingCoordClass::Make(E_OUTOFMEMORY);
+    ASSERT_EQ(refusing->Register(CLSID_Coordinate), S_OK);
     CComPtr<IRawData> raw;
     EXPECT_EQ(CoCreateInstance(CLSID_RawData, nullptr, CLSCTX_INPROC_SERVER, IID_IRawData,
                                reinterpret_cast<void**>(&raw)),
               E_OUTOFMEMORY);
     EXPECT_EQ(raw.p, nullptr);
     EXPECT_EQ(FwLiveObjects(), live);
-    design.coordinates->RefuseCreations(S_OK);
+    EXPECT_EQ(refusing->Revoke(), S_OK);
 }
 
 TEST(RawDataGeometry, FixedShadingAndTexts)
