@@ -239,6 +239,80 @@ HRESULT FakeMaskInfoHeader::GetNrOfMasks(USHORT* u_pusNrOfOrdinaryMasks, USHORT*
     return S_OK;
 }
 
+HRESULT FakeMaskInfoHeader::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes)
+{
+    if (!u_pbyCreateInfo || uiBytes != sizeof(InfoHeaderCreateInfo))
+        return E_INVALIDARG;
+    std::memcpy(&created, u_pbyCreateInfo, sizeof(created));
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::Destroy()
+{
+    calls.push_back("Destroy");
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetFinalDestroy(IFinalDestroy** pDestroy)
+{
+    if (!pDestroy)
+        return E_POINTER;
+    *pDestroy = static_cast<IFinalDestroy*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::FinalDestroy()
+{
+    calls.push_back("FinalDestroy");
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::AddMask(USHORT u_usModelNr)
+{
+    calls.push_back("AddMask " + std::to_string(u_usModelNr));
+    names.insert(names.end() - alphaMasks, "Mask " + std::to_string(names.size()));
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::RemoveMask(USHORT u_usMaskNr)
+{
+    calls.push_back("RemoveMask " + std::to_string(u_usMaskNr));
+    if (u_usMaskNr < names.size())
+        names.erase(names.begin() + u_usMaskNr);
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::SetCurrentOrdinaryMask(USHORT u_usMaskNr)
+{
+    calls.push_back("SetCurrentOrdinaryMask " + std::to_string(u_usMaskNr));
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetImageModelPosition(USHORT u_usMaskNr, short* u_pshModelNr)
+{
+    if (!u_pshModelNr)
+        return E_POINTER;
+    auto found = modelOfMask.find(u_usMaskNr);
+    *u_pshModelNr = found == modelOfMask.end() ? -1 : found->second;
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetPackageNrForAlphaMask(USHORT u_usMaskNr, short* u_pshPackageNr)
+{
+    if (!u_pshPackageNr)
+        return E_POINTER;
+    auto found = packageOfMask.find(u_usMaskNr);
+    *u_pshPackageNr = found == packageOfMask.end() ? -1 : found->second;
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::SetPackageNrForAlphaMask(USHORT u_usMaskNr, short u_shPackageNr)
+{
+    calls.push_back("SetPackageNrForAlphaMask " + std::to_string(u_usMaskNr) + " " + std::to_string(u_shPackageNr));
+    return S_OK;
+}
+
 HRESULT FakeMaskInfoHeader::GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName)
 {
     if (u_usMaskNr >= names.size())

@@ -169,15 +169,39 @@ private:
     FwLiveObject live_;
 };
 
+// Registered under MaskInfoHeader's class id (InstanceClass of MaskDrawDoubles.h), it is also the
+// mask info header of a colour info under test: it takes the creation info and logs into `calls`
+// "AddMask model", "RemoveMask m", "SetCurrentOrdinaryMask m", "SetPackageNrForAlphaMask m p",
+// "Destroy" and "FinalDestroy"; AddMask appends an ordinary mask named "Mask n" and RemoveMask
+// drops the name. A mask's model and alpha package come from `modelOfMask` and
+// `packageOfMask` (-1 for one not in them).
 class FakeMaskInfoHeader : public CComObjectRootEx<CComSingleThreadModel>, public IMaskInfoHeaderNotImpl,
-                           public IMaskInfoNotImpl {
+                           public IMaskInfoNotImpl, public IOmbraCreate, public IFinalDestroy {
 public:
     BEGIN_COM_MAP(FakeMaskInfoHeader)
     COM_INTERFACE_ENTRY(IMaskInfoHeader)
     COM_INTERFACE_ENTRY(IMaskInfo)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
 
     static CComPtr<FakeMaskInfoHeader> Make();
+
+    // A block of another size than InfoHeaderCreateInfo fails with E_INVALIDARG.
+    HRESULT STDMETHODCALLTYPE Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes) override;
+    HRESULT STDMETHODCALLTYPE Destroy() override;
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** pDestroy) override;
+    HRESULT STDMETHODCALLTYPE FinalDestroy() override;
+    HRESULT STDMETHODCALLTYPE AddMask(USHORT u_usModelNr) override;
+    HRESULT STDMETHODCALLTYPE RemoveMask(USHORT u_usMaskNr) override;
+    HRESULT STDMETHODCALLTYPE SetCurrentOrdinaryMask(USHORT u_usMaskNr) override;
+    HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT u_usMaskNr, short* u_pshModelNr) override;
+    HRESULT STDMETHODCALLTYPE GetPackageNrForAlphaMask(USHORT u_usMaskNr, short* u_pshPackageNr) override;
+    HRESULT STDMETHODCALLTYPE SetPackageNrForAlphaMask(USHORT u_usMaskNr, short u_shPackageNr) override;
+    std::vector<std::string> calls;
+    std::map<USHORT, short> modelOfMask;
+    std::map<USHORT, short> packageOfMask;
+    InfoHeaderCreateInfo created{};  // the creation info, once made by CLSID
 
     HRESULT STDMETHODCALLTYPE GetNrOfMasks(USHORT* u_pusNrOfOrdinaryMasks, USHORT* u_pusNrOfAlphaMasks) override;
     HRESULT STDMETHODCALLTYPE GetName(USHORT u_usMaskNr, BSTR* u_pstrMaskName) override;

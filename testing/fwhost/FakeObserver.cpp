@@ -26,8 +26,46 @@ HRESULT FakeObserver::Record(const Call& call)
 
 bool FakeObserver::Holds(IObserving* observed, IObserverSink* sink) const
 {
-    return std::any_of(registrations_.begin(), registrations_.end(),
-                       [&](const Registration& r) { return r.observed == observed && r.sink.p == sink; });
+    auto found = registrations_.find(observed);
+    return found != registrations_.end() &&
+           std::any_of(found->second.sinks.begin(), found->second.sinks.end(),
+                       [&](const CComPtr<IObserverSink>& held) { return held.p == sink; });
+}
+
+void FakeObserver::Register(IObserving* observed, IObserverSink* sink, ULONG id, bool idPending)
+{
+    auto [it, made] = registrations_.try_emplace(observed);
+    if (made) {
+        it->second.id = id;
+        it->second.idPending = idPending;
+    }
+    it->second.sinks.emplace_back(sink);
+}
+
+bool FakeObserver::Unregister(IObserving* observed, IObserverSink* sink)
+{
+    auto found = registrations_.find(observed);
+    if (found == registrations_.end())
+        return false;
+    auto& sinks = found->second.sinks;
+    auto held = std::find_if(sinks.begin(), sinks.end(), [&](const CComPtr<IObserverSink>& s) { return s.p == sink; });
+    if (held == sinks.end())
+        return false;
+    // The sink is released after the table is consistent again: its release may call back.
+    CComPtr<IObserverSink> removed = std::move(*held);
+    sinks.erase(held);
+    if (sinks.empty())
+        registrations_.erase(found);
+    return true;
+}
+
+ULONG FakeObserver::SourceId(IObserving* observed, Observed& entry)
+{
+    if (entry.idPending) {
+        entry.id = OmbraIdOfObject(observed, OmbraIdKind_Observer);
+        entry.idPending = false;
+    }
+    return entry.id;
 }
 
 int FakeObserver::CountOf(Op op, IObserving* observed) const
@@ -39,8 +77,14 @@ int FakeObserver::CountOf(Op op, IObserving* observed) const
 
 int FakeObserver::Registrations(IObserving* observed) const
 {
-    return static_cast<int>(std::count_if(registrations_.begin(), registrations_.end(),
-                                          [&](const Registration& r) { return !observed || r.observed == observed; }));
+    if (observed) {
+        auto found = registrations_.find(observed);
+        return found == registrations_.end() ? 0 : static_cast<int>(found->second.sinks.size());
+    }
+    size_t count = 0;
+    for (const auto& [object, entry] : registrations_)
+        count += entry.sinks.size();
+    return static_cast<int>(count);
 }
 
 void FakeObserver::FailNext(Op op, int error)
@@ -50,7 +94,7 @@ void FakeObserver::FailNext(Op op, int error)
 
 void FakeObserver::Reset()
 {
-    std::vector<Registration> dropped;
+    std::unordered_map<IObserving*, Observed> dropped;
     dropped.swap(registrations_);
     disabled_.clear();
 }
@@ -69,15 +113,23 @@ HRESULT FakeObserver::AddObserver(IObserving* u_pObserved, IObserverSink* u_pObs
         return E_FAIL;
     }
     // The source id of the observed object's events, read while it is certainly alive: its
-    // GetObserverID, or for an item object (whose only face is ITDError) its entry in the table.
+    // GetObserverID. An item object answers only ITDError by QueryInterface, but its observer
+    // mix-in is an IObserverSink all the same, which a cast reaches without searching the whole
+    // id table; an object that is neither is looked up in the table when it first informs.
+    if (registrations_.count(u_pObserved)) {
+        Register(u_pObserved, u_pObserverToAdd, 0, false);
+        return S_OK;
+    }
     ULONG id = 0;
     CComPtr<IObserverSink> observedSink;
-    if (SUCCEEDED(u_pObserved->QueryInterface(IID_IObserverSink, reinterpret_cast<void**>(&observedSink))) &&
-        observedSink)
-        observedSink->GetObserverID(&id);
-    else
-        id = OmbraIdOfObject(u_pObserved, OmbraIdKind_Observer);
-    registrations_.push_back({u_pObserved, id, CComPtr<IObserverSink>(u_pObserverToAdd)});
+    IObserverSink* sinkFace = nullptr;
+    if (SUCCEEDED(u_pObserved->QueryInterface(IID_IObserverSink, reinterpret_cast<void**>(&observedSink))))
+        sinkFace = observedSink;
+    if (!sinkFace)
+        sinkFace = dynamic_cast<IObserverSink*>(u_pObserved);
+    if (sinkFace && FAILED(sinkFace->GetObserverID(&id)))
+        id = 0;
+    Register(u_pObserved, u_pObserverToAdd, id, !sinkFace);
     return S_OK;
 }
 
@@ -86,15 +138,10 @@ HRESULT FakeObserver::RemoveObserver(IObserving* u_pObserved, IObserverSink* u_p
     HRESULT hr = Record({Op::Remove, u_pObserved, u_pObserverToRemove, ObserverEvent_Destroy, 0, 0});
     if (FAILED(hr))
         return hr;
-    auto found = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
-        return r.observed == u_pObserved && r.sink.p == u_pObserverToRemove;
-    });
-    if (found == registrations_.end()) {
+    if (!Unregister(u_pObserved, u_pObserverToRemove)) {
         SetError(OMBRA_E_OBSERVERMISSING, __LINE__, "FakeObserver.cpp");
         return E_FAIL;
     }
-    Registration removed = std::move(*found);
-    registrations_.erase(found);
     return S_OK;
 }
 
@@ -104,18 +151,19 @@ HRESULT FakeObserver::InformObservers(IObserving* u_pObserved, _EObserverEvent u
     HRESULT hr = Record({Op::Inform, u_pObserved, nullptr, u_eReason, u_inDataSize, 0});
     if (FAILED(hr))
         return hr;
-    if (std::find(disabled_.begin(), disabled_.end(), u_pObserved) != disabled_.end())
+    if (disabled_.count(u_pObserved))
+        return S_OK;
+    auto found = registrations_.find(u_pObserved);
+    if (found == registrations_.end())
         return S_OK;
     // The sinks as registered now; each is asked again before its turn, since a delivery may
     // remove registrations.
-    std::vector<Registration> targets;
-    for (const Registration& r : registrations_)
-        if (r.observed == u_pObserved)
-            targets.push_back(r);
-    for (const Registration& target : targets) {
-        if (!Holds(target.observed, target.sink))
+    const ULONG id = SourceId(u_pObserved, found->second);
+    const std::vector<CComPtr<IObserverSink>> targets = found->second.sinks;
+    for (const CComPtr<IObserverSink>& target : targets) {
+        if (!Holds(u_pObserved, target))
             continue;
-        target.sink->InformedAction(target.observedId, u_eReason, u_pvData, u_inDataSize);
+        target->InformedAction(id, u_eReason, u_pvData, u_inDataSize);
     }
     return S_OK;
 }
@@ -124,15 +172,15 @@ HRESULT FakeObserver::EnableObserver(IObserving* u_pObserved)
 {
     HRESULT hr = Record({Op::Enable, u_pObserved, nullptr, ObserverEvent_Destroy, 0, 0});
     if (SUCCEEDED(hr))
-        disabled_.erase(std::remove(disabled_.begin(), disabled_.end(), u_pObserved), disabled_.end());
+        disabled_.erase(u_pObserved);
     return hr;
 }
 
 HRESULT FakeObserver::DisableObserver(IObserving* u_pObserved)
 {
     HRESULT hr = Record({Op::Disable, u_pObserved, nullptr, ObserverEvent_Destroy, 0, 0});
-    if (SUCCEEDED(hr) && std::find(disabled_.begin(), disabled_.end(), u_pObserved) == disabled_.end())
-        disabled_.push_back(u_pObserved);
+    if (SUCCEEDED(hr))
+        disabled_.insert(u_pObserved);
     return hr;
 }
 
@@ -152,16 +200,13 @@ HRESULT FakeObserver::RemoveAllObservers(IObserving* u_pObserved)
     if (FAILED(hr))
         return hr;
     // The observed object may be in its destructor: it is not called, only forgotten.
-    std::vector<Registration> dropped;
-    for (auto it = registrations_.begin(); it != registrations_.end();) {
-        if (it->observed == u_pObserved) {
-            dropped.push_back(std::move(*it));
-            it = registrations_.erase(it);
-        } else {
-            ++it;
-        }
+    // The sinks are released after the table is consistent again: a release may call back.
+    Observed dropped;
+    if (auto found = registrations_.find(u_pObserved); found != registrations_.end()) {
+        dropped = std::move(found->second);
+        registrations_.erase(found);
     }
-    disabled_.erase(std::remove(disabled_.begin(), disabled_.end(), u_pObserved), disabled_.end());
+    disabled_.erase(u_pObserved);
     return S_OK;
 }
 
@@ -170,14 +215,7 @@ HRESULT FakeObserver::TryRemoveObserver(IObserving* u_pObserved, IObserverSink* 
     HRESULT hr = Record({Op::TryRemove, u_pObserved, u_pObserverToRemove, ObserverEvent_Destroy, 0, 0});
     if (FAILED(hr))
         return hr;
-    auto found = std::find_if(registrations_.begin(), registrations_.end(), [&](const Registration& r) {
-        return r.observed == u_pObserved && r.sink.p == u_pObserverToRemove;
-    });
-    if (found == registrations_.end())
-        return S_FALSE;
-    Registration removed = std::move(*found);
-    registrations_.erase(found);
-    return S_OK;
+    return Unregister(u_pObserved, u_pObserverToRemove) ? S_OK : S_FALSE;
 }
 
 HRESULT FakeObserver::CopyObservers(IObserving* u_pObserved, ULONG u_ulObserverID)
@@ -190,11 +228,14 @@ HRESULT FakeObserver::CopyObservers(IObserving* u_pObserved, ULONG u_ulObserverI
     if (!entry)
         return E_HANDLE;
     auto* target = static_cast<IObserving*>(entry->object);
-    std::vector<Registration> copies;
-    for (const Registration& r : registrations_)
-        if (r.observed == u_pObserved && !Holds(target, r.sink))
-            copies.push_back({target, u_ulObserverID, r.sink});
-    for (Registration& copy : copies)
-        registrations_.push_back(std::move(copy));
+    auto found = registrations_.find(u_pObserved);
+    if (found == registrations_.end())
+        return S_OK;
+    std::vector<CComPtr<IObserverSink>> copies;
+    for (const CComPtr<IObserverSink>& sink : found->second.sinks)
+        if (!Holds(target, sink))
+            copies.push_back(sink);
+    for (const CComPtr<IObserverSink>& sink : copies)
+        Register(target, sink, u_ulObserverID, false);
     return S_OK;
 }

@@ -7,9 +7,14 @@
 // delivered while the observed object is disabled. A duplicate AddObserver fails with record 4350,
 // removing an unregistered pair with 4351; a further failure can be scripted per operation.
 // Identity by pointer means observed objects call it from its own apartment. Used by one thread.
+// Registrations are kept per observed object in a hash table, so that a look-up costs the same
+// however many objects are registered: benchmarks that load whole documents through it measure
+// their subject, not the double.
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Includes/HostItf.h"
@@ -64,17 +69,27 @@ public:
     ~FakeObserver() override;
 
 private:
-    struct Registration {
-        IObserving* observed;
-        ULONG observedId;
-        CComPtr<IObserverSink> sink;
+    // The sinks of one observed object, in registration order, and the source id of its events.
+    // An object that is no IObserverSink is known to the id table only; its id is looked up when
+    // it first informs, while it is certainly alive, since a search of that table costs as much
+    // as the table is long.
+    struct Observed {
+        ULONG id = 0;
+        bool idPending = false;
+        std::vector<CComPtr<IObserverSink>> sinks;
     };
 
     HRESULT Record(const Call& call);
     bool Holds(IObserving* observed, IObserverSink* sink) const;
+    ULONG SourceId(IObserving* observed, Observed& entry);
+    // Adds the pair; the entry is made when it is the observed object's first sink.
+    void Register(IObserving* observed, IObserverSink* sink, ULONG id, bool idPending);
+    // Drops the pair; an observed object left with no sink is forgotten, so that a later object
+    // at the same address starts afresh.
+    bool Unregister(IObserving* observed, IObserverSink* sink);
 
     std::vector<Call> calls_;
-    std::vector<Registration> registrations_;
-    std::vector<IObserving*> disabled_;
+    std::unordered_map<IObserving*, Observed> registrations_;
+    std::unordered_set<IObserving*> disabled_;
     std::vector<std::pair<Op, int>> failures_;
 };

@@ -1,5 +1,8 @@
 #include "testing/fwhost/FakePattern.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "Includes/ColorwayItf.h"
 #include "testing/fwhost/FakeImageModel.h"
 #include "platform/com/BStr.h"
@@ -377,11 +380,80 @@ HRESULT FakeScreenInfo::GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u
     return S_OK;
 }
 
-HRESULT FakeScreenInfo::GetNrOfScreens(USHORT, USHORT* u_pusNrOfScreens)
+HRESULT FakeScreenInfo::GetNrOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens)
 {
     if (!u_pusNrOfScreens)
         return E_POINTER;
-    *u_pusNrOfScreens = screenCount;
+    auto found = screensOfPackage.find(u_usPackageNr);
+    *u_pusNrOfScreens = found == screensOfPackage.end() ? screenCount : found->second;
+    return S_OK;
+}
+
+CComPtr<FakeScreenInfo> FakeScreenInfo::Make()
+{
+    return MakeObject<FakeScreenInfo>();
+}
+
+HRESULT FakeScreenInfo::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes)
+{
+    if (!u_pbyCreateInfo || uiBytes != sizeof(InfoHeaderCreateInfo))
+        return E_INVALIDARG;
+    std::memcpy(&created, u_pbyCreateInfo, sizeof(created));
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::Destroy()
+{
+    calls.push_back("Destroy");
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy)
+{
+    if (!u_ppIFinalDestroy)
+        return E_POINTER;
+    *u_ppIFinalDestroy = static_cast<IFinalDestroy*>(this);
+    AddRef();
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::FinalDestroy()
+{
+    calls.push_back("FinalDestroy");
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::AddScreen(_EHalftoneMode u_eHalftoneMode, USHORT u_usModelNr)
+{
+    calls.push_back("AddScreen " + std::to_string(u_eHalftoneMode) + " " + std::to_string(u_usModelNr));
+    ++screenCount;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::RemoveScreen(USHORT u_usScreenNr)
+{
+    calls.push_back("RemoveScreen " + std::to_string(u_usScreenNr));
+    if (screenCount > 0)
+        --screenCount;
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::AddScreenToPackage(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr)
+{
+    calls.push_back("AddScreenToPackage " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr) +
+                    " " + std::to_string(u_usModelNr));
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::SetBaseColor(USHORT u_usScreenNr, IBaseColor* u_pIBaseColor)
+{
+    if (!u_pIBaseColor)
+        return E_POINTER;
+    ULONG rgb = 0;
+    u_pIBaseColor->GetRGBColor(&rgb);
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "%06lx", static_cast<unsigned long>(rgb & 0xFFFFFFu));
+    calls.push_back("SetBaseColor " + std::to_string(u_usScreenNr) + " " + hex);
     return S_OK;
 }
 

@@ -110,13 +110,34 @@ private:
     FwLiveObject live_;
 };
 
+// Registered under ScreenInfoHeader's class id (InstanceClass of MaskDrawDoubles.h), it is also
+// the screen info header of a colour info under test: it takes the creation info and logs into
+// `calls` "AddScreen mode model", "RemoveScreen s", "AddScreenToPackage s p model", "SetBaseColor s
+// rrggbb" (the colour's RGB in hex), "Destroy" and "FinalDestroy"; AddScreen and RemoveScreen
+// move `screenCount`.
 class FakeScreenInfo : public CComObjectRootEx<CComSingleThreadModel>, public IScreenInfoNotImpl,
-                       public IScreenInfoHeaderNotImpl {
+                       public IScreenInfoHeaderNotImpl, public IOmbraCreate, public IFinalDestroy {
 public:
     BEGIN_COM_MAP(FakeScreenInfo)
     COM_INTERFACE_ENTRY(IScreenInfo)
     COM_INTERFACE_ENTRY(IScreenInfoHeader)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
+    COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
+
+    static CComPtr<FakeScreenInfo> Make();
+
+    // A block of another size than InfoHeaderCreateInfo fails with E_INVALIDARG.
+    HRESULT STDMETHODCALLTYPE Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes) override;
+    HRESULT STDMETHODCALLTYPE Destroy() override;
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) override;
+    HRESULT STDMETHODCALLTYPE FinalDestroy() override;
+    HRESULT STDMETHODCALLTYPE AddScreen(_EHalftoneMode u_eHalftoneMode, USHORT u_usModelNr) override;
+    HRESULT STDMETHODCALLTYPE RemoveScreen(USHORT u_usScreenNr) override;
+    HRESULT STDMETHODCALLTYPE AddScreenToPackage(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr) override;
+    HRESULT STDMETHODCALLTYPE SetBaseColor(USHORT u_usScreenNr, IBaseColor* u_pIBaseColor) override;
+    std::vector<std::string> calls;
+    InfoHeaderCreateInfo created{};  // the creation info, once made by CLSID
 
     // The screens of `secondary` for the package, in task-allocator memory (none for a package
     // not in it).
@@ -133,8 +154,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, short* u_pshModelNr) override;
     // The colour of `colors` (0, 0, 0 for a screen not in it).
     HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ) override;
-    // IScreenInfoHeader: `screenCount` for every package, and the screen of a model of a package
-    // from `screenOfModel` (-1 for one not in it).
+    // IScreenInfoHeader: `screensOfPackage` for a package in it, else `screenCount`, and the
+    // screen of a model of a package from `screenOfModel` (-1 for one not in it).
     HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) override;
     HRESULT STDMETHODCALLTYPE GetScreenNrFromPosition(USHORT u_usModelNr, USHORT u_usPackageNr,
                                                       short* u_pshScreenNr) override;
@@ -142,6 +163,7 @@ public:
     std::map<std::pair<USHORT, USHORT>, short> positions;      // (screen, package) -> model
     std::map<USHORT, std::array<float, 3>> colors;             // screen -> X, Y, Z
     USHORT screenCount = 0;
+    std::map<USHORT, USHORT> screensOfPackage;                 // package -> its number of screens
     std::map<std::pair<USHORT, USHORT>, short> screenOfModel;  // (model, package) -> screen
     std::map<USHORT, USHORT> shades;  // screen number -> number of shades
     // When set, the number of shades of every screen comes from here instead (a test points it

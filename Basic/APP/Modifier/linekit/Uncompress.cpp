@@ -84,24 +84,28 @@ LINEKIT_AVX2 inline __m256i Broadcast32(T v)
 // every segment it leaves to the long path costs a mispredicted branch or two: on rows of
 // design-like content, whose runs (mean 32 pixels) no branch predictor can learn, 64 pixels is
 // the better balance at both widths (it takes 87 % of the runs), twice to three times as fast
-// as 16 pixels at 16 bits and 32 at 32 bits.
-template <class T>
-constexpr size_t kWideShortBytes = sizeof(T) == 1 ? 64 : 64 * sizeof(T);
+// as 16 pixels at 16 bits and 32 at 32 bits. On rows of one- and two-pixel segments those
+// stores are most of the cost, so the decode also has a 16-pixel form (one vector at 16 bits,
+// two at 32) that it switches to where the segments are that short (see DecodeSegments.inl).
+template <class T, size_t kWindow>
+constexpr size_t kWideShortBytes = sizeof(T) == 1 ? 64 : kWindow * sizeof(T);
 
 // Short segments with 32-byte vectors. At 8 bits as Sse2Short; at 16 and 32 bits a literal's
 // pixels come through masked loads that read the group's own units only (at 16 bits rounded up
 // to whole 4 bytes: one unit past an odd group, where the loop has a pixel, so a segment, left;
 // a group of kPixels, which leaves none, is even), and a run reads none, so that the trusted
 // path needs no proof of units ahead.
+template <size_t kWindow>
 struct Avx2Short {
     template <class T>
-    static constexpr size_t kPixels = kWideShortBytes<T> / sizeof(T);
+    static constexpr size_t kPixels = kWideShortBytes<T, kWindow> / sizeof(T);
     template <class T>
     static constexpr bool kReadsAhead = sizeof(T) == 1;
 
     template <class T>
     [[gnu::always_inline]] LINEKIT_AVX2 static inline void Write(const T* segment, T* d)
     {
+        constexpr size_t kBytes = kWideShortBytes<T, kWindow>;
         const T h = segment[0];
         const __m256i run = Broadcast32(segment[1]);
         auto* out = reinterpret_cast<unsigned char*>(d);
@@ -109,7 +113,7 @@ struct Avx2Short {
             const __m256i mask = Broadcast32(T(int8_t(h) >> 7));
             const __m256i runPart = _mm256_andnot_si256(mask, run);
             auto* in = reinterpret_cast<const unsigned char*>(segment + 1);
-            for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
+            for (size_t v = 0; v < kBytes / 32; ++v) {
                 const __m256i literal = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * v));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * v),
                                     _mm256_or_si256(_mm256_and_si256(mask, literal), runPart));
@@ -122,7 +126,7 @@ struct Avx2Short {
             const int literal = -int(h >> (sizeof(T) * 8 - 1));
             const __m256i words = _mm256_set1_epi32(int((HeaderCount(h) * sizeof(T) + 3) / 4) & literal);
             const int* in = reinterpret_cast<const int*>(segment + 1);
-            for (size_t v = 0; v < kWideShortBytes<T> / 32; ++v) {
+            for (size_t v = 0; v < kBytes / 32; ++v) {
                 const int w = int(8 * v);
                 const __m256i lanes = _mm256_setr_epi32(w, w + 1, w + 2, w + 3, w + 4, w + 5, w + 6, w + 7);
                 const __m256i mask = _mm256_cmpgt_epi32(words, lanes);
@@ -137,6 +141,7 @@ struct Avx2Short {
 namespace sse2 {
 #if LINEKIT_SSE2
 using ShortKernel = Sse2Short;
+using NarrowKernel = Sse2Short;
 #endif
 #define LINEKIT_DECODE_TARGET
 #include "Basic/APP/Modifier/linekit/detail/DecodeSegments.inl"
@@ -145,7 +150,8 @@ using ShortKernel = Sse2Short;
 
 #if LINEKIT_SSE2
 namespace avx2 {
-using ShortKernel = Avx2Short;
+using ShortKernel = Avx2Short<64>;
+using NarrowKernel = Avx2Short<16>;
 #define LINEKIT_DECODE_TARGET LINEKIT_AVX2
 #include "Basic/APP/Modifier/linekit/detail/DecodeSegments.inl"
 #undef LINEKIT_DECODE_TARGET

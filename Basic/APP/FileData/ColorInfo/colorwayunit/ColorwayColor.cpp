@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Basic/APP/FileData/ColorInfo/colorwayunit/BaseColor.h"
 #include "Basic/APP/FileData/ColorInfo/colorwayunit/detail/ColorWords.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/OmbraException.h"
@@ -35,9 +36,10 @@ CColorwayColor::CColorwayColor(int16_t subID, int16_t version, int16_t screenNr)
       m_shScreenNr(screenNr)
 {
     m_pictures.push_back({0, SelectStatus_On, SelectStatus_On});
-    ThrowIfFailedChecked(CoCreateInstance(CLSID_BaseColor, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseColor,
-                                          reinterpret_cast<void**>(&m_pBaseColor)),
-                         nullptr);
+    // The class lives in this module: made here directly, it skips the class look-up of an
+    // activation, which was a fifth of loading a colour info (one base colour per screen and
+    // colourway).
+    ThrowIfFailedChecked(CBaseColor::CreateInstance(&m_pBaseColor), nullptr);
 }
 
 CColorwayColor::~CColorwayColor() = default;

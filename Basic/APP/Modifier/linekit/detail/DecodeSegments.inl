@@ -5,19 +5,21 @@
 //                          whether it reads 1 + kPixels units at the segment whatever the
 //                          segment's size; Write(segment, d): writes the segment with whole
 //                          vectors, kPixels pixels of room at d
+//   NarrowKernel           the same with a smaller window and no reading ahead, for stretches
+//                          of very short segments (ShortKernel again where there is none)
 //   DecodeEnd, UnitsAtLeast
 
 #if LINEKIT_SSE2
 // One short segment at unit i written to d, both moved behind it; false (nothing done) for a
 // long one.
-template <class T>
+template <class T, class Kernel = ShortKernel>
 [[gnu::always_inline]] LINEKIT_DECODE_TARGET inline bool ShortStep(const T* p, size_t& i, T*& d)
 {
     const T h = p[i];
     const size_t k = HeaderCount(h);
-    if (k - 1 >= ShortKernel::template kPixels<T>)
+    if (k - 1 >= Kernel::template kPixels<T>)
         return false;
-    ShortKernel::Write(p + i, d);
+    Kernel::Write(p + i, d);
     d += k;
     // 2 units for a run, k + 1 for a literal group.
     const size_t literal = size_t(0) - size_t(h >> (sizeof(T) * 8 - 1));
@@ -70,15 +72,54 @@ LINEKIT_DECODE_TARGET DecodeEnd DecodeSegments(const T* p, size_t used, size_t i
         }
     };
 #endif
+#if LINEKIT_SSE2
+    // The narrow window, where the kernel has one: every store of the wide window's is written
+    // for every segment, which on rows of one- and two-pixel segments costs more than the
+    // segments. The loop takes the wide window in blocks of kBlock segments and, after a block
+    // whose segments average at most kNarrowMean pixels, the narrow one, until a segment does
+    // not fit it. The choice is made once a block, so it costs no mispredicted branch a
+    // segment; a row that changes density costs one block in the wrong window.
+    // Not on the bounded path at 16 bits, where the block count beside the used-length test
+    // made rows of short segments 30 % slower instead of faster (measured; at 32 bits both paths
+    // gain about 30 %).
+    constexpr bool kAdaptive = !kScout && !NarrowKernel::template kReadsAhead<T> &&
+                               NarrowKernel::template kPixels<T> < S && (!kBounded || sizeof(T) == 4);
+    constexpr size_t kBlock = 64;
+    constexpr uint64_t kNarrowMean = 4;
+    bool narrow = false;
+#endif
     while (d < dEnd) {
 #if LINEKIT_SSE2
         // Short segments (the bulk of busy lines) with whole vectors, without a branch on their kind.
         if (skip == 0 && lastFastPixel != nullptr) {
-            if constexpr (kBounded) {
-                while (i + S < used && d <= lastFastPixel && ShortStep(p, i, d)) {
+            // Both windows are bounded by the wide one's room, so one test serves both.
+            const auto fits = [&] {
+                if constexpr (kBounded)
+                    return i + S < used && d <= lastFastPixel;
+                else
+                    return d <= lastFastPixel;
+            };
+            if constexpr (kAdaptive) {
+                for (;;) {
+                    const T* const blockStart = d;
+                    size_t n = 0;
+                    if (narrow) {
+                        while (n < kBlock && fits() && ShortStep<T, NarrowKernel>(p, i, d))
+                            ++n;
+                    } else {
+                        while (n < kBlock && fits() && ShortStep(p, i, d))
+                            ++n;
+                    }
+                    if (n < kBlock) {
+                        // A segment too long for the window, or the end: the next stretch
+                        // starts wide.
+                        narrow = false;
+                        break;
+                    }
+                    narrow = uint64_t(d - blockStart) <= kBlock * kNarrowMean;
                 }
-            } else if constexpr (!kScout) {
-                while (d <= lastFastPixel && ShortStep(p, i, d)) {
+            } else if constexpr (kBounded || !kScout) {
+                while (fits() && ShortStep(p, i, d)) {
                 }
             } else {
                 if (!scouting && ruleEnd != nullptr && d <= ruleEnd) {

@@ -56,12 +56,21 @@ std::vector<T> BuildLine(const std::vector<Piece>& pieces, lines::LineRandom& rn
 }
 
 // Layouts: every size from 1 to past the longest short segment, alternating kinds; literal
-// groups of odd sizes only; and a random mix of short, boundary and long sizes. Each ends with
+// groups of odd sizes only; a random mix of short, boundary and long sizes; and stretches of
+// one- to three-pixel segments, long enough for the decode to take its narrow window, each
+// broken by one segment just past that window or longer, then every size again. Each ends with
 // a last segment of every small size and both kinds.
 std::vector<std::pair<std::string, std::vector<Piece>>> Layouts(lines::LineRandom& rng)
 {
     std::vector<std::pair<std::string, std::vector<Piece>>> out;
-    std::vector<Piece> rising, odd, mixed;
+    std::vector<Piece> rising, odd, mixed, dense;
+    for (uint32_t stretch = 0; stretch < 6; ++stretch) {
+        for (int n = 0; n < 150; ++n)
+            dense.push_back({1 + uint32_t(rng.Below(3)), rng.Below(2) == 0});
+        dense.push_back({stretch < 2 ? 17u : 9 + 11 * stretch, stretch % 2 == 0});
+    }
+    for (uint32_t k = 1; k <= 70; ++k)
+        dense.push_back({k, k % 2 == 1});
     for (uint32_t k = 1; k <= 140; ++k)
         rising.push_back({k, k % 2 == 0});
     for (uint32_t k = 1; k <= 139; k += 2)
@@ -73,7 +82,8 @@ std::vector<std::pair<std::string, std::vector<Piece>>> Layouts(lines::LineRando
         for (const bool literal : {false, true}) {
             const std::string tail = " ending " + std::to_string(last) + (literal ? " literal" : " run");
             for (auto [name, pieces] : {std::pair{std::string("rising"), rising}, std::pair{std::string("odd"), odd},
-                                        std::pair{std::string("mixed"), mixed}}) {
+                                        std::pair{std::string("mixed"), mixed},
+                                        std::pair{std::string("dense"), dense}}) {
                 pieces.push_back({last, literal});
                 out.emplace_back(name + tail, pieces);
             }

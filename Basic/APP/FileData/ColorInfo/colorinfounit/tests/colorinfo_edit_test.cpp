@@ -371,6 +371,38 @@ TEST_F(ColorInfoPictures, LeavingAndReturningToPluginRestoresIgnoredSelections)
     EXPECT_EQ(PicturesOf(colorInfo)[0].eSelectedStatus, SelectStatus_Off);
 }
 
+TEST_F(ColorInfoPictures, LeavingAndReturningToPluginRestoresIgnoredScreenSelections)
+{
+    for (int i = 0; i < 4; ++i)
+        AddScreen(colorInfo);
+    CComPtr<IColorwayHeader> header;
+    ASSERT_EQ(colorInfo->GetColorwayHeader(0, &header), S_OK);
+    CComPtr<IColorwayColor> colour;
+    ASSERT_EQ(header->QueryInterface(IID_IColorwayColor, reinterpret_cast<void**>(&colour)), S_OK);
+    auto select = [&](USHORT screen, _ESelectStatus status) {
+        char found = 0;
+        ASSERT_EQ(colour->SetSelectedStatusForScreen(screen, 0, status, &found), S_OK);
+        ASSERT_TRUE(found) << "screen " << screen;
+    };
+    select(1, SelectStatus_Off);
+    select(2, SelectStatus_On);
+    select(3, SelectStatus_Off);
+    ASSERT_EQ(colorInfo->SetColorInfoMode(ColorInfoMode_Edit), S_OK) << WhereOf(colorInfo);
+    // While editing, screens 1 and 2 are left out; screen 3 is chosen anew.
+    select(1, SelectStatus_Ignore);
+    select(2, SelectStatus_Ignore);
+    select(3, SelectStatus_On);
+    pattern->log.clear();
+    ASSERT_EQ(colorInfo->SetColorInfoMode(ColorInfoMode_Plugin), S_OK) << WhereOf(colorInfo);
+    auto restored = [](USHORT screen, _ESelectStatus status) {
+        return "SelectScreen(0, " + std::to_string(screen) + ", " + std::to_string(status) + ", 1)";
+    };
+    EXPECT_TRUE(Logged(*pattern, restored(1, SelectStatus_Off)));
+    EXPECT_TRUE(Logged(*pattern, restored(2, SelectStatus_On)));
+    // A screen that was not left out keeps what it has now.
+    EXPECT_FALSE(Logged(*pattern, restored(3, SelectStatus_Off)));
+}
+
 TEST_F(ColorInfoPictures, TheSameBrushAndEyeBitRestoresVisibilities)
 {
     const auto bit17 = static_cast<_EColorInfoMode>(ColorInfoMode_Plugin | colorinfo::kSameBrushAndEyeBit);
