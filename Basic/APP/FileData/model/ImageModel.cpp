@@ -166,8 +166,8 @@ bool CImageModel<T>::LockLine(int64_t line)
     if (!entry) {
         return false;
     }
-    ++entry->uiLockCount;
-    entry->holder = std::this_thread::get_id();
+    entry->uiLockCount.fetch_add(1);
+    entry->holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return true;
 }
 
@@ -179,13 +179,9 @@ bool CImageModel<T>::UnlockLine(int64_t line)
         return false;
     }
     // A release of a line nobody holds would wrap the count and lock the line for good.
-    if (entry->uiLockCount == 0) {
-        return true;
+    if (entry->Release()) {
+        m_pPackage->NotifyLineReleased();
     }
-    if (--entry->uiLockCount == 0) {
-        entry->holder = std::thread::id();
-    }
-    m_pPackage->NotifyLineReleased();
     return true;
 }
 
@@ -196,7 +192,7 @@ uint32_t CImageModel<T>::GetLineLockCount(int64_t line) const
     if (!entry) {
         Raise(OMBRA_E_EXCEPTION, __LINE__);
     }
-    return entry->uiLockCount;
+    return entry->uiLockCount.load();
 }
 
 template <class T>
@@ -307,6 +303,8 @@ void CImageModel<T>::UnmapBlock(size_t index)
 template <class T>
 void CImageModel<T>::LoadBlockForLine(uint32_t line, int32_t victim, bool& saveTags)
 {
+    // Readers that look lines up without the package lock stay out while the block changes.
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     CModelLineBlock& block = m_vBlocks[static_cast<size_t>(victim)];
     // Write-back first, under both locks, with the table entries of what was stored, so that
     // no other thread sees the entries of one line land out of order.
@@ -358,6 +356,7 @@ void CImageModel<T>::LoadBlockForLine(uint32_t line, int32_t victim, bool& saveT
 template <class T>
 void CImageModel<T>::ReloadUnreadableLine(uint32_t line)
 {
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     const int32_t b = FindCachedBlock(line);
     CModelLineBlock& block = m_vBlocks[static_cast<size_t>(b)];
     const uint32_t j = line % block.uiLinesAllocated;
@@ -658,6 +657,7 @@ void CImageModel<T>::LoadLineInfo()
         records = DecodeLineInfo(offsets, sizes, shape);
     }
     CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     m_vLineInfo = std::move(records);
 }
 
@@ -701,6 +701,8 @@ bool CImageModel<T>::FlushDirtyLines()
     }
     CRecursiveLockGuard fileLock(m_pPackage->GetFileLock());
     CModelLock lock(m_pPackage);
+    // No reader takes a line while its stored form is being made.
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     bool stored = false;
     for (CModelLineBlock& block : m_vBlocks) {
         for (uint32_t j = 0; j < block.uiLinesHeld; ++j) {
@@ -718,6 +720,7 @@ template <class T>
 void CImageModel<T>::DropCache()
 {
     CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     for (CModelLineBlock& block : m_vBlocks) {
         block = CModelLineBlock{};
     }

@@ -141,6 +141,13 @@ private:
     _ModelProperties& Properties() const { return m_pPackage->m_vModelProperties[m_usModelIndex]; }
     bool IsPackageZero() const { return m_pPackage->m_usPackageNr == 0; }
 
+    // The road of a hit, in the lookup lock's shared section without the package lock: takes
+    // every line of the range when each is cached, readable and free; else gives back what it
+    // took and returns false, and the caller takes the package lock's road.
+    bool TryReadCached(int start, int width, ILineData** out);
+    // Gives the range's held lines back unchanged on the same road; false, having changed
+    // nothing, where the package lock's road is needed.
+    bool TryDiscardCached(int start, int width);
     // Builds block b's LineData and lines, each of the line length in the model's form.
     void BuildBlock(CModelLineBlock& block);
     void MapBlock(size_t index);
