@@ -11,7 +11,9 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraException.h"
+#include "Includes/OmbraGlobals.h"
 #include "Includes/PatternItf.h"
+#include "Includes/SettingsItf.h"
 #include "platform/utilities/ErrorCodes.h"
 
 namespace {
@@ -35,6 +37,19 @@ constexpr uint32_t DefaultModelColor()
     }
 }
 
+// The settings store's check-lines setting, read with no lock held. The check is a diagnostic
+// whose results nobody looks at, so a store that is missing or cannot answer leaves it off.
+bool ReadCheckLineSetting()
+{
+    CComPtr<IGeneralSettings> settings;
+    DllGetOmbraRegistry(&settings);
+    if (!settings) {
+        return false;
+    }
+    char check = 0;
+    return SUCCEEDED(settings->GetCheckLine(&check)) && check != 0;
+}
+
 uint32_t UsedSize(ILineData* line)
 {
     unsigned int used = 0;
@@ -55,6 +70,7 @@ CImageModel<T>::CImageModel(CModelContainerRoot* package, uint32_t cacheWidth, u
       m_uiNumberOfLines(package->m_uiShapeWidth),
       m_uiLineLength(package->m_uiShapeHeight)
 {
+    m_boCheckLines = ReadCheckLineSetting();
     m_geometry = ComputeCacheGeometry(cacheWidth, m_uiNumberOfLines);
     {
         CModelLock lock(m_pPackage);

@@ -104,8 +104,10 @@ public:
     void DropCache();
     const std::vector<CModelLineBlock>& GetCacheBlocks() const { return m_vBlocks; }
     void SetModelIndex(uint16_t index) { m_usModelIndex = index; }
-    // Runs the line check before and after a line is optimised for storage.
+    // Runs the line check before and after a line is optimised for storage; the constructor
+    // reads it from the settings store's check-lines setting.
     void SetCheckLines(bool check) { m_boCheckLines = check; }
+    bool GetCheckLines() const { return m_boCheckLines; }
 
     // ---- Cache operations (with the package lock held; lines reduced modulo the line count) ----
 
