@@ -628,6 +628,8 @@ void CImageModel<T>::ToStorageForm(uint32_t line, ILineData* pLine)
 template <class T>
 void CImageModel<T>::ResetLineInfo()
 {
+    CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     for (uint32_t i = 0; i < m_vLineInfo.size(); ++i) {
         CModelLineInfo& r = m_vLineInfo[i];
         r.ui64Offset = 0;
