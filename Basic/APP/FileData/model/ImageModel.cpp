@@ -537,16 +537,17 @@ void CImageModel<T>::StoreLineInTmpFile(uint32_t line, ILineData* pLine)
     if (IsCompressedPixmap() || m_boToggling) {
         unsigned int memErr = 0, sizeErr = 0, rleErr = 0;
         LONG illegal = 0;
-        char valid = 0;
+        // No table of valid pixel values: the check reads one entry per pixel value from a table
+        // it is given, so a single flag in its place would be read past its end.
         if (m_boCheckLines) {
-            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, &valid);  // results not used
+            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, nullptr);  // results not used
         }
         unsigned int uncompressed = 0;
         ThrowIfFailed(pLine->GetUncompressedSize(&uncompressed), pLine);
         ThrowIfFailed(pLine->Optimize(OptimizeMode_UniColored, 0, uncompressed), pLine);
         r.ui64SavedSize = UsedSize(pLine);
         if (m_boCheckLines) {
-            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, &valid);
+            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, nullptr);
         }
     }
     const uint32_t units = UsedSize(pLine);
