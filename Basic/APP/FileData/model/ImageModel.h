@@ -9,7 +9,10 @@
 //
 // Threads. A model is agile: its methods run on any thread. The package lock guards blocks,
 // entries, records and properties; the design's file lock (taken first) guards the archivers and
-// the free list. A reader that must wait for a line holds neither lock while it waits; a reader
+// the free list. A hit on a free cached line takes neither: the reader finds it through the
+// block table in the package's lookup lock, shared, and takes it by a compare-and-swap of its
+// lock count; whatever changes the block table holds the lookup lock exclusively beside the
+// package lock. A reader that must wait for a line holds neither lock while it waits; a reader
 // that would wait for a line it holds itself, or while an outer call of its own holds a lock,
 // fails at once with 4573. No call into the pattern or the header is made under either lock.
 //
