@@ -11,7 +11,9 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraException.h"
+#include "Includes/OmbraGlobals.h"
 #include "Includes/PatternItf.h"
+#include "Includes/SettingsItf.h"
 #include "platform/utilities/ErrorCodes.h"
 
 namespace {
@@ -35,6 +37,19 @@ constexpr uint32_t DefaultModelColor()
     }
 }
 
+// The settings store's check-lines setting, read with no lock held. The check is a diagnostic
+// whose results nobody looks at, so a store that is missing or cannot answer leaves it off.
+bool ReadCheckLineSetting()
+{
+    CComPtr<IGeneralSettings> settings;
+    DllGetOmbraRegistry(&settings);
+    if (!settings) {
+        return false;
+    }
+    char check = 0;
+    return SUCCEEDED(settings->GetCheckLine(&check)) && check != 0;
+}
+
 uint32_t UsedSize(ILineData* line)
 {
     unsigned int used = 0;
@@ -55,6 +70,7 @@ CImageModel<T>::CImageModel(CModelContainerRoot* package, uint32_t cacheWidth, u
       m_uiNumberOfLines(package->m_uiShapeWidth),
       m_uiLineLength(package->m_uiShapeHeight)
 {
+    m_boCheckLines = ReadCheckLineSetting();
     m_geometry = ComputeCacheGeometry(cacheWidth, m_uiNumberOfLines);
     {
         CModelLock lock(m_pPackage);
@@ -166,8 +182,8 @@ bool CImageModel<T>::LockLine(int64_t line)
     if (!entry) {
         return false;
     }
-    ++entry->uiLockCount;
-    entry->holder = std::this_thread::get_id();
+    entry->uiLockCount.fetch_add(1);
+    entry->holder.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return true;
 }
 
@@ -179,13 +195,9 @@ bool CImageModel<T>::UnlockLine(int64_t line)
         return false;
     }
     // A release of a line nobody holds would wrap the count and lock the line for good.
-    if (entry->uiLockCount == 0) {
-        return true;
+    if (entry->Release()) {
+        m_pPackage->NotifyLineReleased();
     }
-    if (--entry->uiLockCount == 0) {
-        entry->holder = std::thread::id();
-    }
-    m_pPackage->NotifyLineReleased();
     return true;
 }
 
@@ -196,7 +208,7 @@ uint32_t CImageModel<T>::GetLineLockCount(int64_t line) const
     if (!entry) {
         Raise(OMBRA_E_EXCEPTION, __LINE__);
     }
-    return entry->uiLockCount;
+    return entry->uiLockCount.load();
 }
 
 template <class T>
@@ -307,6 +319,8 @@ void CImageModel<T>::UnmapBlock(size_t index)
 template <class T>
 void CImageModel<T>::LoadBlockForLine(uint32_t line, int32_t victim, bool& saveTags)
 {
+    // Readers that look lines up without the package lock stay out while the block changes.
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     CModelLineBlock& block = m_vBlocks[static_cast<size_t>(victim)];
     // Write-back first, under both locks, with the table entries of what was stored, so that
     // no other thread sees the entries of one line land out of order.
@@ -358,6 +372,7 @@ void CImageModel<T>::LoadBlockForLine(uint32_t line, int32_t victim, bool& saveT
 template <class T>
 void CImageModel<T>::ReloadUnreadableLine(uint32_t line)
 {
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     const int32_t b = FindCachedBlock(line);
     CModelLineBlock& block = m_vBlocks[static_cast<size_t>(b)];
     const uint32_t j = line % block.uiLinesAllocated;
@@ -522,16 +537,17 @@ void CImageModel<T>::StoreLineInTmpFile(uint32_t line, ILineData* pLine)
     if (IsCompressedPixmap() || m_boToggling) {
         unsigned int memErr = 0, sizeErr = 0, rleErr = 0;
         LONG illegal = 0;
-        char valid = 0;
+        // No table of valid pixel values: the check reads one entry per pixel value from a table
+        // it is given, so a single flag in its place would be read past its end.
         if (m_boCheckLines) {
-            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, &valid);  // results not used
+            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, nullptr);  // results not used
         }
         unsigned int uncompressed = 0;
         ThrowIfFailed(pLine->GetUncompressedSize(&uncompressed), pLine);
         ThrowIfFailed(pLine->Optimize(OptimizeMode_UniColored, 0, uncompressed), pLine);
         r.ui64SavedSize = UsedSize(pLine);
         if (m_boCheckLines) {
-            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, &valid);
+            pLine->Check(FALSE, FALSE, &memErr, &sizeErr, &rleErr, &illegal, nullptr);
         }
     }
     const uint32_t units = UsedSize(pLine);
@@ -613,6 +629,8 @@ void CImageModel<T>::ToStorageForm(uint32_t line, ILineData* pLine)
 template <class T>
 void CImageModel<T>::ResetLineInfo()
 {
+    CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     for (uint32_t i = 0; i < m_vLineInfo.size(); ++i) {
         CModelLineInfo& r = m_vLineInfo[i];
         r.ui64Offset = 0;
@@ -658,6 +676,7 @@ void CImageModel<T>::LoadLineInfo()
         records = DecodeLineInfo(offsets, sizes, shape);
     }
     CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     m_vLineInfo = std::move(records);
 }
 
@@ -701,6 +720,8 @@ bool CImageModel<T>::FlushDirtyLines()
     }
     CRecursiveLockGuard fileLock(m_pPackage->GetFileLock());
     CModelLock lock(m_pPackage);
+    // No reader takes a line while its stored form is being made.
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     bool stored = false;
     for (CModelLineBlock& block : m_vBlocks) {
         for (uint32_t j = 0; j < block.uiLinesHeld; ++j) {
@@ -718,6 +739,7 @@ template <class T>
 void CImageModel<T>::DropCache()
 {
     CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     for (CModelLineBlock& block : m_vBlocks) {
         block = CModelLineBlock{};
     }

@@ -9,7 +9,10 @@
 //
 // Threads. A model is agile: its methods run on any thread. The package lock guards blocks,
 // entries, records and properties; the design's file lock (taken first) guards the archivers and
-// the free list. A reader that must wait for a line holds neither lock while it waits; a reader
+// the free list. A hit on a free cached line takes neither: the reader finds it through the
+// block table in the package's lookup lock, shared, and takes it by a compare-and-swap of its
+// lock count; whatever changes the block table holds the lookup lock exclusively beside the
+// package lock. A reader that must wait for a line holds neither lock while it waits; a reader
 // that would wait for a line it holds itself, or while an outer call of its own holds a lock,
 // fails at once with 4573. No call into the pattern or the header is made under either lock.
 //
@@ -104,8 +107,10 @@ public:
     void DropCache();
     const std::vector<CModelLineBlock>& GetCacheBlocks() const { return m_vBlocks; }
     void SetModelIndex(uint16_t index) { m_usModelIndex = index; }
-    // Runs the line check before and after a line is optimised for storage.
+    // Runs the line check before and after a line is optimised for storage; the constructor
+    // reads it from the settings store's check-lines setting.
     void SetCheckLines(bool check) { m_boCheckLines = check; }
+    bool GetCheckLines() const { return m_boCheckLines; }
 
     // ---- Cache operations (with the package lock held; lines reduced modulo the line count) ----
 
@@ -141,6 +146,13 @@ private:
     _ModelProperties& Properties() const { return m_pPackage->m_vModelProperties[m_usModelIndex]; }
     bool IsPackageZero() const { return m_pPackage->m_usPackageNr == 0; }
 
+    // The road of a hit, in the lookup lock's shared section without the package lock: takes
+    // every line of the range when each is cached, readable and free; else gives back what it
+    // took and returns false, and the caller takes the package lock's road.
+    bool TryReadCached(int start, int width, ILineData** out);
+    // Gives the range's held lines back unchanged on the same road; false, having changed
+    // nothing, where the package lock's road is needed.
+    bool TryDiscardCached(int start, int width);
     // Builds block b's LineData and lines, each of the line length in the model's form.
     void BuildBlock(CModelLineBlock& block);
     void MapBlock(size_t index);

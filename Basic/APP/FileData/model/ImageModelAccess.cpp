@@ -185,7 +185,7 @@ private:
         CModelContainerRoot* package = m_model.m_pPackage;
         {
             CModelLock lock(package);
-            const CModelLineEntry* entry = m_model.Entry(line);
+            CModelLineEntry* entry = m_model.Entry(line);
             if (entry && !entry->boUnreadable) {
                 return TakeCached(line, slot, *entry);
             }
@@ -193,19 +193,21 @@ private:
         // A miss: the file lock first, then the package lock, and a second look.
         CRecursiveLockGuard fileLock(package->GetFileLock());
         CModelLock lock(package);
-        if (const CModelLineEntry* entry = m_model.Entry(line)) {
-            if (entry->boUnreadable && entry->uiLockCount == 0) {
+        if (CModelLineEntry* entry = m_model.Entry(line)) {
+            if (entry->boUnreadable && entry->uiLockCount.load() == 0) {
                 m_model.ReloadUnreadableLine(line);
             }
             return TakeCached(line, slot, *entry);
         }
+        // No reader may take a line of the block chosen for reuse before it is refilled.
+        CLookupWriteGuard lookup(package->m_lookupLock);
         const int32_t victim = m_model.ChooseVictimBlock(line);
         if (victim < 0) {
             const std::thread::id self = std::this_thread::get_id();
             const bool allMine = std::all_of(m_model.m_vBlocks.begin(), m_model.m_vBlocks.end(),
                                              [&](const CModelLineBlock& block) {
                                                  for (const CModelLineEntry& e : block.entries) {
-                                                     if (e.uiLockCount != 0 && e.holder == self) {
+                                                     if (e.IsHeldBy(self)) {
                                                          return true;
                                                      }
                                                  }
@@ -222,16 +224,16 @@ private:
         return Attempt::Taken;
     }
 
-    Attempt TakeCached(uint32_t line, size_t slot, const CModelLineEntry& entry)
+    Attempt TakeCached(uint32_t line, size_t slot, CModelLineEntry& entry)
     {
-        if (entry.uiLockCount != 0) {
+        // Readers on the lookup road take free lines beside this one: the take is a swap.
+        if (!entry.TryTake()) {
             // The caller holds the line itself: it would wait for its own release.
-            if (entry.holder == std::this_thread::get_id()) {
+            if (entry.IsHeldBy(std::this_thread::get_id())) {
                 Raise(kModelErrorWouldDeadlock, __LINE__);
             }
             return Attempt::Busy;
         }
-        m_model.LockLine(line);
         m_out[slot] = m_model.GetCachedLine(line).Detach();
         m_taken.push_back(slot);
         return Attempt::Taken;
@@ -241,7 +243,7 @@ private:
     {
         CModelLock lock(m_model.m_pPackage);
         const CModelLineEntry* entry = m_model.Entry(line);
-        return entry ? entry->uiLockCount == 0 : m_model.ChooseVictimBlock(line) >= 0;
+        return entry ? entry->uiLockCount.load() == 0 : m_model.ChooseVictimBlock(line) >= 0;
     }
 
     // Each slot of a model line gets a design-height copy of it (the model line stays locked,
@@ -302,9 +304,144 @@ private:
     bool m_saveTags = false;
 };
 
+namespace {
+
+// Holds the lookup lock's shared section for a scope.
+class CLookupReadGuard {
+public:
+    explicit CLookupReadGuard(CLookupLock& lock) : m_lock(lock), m_entered(lock.TryEnterShared()) {}
+    ~CLookupReadGuard()
+    {
+        if (m_entered) {
+            m_lock.LeaveShared();
+        }
+    }
+    CLookupReadGuard(const CLookupReadGuard&) = delete;
+    CLookupReadGuard& operator=(const CLookupReadGuard&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    CLookupLock& m_lock;
+    bool m_entered;
+};
+
+}  // namespace
+
+template <class T>
+bool CImageModel<T>::TryReadCached(int start, int width, ILineData** out)
+{
+    const uint32_t n = m_uiNumberOfLines;
+    const uint32_t perBlock = m_geometry.uiLinesPerBlock;
+    if (width <= 0 || !out || n == 0 || perBlock == 0 || static_cast<uint32_t>(width) > n) {
+        return false;
+    }
+    CLookupReadGuard lookup(m_pPackage->m_lookupLock);
+    if (!lookup.Entered()) {
+        return false;
+    }
+    const uint32_t first = ReduceLine(start, n);
+    auto entryOf = [&](uint32_t line, ILineData** pLine) -> CModelLineEntry* {
+        const uint32_t blockNr = line / perBlock;
+        const int32_t b = m_vBlockOfStart[blockNr];
+        if (b < 0) {
+            return nullptr;
+        }
+        CModelLineBlock& block = m_vBlocks[static_cast<size_t>(b)];
+        const uint32_t j = line - blockNr * perBlock;
+        *pLine = block.lines[j];
+        return &block.entries[j];
+    };
+    int taken = 0;
+    for (uint32_t line = first; taken < width; ++taken) {
+        ILineData* pLine = nullptr;
+        CModelLineEntry* entry = entryOf(line, &pLine);
+        // Not cached, unreadable, held: the package lock's road faults in, reloads or waits.
+        if (!entry || entry->boUnreadable || !entry->TryTake()) {
+            break;
+        }
+        pLine->AddRef();
+        out[taken] = pLine;
+        if (++line == n) {
+            line = 0;
+        }
+    }
+    if (taken == width) {
+        return true;
+    }
+    // Nothing was waited for while these were held; they go back before the slow road starts.
+    for (int i = 0; i < taken; ++i) {
+        ILineData* pLine = nullptr;
+        const uint32_t line = static_cast<uint32_t>((uint64_t{first} + static_cast<uint32_t>(i)) % n);
+        entryOf(line, &pLine)->Release();
+        out[i]->Release();
+        out[i] = nullptr;
+    }
+    if (taken != 0) {
+        m_pPackage->NotifyLineReleased();
+    }
+    return false;
+}
+
+template <class T>
+bool CImageModel<T>::TryDiscardCached(int start, int width)
+{
+    const uint32_t n = m_uiNumberOfLines;
+    const uint32_t perBlock = m_geometry.uiLinesPerBlock;
+    if (width <= 0 || n == 0 || perBlock == 0 || static_cast<uint32_t>(width) > n) {
+        return false;
+    }
+    CLookupReadGuard lookup(m_pPackage->m_lookupLock);
+    if (!lookup.Entered()) {
+        return false;
+    }
+    const bool compressed = IsCompressedPixmap();
+    const uint32_t first = ReduceLine(start, n);
+    auto entryOf = [&](uint32_t line, ILineData** pLine) -> CModelLineEntry* {
+        const uint32_t blockNr = line / perBlock;
+        const int32_t b = m_vBlockOfStart[blockNr];
+        if (b < 0) {
+            return nullptr;
+        }
+        CModelLineBlock& block = m_vBlocks[static_cast<size_t>(b)];
+        const uint32_t j = line - blockNr * perBlock;
+        *pLine = block.lines[j];
+        return &block.entries[j];
+    };
+    // A record whose form changes is the package lock's: look before anything is given back.
+    for (uint32_t i = 0, line = first; i < static_cast<uint32_t>(width); ++i) {
+        ILineData* pLine = nullptr;
+        const CModelLineEntry* entry = entryOf(line, &pLine);
+        if (entry && entry->uiLockCount.load() != 0 && (m_vLineInfo[line].boCompressed != 0) != compressed) {
+            return false;
+        }
+        if (++line == n) {
+            line = 0;
+        }
+    }
+    bool released = false;
+    for (uint32_t i = 0, line = first; i < static_cast<uint32_t>(width); ++i) {
+        ILineData* pLine = nullptr;
+        CModelLineEntry* entry = entryOf(line, &pLine);
+        if (entry && entry->uiLockCount.load() != 0) {
+            ThrowIfFailed(compressed ? pLine->Compress() : pLine->Uncompress(), pLine);
+            released = entry->Release() || released;
+        }
+        if (++line == n) {
+            line = 0;
+        }
+    }
+    if (released) {
+        m_pPackage->NotifyLineReleased();
+    }
+    return true;
+}
+
 template <class T>
 HRESULT CImageModel<T>::ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray)
 {
+    if (IsPackageZero() && TryReadCached(u_inStartX, u_inWidth, u_ppLineArray)) {
+        return S_OK;
+    }
     return Guarded(__LINE__, [&] {
         ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray, !IsPackageZero());
         call.Run();
@@ -317,6 +454,9 @@ HRESULT CImageModel<T>::ReadLinesFromSecondaryPackages(int u_inStartX, int u_inW
     return Guarded(__LINE__, [&] {
         if (IsPackageZero()) {
             Raise(kModelErrorPackageZero, __LINE__);
+        }
+        if (TryReadCached(u_inStartX, u_inWidth, u_ppLineArray)) {
+            return;
         }
         ReadCall call(*this, u_inStartX, u_inWidth, u_ppLineArray, false);
         call.Run();
@@ -412,7 +552,7 @@ void CImageModel<T>::GiveBackRange(int start, int width, bool changed, bool ownL
         }
         const uint32_t line = static_cast<uint32_t>(mapped);
         const CModelLineEntry* entry = Entry(line);
-        if (!entry || entry->uiLockCount == 0) {
+        if (!entry || entry->uiLockCount.load() == 0) {
             continue;  // not cached, or nobody holds it
         }
         if (mapShape) {
@@ -468,7 +608,11 @@ HRESULT CImageModel<T>::WriteLinesIntoSecondaryPackages(int u_inStartX, int u_in
 template <class T>
 HRESULT CImageModel<T>::DiscardLines(int u_inStartX, int u_inWidth)
 {
-    return Guarded(__LINE__, [&] { GiveBackRange(u_inStartX, u_inWidth, false, false); });
+    return Guarded(__LINE__, [&] {
+        if (!IsPackageZero() || !TryDiscardCached(u_inStartX, u_inWidth)) {
+            GiveBackRange(u_inStartX, u_inWidth, false, false);
+        }
+    });
 }
 
 template <class T>
@@ -478,7 +622,9 @@ HRESULT CImageModel<T>::DiscardLinesFromSecondaryPackages(int u_inStartX, int u_
         if (IsPackageZero()) {
             Raise(kModelErrorPackageZero, __LINE__);
         }
-        GiveBackRange(u_inStartX, u_inWidth, false, true);
+        if (!TryDiscardCached(u_inStartX, u_inWidth)) {
+            GiveBackRange(u_inStartX, u_inWidth, false, true);
+        }
     });
 }
 

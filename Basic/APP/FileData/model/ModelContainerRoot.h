@@ -70,6 +70,9 @@ public:
     CRecursiveLock* GetFileLock() const { return m_pFreeList ? &m_pFreeList->FileLock() : nullptr; }
 
     CRecursiveLock m_csPackage;        // the package lock
+    // The models' block tables change with it held exclusively (and the package lock held); a
+    // reader finds and takes a free cached line in its shared section, without the package lock.
+    CLookupLock m_lookupLock;
     ITDErrorImpl* m_pErrorRecord = nullptr;  // the package's error record (not owned)
 
     uint16_t m_usMainId = kModelPackageMainId;

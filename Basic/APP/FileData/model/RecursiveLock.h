@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -68,4 +69,65 @@ public:
 
 private:
     CRecursiveLock* m_pLock;
+};
+
+// CLookupLock: the lock under which a model's readers look up a cached line without the package
+// lock. Any number of readers share it; a writer (who holds the package lock, so there is one at a
+// time) changes the block table, the blocks' lines and the entries' flags with no reader inside.
+// A reader never waits here: while a writer holds or wants the lock, TryEnterShared fails and the
+// reader takes the package lock's slow road instead, on which the writer is already excluded.
+//
+// Threads: any. Writers only with the package lock held; never nested in a shared section.
+class CLookupLock {
+public:
+    bool TryEnterShared()
+    {
+        if (m_state.fetch_add(1, std::memory_order_acquire) & kWriter) {
+            m_state.fetch_sub(1, std::memory_order_release);
+            return false;
+        }
+        return true;
+    }
+    void LeaveShared() { m_state.fetch_sub(1, std::memory_order_release); }
+
+    // Recursive for the thread that holds it, so that a writer may call another writer.
+    void EnterExclusive()
+    {
+        if (m_writer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+            ++m_depth;
+            return;
+        }
+        m_state.fetch_or(kWriter, std::memory_order_acq_rel);
+        // Readers inside leave after a few instructions; new ones turn back.
+        while ((m_state.load(std::memory_order_acquire) & ~kWriter) != 0) {
+            std::this_thread::yield();
+        }
+        m_writer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    void LeaveExclusive()
+    {
+        if (--m_depth == 0) {
+            m_writer.store(std::thread::id(), std::memory_order_relaxed);
+            m_state.fetch_and(~kWriter, std::memory_order_release);
+        }
+    }
+
+private:
+    static constexpr uint32_t kWriter = 0x80000000u;
+    std::atomic<uint32_t> m_state{0};  // readers inside, plus kWriter while a writer holds it
+    std::atomic<std::thread::id> m_writer{};
+    unsigned m_depth = 0;  // the writer's only
+};
+
+// Holds a CLookupLock exclusively for a scope.
+class CLookupWriteGuard {
+public:
+    explicit CLookupWriteGuard(CLookupLock& lock) : m_lock(lock) { m_lock.EnterExclusive(); }
+    ~CLookupWriteGuard() { m_lock.LeaveExclusive(); }
+    CLookupWriteGuard(const CLookupWriteGuard&) = delete;
+    CLookupWriteGuard& operator=(const CLookupWriteGuard&) = delete;
+
+private:
+    CLookupLock& m_lock;
 };

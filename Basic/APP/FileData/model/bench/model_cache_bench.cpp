@@ -19,17 +19,26 @@
 //                    order: the bytes written are the same, so the ratio is the cost of the free
 //                    list and the records. The counter "holes" is the free list's length after
 //                    100,000 rewrites of random lines with new content.
+//   PassMemory       one pass over every line of a 20,000-line 8-bit expanded model of 10,000
+//                    pixels whose lines lie in the main file, with a cache of 320 lines: the peak
+//                    of the heap during the pass above what it was before ("peak_MiB"), counted
+//                    by this program's global operator new, against the limit of the cache's
+//                    bytes + 16 MiB ("limit_MiB"); "within" is 1 when the peak stays below it.
 //
-// The models are smaller than a production design (2,000 lines of 2,000 pixels) so that the
-// benchmark runs on a shared machine; the yardsticks scale with them. Run pinned to one core
-// for the one-thread rows (taskset -c K) and with --benchmark_repetitions=5.
+// ParallelReads, FaultInFromTmp and WriteBack run on models of 10,000 lines of 10,000 pixels.
+// Run pinned to one core for the one-thread rows (taskset -c K), ParallelReads on all eight,
+// and with --benchmark_repetitions=5.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,8 +52,27 @@
 
 namespace {
 
-constexpr uint32_t kLines = 2000;
-constexpr uint32_t kPixels = 2000;
+constexpr uint32_t kLines = 10000;
+constexpr uint32_t kPixels = 10000;
+
+// The heap as this program's operator new sees it: bytes live now and the most since Reset.
+struct HeapCount {
+    std::atomic<int64_t> live{0};
+    std::atomic<int64_t> peak{0};
+    void Add(int64_t bytes)
+    {
+        const int64_t now = live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        int64_t seen = peak.load(std::memory_order_relaxed);
+        while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+        }
+    }
+    void ResetPeak() { peak.store(live.load()); }
+};
+HeapCount& Heap()
+{
+    static HeapCount heap;
+    return heap;
+}
 
 void HitReadDiscard(benchmark::State& state)
 {
@@ -245,4 +273,102 @@ void WriteBack(benchmark::State& state)
 }
 BENCHMARK(WriteBack)->UseManualTime()->Iterations(3);
 
+void PassMemory(benchmark::State& state)
+{
+    constexpr uint32_t lines = 20000;
+    constexpr uint32_t pixels = 10000;
+    constexpr uint32_t cache = 320;
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot package(lines, pixels, PixmapType_L08Expanded);
+    // The main file: byte 0 unused (offset 0 is a line never stored), then every line expanded.
+    {
+        std::FILE* main = std::fopen("main.bin", "wb");
+        std::vector<uint8_t> line(pixels);
+        std::fputc(0, main);
+        for (uint32_t i = 0; i < lines; ++i) {
+            std::fill(line.begin(), line.end(), static_cast<uint8_t>(i));
+            std::fwrite(line.data(), 1, line.size(), main);
+        }
+        std::fclose(main);
+    }
+    std::vector<uint64_t> offsets(lines);
+    std::vector<uint32_t> sizes(lines, pixels);
+    for (uint32_t i = 0; i < lines; ++i) {
+        offsets[i] = 1 + uint64_t{i} * pixels;
+    }
+    package.mainFile.Open("main.bin", FileService_File64, 0x0002);
+    std::fclose(std::fopen("tmp.bin", "wb"));
+    package.tmpFile.Open("tmp.bin", FileService_File64, 0x0002);
+    {
+        std::FILE* tag = std::fopen("tag.bin", "wb");
+        const std::vector<uint8_t> table = modeltest::LineInfoTableBytes(offsets, sizes);
+        std::fwrite(table.data(), 1, table.size(), tag);
+        std::fclose(tag);
+    }
+    package.tagFile.Open("tag.bin", FileService_File64, 0x0002);
+    CImageModel<uint8_t> model(&package, cache, 3, 0, 0);
+    model.LoadLineInfo();
+    const double limit = double(uint64_t{package.m_uiCacheWidth} * pixels) + 16.0 * 1024 * 1024;
+    double worst = 0;
+    uint64_t sum = 0;
+    for (auto _ : state) {
+        const int64_t before = Heap().live.load();
+        Heap().ResetPeak();
+        for (uint32_t i = 0; i < lines; ++i) {
+            ILineData* line = nullptr;
+            model.ReadLines(static_cast<int>(i), 1, &line);
+            void* buffer = nullptr;
+            line->GetLine(&buffer);
+            sum += static_cast<const uint8_t*>(buffer)[pixels / 2];
+            line->Release();
+            model.DiscardLines(static_cast<int>(i), 1);
+        }
+        worst = std::max(worst, double(Heap().peak.load() - before));
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["peak_MiB"] = worst / (1024.0 * 1024.0);
+    state.counters["limit_MiB"] = limit / (1024.0 * 1024.0);
+    state.counters["within"] = worst <= limit ? 1 : 0;
+}
+BENCHMARK(PassMemory)->Iterations(1);
+
 }  // namespace
+
+// Every operator new of the program (the Lines module's lines included) goes through the count;
+// a header in front of each block keeps its size for the delete.
+namespace {
+constexpr size_t kHeader = 16;
+void* CountedNew(size_t size, bool nothrow)
+{
+    void* block = std::malloc(size + kHeader);
+    if (!block) {
+        if (nothrow) {
+            return nullptr;
+        }
+        throw std::bad_alloc();
+    }
+    *static_cast<size_t*>(block) = size;
+    Heap().Add(static_cast<int64_t>(size));
+    return static_cast<char*>(block) + kHeader;
+}
+void CountedDelete(void* p) noexcept
+{
+    if (!p) {
+        return;
+    }
+    void* block = static_cast<char*>(p) - kHeader;
+    Heap().Add(-static_cast<int64_t>(*static_cast<size_t*>(block)));
+    std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) { return CountedNew(size, false); }
+void* operator new[](size_t size) { return CountedNew(size, false); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedNew(size, true); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedNew(size, true); }
+void operator delete(void* p) noexcept { CountedDelete(p); }
+void operator delete[](void* p) noexcept { CountedDelete(p); }
+void operator delete(void* p, size_t) noexcept { CountedDelete(p); }
+void operator delete[](void* p, size_t) noexcept { CountedDelete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedDelete(p); }

@@ -39,6 +39,38 @@ TEST_F(ModelTest, ASecondReaderGetsTheLineOnlyAfterItIsWritten)
     EXPECT_EQ(AwaitFuture(reader, "the second reader"), 77);
 }
 
+TEST_F(ModelTest, ARangeOfCachedLinesWithOneHeldWaitsForItAndGetsTheWholeRange)
+{
+    // Lines 4 and 6 are free hits; 5 is held: the range must not keep 4 from others while it
+    // is not waiting, must wait for 5, and must come back with all three.
+    auto model = Make<uint8_t>(100, 4, PixmapType_L08Compressed, 100);
+    ILineData* line = nullptr;
+    ASSERT_EQ(model->ReadLines(5, 1, &line), S_OK);
+    auto reader = std::async(std::launch::async, [&] {
+        ThreadApartment apartment;
+        std::vector<ILineData*> lines(3, nullptr);
+        EXPECT_EQ(model->ReadLines(4, 3, lines.data()), S_OK);
+        std::vector<uint8_t> pixels;
+        for (ILineData* l : lines) {
+            pixels.push_back(l ? PixelOf<uint8_t>(l, 0) : 0xEE);
+            if (l) {
+                l->Release();
+            }
+        }
+        EXPECT_EQ(model->DiscardLines(4, 3), S_OK);
+        return pixels;
+    });
+    Await([&] { return package->GetWaiterCount() == 1; }, "the range reader to wait");
+    ASSERT_EQ(line->SetPixel(0, 55), S_OK);
+    line->Release();
+    ASSERT_EQ(model->WriteLines(5, 1), S_OK);
+    EXPECT_EQ(AwaitFuture(reader, "the range reader"), (std::vector<uint8_t>{0, 55, 0}));
+    CModelLock lock(package.get());
+    for (int l = 4; l <= 6; ++l) {
+        EXPECT_EQ(model->GetLineLockCount(l), 0u) << l;
+    }
+}
+
 TEST_F(ModelTest, FourWaitersForFourLinesAllWakeWhenTheLinesComeBackInReverse)
 {
     auto model = Make<uint8_t>(100, 4, PixmapType_L08Expanded, 10);

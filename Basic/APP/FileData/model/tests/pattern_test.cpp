@@ -1,11 +1,13 @@
 // What a model tells its pattern and header, through their GIT cookies and with no lock held:
 // the modified flag when lines are written, the variable tags when there is no table to update,
-// and the calls of an opacity change.
+// the calls of an opacity change, and the check-lines setting read from the settings store.
 #include <gtest/gtest.h>
 
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
+#include "Includes/OmbraGlobals.h"
 #include "Includes/PatternItf.h"
 #include "testing/fwhost/DesignDoubles.h"
+#include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakePattern.h"
 
 namespace modeltest {
@@ -88,6 +90,45 @@ TEST_F(ModelPattern, AnOpacityChangeIsAnnouncedAndRecorded)
     EXPECT_EQ(opacity, 40);
     EXPECT_EQ(pattern->calls, (std::vector<std::string>{"event 62", "UpdateStructForOverlayCalc", "SaveVariableTags"}));
     EXPECT_EQ(header->modifiedExceptBitmap, std::vector<char>{1});
+}
+
+// A settings store whose check-lines setting the test sets, or whose read fails.
+class CheckLineSettings : public FakeGeneralSettings {
+public:
+    HRESULT STDMETHODCALLTYPE GetCheckLine(char* u_pboCheckLine) override
+    {
+        if (fails) {
+            return E_FAIL;
+        }
+        *u_pboCheckLine = checkLine;
+        return S_OK;
+    }
+    char checkLine = 0;
+    bool fails = false;
+};
+
+TEST_F(ModelTest, TheConstructorReadsTheCheckLineSettingAndAFailedReadLeavesItOff)
+{
+    CComObject<CheckLineSettings>* made = nullptr;
+    ASSERT_EQ(CComObject<CheckLineSettings>::CreateInstance(&made), S_OK);
+    CComPtr<CheckLineSettings> settings(made);
+    DllSetOmbraRegistry(settings);
+    struct Case {
+        char checkLine;
+        bool fails, expected;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{0, false, false}, Case{1, true, false}}) {
+        settings->checkLine = c.checkLine;
+        settings->fails = c.fails;
+        auto model = Make<uint8_t>(10, 4, PixmapType_L08Compressed, 10);
+        EXPECT_EQ(model->GetCheckLines(), c.expected) << int{c.checkLine} << c.fails;
+        PutPixel<uint8_t>(model.get(), 3, 1, 9);
+        EXPECT_TRUE(model->FlushDirtyLines());  // the check runs beside the store
+        EXPECT_EQ(GetPixel<uint8_t>(model.get(), 3, 1), 9);
+    }
+    DllReleaseOmbraRegistry();
+    auto model = Make<uint8_t>(10, 4, PixmapType_L08Compressed, 10);
+    EXPECT_FALSE(model->GetCheckLines());  // no store at all
 }
 
 }  // namespace
