@@ -709,3 +709,55 @@ TEST(ImportStandardEndToEnd, AGreyLzwTiffImportsRowByRow)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace import_testing;
+
+TEST(ImportStandardPixels, ACieLabTiffGoesThroughTheLabIdentity)
+{
+    ImportScope scope;
+    TiffPicture lab;
+    lab.width = 2;
+    lab.height = 1;
+    lab.photometric = 8;
+    lab.samplesPerPixel = 3;
+    // L 255, a 0, b 0 (white) and L 0 (black); a and b are stored signed.
+    lab.pixels = {255, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(WriteTiff(HostOf("C:\\P\\lab.tif"), lab));
+    CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\P\\lab.tif");
+    CComPtr<IImportFilter> inner = InnerOf(filter);
+    CComPtr<IImportFilterOmbra> ombra;
+    filter->QueryInterface(IID_IImportFilterOmbra, reinterpret_cast<void**>(&ombra));
+    ASSERT_EQ(inner->ReadImportHeader(), S_OK) << RecordOf(filter).text;
+    _EColorMode mode = ColorMode_None;
+    inner->GetColorMode(&mode);
+    EXPECT_EQ(mode, ColorMode_LABColor);
+    ombra->SetPattern(reinterpret_cast<IPattern*>(scope.registrar->GetUnknown()));
+    scope.proxy->pattern.Release();
+    ASSERT_EQ(inner->PreImportLines(), S_OK);
+    CComPtr<ILineData> line = MakeLine(4, 2);
+    ASSERT_EQ(inner->ImportLine(0, line, 0, 0, 1), S_OK) << RecordOf(filter).text;
+    const std::vector<uint32_t> pixels = PixelsOf<uint32_t>(line);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(static_cast<int>(pixels[0] >> shift & 0xFF), 255, 1) << shift;
+        EXPECT_NEAR(static_cast<int>(pixels[1] >> shift & 0xFF), 0, 1) << shift;
+    }
+}
+
+TEST(ImportStandardPixels, AnEmbeddedProfileTheTransformRefusesFailsTheHeader)
+{
+    ImportScope scope;
+    TiffPicture rgb;
+    rgb.photometric = 2;
+    rgb.samplesPerPixel = 3;
+    rgb.pixels = {1, 2, 3};
+    rgb.icc = std::vector<uint8_t>(200, 0x5A);
+    ASSERT_TRUE(WriteTiff(HostOf("C:\\P\\icc.tif"), rgb));
+    CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\P\\icc.tif");
+    CComPtr<IImportFilter> inner = InnerOf(filter);
+    EXPECT_EQ(inner->ReadImportHeader(), E_FAIL);
+    EXPECT_EQ(RecordOf(filter).error, 4600);
+}
+
+}  // namespace
