@@ -5,6 +5,7 @@
 #include "Includes/PlugInRegistrarItf.h"
 #include "PlugIns/Import/ImportKit/ImportFilter.h"
 #include "PlugIns/Import/ImportKit/ModuleTexts.h"
+#include "PlugIns/Import/ImportKit/detail/PictureLimits.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AtlCom.h"
 #include "platform/mfc/StringTable.h"
@@ -73,4 +74,11 @@ STDAPI DllUnregisterServer()
     // The registrar forgets the plug-in even when the module's own keys could not be removed.
     const HRESULT registrar = CallRegistrar(false);
     return FAILED(hr) ? hr : registrar;
+}
+
+// The seam of the picture limit for the fuzz target and the tests, which load this module by its
+// path: a lower decoded-size limit (0 restores the default of 4 GiB).
+extern "C" __attribute__((visibility("default"))) void ImportKitSetPictureByteLimit(uint64_t bytes)
+{
+    importkit::detail::SetPictureByteLimit(bytes);
 }
