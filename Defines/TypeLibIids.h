@@ -134,6 +134,7 @@
     X(IColorViewManager, "702B0400-7BD4-4C8C-B481-4A1A8FAD478E") \
     X(IColorSet, "9A9521D6-8EEC-40E4-BFE9-0E472E6EB515") \
     X(ICalibrator, "3B6ED36F-FE10-4448-8084-15C1590EAB38") \
+    X(IPlugInRegistrar, "48A215E8-6C13-4727-80A8-0F255A00F76B") \
     X(ISimpleZoneMover, "8DC9D8DE-C9CB-4E6F-82B3-B30688D26CD4")
 
 // Framework interfaces that no type library holds, X(name, IID text).

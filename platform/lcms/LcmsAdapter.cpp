@@ -137,7 +137,8 @@ cmsHPROFILE Adapter::cmsOpenProfileFromFile(const char* path, const char* access
     std::string_view name = FileNameOf(path);
     if (win32::NamesEqualNoCase(name, "lcmsxyzi.icm"))
         return cmsCreateXYZProfile();
-    if (win32::NamesEqualNoCase(name, "lcmslabi.icm"))
+    // "tifflab8spac.icm" is the Lab space of CIELab TIFF pictures, the same identity.
+    if (win32::NamesEqualNoCase(name, "lcmslabi.icm") || win32::NamesEqualNoCase(name, "tifflab8spac.icm"))
         return cmsCreateLabProfile();
     // 1.x took fopen modes ("rb"); lcms2 takes only "r" or "w".
     const char* mode = nullptr;

@@ -9,8 +9,9 @@
 // What differs from 1.x, and why:
 //   - Paths are Windows paths: both separators, drive letters and names that differ only in case
 //     work, through the platform's path conversion. A path whose file name is "lcmsxyzi.icm" or
-//     "lcmslabi.icm" (any case) is served by lcms2's built-in XYZ and Lab identity profiles; no
-//     file is read.
+//     "lcmslabi.icm" (any case) is served by lcms2's built-in XYZ and Lab identity profiles, and
+//     "tifflab8spac.icm" (the Lab space of CIELab TIFF pictures) by the Lab identity; no file is
+//     read.
 //   - Pixel format words and transform flags of 1.x go through one table each; a word the table
 //     does not list is refused with an error in the slot. The listed words mean the same in lcms2,
 //     but for the reversed words with one extra byte (0x40499, 0xA0499), whose extra byte is the

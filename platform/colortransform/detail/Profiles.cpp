@@ -22,7 +22,8 @@ bool IsIdentityName(std::string_view path)
 {
     size_t slash = path.find_last_of("\\/");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return win32::NamesEqualNoCase(name, "lcmsxyzi.icm") || win32::NamesEqualNoCase(name, "lcmslabi.icm");
+    return win32::NamesEqualNoCase(name, "lcmsxyzi.icm") || win32::NamesEqualNoCase(name, "lcmslabi.icm") ||
+           win32::NamesEqualNoCase(name, "tifflab8spac.icm");
 }
 
 bool FileExists(const std::string& path)
