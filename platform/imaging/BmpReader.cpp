@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "platform/imaging/detail/Readers.h"
 #include "platform/win32/ByteOrder.h"
@@ -77,6 +78,67 @@ int ReadHeader(const std::string& path, BmpHeader& h)
     return kSuccess;
 }
 
+// Walks a run-length stream (RLE8 or RLE4) without decoding it: every run and move stays inside
+// the picture's rows, and the stream ends inside the file. The coder would clip what passes.
+bool RunsStayInside(const std::string& path, const BmpHeader& h)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::vector<uint8_t> data(h.fileSize - h.dataOffset);
+    const bool read = std::fseek(file, static_cast<long>(h.dataOffset), SEEK_SET) == 0 &&
+                      std::fread(data.data(), 1, data.size(), file) == data.size();
+    std::fclose(file);
+    if (!read)
+        return false;
+    const uint64_t width = static_cast<uint64_t>(h.width);
+    const uint64_t height = static_cast<uint64_t>(h.height < 0 ? -h.height : h.height);
+    const bool four = h.compression == 2;
+    uint64_t x = 0, y = 0;
+    size_t at = 0;
+    while (at + 1 < data.size()) {
+        const unsigned count = data[at];
+        const unsigned value = data[at + 1];
+        at += 2;
+        if (count > 0) {
+            x += count;
+            if (x > width || y >= height)
+                return false;
+            continue;
+        }
+        switch (value) {
+        case 0:
+            x = 0;
+            if (++y > height)
+                return false;
+            break;
+        case 1:
+            return true;
+        case 2:
+            if (at + 1 >= data.size())
+                return false;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+            if (x > width || y >= height)
+                return false;
+            break;
+        default: {
+            x += value;
+            if (x > width || y >= height)
+                return false;
+            size_t bytes = four ? (value + 1) / 2 : value;
+            bytes += bytes % 2;
+            if (at + bytes > data.size())
+                return false;
+            at += bytes;
+            break;
+        }
+        }
+    }
+    return false;
+}
+
 uint64_t Height(const BmpHeader& h) { return static_cast<uint64_t>(h.height < 0 ? -h.height : h.height); }
 
 // The kit's depth of a BMP: 1 for a two-colour picture, 8 (indices) for other
@@ -127,6 +189,10 @@ int BmpDecode(const std::string& path, Picture& picture)
     if (!SizesAllowed(static_cast<uint64_t>(h.width), Height(h), kitBits) ||
         !SizesAllowed(static_cast<uint64_t>(h.width), Height(h), 64))  // the coder's own 16-bit quanta
         return kErrorTooLarge;
+    if ((h.compression == 1 && h.bits == 8) || (h.compression == 2 && h.bits == 4)) {
+        if (!RunsStayInside(path, h))
+            return kErrorFileRead;
+    }
     InitMagick();
     Picture out;
     try {

@@ -293,6 +293,26 @@ int LBitmapBase::Load(int, int order, int page)
     return kSuccess;
 }
 
+double LBitmapBase::GetXResolution() const
+{
+    if (m_allocated)
+        return m_picture.xDpi;
+    LFile file;
+    file.SetFileName(m_name.c_str());
+    struct_file_information info;
+    return file.GetInfo(&info, 1) == kSuccess ? info.XResolution : 0;
+}
+
+double LBitmapBase::GetYResolution() const
+{
+    if (m_allocated)
+        return m_picture.yDpi;
+    LFile file;
+    file.SetFileName(m_name.c_str());
+    struct_file_information info;
+    return file.GetInfo(&info, 1) == kSuccess ? info.YResolution : 0;
+}
+
 int LBitmapBase::Free()
 {
     m_picture = Picture{};

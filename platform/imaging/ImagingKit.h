@@ -200,9 +200,10 @@ public:
     int IsGrayScale() const { return m_allocated ? m_picture.grayScale : 0; }
     int GetColorOrder() const { return m_picture.order; }
     const std::vector<uint8_t>& GetPalette() const { return m_picture.palette; }
-    // The kit's own resolution, dots per inch (0 when the file has none).
-    double GetXResolution() const { return m_picture.xDpi; }
-    double GetYResolution() const { return m_picture.yDpi; }
+    // The kit's own resolution, dots per inch (0 when the file has none): the loaded picture's,
+    // or the named file's before a load.
+    double GetXResolution() const;
+    double GetYResolution() const;
 
     int Access() { return m_allocated ? imagingkit::kSuccess : imagingkit::kErrorNoBitmap; }
     int Release() { return imagingkit::kSuccess; }

@@ -36,10 +36,10 @@ TEST(TrvFle32Library, StartsAtTheFirstCallAndClosesEverythingAtUnload)
     auto openTRV = reinterpret_cast<OpenTRV>(dlsym(library, "_Z15TRVFILE_OpenTRVP6HTRV__i"));
     ASSERT_NE(openTRV, nullptr);
     testing_support::SendLogToFile();
-    FILE* file = std::fopen(win32::ToHostPath("C:\\U.TIF").path.c_str(), "wb");
+    FILE* file = std::fopen(win32::ToHostPath("C:\\U.PUB").path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
-    HTRV h = getHandle("C:\\U.TIF");
+    HTRV h = getHandle("C:\\U.PUB");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(CountLines("TrvFle32.dll initialized"), 1u);
     ASSERT_EQ(openTRV(h, 1), 1);
