@@ -84,10 +84,12 @@ int RotatePicture(Picture& picture, int angle, ProgressFn progress, void* contex
     Reporter reporter{progress, context, outH};
     const int bits = picture.bitsPerPixel;
     const size_t bytes = static_cast<size_t>(bits / 8);
-    for (uint32_t rb = 0; rb < outH; rb += kBlock) {
+    // Blocks of rows small enough for progress at every 1 %.
+    const uint32_t rowBlock = std::max<uint32_t>(1, std::min<uint32_t>(kBlock, outH / 100));
+    for (uint32_t rb = 0; rb < outH; rb += rowBlock) {
         if (const int answer = reporter.Report(rb); answer != kSuccess)
             return answer;
-        const uint32_t rEnd = std::min(outH, rb + kBlock);
+        const uint32_t rEnd = std::min(outH, rb + rowBlock);
         for (uint32_t cb = 0; cb < outW; cb += kBlock) {
             const uint32_t cEnd = std::min(outW, cb + kBlock);
             for (uint32_t r = rb; r < rEnd; ++r) {

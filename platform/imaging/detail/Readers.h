@@ -36,11 +36,12 @@ int BmpInfo(const std::string& path, struct_file_information& info);
 int BmpDecode(const std::string& path, Picture& picture);
 
 // The picture operations on a picture (the result built aside and swapped in). `progress` is
-// called with work done and total; an answer other than kSuccess stops with it.
+// called with work done and total; an answer other than kSuccess stops with it. Exported for
+// the kit's tests.
 using ProgressFn = int (*)(void* context, uint64_t done, uint64_t total);
-int RotatePicture(Picture& picture, int angle, ProgressFn progress, void* context);
-int FlipPicture(Picture& picture, ProgressFn progress, void* context);
-int ReversePicture(Picture& picture, ProgressFn progress, void* context);
-int GrayPicture(Picture& picture, ProgressFn progress, void* context);
+IMAGINGKIT_API int RotatePicture(Picture& picture, int angle, ProgressFn progress, void* context);
+IMAGINGKIT_API int FlipPicture(Picture& picture, ProgressFn progress, void* context);
+IMAGINGKIT_API int ReversePicture(Picture& picture, ProgressFn progress, void* context);
+IMAGINGKIT_API int GrayPicture(Picture& picture, ProgressFn progress, void* context);
 
 }  // namespace imagingkit::detail
