@@ -34,6 +34,7 @@ public:
     virtual int ReportProgress(int percent);
     int Rotate(int angle, unsigned flags) override;
     // The kit's save with the name, format and bits, without a progress window.
+    using LBitmapBase::Save;
     int Save(const char* name, int format, int bits);
     virtual int SpareOperation(int, int) { return 0; }
     // Dots per inch, from the TIFF resolution tags when the file has them.

@@ -145,8 +145,11 @@ int PngDecode(const std::string& path, Picture& picture)
     if (f.png == nullptr || f.info == nullptr)
         return kErrorNoMemory;
     // Kept outside the jump's reach: set before setjmp, read after a jump.
+    // Everything a jump out of libpng must free is made before setjmp and not reassigned after.
     Picture* volatile out = new Picture;
     std::unique_ptr<Picture> owner(out);
+    std::vector<png_bytep>* volatile rows = new std::vector<png_bytep>;
+    std::unique_ptr<std::vector<png_bytep>> rowsOwner(rows);
     if (setjmp(png_jmpbuf(f.png)))
         return kErrorFileRead;
     png_init_io(f.png, f.file);
@@ -168,10 +171,10 @@ int PngDecode(const std::string& path, Picture& picture)
     if (png_get_rowbytes(f.png, f.info) != stride)
         return kErrorUnsupportedLayout;
     out->pixels.resize(stride * out->height);
-    std::vector<png_bytep> rows(out->height);
+    rows->resize(out->height);
     for (png_uint_32 r = 0; r < s.height; ++r)
-        rows[r] = out->Row(r);
-    png_read_image(f.png, rows.data());
+        (*rows)[r] = out->Row(r);
+    png_read_image(f.png, rows->data());
     png_read_end(f.png, nullptr);
     if (s.colour == PNG_COLOR_TYPE_PALETTE) {
         png_colorp palette = nullptr;

@@ -25,6 +25,10 @@ using testing_support::CountLines;
 TEST(TrvFle32Library, StartsAtTheFirstCallAndClosesEverythingAtUnload)
 {
     testing_support::SendLogToFile();
+    // The imaging kit and the picture libraries beneath it stay loaded after the design file
+    // library unloads: what those outside libraries keep for the process is theirs, not a leak
+    // of the library under test.
+    ASSERT_NE(dlopen(IMAGINGKIT_PATH, RTLD_NOW | RTLD_NODELETE), nullptr) << dlerror();
     void* library = dlopen(TRVFLE32_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_EQ(CountLines("TrvFle32.dll initialized"), 0u);
