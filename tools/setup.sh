@@ -24,6 +24,7 @@ done
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config ccache python3 git
           libgtest-dev libgmock-dev libbenchmark-dev
           libsqlite3-dev libsodium-dev libtiff-dev libpng-dev libjpeg-dev zlib1g-dev libgif-dev liblcms2-dev
+          libmagick++-6.q16-dev libmagickcore-6.q16-6-extra
           colord-data icc-profiles-free libgs-common
           qt6-base-dev fonts-dejavu-core libgl1-mesa-dev
           locales-all libboost-dev)

@@ -12,11 +12,13 @@
 #include "Station/TrvFle32/Mst6000File.h"
 #include "Station/TrvFle32/PubFile.h"
 #include "Station/TrvFle32/Sep7000File.h"
+#include "Station/TrvFle32/TRVBitmapBase.h"
 #include "Station/TrvFle32/TrvFle32.h"
 #include "Station/TrvFle32/detail/Exports.h"
 #include "Station/TrvFle32/detail/FileKinds.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/helpkit/HelpKit32.h"
+#include "platform/imaging/ImagingKit.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/win32/Path.h"
 
@@ -46,6 +48,10 @@ std::unique_ptr<CFileIO> MakeFileObject(const char* name)
     if (extension == ".GRT" || extension == ".C08" || extension == ".C15" || extension == ".C24" ||
         extension == ".X24")
         return std::make_unique<CCol7000File>(name);
+    // Every other picture goes through the imaging kit, whose libraries and filters are loaded
+    // before each foreign file object.
+    LBase::LoadLibraries(0x1FFF);
+    LFileSettings::PreLoadFilters(5, 0, "TIF,CMP,PCD,BMP,PSD");
     return std::make_unique<CForeign>(name);
 }
 
@@ -307,8 +313,11 @@ int TRVFILE_GetLeadToolsErrorInformation(int errorNumber)
     trvfle::g_libraryStart.Enter();
     if (errorNumber == 1)
         return 1;
-    TRVERROR_WriteToLOGFile("TRVFILE_GetLeadToolsErrorInformation: ErrorNr: %d  Text:' %s ' \n", errorNumber,
-                            "imaging kit error");
+    const char* text = LBase::GetErrorString(errorNumber);
+    TRVERROR_WriteToLOGFile("TRVFILE_GetLeadToolsErrorInformation: ErrorNr: %d  Text:' %s ' \n", errorNumber, text);
+    // The kit's text is shown only while a kit bitmap of the library exists.
+    if (LTRVBitmapBase::LiveCount() > 0)
+        LBase::DisplayError(nullptr, errorNumber);
     TRVFLE_RECORD_ERROR(4793);
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "Station/TrvFle32/detail/Library.h"
 #include "Station/trverr32/Trverr32.h"
+#include "platform/win32/Handle.h"
 
 namespace {
 
@@ -26,11 +27,18 @@ void EndAtExit() { trvfle::g_libraryStart.End(); }
 // the start's log line, after this library's static objects; at process exit their destructors
 // would run after it had gone. An exit handler registered after the start's line runs before it,
 // at exit or when the library is unloaded earlier.
+// The end also closes the files still open, through the platform's table of kernel handles. That
+// table is made at its first use, which may come after the start (a program without log
+// settings makes its first handle with its first design file); made then, it would be destroyed
+// before the exit handler runs, and the closes would go through freed memory. So the start makes
+// it before it registers the handler, which then runs while the table still exists.
 bool StartLibrary()
 {
     const bool started = theApp.InitInstance() != FALSE;
-    if (started)
+    if (started) {
+        win32::FindHandle(nullptr);
         std::atexit(&EndAtExit);
+    }
     return started;
 }
 

@@ -171,12 +171,12 @@ TEST_F(HandlesTest, TypeQueriesByNameThrowTheirCodes)
     EXPECT_EQ(trvfle::OpenHandleCount(), 0u);
 }
 
-TEST_F(HandlesTest, LaterFormatsAndTheImagingKitReportTheirGap)
+TEST_F(HandlesTest, AMissingPictureAndTheImagingKitsErrorsReportThroughTheKit)
 {
     HTRV h = TRVFILE_GetHandle("C:\\A.TIF");
     ClearError();
     EXPECT_EQ(TRVFILE_ReadHeader(h, 0), 0);
-    EXPECT_EQ(LastError(), 1027u);
+    EXPECT_EQ(LastError(), 4793u);
     EXPECT_EQ(TRVFILE_GetLeadToolsErrorInformation(1), 1);
     ClearError();
     EXPECT_EQ(TRVFILE_GetLeadToolsErrorInformation(7), 1);
