@@ -205,7 +205,9 @@ endfunction()
 # two thousand times. Every case still gets a data root of its own (testing/FreshDataRoot.h).
 # Two target properties, set by tarvo_add_test's options or later in the same folder:
 #   TARVO_TEST_ISOLATED  the cases need a process each (a module the program loads keeps its state
-#                        for the life of the process): one process per case in both modes;
+#                        for the life of the process; a test host that releases the process's
+#                        interface table, which then stays gone): one process per case in both
+#                        modes;
 #   TARVO_TEST_SHARDS n  a long program runs as n CTest tests side by side, each with its share of
 #                        the cases (GoogleTest's sharding), started before the others.
 # In batch mode only failures print (--gtest_brief).
