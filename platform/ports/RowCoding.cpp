@@ -455,16 +455,36 @@ int ASM_GetSettedPixelLL(const BYTE* row, int count, int* n)
     return set;
 }
 
+namespace {
+
+// The set bits of a word by halving sums: the build targets processors without a population
+// count instruction, where std::popcount is a library call, once for every byte of a row.
+int SetBits(uint64_t v)
+{
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
+
 int ASM_GetSettedPixelPX(const BYTE* row, int count, int* n)
 {
     int set = 0;
     if (row != nullptr && count > 0) {
         const int whole = count / 8;
-        for (int b = 0; b < whole; ++b)
-            set += std::popcount(static_cast<unsigned>(row[b]));
+        int b = 0;
+        for (; b + 8 <= whole; b += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + b, sizeof word);
+            set += SetBits(word);
+        }
+        for (; b < whole; ++b)
+            set += SetBits(row[b]);
         if (count % 8 != 0) {
             const unsigned mask = 0xFFu << (8 - count % 8) & 0xFFu;  // the first count % 8 pixels
-            set += std::popcount(row[whole] & mask);
+            set += SetBits(row[whole] & mask);
         }
     }
     if (n != nullptr)

@@ -40,6 +40,7 @@ std::vector<RowCase> RoundTripCases()
         {"only the last set", Pixels(40, [](size_t i) { return i == 39; })},
         {"13 pixels", Pixels(13, [](size_t i) { return i % 3 == 1; })},
         {"300-pixel runs", Pixels(900, [](size_t i) { return (i / 300) % 2 == 1; })},
+        {"mixed bytes over many words", Pixels(1001, [](size_t i) { return (i * 7919 + i / 5) % 13 < 5; })},
     };
 }
 
