@@ -124,4 +124,5 @@ void COmbraRegistry::InitGroup(CSettingsGroup& group)
         group.SaveGroup();
     else
         group.LoadGroup();
+    group.MarkStarted();
 }

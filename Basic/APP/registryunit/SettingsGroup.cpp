@@ -1,5 +1,6 @@
 #include "Basic/APP/registryunit/SettingsGroup.h"
 
+#include <optional>
 #include <utility>
 
 #include "Basic/APP/registryunit/OmbraRegistry.h"
@@ -7,6 +8,8 @@
 #include "platform/com/AllocSysString.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
+#include "platform/win32/RegistryTransaction.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -51,10 +54,18 @@ void CSettingsGroup::LoadGroup()
 
 void CSettingsGroup::SaveGroup()
 {
+    // A section in the registry is written as one transaction: a save stopped halfway leaves
+    // the section as it was, never half old and half new. An INI profile rewrites its file
+    // atomically per value.
+    std::optional<win32::RegistryTransaction> transaction;
+    if (m_pOwner->ProfileInRegistry())
+        transaction.emplace();
     CRegistryArchiver& archiver = m_pOwner->Archiver();
     archiver.SetSection(m_strSection);
     archiver.SaveValueInt("Version", m_inVersion);
     Save(&archiver);
+    if (transaction && transaction->Commit() != ERROR_SUCCESS)
+        throw new COmbraException(COREIO_E_REGWRITE, m_pszSourceFile, __LINE__);
 }
 
 void CSettingsGroup::LoadTable(CRegistryArchiver& archiver, Upgrade upgrade)
