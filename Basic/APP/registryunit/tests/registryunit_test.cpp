@@ -639,13 +639,14 @@ TEST(RegistryUnitFailures, ARefusedWriteIsReportedAndTheValueStaysInMemory)
 
 TEST(RegistryUnitFailures, AFailedStartLeavesTheStoredSettingsAlone)
 {
-    FwFrameworkHost host(kServer, "");
-    ASSERT_EQ(host.settings->SetFontSize(30), S_OK);
-    host.ReleaseSettings();
+    FwFrameworkHost host(kServer, "", false);
     char windows[MAX_PATH] = {};
     GetWindowsDirectory(windows, sizeof(windows));
     const std::string ini = std::string(windows) + "/FwHost";
-    // An old plot section, which the start rewrites first, on a profile that refuses writes.
+    // Stored general settings, and an old plot section, which the start rewrites first, on a
+    // profile that refuses writes.
+    ASSERT_TRUE(WritePrivateProfileString(kGeneral, "Version", "210", "FwHost"));
+    ASSERT_TRUE(WritePrivateProfileString(kGeneral, "Font Size", "30", "FwHost"));
     ASSERT_TRUE(WritePrivateProfileString(kPlot, "Version", "100", "FwHost"));
     ASSERT_TRUE(SetFileAttributes(ini.c_str(), FILE_ATTRIBUTE_READONLY));
     CComPtr<IOmbraCreate> create;
