@@ -175,7 +175,13 @@ LONG MissingKeyError(RegistryConnection& c, int64_t start)
 // After the commit of a transaction that deleted keys: tells every process's path cache.
 void KeysDeleted(RegistryConnection& c)
 {
-    c.deletions.Add(1);
+    RegistryState& state = win32::detail::Registry();
+    if (state.transactionOwner.load() == std::this_thread::get_id()) {
+        // Not committed yet: a process told now could cache the key again before it is gone.
+        state.transaction.keysDeleted = true;
+    } else {
+        c.deletions.Add(1);
+    }
     win32::detail::ForgetPaths(c);
 }
 

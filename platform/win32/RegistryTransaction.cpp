@@ -90,9 +90,12 @@ LSTATUS RegistryTransaction::End(bool commit)
                 transaction.dropConnection = true;
             }
         }
-        // Keys made inside a rolled-back transaction are gone again.
+        // Keys made inside a rolled-back transaction are gone again; keys deleted by a
+        // committed one are gone for every process's cache of opened paths.
         if (result != ERROR_SUCCESS || failed)
             detail::ForgetPaths(*c);
+        else if (transaction.keysDeleted)
+            c->deletions.Add(1);
         c->writesEnded.Add(1);
     }
     const bool drop = transaction.dropConnection;

@@ -99,6 +99,7 @@ struct ThreadTransaction {
     RegistryConnection* connection = nullptr;   // null when it could not begin
     LONG failure = 0;                           // the first failure inside it, 0 while none
     bool dropConnection = false;                // a failure that also needs a new connection
+    bool keysDeleted = false;                   // other processes are told after the commit
 };
 
 // The process-wide registry state. Lock `mutex` around every use (the owner of an open thread

@@ -102,6 +102,32 @@ TEST(RegistryTransaction, AnExceptionLeavingItsScopeRollsItBackWhole)
     RegCloseKey(base);
 }
 
+TEST(RegistryTransaction, AKeyDeletedInsideGoesOnlyWithTheCommit)
+{
+    RegCloseKey(CreateKey("Software\\TransactionTest\\Doomed"));
+    auto opens = [] {
+        HKEY key = nullptr;
+        LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\TransactionTest\\Doomed", 0, KEY_READ, &key);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(key);
+        return rc;
+    };
+    ASSERT_EQ(opens(), ERROR_SUCCESS);  // now in this process's cache of opened paths
+    try {
+        win32::RegistryTransaction transaction;
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\TransactionTest\\Doomed"), ERROR_SUCCESS);
+        EXPECT_EQ(opens(), ERROR_FILE_NOT_FOUND);
+        throw std::runtime_error("stop");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(opens(), ERROR_SUCCESS);
+    {
+        win32::RegistryTransaction transaction;
+        EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\TransactionTest\\Doomed"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(opens(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(RegistryTransaction, NestedOnesJoinTheOutermost)
 {
     HKEY base = CreateKey(kKey);
