@@ -6,6 +6,7 @@
 #include "Basic/APP/registryunit/OmbraRegistry.h"
 #include "Includes/OmbraGlobals.h"
 #include "platform/com/AllocSysString.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
 #include "platform/win32/RegistryTransaction.h"
@@ -46,6 +47,9 @@ void CSettingsGroup::Save(CRegistryArchiver* archiver)
 
 void CSettingsGroup::LoadGroup()
 {
+    std::optional<CProfileSectionScope> section;
+    if (CWinApp* app = m_pOwner->App())
+        section.emplace(*app, m_strSection);
     CRegistryArchiver& archiver = m_pOwner->Archiver();
     archiver.SetSection(m_strSection);
     archiver.LoadValueInt("Version", m_inVersion);
@@ -60,6 +64,10 @@ void CSettingsGroup::SaveGroup()
     std::optional<win32::RegistryTransaction> transaction;
     if (m_pOwner->ProfileInRegistry())
         transaction.emplace();
+    // One open key of the section serves all its values.
+    std::optional<CProfileSectionScope> section;
+    if (CWinApp* app = m_pOwner->App())
+        section.emplace(*app, m_strSection);
     CRegistryArchiver& archiver = m_pOwner->Archiver();
     archiver.SetSection(m_strSection);
     archiver.SaveValueInt("Version", m_inVersion);
