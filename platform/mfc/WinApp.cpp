@@ -82,6 +82,43 @@ HKEY OpenProfileKey(LPCSTR path)
     return status == ERROR_SUCCESS ? key : nullptr;
 }
 
+// The section key that a CProfileSectionScope keeps open on this thread.
+struct HeldSection {
+    std::string path;
+    HKEY key = nullptr;
+};
+thread_local HeldSection* t_heldSection = nullptr;
+
+// The key of the section at `path`: the held one (`held` true, not to be closed) or a newly
+// opened one.
+HKEY SectionKeyAt(const std::string& path, bool& held)
+{
+    held = t_heldSection && t_heldSection->key && t_heldSection->path == path;
+    return held ? t_heldSection->key : OpenProfileKey(path.c_str());
+}
+
+// Runs `call` on the section's key; with the held key failing (deleted meanwhile), once more on
+// a newly opened one. False when no key opens.
+template <class Call>
+bool OnSectionKey(const std::string& path, Call&& call)
+{
+    bool held = false;
+    HKEY key = SectionKeyAt(path, held);
+    if (!key)
+        return false;
+    bool done = call(key);
+    if (held && !done) {
+        key = OpenProfileKey(path.c_str());
+        if (!key)
+            return false;
+        held = false;
+        done = call(key);
+    }
+    if (!held)
+        RegCloseKey(key);
+    return done;
+}
+
 // What a profile read found under a section key: the value's type and bytes, or no value.
 struct StoredValue {
     bool found = false;
@@ -195,11 +232,7 @@ bool ReadProfileValue(const std::string& path, LPCSTR entry, StoredValue& value)
         if (ProfileReadCache::Instance().Find(stamp, name, value))
             return true;
     }
-    HKEY key = OpenProfileKey(path.c_str());
-    if (!key)
-        return false;
-    const bool read = QueryWhole(key, entry, value);
-    RegCloseKey(key);
+    const bool read = OnSectionKey(path, [&](HKEY key) { return QueryWhole(key, entry, value); });
     if (read && cacheable)
         ProfileReadCache::Instance().Store(stamp, name, value);
     return read;
@@ -323,13 +356,11 @@ BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue)
     if (!lpszSection || !lpszEntry)
         return FALSE;
     if (m_pszRegistryKey) {
-        HKEY key = GetSectionKey(lpszSection);
-        if (!key)
-            return FALSE;
-        DWORD value = static_cast<DWORD>(nValue);
-        LSTATUS status = RegSetValueEx(key, lpszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-        RegCloseKey(key);
-        return status == ERROR_SUCCESS;
+        const DWORD value = static_cast<DWORD>(nValue);
+        return OnSectionKey(SectionKeyPath(*this, lpszSection), [&](HKEY key) {
+            return RegSetValueEx(key, lpszEntry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
+                   ERROR_SUCCESS;
+        });
     }
     std::string text = win32::Format("%d", nValue);
     return WritePrivateProfileString(lpszSection, lpszEntry, text.c_str(), ProfileFileName());
@@ -374,17 +405,41 @@ BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lp
             RegCloseKey(app);
             return status == ERROR_SUCCESS;
         }
-        HKEY key = GetSectionKey(lpszSection);
-        if (!key)
-            return FALSE;
-        LSTATUS status;
-        if (!lpszValue)
-            status = RegDeleteValue(key, lpszEntry);
-        else
-            status = RegSetValueEx(key, lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
-                                   static_cast<DWORD>(std::strlen(lpszValue) + 1));
-        RegCloseKey(key);
-        return status == ERROR_SUCCESS;
+        if (!lpszValue) {
+            HKEY key = GetSectionKey(lpszSection);
+            if (!key)
+                return FALSE;
+            LSTATUS status = RegDeleteValue(key, lpszEntry);
+            RegCloseKey(key);
+            return status == ERROR_SUCCESS;
+        }
+        return OnSectionKey(SectionKeyPath(*this, lpszSection), [&](HKEY key) {
+            return RegSetValueEx(key, lpszEntry, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszValue),
+                                 static_cast<DWORD>(std::strlen(lpszValue) + 1)) == ERROR_SUCCESS;
+        });
     }
     return WritePrivateProfileString(lpszSection, lpszEntry, lpszValue, ProfileFileName());
+}
+
+CProfileSectionScope::CProfileSectionScope(CWinApp& app, LPCSTR section)
+    : m_pHeld(nullptr), m_pPrevious(t_heldSection)
+{
+    if (!app.m_pszRegistryKey || !section)
+        return;
+    auto* held = new HeldSection;
+    held->path = SectionKeyPath(app, section);
+    held->key = OpenProfileKey(held->path.c_str());
+    m_pHeld = held;
+    t_heldSection = held;
+}
+
+CProfileSectionScope::~CProfileSectionScope()
+{
+    auto* held = static_cast<HeldSection*>(m_pHeld);
+    if (!held)
+        return;
+    if (held->key)
+        RegCloseKey(held->key);
+    delete held;
+    t_heldSection = static_cast<HeldSection*>(m_pPrevious);
 }

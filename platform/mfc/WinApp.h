@@ -75,3 +75,20 @@ private:
 
     AFX_MODULE_STATE* m_pModuleState;
 };
+
+// While one lives on a thread, that thread's profile calls of `app` on `section` share one open
+// registry key of the section instead of opening and closing it per call, for code that reads
+// or writes a whole section at once. The key is made when missing, as a profile read makes it.
+// Nothing changes for an INI profile. A scope for another section, or one inside, replaces it
+// until it ends. A key deleted meanwhile is opened anew by the next call.
+class CProfileSectionScope {
+public:
+    CProfileSectionScope(CWinApp& app, LPCSTR section);
+    ~CProfileSectionScope();
+    CProfileSectionScope(const CProfileSectionScope&) = delete;
+    CProfileSectionScope& operator=(const CProfileSectionScope&) = delete;
+
+private:
+    void* m_pHeld;      // this scope's open key and its path
+    void* m_pPrevious;  // the scope it replaced, restored at its end
+};

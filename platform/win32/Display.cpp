@@ -1,5 +1,7 @@
 #include "platform/win32/Display.h"
 
+#include "platform/win32/Monitors.h"
+
 int GetSystemMetrics(int index)
 {
     switch (index) {
@@ -9,6 +11,7 @@ int GetSystemMetrics(int index)
     case SM_CYFRAME: return 4;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return 3;
+    case SM_CMONITORS: return static_cast<int>(EnumDisplayMonitorRects().size());
     default: return 0;
     }
 }

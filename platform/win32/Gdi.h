@@ -45,6 +45,7 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF
 #define SM_CYDLGFRAME 8
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
+#define SM_CMONITORS 80
 
 // Predefined bitmaps (the system flag of a bitmap load).
 #define OBM_CLOSE 32754

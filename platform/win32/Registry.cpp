@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/DataRoot.h"
@@ -173,7 +175,13 @@ LONG MissingKeyError(RegistryConnection& c, int64_t start)
 // After the commit of a transaction that deleted keys: tells every process's path cache.
 void KeysDeleted(RegistryConnection& c)
 {
-    c.deletions.Add(1);
+    RegistryState& state = win32::detail::Registry();
+    if (state.transactionOwner.load() == std::this_thread::get_id()) {
+        // Not committed yet: a process told now could cache the key again before it is gone.
+        state.transaction.keysDeleted = true;
+    } else {
+        c.deletions.Add(1);
+    }
     win32::detail::ForgetPaths(c);
 }
 
@@ -189,6 +197,49 @@ public:
 
 private:
     RegistryConnection& c_;
+};
+
+// The transaction of one writing call. Inside a thread's registry transaction it is a savepoint
+// of that one, so that a call that fails undoes its own part and the rest stays for the outer
+// commit; otherwise a transaction of its own.
+class WriteScope {
+public:
+    explicit WriteScope(RegistryConnection& c) : c_(c)
+    {
+        if (c_.db.InTransaction()) {
+            c_.db.Exec("SAVEPOINT registry_call");
+            savepoint_ = true;
+        } else {
+            own_.emplace(c_.db);
+        }
+    }
+    ~WriteScope()
+    {
+        if (savepoint_ && !done_) {
+            try {
+                c_.db.Exec("ROLLBACK TO registry_call; RELEASE registry_call");
+            } catch (const SqliteError&) {
+                // The outer transaction is ended by its owner, who sees the failure.
+            }
+        }
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    void Commit()
+    {
+        if (savepoint_)
+            c_.db.Exec("RELEASE registry_call");
+        else
+            own_->Commit();
+        done_ = true;
+    }
+
+private:
+    RegistryConnection& c_;
+    std::optional<SqliteTransaction> own_;
+    bool savepoint_ = false;
+    bool done_ = false;
 };
 
 LONG IssueHandle(RegistryState& state, int64_t id, REGSAM desired, PHKEY result)
@@ -268,8 +319,16 @@ LONG ErrorOf(RegistryState& state, const SqliteError& error)
             break;
         }
     }
-    if (!keep)
+    if (state.transactionOwner.load() == std::this_thread::get_id()) {
+        // Inside this thread's transaction: the rest of it fails too, and the connection, which
+        // holds the transaction, goes only when it ends.
+        win32::detail::ThreadTransaction& transaction = state.transaction;
+        if (!transaction.failure)
+            transaction.failure = code;
+        transaction.dropConnection = transaction.dropConnection || !keep;
+    } else if (!keep) {
         win32::detail::DropConnection(state);
+    }
     t_errorText = std::string("registry database ") + error.what();
     // Say it once per distinct failure: a broken database must not go unnoticed, nor flood the output.
     static std::set<std::string> told;
@@ -284,6 +343,23 @@ template <class Body>
 LONG Run(Body&& body)
 {
     RegistryState& state = win32::detail::Registry();
+    if (state.transactionOwner.load() == std::this_thread::get_id()) {
+        // This thread's transaction holds the lock; its calls run on its connection, and after a
+        // failure inside it every further call fails alike, so that it ends rolled back whole.
+        win32::detail::ThreadTransaction& transaction = state.transaction;
+        if (transaction.failure)
+            return transaction.failure;
+        try {
+            LONG result = body(state, *transaction.connection);
+            t_errorText.clear();
+            return result;
+        } catch (const SqliteError& error) {
+            return ErrorOf(state, error);
+        } catch (const std::bad_alloc&) {
+            transaction.failure = ERROR_NOT_ENOUGH_MEMORY;
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
     std::lock_guard<std::mutex> lock(state.mutex);
     try {
         RegistryConnection& connection = win32::detail::CurrentConnection(state);
@@ -353,7 +429,7 @@ LSTATUS RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR keyClass, DWORD opt
             if (!(start.access & KEY_CREATE_SUB_KEY))
                 return ERROR_ACCESS_DENIED;
             CountedWrite counted(c);
-            SqliteTransaction transaction(c.db);
+            WriteScope transaction(c);
             // Walk again under the write lock: another process may have created some of it.
             id = start.id;
             if (!KeyExists(c, id))
@@ -488,7 +564,7 @@ LSTATUS RegDeleteKey(HKEY key, LPCSTR subKey)
         return rc;
     return WithKey(key, 0, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
         CountedWrite counted(c);
-        SqliteTransaction transaction(c.db);
+        WriteScope transaction(c);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
             return MissingKeyError(c, start.id);
@@ -528,7 +604,7 @@ LSTATUS RegDeleteTree(HKEY key, LPCSTR subKey)
     constexpr DWORD kTreeRights = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
     return WithKey(key, kTreeRights, [&](RegistryConnection& c, const KeyRef& start) -> LONG {
         CountedWrite counted(c);
-        SqliteTransaction transaction(c.db);
+        WriteScope transaction(c);
         int64_t id = start.id;
         if (Walk(c, id, parts) != parts.size())
             return MissingKeyError(c, start.id);
@@ -736,6 +812,15 @@ LSTATUS RegEnumKey(HKEY key, DWORD index, LPSTR name, DWORD nameSize)
 }
 
 namespace win32 {
+
+namespace detail {
+
+LONG RegistryFailure(RegistryState& state, const SqliteError& error)
+{
+    return ErrorOf(state, error);
+}
+
+}  // namespace detail
 
 std::string RegistryErrorText()
 {

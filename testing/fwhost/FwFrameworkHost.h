@@ -38,7 +38,10 @@
 
 class FwFrameworkHost {
 public:
-    explicit FwFrameworkHost(const char* registryUnit, const char* registryKey = "TarvoTest");
+    // With `createStore` false the host makes no store (for tests that create their own over a
+    // profile they prepared; `settings` stays null).
+    explicit FwFrameworkHost(const char* registryUnit, const char* registryKey = "TarvoTest",
+                             bool createStore = true);
     ~FwFrameworkHost();
     FwFrameworkHost(const FwFrameworkHost&) = delete;
     FwFrameworkHost& operator=(const FwFrameworkHost&) = delete;
@@ -65,7 +68,7 @@ private:
     HRESULT apartment_;
 };
 
-inline FwFrameworkHost::FwFrameworkHost(const char* registryUnit, const char* registryKey)
+inline FwFrameworkHost::FwFrameworkHost(const char* registryUnit, const char* registryKey, bool createStore)
     : apartment_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))
 {
     EXPECT_TRUE(SUCCEEDED(apartment_));
@@ -84,6 +87,8 @@ inline FwFrameworkHost::FwFrameworkHost(const char* registryUnit, const char* re
     }
 
     EXPECT_EQ(com::RegisterServerModule(registryUnit), S_OK) << registryUnit;
+    if (!createStore)
+        return;
     settings = CreateStore();
     if (settings)
         DllSetOmbraRegistry(settings);

@@ -7,6 +7,7 @@
 #include "Includes/OmbraGlobals.h"
 #include "platform/com/AllocSysString.h"
 #include "platform/win32/File.h"
+#include "platform/win32/Format.h"
 #include "platform/win32/Monitors.h"
 #include "platform/win32/SystemInfo.h"
 
@@ -174,8 +175,10 @@ CGeneralSettings::CGeneralSettings(COmbraRegistry* owner)
 CGeneralSettings::~CGeneralSettings()
 {
     // The last used folder lasts until the store is released. A failure is recorded and
-    // goes no further.
-    SetDefaultLastUsedDir();
+    // goes no further. A group that a failed Create never loaded holds only its defaults:
+    // saving them would overwrite the stored section, so it writes nothing.
+    if (Started())
+        SetDefaultLastUsedDir();
 }
 
 void CGeneralSettings::AddOverlayFactors()
@@ -225,7 +228,7 @@ void CGeneralSettings::AddConfigurations()
             a.SaveValueInt("Configuration numbers", static_cast<int>(m_configurations.size()));
             std::string status;
             for (char flag : m_configurations)
-                status += std::to_string(static_cast<int>(static_cast<unsigned char>(flag)));
+                status += win32::Format("%1d", static_cast<int>(flag));
             a.SaveValueString("Configuration Status", CString(status.c_str()));
         });
 }

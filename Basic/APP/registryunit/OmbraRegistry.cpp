@@ -1,6 +1,7 @@
 #include "Basic/APP/registryunit/OmbraRegistry.h"
 
 #include <new>
+#include <optional>
 
 #include "Basic/APP/registryunit/DeviceSettings.h"
 #include "Basic/APP/registryunit/EditSettings.h"
@@ -117,6 +118,10 @@ void COmbraRegistry::InitAllGroups()
 
 void COmbraRegistry::InitGroup(CSettingsGroup& group)
 {
+    // One open key of the section serves the group's whole start.
+    std::optional<CProfileSectionScope> section;
+    if (m_pApp)
+        section.emplace(*m_pApp, group.Section());
     m_archiver.SetSection(group.Section());
     int version = kNoVersion;
     m_archiver.LoadValueInt("Version", version);
@@ -124,4 +129,5 @@ void COmbraRegistry::InitGroup(CSettingsGroup& group)
         group.SaveGroup();
     else
         group.LoadGroup();
+    group.MarkStarted();
 }

@@ -54,6 +54,7 @@ public:
     CRegistryArchiver& Archiver() { return m_archiver; }
     ITDErrorImpl* Errors() { return this; }
     IUnknown* Identity() { return static_cast<IOmbraCreate*>(this); }
+    CWinApp* App() const { return m_pApp; }
     // Whether the profile is kept in the registry (not in an INI file).
     bool ProfileInRegistry() const;
 

@@ -1,12 +1,16 @@
 #include "Basic/APP/registryunit/SettingsGroup.h"
 
+#include <optional>
 #include <utility>
 
 #include "Basic/APP/registryunit/OmbraRegistry.h"
 #include "Includes/OmbraGlobals.h"
 #include "platform/com/AllocSysString.h"
+#include "platform/mfc/WinApp.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Format.h"
+#include "platform/win32/RegistryTransaction.h"
+#include "platform/win32/WinError.h"
 
 namespace {
 
@@ -43,6 +47,9 @@ void CSettingsGroup::Save(CRegistryArchiver* archiver)
 
 void CSettingsGroup::LoadGroup()
 {
+    std::optional<CProfileSectionScope> section;
+    if (CWinApp* app = m_pOwner->App())
+        section.emplace(*app, m_strSection);
     CRegistryArchiver& archiver = m_pOwner->Archiver();
     archiver.SetSection(m_strSection);
     archiver.LoadValueInt("Version", m_inVersion);
@@ -51,10 +58,22 @@ void CSettingsGroup::LoadGroup()
 
 void CSettingsGroup::SaveGroup()
 {
+    // A section in the registry is written as one transaction: a save stopped halfway leaves
+    // the section as it was, never half old and half new. An INI profile rewrites its file
+    // atomically per value.
+    std::optional<win32::RegistryTransaction> transaction;
+    if (m_pOwner->ProfileInRegistry())
+        transaction.emplace();
+    // One open key of the section serves all its values.
+    std::optional<CProfileSectionScope> section;
+    if (CWinApp* app = m_pOwner->App())
+        section.emplace(*app, m_strSection);
     CRegistryArchiver& archiver = m_pOwner->Archiver();
     archiver.SetSection(m_strSection);
     archiver.SaveValueInt("Version", m_inVersion);
     Save(&archiver);
+    if (transaction && transaction->Commit() != ERROR_SUCCESS)
+        throw new COmbraException(COREIO_E_REGWRITE, m_pszSourceFile, __LINE__);
 }
 
 void CSettingsGroup::LoadTable(CRegistryArchiver& archiver, Upgrade upgrade)

@@ -69,6 +69,10 @@ public:
     void SaveGroup();
 
     const CString& Section() const { return m_strSection; }
+    // Whether the store's start-up loaded (or first wrote) the group, so that its memory holds
+    // what the section holds.
+    bool Started() const { return m_bStarted; }
+    void MarkStarted() { m_bStarted = true; }
 
 protected:
     // How Load treats a section of another version.
@@ -180,6 +184,7 @@ protected:
     CString m_strSection;
     const char* m_pszSourceFile;
     std::vector<SettingsValue> m_values;
+    bool m_bStarted = false;
 
 private:
     ITDErrorImpl* Errors() const;

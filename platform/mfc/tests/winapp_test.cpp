@@ -104,6 +104,31 @@ TEST_F(CWinAppTest, ReadingASectionLeavesItsKeyAndSeesItDeleted)
     EXPECT_STREQ(app.GetProfileString("Fresh", "K", "d"), "again");
 }
 
+TEST_F(CWinAppTest, ASectionScopeSharesOneKeyAndSurvivesTheSectionsDeletion)
+{
+    CWinApp app("Settings", &module_);
+    app.SetRegistryKey("TarvoTrv");
+    const char* section = "Software\\TarvoTrv\\Settings\\Held";
+    CProfileSectionScope scope(app, "Held");
+    ASSERT_TRUE(app.WriteProfileInt("Held", "N", 5));
+    ASSERT_TRUE(app.WriteProfileString("Held", "K", "held"));
+    ASSERT_TRUE(app.WriteProfileString("Other", "K", "other"));  // another section as before
+    EXPECT_EQ(app.GetProfileInt("Held", "N", 0), 5u);
+    EXPECT_STREQ(app.GetProfileString("Other", "K"), "other");
+    EXPECT_EQ(RegistryText(section, "K"), "held");
+    // Another process removes the section under the held key: reads give the defaults, and a
+    // write makes the section again.
+    pid_t child = fork();
+    if (child == 0)
+        _exit(RegDeleteTree(HKEY_CURRENT_USER, section) == ERROR_SUCCESS ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(app.GetProfileInt("Held", "N", 9), 9u);
+    ASSERT_TRUE(app.WriteProfileString("Held", "K", "again"));
+    EXPECT_EQ(RegistryText(section, "K"), "again");
+}
+
 // A value read again and again is still read anew whenever anything wrote to the registry:
 // another process, this one past the profile, a deletion, or a switch to another data root.
 TEST_F(CWinAppTest, ARepeatedReadSeesEveryChangeMadeMeanwhile)

@@ -24,12 +24,14 @@
 // dies inside a write leaves them unequal, which only turns that use off.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/win32/HandleTable.h"
@@ -90,9 +92,22 @@ struct OpenKey {
     DWORD access;
 };
 
-// The process-wide registry state. Lock `mutex` around every use.
+// The registry transaction of one thread (win32::RegistryTransaction): while it is open its
+// thread holds the state's mutex, and that thread's calls run on `connection` inside it.
+struct ThreadTransaction {
+    int depth = 0;                              // nested RegistryTransaction objects
+    RegistryConnection* connection = nullptr;   // null when it could not begin
+    LONG failure = 0;                           // the first failure inside it, 0 while none
+    bool dropConnection = false;                // a failure that also needs a new connection
+    bool keysDeleted = false;                   // other processes are told after the commit
+};
+
+// The process-wide registry state. Lock `mutex` around every use (the owner of an open thread
+// transaction holds it already).
 struct RegistryState {
     std::mutex mutex;
+    std::atomic<std::thread::id> transactionOwner{};  // the thread of the open transaction, if any
+    ThreadTransaction transaction;                      // used by that thread only
     std::unique_ptr<RegistryConnection> connection;  // null until a call needs it, and after fork()
     std::filesystem::path file;      // the database of the current data root
     std::string rootSpec;            // the environment that chose it
@@ -108,5 +123,9 @@ RegistryConnection& CurrentConnection(RegistryState& state);
 
 // Drops the connection after a failure, so the next call opens the file anew.
 void DropConnection(RegistryState& state);
+
+// The Windows error of a database failure, as every registry call reports it (the text kept for
+// win32::RegistryErrorText, the connection dropped where it cannot go on). Call with the mutex held.
+LONG RegistryFailure(RegistryState& state, const SqliteError& error);
 
 }  // namespace win32::detail

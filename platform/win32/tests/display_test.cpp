@@ -2,6 +2,7 @@
 
 #include "platform/win32/Display.h"
 #include "platform/win32/Gdi.h"
+#include "platform/win32/Monitors.h"
 
 namespace {
 
@@ -14,6 +15,20 @@ TEST(Display, MetricsOfTheFixedScreen)
                  {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {12345, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
+}
+
+TEST(Display, MonitorsComeFromTheInstalledProviderOrAreTheWholeScreen)
+{
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+    const std::vector<RECT> whole = EnumDisplayMonitorRects();
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].right, 1920);
+    EXPECT_EQ(whole[0].bottom, 1080);
+    SetMonitorProvider([] { return std::vector<RECT>{RECT{0, 0, 1280, 1024}, RECT{1280, 0, 2560, 1024}}; });
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 2);
+    EXPECT_EQ(EnumDisplayMonitorRects()[1].left, 1280);
+    SetMonitorProvider(nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
 }
 
 TEST(Gdi, ColorRefIsRedInTheLowByte)

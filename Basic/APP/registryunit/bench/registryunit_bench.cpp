@@ -2,7 +2,8 @@
 // values in the same run (interleaved rounds, bench/Interleaved.h; the "ratio" counter is the
 // figure):
 //   BM_CreateVsBareReads       Create of a store over a fully written profile (eight groups,
-//                              creation included, the store's release outside the timing) against
+//                              creation included, the store's release outside the timing, so
+//                              each Create starts with a cold profile read cache) against
 //                              RegQueryValueEx of every value of the profile on keys opened once:
 //                              the least any reader of the same values must do.
 //   BM_ProxiedGetterVsEmptyCall GetUnit through DllGetOmbraRegistry from another apartment
@@ -127,14 +128,13 @@ void BM_CreateVsBareReads(benchmark::State& state)
 {
     Setup& s = TheSetup();
     s.sta.Run([&] {
+        CComPtr<IGeneralSettings> made;
         bench::RunInterleaved(
-            state, 1,
-            [&] {
-                // Released in the untimed step, so that its save of the last used folder is
-                // not counted.
-                s.sta.Post([settings = s.Create()]() mutable { settings.Release(); });
-            },
-            [&] { ReadAll(s.values); });
+            state, 1, [&] { made = s.Create(); }, [&] { ReadAll(s.values); },
+            // Released in the untimed step, so that its save of the last used folder is not
+            // counted; that write also starts each round with the profile's read cache empty, as
+            // a host's start finds it.
+            [&] { made.Release(); });
     });
     state.counters["values"] = static_cast<double>(s.values.size());
 }

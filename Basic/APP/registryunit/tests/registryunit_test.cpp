@@ -2,12 +2,15 @@
 // overlay factors, identity and failures.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "Basic/APP/registryunit/tests/RegistryUnitTestSupport.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Monitors.h"
+#include "platform/win32/Profile.h"
 #include "platform/win32/SystemInfo.h"
 
 namespace {
@@ -77,6 +80,16 @@ TEST(RegistryUnitFresh, RegistrationNamesTheClassAndItsProgIds)
     IUnknown* made = nullptr;
     EXPECT_EQ(factory->CreateInstance(host.logger, IID_IUnknown, reinterpret_cast<void**>(&made)),
               CLASS_E_NOAGGREGATION);
+    // The module stays while an object or a lock of it lives.
+    void* module = dlopen(kServer, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
+    factory.Release();
+    host.ReleaseSettings();
+    EXPECT_EQ(canUnload(), S_OK);
+    dlclose(module);
 }
 
 // ---- versions
@@ -130,6 +143,8 @@ TEST(RegistryUnitVersions, OldSectionsGiveDefaultsAndNewerOnesKeepTheirVersion)
     SeedDword(kMemory, "UndoRedo FreeSpace (MB)", 7);
     SeedDword(kDevice, "Version", 99);
     SeedDword(kDevice, "COM Port Nr", 4);
+    SeedDword(kPlugIn, "Version", 90);
+    SeedDword(kPlugIn, "OutgoingCOMCallTimeOut", 5);
     {
         FwFrameworkHost host(kServer);
         UINT opacity = 0;
@@ -157,6 +172,15 @@ TEST(RegistryUnitVersions, OldSectionsGiveDefaultsAndNewerOnesKeepTheirVersion)
         EXPECT_EQ(ReadVersion(kDevice), 99);
         EXPECT_EQ(device->SetSPMType(nullptr), S_OK);
         EXPECT_EQ(ReadVersion(kDevice), 100);
+        EXPECT_EQ(ReadValue(kDevice, "COM Port Nr"), "dword:1");
+        UINT timeOut = 0;
+        auto plugIns = Group<IPlugInSettings>(host);
+        plugIns->GetOutgoingCOMCallTimeOut(&timeOut);
+        EXPECT_EQ(timeOut, 600u);
+        EXPECT_EQ(ReadVersion(kPlugIn), 90);
+        EXPECT_EQ(plugIns->SetNrOfPlugInToolbars(2), S_OK);
+        EXPECT_EQ(ReadVersion(kPlugIn), 100);
+        EXPECT_EQ(ReadValue(kPlugIn, "OutgoingCOMCallTimeOut"), "dword:600");
     }
 }
 
@@ -289,6 +313,69 @@ TEST(RegistryUnitLoad, ConfigurationStatusShorterThanTheCountClearsTheRest)
         host.settings->GetConfiguration(i, &flag);
         EXPECT_EQ(flag, flags[i]) << i;
     }
+}
+
+TEST(RegistryUnitLoad, AStoredScratchFolderGetsItsClosingBackslash)
+{
+    SeedDword(kMemory, "Version", 211);
+    SeedText(kMemory, "ScratchDirectory", "D:\\temp");
+    FwFrameworkHost host(kServer);
+    BSTR scratch = nullptr;
+    Group<IMemorySettings>(host)->GetScratchDir(&scratch);
+    EXPECT_EQ(Take(scratch), "D:\\temp\\");
+}
+
+// ---- bad input: the profile is edited by users and other programs
+
+TEST(RegistryUnitBadInput, AValueOfTheWrongTypeReadsAsItsDefault)
+{
+    SeedDword(kGeneral, "Version", 210);
+    SeedText(kGeneral, "Font Size", "30");       // a number stored as text
+    SeedDword(kGeneral, "Font Name", 5);         // a text stored as a number
+    SeedText(kGeneral, "Monitor Width", "wide"); // a double that does not parse
+    SeedText(kGeneral, "Pattern Dir", "\xC3\x28");  // not UTF-8
+    SeedText(kEdit, "Version", "210");           // a version that is not a number: missing
+    SeedDword(kEdit, "Opacity", 7);
+    FwFrameworkHost host(kServer);
+    int size = 0;
+    host.settings->GetFontSize(&size);
+    EXPECT_EQ(size, 16);
+    BSTR text = nullptr;
+    host.settings->GetFontName(&text);
+    EXPECT_EQ(Take(text), "Arial");
+    double width = 0, height = 0;
+    host.settings->GetMonitorSize(&width, &height);
+    EXPECT_EQ(width, 375.0);
+    host.settings->GetPatternDir(&text);
+    EXPECT_EQ(Take(text), "C:\\");
+    int logged = 0;
+    for (const auto& line : host.logger->Lines())
+        logged += line.text.find("Pattern Dir") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    // The edit section counted as missing: written anew with the defaults.
+    UINT opacity = 0;
+    Group<IEditSettings>(host)->GetOpacity(&opacity);
+    EXPECT_EQ(opacity, 100u);
+    EXPECT_EQ(ReadValue(kEdit, "Version"), "dword:210");
+    EXPECT_EQ(ReadValue(kEdit, "Opacity"), "dword:100");
+}
+
+TEST(RegistryUnitBadInput, ASectionDeletedBetweenTwoRunsIsWrittenAgain)
+{
+    FwFrameworkHost host(kServer);
+    ASSERT_EQ(host.settings->SetFontSize(30), S_OK);
+    host.ReleaseSettings();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kProfileKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTree(key, kGeneral), ERROR_SUCCESS);
+    RegCloseKey(key);
+    CComPtr<IGeneralSettings> again = host.CreateStore();
+    ASSERT_TRUE(again);
+    int size = 0;
+    again->GetFontSize(&size);
+    EXPECT_EQ(size, 16);
+    EXPECT_EQ(ReadVersion(kGeneral), 210);
+    EXPECT_EQ(ReadValue(kGeneral, "Font Size"), "dword:16");
 }
 
 TEST(RegistryUnitLoad, DoublesReadBackBitForBit)
@@ -548,6 +635,31 @@ TEST(RegistryUnitFailures, ARefusedWriteIsReportedAndTheValueStaysInMemory)
     after << in.rdbuf();
     EXPECT_EQ(after.str(), before);
     SetFileAttributes(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(RegistryUnitFailures, AFailedStartLeavesTheStoredSettingsAlone)
+{
+    FwFrameworkHost host(kServer, "", false);
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectory(windows, sizeof(windows));
+    const std::string ini = std::string(windows) + "/FwHost";
+    // Stored general settings, and an old plot section, which the start rewrites first, on a
+    // profile that refuses writes.
+    ASSERT_TRUE(WritePrivateProfileString(kGeneral, "Version", "210", "FwHost"));
+    ASSERT_TRUE(WritePrivateProfileString(kGeneral, "Font Size", "30", "FwHost"));
+    ASSERT_TRUE(WritePrivateProfileString(kPlot, "Version", "100", "FwHost"));
+    ASSERT_TRUE(SetFileAttributes(ini.c_str(), FILE_ATTRIBUTE_READONLY));
+    CComPtr<IOmbraCreate> create;
+    ASSERT_EQ(CoCreateInstance(CLSID_OmbraRegistry, nullptr, CLSCTX_INPROC_SERVER, IID_IOmbraCreate,
+                               reinterpret_cast<void**>(&create)),
+              S_OK);
+    OmbraRegistryCreateInfo info{0, host.app.get()};
+    EXPECT_EQ(create->Create(reinterpret_cast<BYTE*>(&info), sizeof(info)), E_FAIL);
+    EXPECT_EQ(ErrorOf(create), 0x1069);
+    // Writable again before the store goes: the general group, never loaded, writes nothing.
+    ASSERT_TRUE(SetFileAttributes(ini.c_str(), FILE_ATTRIBUTE_NORMAL));
+    create.Release();
+    EXPECT_EQ(GetPrivateProfileInt(kGeneral, "Font Size", -1, "FwHost"), 30u);
 }
 
 TEST(RegistryUnitFailures, AFolderThatDoesNotConvertIsRefused)
