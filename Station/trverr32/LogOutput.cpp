@@ -1,4 +1,5 @@
 // The log: settings from the profile, the level filter, the stamp, and the four targets.
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -255,18 +256,35 @@ void Emit(const char* configured, std::string line)
     g_failedTargets.erase(target);
 }
 
+// The end of the log's own state. A line reads and writes through objects of this and other
+// modules that are made at the first line and end at process exit before the objects the modules
+// made when they loaded (an application object, say), whose exit code may still write lines. The
+// marks below are made after them, so they end first: from then on a line is dropped instead of
+// reaching ended objects. A plain flag, readable to the end.
+std::atomic<bool> g_logEnded{false};
+
+struct LogEndMark {
+    ~LogEndMark() { g_logEnded.store(true, std::memory_order_release); }
+};
+
 }  // namespace
 
 namespace trverr32 {
 
 void WriteLogV(int level, const char* format, va_list args)
 {
+    if (g_logEnded.load(std::memory_order_acquire))
+        return;
     const SettingValues settings = ReadSettings();
+    // Made after the first settings read, so it ends before what that read made.
+    static const LogEndMark afterSettings;
     if (!LineAdmitted(settings.level, level))
         return;
     std::string text = win32::FormatV(EscapeUnknownConversions(format).c_str(), args);
     CutText(text, kLineLimit);
     Emit(settings.file.c_str(), StampedLine(text));
+    // Made after the first written line, so it ends before what the writing made.
+    static const LogEndMark afterWriting;
 }
 
 void WriteLog(int level, const char* format, ...)

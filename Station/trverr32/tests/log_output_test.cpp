@@ -1,6 +1,7 @@
 // The log: level masks, line shape, the four targets, roll-over and failing targets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -227,3 +228,23 @@ TEST_F(LogOutputTest, ASecondWriterAppendsToo)
 }
 
 }  // namespace
+
+// Another module's exit code may write a line after the log's own state has ended (a static object
+// made before the first line ends after that state): the line is dropped, and the process ends
+// cleanly. The child is a fresh run of this program, so the object below is made before the first
+// line.
+TEST_F(LogOutputTest, ALineFromExitCodeAfterTheLogEndedIsDropped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct ExitLine {
+                ~ExitLine() { TRVERROR_WriteToLOGFile("exit line\n"); }
+            };
+            static ExitLine exitLine;
+            SetLogSettings("C:\\LOGS\\EXIT.TSC", "33");
+            TRVERROR_WriteToLOGFile("first line\n");
+            std::exit(LogTexts(DriveFile('c', "LOGS/EXIT.TSC")) == "first line\n|" ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
