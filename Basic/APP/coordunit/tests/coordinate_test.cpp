@@ -13,6 +13,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinError.h"
 #include "Defines/TypeLibModules.h"
+#include "testing/ClassesText.h"
 
 #include <optional>
 #include <string>
@@ -245,20 +246,7 @@ TEST_F(CoordinateTest, NullPointersAreRefused)
     EXPECT_EQ(c->IsEqual(nullptr, &equal), E_POINTER);
 }
 
-std::optional<std::string> ReadText(const std::string& path, const char* value = nullptr)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    char data[512] = {};
-    DWORD size = sizeof(data);
-    DWORD type = 0;
-    const LONG result = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::string(data);
-}
+using testing_support::ClassesText;
 
 TEST_F(CoordinateTest, FourClassesAreRegisteredAndRefuseAggregation)
 {
@@ -281,9 +269,9 @@ TEST_F(CoordinateTest, FourClassesAreRegisteredAndRefuseAggregation)
             EXPECT_EQ(clsid, c.clsid);
         }
         const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
-        EXPECT_EQ(ReadText(key), c.description);
-        EXPECT_EQ(ReadText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-        EXPECT_EQ(ReadText(key + "\\TypeLib"), com::GuidToString(LIBID_COORDUNITLib));
+        EXPECT_EQ(ClassesText(key), c.description);
+        EXPECT_EQ(ClassesText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(ClassesText(key + "\\TypeLib"), com::GuidToString(LIBID_COORDUNITLib));
 
         CComPtr<IUnknown> made;
         EXPECT_EQ(made.CoCreateInstance(c.clsid, nullptr, CLSCTX_INPROC_SERVER), S_OK);

@@ -16,6 +16,7 @@
 #include "platform/win32/File.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinError.h"
+#include "testing/ClassesText.h"
 #include "testing/import/ImportTestHost.h"
 #include "testing/import/PictureWriters.h"
 
@@ -23,20 +24,7 @@ namespace {
 
 using namespace import_testing;
 
-std::optional<std::string> ReadText(const std::string& path, const char* value = nullptr)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    char data[512] = {};
-    DWORD size = sizeof(data);
-    DWORD type = 0;
-    const LONG result = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::string(data);
-}
+using testing_support::ClassesText;
 
 HRESULT CanUnloadNow()
 {
@@ -252,11 +240,11 @@ TEST(ImportFilterRegistration, BothFacesOfTheModuleAreRegistered)
     ImportScope scope;
     const std::string key = "CLSID\\" + com::GuidToString(CLSID_ImportFilter);
     EXPECT_EQ(com::GuidToString(CLSID_ImportFilter), "{584E24E1-9377-471B-8941-CE95D5E8B51F}");
-    EXPECT_EQ(ReadText(key), "ImportFilter Class");
-    EXPECT_EQ(ReadText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-    EXPECT_EQ(ReadText(key + "\\TypeLib"), "{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}");
-    EXPECT_EQ(ReadText("ImportKit.ImportFilter\\CurVer"), "ImportKit.ImportFilter.1");
-    EXPECT_EQ(ReadText("TypeLib\\{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}\\1.0"), "ImportKit 1.0 Type Library");
+    EXPECT_EQ(ClassesText(key), "ImportFilter Class");
+    EXPECT_EQ(ClassesText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ClassesText(key + "\\TypeLib"), "{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}");
+    EXPECT_EQ(ClassesText("ImportKit.ImportFilter\\CurVer"), "ImportKit.ImportFilter.1");
+    EXPECT_EQ(ClassesText("TypeLib\\{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}\\1.0"), "ImportKit 1.0 Type Library");
     CLSID byProgId{};
     EXPECT_EQ(CLSIDFromProgID(u"ImportKit.ImportFilter", &byProgId), S_OK);
     EXPECT_EQ(byProgId, CLSID_ImportFilter);
@@ -285,9 +273,9 @@ TEST(ImportFilterRegistration, UnregisteringTellsTheRegistrarAndRemovesTheKeys)
     ASSERT_EQ(scope.registrar->calls.size(), 1u);
     EXPECT_FALSE(scope.registrar->calls[0].doRegister);
     EXPECT_EQ(scope.registrar->calls[0].kind, 3);
-    EXPECT_FALSE(ReadText("CLSID\\" + com::GuidToString(CLSID_ImportFilter)).has_value());
-    EXPECT_FALSE(ReadText("ImportKit.ImportFilter").has_value());
-    EXPECT_FALSE(ReadText("TypeLib\\{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}\\1.0").has_value());
+    EXPECT_FALSE(ClassesText("CLSID\\" + com::GuidToString(CLSID_ImportFilter)).has_value());
+    EXPECT_FALSE(ClassesText("ImportKit.ImportFilter").has_value());
+    EXPECT_FALSE(ClassesText("TypeLib\\{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}\\1.0").has_value());
 }
 
 TEST(ImportFilterRegistration, UnregisteringReportsTheRegistrarsFailure)
@@ -298,7 +286,7 @@ TEST(ImportFilterRegistration, UnregisteringReportsTheRegistrarsFailure)
     EXPECT_EQ(com::UnregisterServerModule(TARVO_IMPORTKIT_SERVER), E_ACCESSDENIED);
     EXPECT_EQ(scope.registrar->calls.size(), 1u);
     // The module's own keys are gone all the same.
-    EXPECT_FALSE(ReadText("CLSID\\" + com::GuidToString(CLSID_ImportFilter)).has_value());
+    EXPECT_FALSE(ClassesText("CLSID\\" + com::GuidToString(CLSID_ImportFilter)).has_value());
 }
 
 TEST(ImportFilterLifecycle, TheModuleUnloadsAndTheFileIsFreedAfterTheLastRelease)

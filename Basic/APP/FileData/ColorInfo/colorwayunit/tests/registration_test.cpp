@@ -9,25 +9,13 @@
 #include "Defines/TypeLibModules.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/WinError.h"
+#include "testing/ClassesText.h"
 
 namespace {
 
 using namespace colorwaytest;
 
-std::optional<std::string> ReadText(const std::string& path, const char* value = nullptr)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    char data[512] = {};
-    DWORD size = sizeof(data);
-    DWORD type = 0;
-    const LONG result = RegQueryValueEx(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::string(data);
-}
+using testing_support::ClassesText;
 
 TEST(ColorwayRegistration, BothClassesAreRegisteredWithTheirNames)
 {
@@ -51,13 +39,13 @@ TEST(ColorwayRegistration, BothClassesAreRegisteredWithTheirNames)
             EXPECT_EQ(clsid, c.clsid);
         }
         const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
-        EXPECT_EQ(ReadText(key), c.description);
-        EXPECT_EQ(ReadText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
-        EXPECT_EQ(ReadText(key + "\\TypeLib"), com::GuidToString(LIBID_COLORWAYUNITLib));
+        EXPECT_EQ(ClassesText(key), c.description);
+        EXPECT_EQ(ClassesText(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+        EXPECT_EQ(ClassesText(key + "\\TypeLib"), com::GuidToString(LIBID_COLORWAYUNITLib));
         std::string independent;
         for (const char16_t* p = c.independent; *p; ++p)
             independent += static_cast<char>(*p);
-        EXPECT_TRUE(ReadText(independent + "\\CurVer").has_value());
+        EXPECT_TRUE(ClassesText(independent + "\\CurVer").has_value());
     }
 }
 
