@@ -7,12 +7,30 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "Defines/TypeLibRecords.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 
 // Of the shared type library: the memory manager (MemoryHub) and the host's paint cursors.
-struct IMemMgr : public IUnknown {};
+struct IMemMgr : public IUnknown {
+    // Slot 3: registers a memory consumer under its unique id (a second registration is ignored).
+    virtual HRESULT STDMETHODCALLTYPE AddMemObject(_MemoryObject u_structMemObj) = 0;
+    // Slot 4: how many megabytes the asking consumer may use.
+    virtual HRESULT STDMETHODCALLTYPE QueryMemObject(ULONG u_ulUniqueID, unsigned int u_uiMaxMem,
+                                                     _EPriorityLevel u_ePrioLevel, char u_boImmediatelyUnload,
+                                                     unsigned int* u_puiAvailMem, unsigned int* u_puiOverloadMem) = 0;
+    // Slot 5: a registered consumer's demand or amount changed.
+    virtual HRESULT STDMETHODCALLTYPE UpdateMemObject() = 0;
+    // Slot 6.
+    virtual HRESULT STDMETHODCALLTYPE RemoveMemObject(ULONG u_ulUniqueID) = 0;
+    // Slot 7.
+    virtual HRESULT STDMETHODCALLTYPE ChangePriority(ULONG u_ulUniqueID, _EPriorityLevel u_ePrioLevel) = 0;
+    // Slot 8: lets shrunken consumers grow back.
+    virtual HRESULT STDMETHODCALLTYPE ReorganizeMemory() = 0;
+    // Slot 9: megabytes available in one piece.
+    virtual HRESULT STDMETHODCALLTYPE GetContinuousPhysicalMemory(unsigned int* u_puiAvailableMem) = 0;
+};
 DEFINE_INTERFACE_IID(IMemMgr, IIDTEXT_IMemMgr)
 
 struct IPaintCursorMgr : public IUnknown {};

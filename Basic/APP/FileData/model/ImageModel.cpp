@@ -582,7 +582,11 @@ void CImageModel<T>::WriteLineAtFreeSpace(CModelLineInfo& record, CModelLineInfo
     record.ui64Offset = offset;
     record.ui64StoredSize = units;
     record.ui64MainFileSize = 0;
-    record.boCompressed = IsCompressedPixmap() ? 1 : 0;
+    // The line's own form: while the storage form is toggled a line is stored in the new one.
+    char compressed = 0;
+    ThrowIfFailed(pLine->IsCompressed(&compressed), pLine);
+    record.boCompressed = compressed ? 1 : 0;
+    ++record.uiStoreCount;
     // A legacy line, once stored, is a line of the normal form.
     record.boLegacyForm = 0;
     ++record.uiChangeCount;
@@ -678,6 +682,7 @@ void CImageModel<T>::LoadLineInfo()
     CModelLock lock(m_pPackage);
     CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     m_vLineInfo = std::move(records);
+    m_vStaged.clear();  // records staged by a save describe lines that are no longer these
 }
 
 template <class T>
@@ -698,9 +703,13 @@ void CImageModel<T>::SaveLineInfo(CBinFileArchiver* archiver)
     const size_t n = m_vLineInfo.size();
     std::vector<uint64_t> offsets(n);
     std::vector<uint32_t> sizes(n);
+    // A save with bitmaps writes the records its SaveBitmap staged: the live ones still point
+    // where the lines are until the new main file is in place.
+    const bool staged = saveBitmap != 0 && m_vStaged.size() == n;
     for (size_t i = 0; i < n; ++i) {
-        offsets[i] = EncodeLineOffset(m_vLineInfo[i]);
-        sizes[i] = EncodeLineSize(m_vLineInfo[i], saveBitmap != 0);
+        const CModelLineInfo& r = staged ? m_vStaged[i].record : m_vLineInfo[i];
+        offsets[i] = EncodeLineOffset(r);
+        sizes[i] = EncodeLineSize(r, saveBitmap != 0);
     }
     uint64_t& base = m_pPackage->m_vui64LineInfoOffsets[m_usModelIndex];
     if (base == 0) {
@@ -739,6 +748,8 @@ template <class T>
 void CImageModel<T>::DropCache()
 {
     CModelLock lock(m_pPackage);
+    // A worker holding a line would find no block to give it back to.
+    RefuseWhileHeld(__LINE__);
     CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
     for (CModelLineBlock& block : m_vBlocks) {
         block = CModelLineBlock{};
@@ -767,19 +778,6 @@ void CImageModel<T>::SaveModel()
     if (FlushDirtyLines()) {
         SavePatternVariableTags();
     }
-}
-
-template <class T>
-void CImageModel<T>::LoadModel()
-{
-    // Rebuilding the cache from the first lines is the package's part of the storage.
-    throw new COmbraException(OMBRA_E_NOTIMPL, kSource, __LINE__);
-}
-
-template <class T>
-void CImageModel<T>::ReallocMemLineData(unsigned int)
-{
-    throw new COmbraException(OMBRA_E_NOTIMPL, kSource, __LINE__);
 }
 
 template <class T>

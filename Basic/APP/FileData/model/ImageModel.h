@@ -28,6 +28,7 @@
 #include "Basic/APP/FileData/model/ModelGeometry.h"
 #include "Basic/APP/FileData/model/ModelLineBlock.h"
 #include "Basic/APP/FileData/model/ModelLineInfo.h"
+#include "Basic/APP/FileData/model/ModelLineStorage.h"
 #include "Basic/APP/Modifier/lineworks/LineWorksItf.h"
 #include "Includes/ImageModelItf.h"
 
@@ -39,10 +40,11 @@ constexpr int kModelErrorColorInfoType = 4169;    // a 32-bit legacy line of an 
 constexpr int kModelErrorWantedLine = 4244;       // the fault-in was given no line pointer
 constexpr int kModelErrorNotCached = 4247;        // the line is not cached, or there is no cache
 constexpr int kModelErrorPackageZero = 4334;      // a secondary-package call on package zero
+constexpr int kModelErrorWrongState = 4338;       // a line of the model is held
 constexpr int kModelErrorWouldDeadlock = 4573;    // the wait could never end
 
 template <class T>
-class CImageModel : public IImageModelExt {
+class CImageModel : public IImageModelExt, public CModelLineStorage {
 public:
     static constexpr uint32_t kBytesPerPixel = sizeof(T);
 
@@ -84,29 +86,44 @@ public:
                                              unsigned int* u_puiLineLengths, char u_boForceUncompress) override;
     HRESULT STDMETHODCALLTYPE GetLineNrFromSecondaryPackage(int u_inLineNrP0, int* u_pinLineNr) override;
 
-    // IImageModelExt. The storage methods are the package's (not built here).
+    // IImageModelExt. LoadModel and ReallocMemLineData refuse with 4338 while a line of the
+    // model is held; ReallocMemLineData(0) of a loaded model gives 6 and keeps the cache.
     void STDMETHODCALLTYPE SaveModel() override;
     void STDMETHODCALLTYPE LoadModel() override;
     void STDMETHODCALLTYPE ReallocMemLineData(unsigned int uWidth_in) override;
     char STDMETHODCALLTYPE IsModelLocked() override;
 
-    // ---- Storage, called by the package (exceptions reach the caller) ----
+    // ---- CModelLineStorage (exceptions reach the caller) ----
 
     // Reads the records from the table at the current position of the tag archiver, or of the
     // main archiver while the tag file is empty; a legacy package's from its main-file table.
-    void LoadLineInfo();
+    void LoadLineInfo() override;
     // Writes the table: into the tag file, or into `archiver` when the header saves the bitmaps
     // or the package writes directly; at the model's table offset, which is set from the
-    // target's position when it is 0.
-    void SaveLineInfo(CBinFileArchiver* archiver);
+    // target's position when it is 0. With the save-bitmap flag the staged records are written
+    // where SaveBitmap made them.
+    void SaveLineInfo(CBinFileArchiver* archiver) override;
+    // The table of an exported model; 0x1043 when an offset or the total exceeds 32 bits.
+    void SaveLineTable(CBinFileArchiver* archiver) override;
     // Every record: never stored, in the temporary file, its own line number.
-    void ResetLineInfo();
+    void ResetLineInfo() override;
     // Stores every dirty line in the temporary file; whether any was stored (true without lines).
-    bool FlushDirtyLines();
-    // Frees every block's lines without writing anything back.
-    void DropCache();
-    const std::vector<CModelLineBlock>& GetCacheBlocks() const { return m_vBlocks; }
-    void SetModelIndex(uint16_t index) { m_usModelIndex = index; }
+    bool FlushDirtyLines() override;
+    // Frees every block's lines without writing anything back; 4338 while a line is held.
+    void DropCache() override;
+    const std::vector<CModelLineBlock>& GetCacheBlocks() const override { return m_vBlocks; }
+    // Writes every line, line 0 first, at the model's first-bitmap offset and stages each
+    // line's new record; a line held by a caller is written from its stored version. Live
+    // records, dirty flags and the temporary file stay as they were.
+    void SaveBitmap(CBinFileArchiver* archiver) override;
+    void SetModelIndex(uint16_t index) override { m_usModelIndex = index; }
+    bool IsLineDirty(int64_t line) const override;
+    uint64_t GetModelSize() override;
+    // 4338 while a line is held.
+    void ToggleStorageForm() override;
+    bool CommitSavedLines() override;
+    void DropSavedLines() override;
+    bool HasSavedLines() const { return !m_vStaged.empty(); }
     // Runs the line check before and after a line is optimised for storage; the constructor
     // reads it from the settings store's check-lines setting.
     void SetCheckLines(bool check) { m_boCheckLines = check; }
@@ -124,7 +141,6 @@ public:
     // 3 when the line is not cached.
     uint32_t GetLineLockCount(int64_t line) const;
     bool SetLineDirty(int64_t line, bool dirty);
-    bool IsLineDirty(int64_t line) const;
     // The free block whose start lies farthest from the line's block (the later of equals), -1
     // when every block holds a locked line.
     int32_t ChooseVictimBlock(int64_t line) const;
@@ -193,6 +209,10 @@ private:
     // with `ownLines`, over a secondary package's own model lines.
     void GiveBackRange(int start, int width, bool changed, bool ownLines);
     void CheckArchiver(CBinFileArchiver* archiver) const;
+    // 4338 when any cached line is held (package lock held).
+    void RefuseWhileHeld(int line) const;
+    // Builds the whole cache from line 0 (file and package lock held).
+    void FillCache();
 
     // The body of every IImageModel method: exceptions into the package's error record, E_FAIL.
     template <class Body>
@@ -217,10 +237,19 @@ private:
     bool m_boToggling = false;
     // The design-height lines a secondary package's ReadLines handed out, by model line, until
     // they come back (package lock).
-    CComPtr<ILineShifter> m_pLineShifter;  // 32-bit legacy lines only
+    CComPtr<ILineShifter> m_pLineShifter;  // 32-bit legacy lines and exports only
     uint32_t m_uiShifterPixmapType = 0;
     std::vector<uint32_t> m_vKeptLineNrs;
     std::vector<CComPtr<ILineData>> m_vKeptLines;
+
+    // A line's record as the last SaveBitmap wrote it, with what the live record was then.
+    struct StagedLine {
+        CModelLineInfo record;
+        uint32_t uiStoreCount = 0;   // the live record's store count when it was staged
+        uint32_t uiChangeCount = 0;  // the live record's change count when it was staged
+        bool boKeepDirty = false;    // held during the save: the written version is not the cached one
+    };
+    std::vector<StagedLine> m_vStaged;  // package lock
 };
 
 extern template class CImageModel<uint8_t>;

@@ -521,6 +521,7 @@ void CImageModel<T>::GiveBackLine(uint32_t line, bool changed, bool direct)
         r.boInTmpFile = 0;
         r.ui64Offset = position;
         r.ui64StoredSize = r.ui64MainFileSize = r.ui64SavedSize = units;
+        ++r.uiStoreCount;
         if (IsLineEmpty(pLine)) {
             r.ui64MainFileSize = 0;
         }

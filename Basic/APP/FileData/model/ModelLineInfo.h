@@ -23,4 +23,7 @@ struct CModelLineInfo {
     uint8_t boLegacyForm = 0;
     // Advances at every change of the record, so that a table update can tell a newer change.
     uint32_t uiChangeCount = 0;
+    // Advances at every store of the line into a file, so that a commit can tell a staged
+    // record made stale by a later store.
+    uint32_t uiStoreCount = 0;
 };
