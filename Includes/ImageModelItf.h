@@ -7,8 +7,7 @@
 // IModelLoadProgress is the header's progress face, which a loading model asks whether to report.
 // IImageModelContainer, one package of image models, as the raw data and the mask info reach it.
 // Its slots follow the container's methods in the order in which they are described, from slot
-// 3; only UpdateDropPixel, GetImageModel, AddModel, RemoveModel and GetNrOfPictures are declared
-// here, the others are ReservedNN placeholders. IImageModelContainerHeader, the packages of a
+// 3 to 63; ModelContainerCreateInfo is its creation block. IImageModelContainerHeader, the packages of a
 // design, as the name checks and the models reach it; the other slots are ReservedNN
 // placeholders. Declarations only.
 //
@@ -20,6 +19,8 @@
 #include "Basic/APP/lines/LineDataItf.h"
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "Defines/TypeLibRecords.h"
+#include "Includes/OmbraItf.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/WinTypes.h"
@@ -90,71 +91,122 @@ struct IModelLoadProgress : public IUnknown {
 };
 DEFINE_INTERFACE_IID(IModelLoadProgress, IIDTEXT_IModelLoadProgress)
 
+// The coclass ImageModelContainer of the Model module.
+DEFINE_GUID_TEXT(CLSID_ImageModelContainer, "E9C5844B-6450-4CB4-ADEB-AEEE29EF60A5");
+
+class CFreeListInTmpFile;
+
+// The creation block of a package, filled by the header (IOmbraCreate::Create, whose byte count
+// must be sizeof(ModelContainerCreateInfo)).
+struct ModelContainerCreateInfo {
+    unsigned int uiCacheWidth = 64;     // lines each model keeps in memory
+    unsigned int uiShapeOffsetX = 0;
+    unsigned int uiShapeOffsetY = 0;
+    unsigned int uiShapeWidth = 0;      // lines of every model
+    unsigned int uiShapeHeight = 0;     // pixels per line
+    unsigned int uiModelState = 1;      // creation kind of the models created from a record
+    DWORD dwPatternCookie = 0;          // GIT cookie of the pattern (IPattern)
+    IUnknown* pPattern = nullptr;       // not used by the package
+    unsigned short usMainId = 0x41FE;
+    DWORD dwHeaderCookie = 0;           // GIT cookie of the header
+    IUnknown* pHeader = nullptr;        // not used by the package
+    CFreeListInTmpFile* pFreeList = nullptr;
+    unsigned short usPackageNr = 0;
+    char boWriteDirectly = 0;
+};
+
 struct IImageModelContainer : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved15() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;
+    // Slot 3: the package's Destroy: its observers, then the pattern and the header let go.
+    virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int* u_pinFinalDestroy) = 0;
+    // Slots 6 to 10: the number of models and the stored counters.
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfModels(USHORT* u_pusNrOfModels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetNrOfModels(USHORT u_usNrOfModels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetNrOfScreens(USHORT u_usNrOfScreens) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetNrOfMasks(USHORT u_usNrOfMasks) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetNrOfPictures(USHORT u_usNrOfPictures) = 0;
+    // Slot 11: a copy of the properties from CoTaskMemAlloc (null without models).
+    virtual HRESULT STDMETHODCALLTYPE GetModelsProperties(USHORT* u_pusNrOfModels,
+                                                          _ModelProperties** u_pstructProperties) = 0;
+    // Slot 12: the count must equal the number of models (4338).
+    virtual HRESULT STDMETHODCALLTYPE SetModelsProperties(USHORT u_usNrOfModels,
+                                                          _ModelProperties* u_pstructProperties) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPackageNr(USHORT u_usPackageNr) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetCacheWidthForModel(unsigned int u_uiCacheWidth) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCacheWidthForModel(unsigned int* u_puiCacheWidth) = 0;
+    // Slots 16 to 23: the shape rectangle; a setter that changes it tells the header.
+    virtual HRESULT STDMETHODCALLTYPE GetShapeOffsetX(unsigned int* u_puiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetShapeOffsetY(unsigned int* u_puiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetShapeWidth(unsigned int* u_puiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetShapeHeight(unsigned int* u_puiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetShapeOffsetX(unsigned int u_uiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetShapeOffsetY(unsigned int u_uiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetShapeWidth(unsigned int u_uiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetShapeHeight(unsigned int u_uiValue) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFirstBitmapOffset(ULONGLONG u_ui64FirstBitmapOffset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetUndoRedoFlag(_EXXdoFlag u_eUndoRedoFlag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetUndoRedoInformation(USHORT u_usNrOfModels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetColorInfoType(short u_shColorInfoType) = 0;
     // Slot 28: stores the drop in pixels (of repeat 1) of the package's models.
     virtual HRESULT STDMETHODCALLTYPE UpdateDropPixel(int u_inDropPixel) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved29() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved30() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved31() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved32() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved33() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved34() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved35() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved36() = 0;
+    // Slot 29: the design's free list of the temporary file (a CFreeListInTmpFile).
+    virtual HRESULT STDMETHODCALLTYPE SetFreeListInTmpFile(void* u_pvFreeList) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetWriteDirectlyIntoFile(char u_boWriteDirectlyIntoFile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCachedNrOfLines(unsigned int* u_puiNrOfLines) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsBitmapModified(char* u_pboModified) = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateLength(USHORT u_usIndexModel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SaveAllModels() = 0;
+    virtual HRESULT STDMETHODCALLTYPE StartProcessingPackage() = 0;
+    virtual HRESULT STDMETHODCALLTYPE EndProcessingPackage() = 0;
     // Slot 37: the model at that position of the package with a reference (null for an empty
     // entry); a position not below the number of models fails with 4338.
-    virtual HRESULT STDMETHODCALLTYPE GetImageModel(IImageModel** u_ppItf, USHORT u_usIndexModel) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved38() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetImageModel(/* [opaque] */ IImageModel** u_ppItf, USHORT u_usIndexModel) = 0;
+    // Slot 38: the same pointer as the model's IImageModelExt.
+    virtual HRESULT STDMETHODCALLTYPE GetImageModelExt(/* [opaque] */ void** u_pvItf, USHORT u_usIndexModel) = 0;
     // Slot 39: the package's quick-mask model with a reference and its model number; null and a
     // negative number when there is none.
-    virtual HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved41() = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetQuickMask(/* [opaque] */ IImageModel** u_ppQuickMaskModel,
+                                                   short* u_pshModelNr) = 0;
+    virtual HRESULT STDMETHODCALLTYPE IsTemporaryModel(USHORT u_usIndexModel, char* u_pboTemporary) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetTemporaryModel(USHORT u_usIndexModel, char u_boTemporary) = 0;
     // Slot 42: adds a model of that pixmap and model type filled with the colour; its position
     // in the package is written to *u_pusModelIndex.
     virtual HRESULT STDMETHODCALLTYPE AddModel(_EPixmapType u_ePixmapType, _EModelType u_eModelType,
                                                unsigned int u_uiFillColor, USHORT* u_pusModelIndex) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved43() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved44() = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddTemporaryModel(_EPixmapType u_ePixmapType, _EModelType u_eModelType,
+                                                        USHORT* u_pusModelIndex) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetNumberAndCreateModels(USHORT u_usNrOfModels) = 0;
     // Slot 45: turns the model at that position into a temporary one (it can be restored).
     virtual HRESULT STDMETHODCALLTYPE RemoveModel(USHORT u_usIndexModel) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved46() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved47() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved48() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved49() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved50() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved51() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved52() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved53() = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveTemporaryModel(USHORT u_usIndexModel) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveAllTemporaryModels() = 0;
+    virtual HRESULT STDMETHODCALLTYPE ReplaceModel(USHORT u_usTmpModel, USHORT u_usDstModel, char u_boUpdadeView) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FillModel(USHORT u_usIndexModel, unsigned int u_uiColor, char u_boUpdate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyModel(USHORT u_usSrcModelNr, USHORT u_usDstModelNr, char u_boUpdate) = 0;
+    // Slot 51: 256 or 4096 counters from CoTaskMemAlloc; size 0 and null for 32-bit models.
+    virtual HRESULT STDMETHODCALLTYPE GetHistogram(USHORT u_usIndexModel, ULONGLONG** u_ppui64Histogram,
+                                                   unsigned int* u_puiHistogramSize) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT* u_pusNrOfScreens, char u_boAlsoTemporary) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfMasks(USHORT* u_pusNrOfMasks, char u_boAlsoTemporary) = 0;
     // Slot 54: the number of pictures of the package, temporary ones counted with the flag.
     virtual HRESULT STDMETHODCALLTYPE GetNrOfPictures(USHORT* u_pusNrOfPictures, char u_boAlsoTemporary) = 0;
     // Slot 55: the model position of the package's picture; 0xFFFF when it has none.
     virtual HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPictureName(BSTR* u_pbstrPictureName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPictureName(BSTR u_bstrPictureName) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddPicture(unsigned int u_uiFillColor, _ECompressMode u_eCompressMode) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemovePicture() = 0;
+    // Slots 60 to 63: the package's models go to package 0 for undo and come back.
+    virtual HRESULT STDMETHODCALLTYPE TransferModelsToPackageZero() = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddModelPointerToPackageZero(/* [opaque] */ void* u_vpModel,
+                                                                   _ModelProperties u_structModelProp,
+                                                                   ULONGLONG u_ui64LineInfoOffsetts) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RemoveModelPointersFromPackageZero(USHORT u_usModelBegin, USHORT u_usNrOfModels,
+                                                                         /* [opaque] */ void** u_vppModel,
+                                                                         _ModelProperties* u_pstructProperties,
+                                                                         ULONGLONG* u_pui64LineInfoOffsets) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetModelsFromPackageZero(USHORT u_usNrOfModels) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)
 
@@ -189,16 +241,26 @@ struct IImageModelContainerHeader : public IUnknown {
     // Slot 28: whether the pattern's save writes the bitmaps into the main file.
     virtual HRESULT STDMETHODCALLTYPE GetSaveBitmapFlag(LONG* u_plSaveBitmap) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved29() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved30() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved31() = 0;
+    // Slot 30: the cache width the estimate gives with one model of the type in the package
+    // added (PixmapType_None: none); the models are not reallocated.
+    virtual HRESULT STDMETHODCALLTYPE RecalcMemCacheSize(unsigned int* u_puiNewCacheWidth, _EPixmapType u_ePixmapType,
+                                                         short u_shPackageNr) = 0;
+    // Slot 31: gives every model the new cache width.
+    virtual HRESULT STDMETHODCALLTYPE ReallocAllModels(unsigned int u_uiCacheWidth) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved32() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved33() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved34() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved35() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved36() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved37() = 0;
+    // Slot 37.
+    virtual HRESULT STDMETHODCALLTYPE GetLoadModelMode(_ELoadModelMode* u_peLoadModelMode) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved38() = 0;
     // Slot 39: marks the design changed in everything but its bitmaps.
     virtual HRESULT STDMETHODCALLTYPE SetModifiedExceptBitmap(char u_boModified) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
+    // Slot 41: the number of package 0's models before those of the package being restored.
+    virtual HRESULT STDMETHODCALLTYPE GetUndoModelBegin(USHORT* u_pusModelBegin) = 0;
+    // Slot 42: the cache width.
+    virtual HRESULT STDMETHODCALLTYPE GetMemCacheSize(unsigned int* u_puiCacheWidth) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainerHeader, IIDTEXT_IImageModelContainerHeader)
