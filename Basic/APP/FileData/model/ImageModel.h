@@ -124,6 +124,18 @@ public:
     bool CommitSavedLines() override;
     void DropSavedLines() override;
     bool HasSavedLines() const { return !m_vStaged.empty(); }
+    // The records of an expanded legacy model, which has no table: every line by its position
+    // from the record's body start.
+    void SetLegacyLinesByPosition() override;
+    // Whether any block holds lines.
+    bool IsResident() const override;
+    // Whether any cached line is dirty.
+    bool IsModelModified() const override;
+    void RebindPackage(CModelContainerRoot* package, uint16_t index) override
+    {
+        m_pPackage = package;
+        m_usModelIndex = index;
+    }
     // Runs the line check before and after a line is optimised for storage; the constructor
     // reads it from the settings store's check-lines setting.
     void SetCheckLines(bool check) { m_boCheckLines = check; }

@@ -525,6 +525,39 @@ void CImageModel<T>::ToggleStorageForm()
     }
 }
 
+template <class T>
+void CImageModel<T>::SetLegacyLinesByPosition()
+{
+    const size_t n = m_uiNumberOfLines;
+    std::vector<CModelLineInfo> records = DecodeLegacyLineInfo(
+        std::vector<uint32_t>(n, 0), std::vector<uint32_t>(n, m_uiLineLength), m_pPackage->m_ui64RawBitmapPos,
+        CLineInfoShape{m_uiLineLength, IsCompressedPixmap()});
+    CModelLock lock(m_pPackage);
+    CLookupWriteGuard lookup(m_pPackage->m_lookupLock);
+    m_vLineInfo = std::move(records);
+    m_vStaged.clear();
+}
+
+template <class T>
+bool CImageModel<T>::IsResident() const
+{
+    return std::any_of(m_vBlocks.begin(), m_vBlocks.end(), [](const CModelLineBlock& b) { return !b.IsEmpty(); });
+}
+
+template <class T>
+bool CImageModel<T>::IsModelModified() const
+{
+    CModelLock lock(m_pPackage);
+    for (const CModelLineBlock& block : m_vBlocks) {
+        for (uint32_t j = 0; j < block.uiLinesHeld; ++j) {
+            if (block.entries[j].boDirty) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 template class CImageModel<uint8_t>;
 template class CImageModel<uint16_t>;
 template class CImageModel<uint32_t>;

@@ -43,8 +43,8 @@ public:
 
     // The package's reference count, which the models' AddRef and Release forward to. The last
     // Release calls OnFinalRelease.
-    ULONG AddRefPackage() { return ++m_ulRefCount; }
-    ULONG ReleasePackage();
+    virtual ULONG AddRefPackage() { return ++m_ulRefCount; }
+    virtual ULONG ReleasePackage();
     ULONG GetRefCount() const { return m_ulRefCount.load(); }
     // Every interface but the models' own, for the models' QueryInterface; none here.
     virtual HRESULT QueryPackageInterface(REFIID iid, void** object);

@@ -16,6 +16,7 @@
 #include "Basic/APP/FileData/model/ModelLineBlock.h"
 
 class CBinFileArchiver;
+class CModelContainerRoot;
 
 class CModelLineStorage {
 public:
@@ -45,9 +46,16 @@ public:
     virtual uint64_t GetModelSize() = 0;
     // Slot 11: every line into the form the pixmap type does not have, marked dirty.
     virtual void ToggleStorageForm() = 0;
-    // Slot 12: the staged records become live where no store came after them; false when a
-    // line kept a temporary-file record, so the temporary file must be kept.
+    // Slot 12: the staged records become live where no store came after them; true when a line
+    // kept a temporary-file record, so the temporary file must be kept.
     virtual bool CommitSavedLines() = 0;
     // Slot 13: forgets the staged records.
     virtual void DropSavedLines() = 0;
+
+    // The package's own helpers, after the slots.
+    virtual void SetLegacyLinesByPosition() = 0;
+    virtual bool IsResident() const = 0;
+    virtual bool IsModelModified() const = 0;
+    // Moves the model into another package (the package-zero moves) at that index.
+    virtual void RebindPackage(CModelContainerRoot* package, uint16_t index) = 0;
 };

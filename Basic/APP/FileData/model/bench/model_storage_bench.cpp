@@ -1,0 +1,161 @@
+// Benchmarks of the models' storage operations against yardsticks measured in the same run
+// (bench/Interleaved.h, wall clock, one round of each per iteration):
+//
+//   SaveBitmapHalfCached  SaveBitmap of an 8-bit compressed design-like model of 10,000 lines of
+//                         10,000 pixels whose first half is cached and whose second half lies in
+//                         the temporary file, into a file of its own, against pread of the
+//                         uncached half's extents plus write of all the model's bytes in 32 MiB
+//                         pieces: the same bytes read and written, so the ratio is the cost of
+//                         the staging and the records.
+//   LoadModelFull         LoadModel of that model with a cache of every line from the main file
+//                         its save wrote, against pread of the same extents in line order.
+//   ToggleStorageForm     the switch of that model to the expanded form and back (no yardstick).
+//
+// Run with --benchmark_repetitions=5 and report the ratio's median with the core count.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Basic/APP/FileData/model/ImageModel.h"
+#include "bench/Interleaved.h"
+#include "testing/lines/LineContent.h"
+#include "testing/model/ModelsProcess.h"
+#include "testing/model/TestModelContainerRoot.h"
+
+namespace {
+
+constexpr uint32_t kLines = 10000;
+constexpr uint32_t kPixels = 10000;
+constexpr size_t kPiece = size_t{32} << 20;
+constexpr UINT kReadWrite = 0x0002;
+
+void Fill(CImageModel<uint8_t>& model)
+{
+    for (uint32_t i = 0; i < kLines; ++i) {
+        const std::vector<uint8_t> pixels = lines::MakeLineContent<uint8_t>(lines::LineContent::DesignLike, kPixels, i);
+        ILineData* line = nullptr;
+        model.ReadLines(static_cast<int>(i), 1, &line);
+        line->Uncompress();
+        void* buffer = nullptr;
+        line->GetLine(&buffer);
+        std::copy(pixels.begin(), pixels.end(), static_cast<uint8_t*>(buffer));
+        line->Release();
+        model.WriteLines(static_cast<int>(i), 1);
+    }
+    model.FlushDirtyLines();
+}
+
+void Touch(CImageModel<uint8_t>& model, uint32_t first, uint32_t count)
+{
+    for (uint32_t i = first; i < first + count; ++i) {
+        ILineData* line = nullptr;
+        model.ReadLines(static_cast<int>(i), 1, &line);
+        line->Release();
+        model.DiscardLines(static_cast<int>(i), 1);
+    }
+}
+
+void ReopenTmp(modeltest::TestModelContainerRoot& package)
+{
+    package.tmpFile.Close();
+    package.tmpFile.Open("tmp.bin", FileService_File64, kReadWrite);
+}
+
+void SaveBitmapHalfCached(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L08Compressed);
+    package.OpenFiles();
+    CImageModel<uint8_t> model(&package, kLines / 2, 2, 0, 0);
+    Fill(model);
+    Touch(model, 0, kLines / 2);
+    ReopenTmp(package);
+    std::vector<uint32_t> uncached;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < kLines; ++i) {
+        total += model.GetLineInfo(i).ui64StoredSize;
+        if (model.FindCachedBlock(i) < 0) {
+            uncached.push_back(i);
+        }
+    }
+    std::FILE* touch = std::fopen("out.bin", "wb");
+    std::fclose(touch);
+    CBinFileArchiver out;
+    out.Open("out.bin", FileService_File64, kReadWrite);
+    const int tmpFd = ::open("tmp.bin", O_RDONLY);
+    const int outFd = ::open("yard.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<uint8_t> staging(std::min<uint64_t>(total, kPiece));
+    bench::RunInterleaved(
+        state, 1,
+        [&] {
+            package.m_vui64FirstBitmapOffsets.assign(1, 8);
+            model.SaveBitmap(&out);
+            model.DropSavedLines();
+        },
+        [&] {
+            for (uint32_t i : uncached) {
+                const CModelLineInfo& r = model.GetLineInfo(i);
+                benchmark::DoNotOptimize(::pread(tmpFd, staging.data(), r.ui64StoredSize, static_cast<off_t>(r.ui64Offset)));
+            }
+            ::lseek(outFd, 8, SEEK_SET);
+            for (uint64_t left = total; left > 0;) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, staging.size()));
+                benchmark::DoNotOptimize(::write(outFd, staging.data(), n));
+                left -= n;
+            }
+        });
+    ::close(tmpFd);
+    ::close(outFd);
+    state.counters["MiB"] = static_cast<double>(total) / (1 << 20);
+}
+BENCHMARK(SaveBitmapHalfCached)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void LoadModelFull(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L08Compressed);
+    package.OpenFiles();
+    CImageModel<uint8_t> model(&package, kLines, 2, 0, 0);
+    Fill(model);
+    // The lines into the main file, committed, as after a save.
+    package.m_vui64FirstBitmapOffsets.assign(1, 8);
+    model.SaveBitmap(&package.mainFile);
+    model.CommitSavedLines();
+    package.mainFile.Close();
+    package.mainFile.Open("main.bin", FileService_File64, kReadWrite);
+    const int fd = ::open("main.bin", O_RDONLY);
+    std::vector<uint8_t> buffer(2 * kPixels + 2);
+    bench::RunInterleaved(
+        state, 1, [&] { model.LoadModel(); },
+        [&] {
+            for (uint32_t i = 0; i < kLines; ++i) {
+                const CModelLineInfo& r = model.GetLineInfo(i);
+                benchmark::DoNotOptimize(::pread(fd, buffer.data(), r.ui64StoredSize, static_cast<off_t>(r.ui64Offset)));
+            }
+        });
+    ::close(fd);
+}
+BENCHMARK(LoadModelFull)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ToggleStorageForm(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot package(kLines, kPixels, PixmapType_L08Compressed);
+    package.OpenFiles();
+    CImageModel<uint8_t> model(&package, kLines, 2, 0, 0);
+    Fill(model);
+    for (auto _ : state) {
+        model.ToggleStorageForm();
+        package.m_vModelProperties[0].usPixmapType = PixmapType_L08Expanded;
+        model.ToggleStorageForm();
+        package.m_vModelProperties[0].usPixmapType = PixmapType_L08Compressed;
+    }
+}
+BENCHMARK(ToggleStorageForm)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
