@@ -184,6 +184,47 @@ HRESULT FakeImageModelContainerHeader::StepProgress(int u_inPercent)
     return S_OK;
 }
 
+HRESULT FakeImageModelContainerHeader::GetLoadModelMode(_ELoadModelMode* u_peLoadModelMode)
+{
+    if (!u_peLoadModelMode)
+        return E_POINTER;
+    *u_peLoadModelMode = loadMode;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::GetMemCacheSize(unsigned int* u_puiCacheWidth)
+{
+    if (!u_puiCacheWidth)
+        return E_POINTER;
+    *u_puiCacheWidth = memCacheSize;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::RecalcMemCacheSize(unsigned int* u_puiNewCacheWidth, _EPixmapType u_ePixmapType,
+                                                          short u_shPackageNr)
+{
+    if (!u_puiNewCacheWidth)
+        return E_POINTER;
+    memoryCalls.push_back("Recalc " + std::to_string(u_ePixmapType) + " " + std::to_string(u_shPackageNr));
+    *u_puiNewCacheWidth = recalcCacheSize;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::ReallocAllModels(unsigned int u_uiCacheWidth)
+{
+    memoryCalls.push_back("Realloc " + std::to_string(u_uiCacheWidth));
+    memCacheSize = u_uiCacheWidth;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::GetUndoModelBegin(USHORT* u_pusModelBegin)
+{
+    if (!u_pusModelBegin)
+        return E_POINTER;
+    *u_pusModelBegin = undoModelBegin;
+    return S_OK;
+}
+
 DWORD FakeImageModelContainerHeader::RegisterInGit()
 {
     if (gitCookie == 0) {

@@ -151,6 +151,16 @@ public:
     HRESULT STDMETHODCALLTYPE SetModifiedExceptBitmap(char u_boModified) override;
     HRESULT STDMETHODCALLTYPE IsProgressShown(char* u_pboShown) override;
     HRESULT STDMETHODCALLTYPE StepProgress(int u_inPercent) override;
+    // The adapting of the cache to the models: `loadMode`; GetMemCacheSize `memCacheSize`;
+    // RecalcMemCacheSize answers `recalcCacheSize` and logs "Recalc type package";
+    // ReallocAllModels logs "Realloc width" and takes it as memCacheSize.
+    HRESULT STDMETHODCALLTYPE GetLoadModelMode(_ELoadModelMode* u_peLoadModelMode) override;
+    HRESULT STDMETHODCALLTYPE GetMemCacheSize(unsigned int* u_puiCacheWidth) override;
+    HRESULT STDMETHODCALLTYPE RecalcMemCacheSize(unsigned int* u_puiNewCacheWidth, _EPixmapType u_ePixmapType,
+                                                 short u_shPackageNr) override;
+    HRESULT STDMETHODCALLTYPE ReallocAllModels(unsigned int u_uiCacheWidth) override;
+    // `undoModelBegin`.
+    HRESULT STDMETHODCALLTYPE GetUndoModelBegin(USHORT* u_pusModelBegin) override;
 
     // Registers the header in the process's GIT as IImageModelContainerHeader; the cookie is
     // kept in `gitCookie` until RevokeFromGit.
@@ -162,6 +172,11 @@ public:
     std::vector<char> modifiedExceptBitmap;  // every SetModifiedExceptBitmap value, in order
     char progressShown = 0;                  // IsProgressShown's answer
     std::vector<int> progressSteps;          // every StepProgress value, in order
+    _ELoadModelMode loadMode = LoadModelMode_Full;
+    unsigned int memCacheSize = 0;
+    unsigned int recalcCacheSize = 0;
+    USHORT undoModelBegin = 0;
+    std::vector<std::string> memoryCalls;  // the adapting routine's calls, in order
     DWORD gitCookie = 0;
     virtual ~FakeImageModelContainerHeader() = default;
 

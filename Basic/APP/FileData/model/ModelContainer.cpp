@@ -50,6 +50,14 @@ unsigned WidthOf(unsigned type)
     }
 }
 
+// Whether an object can be observed (answers IObserving).
+bool IsObservable(IUnknown* object)
+{
+    CComPtr<IObserving> observing;
+    return object && SUCCEEDED(object->QueryInterface(IID_IObserving, reinterpret_cast<void**>(&observing))) &&
+           observing;
+}
+
 }  // namespace
 
 void CImageModelContainer::CheckStoredTypes(unsigned pixmap, unsigned model, int line)
@@ -315,10 +323,10 @@ HRESULT CImageModelContainer::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes
         }
         CComPtr<IPattern> pattern = Pattern();
         CComPtr<IImageModelContainerHeader> header = Header();
-        if (pattern) {
+        if (IsObservable(pattern)) {
             ObserveObject(pattern);
         }
-        if (header) {
+        if (IsObservable(header)) {
             ObserveObject(header);
         }
         void* main = nullptr;
@@ -405,9 +413,12 @@ HRESULT CImageModelContainer::Destroy()
         if (CComPtr<IPattern> pattern = Pattern()) {
             uint16_t package = m_usPackageNr;
             InformPattern(ObserverEvent_ModelContainerDestroy, &package, sizeof package);
-            UnobserveObject(pattern, true);
+            if (IsObservable(pattern)) {
+                UnobserveObject(pattern, true);
+            }
         }
-        if (CComPtr<IImageModelContainerHeader> header = Header()) {
+        CComPtr<IImageModelContainerHeader> header = Header();
+        if (IsObservable(header)) {
             UnobserveObject(header, true);
         }
     });
