@@ -147,6 +147,8 @@ HRESULT FakePattern::GetRepeater(IRepeater** u_ppIRepeater)
 
 HRESULT FakePattern::GetImageModelContainer(USHORT u_usPackageNr, IImageModelContainer** u_ppIImageModelContainer)
 {
+    if (u_usPackageNr == 0 && packageZero)
+        return CopyOut(packageZero, u_ppIImageModelContainer);
     if (u_usPackageNr >= containers.size())
         return E_INVALIDARG;
     return CopyOut(containers[u_usPackageNr], u_ppIImageModelContainer);
@@ -204,8 +206,33 @@ HRESULT FakePattern::SetModifiedFlag(char u_boModified)
     return Logged("SetModifiedFlag", "SetModifiedFlag(" + std::to_string(u_boModified) + ")");
 }
 
+HRESULT FakePattern::QuickSave()
+{
+    return Logged("QuickSave", "QuickSave()");
+}
+
+HRESULT FakePattern::GetTmpArchiver(void** u_ppvArchiver)
+{
+    if (!u_ppvArchiver)
+        return E_POINTER;
+    *u_ppvArchiver = tmpArchiver;
+    return S_OK;
+}
+
+HRESULT FakePattern::GetTagArchiver(void** u_ppvArchiver)
+{
+    if (!handsOutTagArchiver)
+        return E_NOTIMPL;
+    if (!u_ppvArchiver)
+        return E_POINTER;
+    *u_ppvArchiver = tagArchiver;
+    return S_OK;
+}
+
 HRESULT FakePattern::Logged(const char* name, const std::string& entry)
 {
+    if (onCall)
+        onCall();
     log.push_back(entry);
     if (failing == name) {
         SetError(failWith, __LINE__, "FakePattern.cpp");
@@ -315,6 +342,8 @@ HRESULT FakePattern::GetColorwayColor(IColorwayColor** u_ppIColorwayColor)
 
 HRESULT FakePattern::InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize)
 {
+    if (onCall)
+        onCall();
     Event event{u_eReason, {}};
     if (u_pvData && u_inDataSize > 0) {
         const auto* bytes = static_cast<const uint8_t*>(u_pvData);

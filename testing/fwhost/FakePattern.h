@@ -255,6 +255,12 @@ public:
                                                                  _structOverlayCalc** u_ppStructOverlayCalc,
                                                                  ICOMOverlay** u_ppIOverlay) override;
 
+    // Logged "QuickSave()".
+    HRESULT STDMETHODCALLTYPE QuickSave() override;
+    // `tmpArchiver`, and `tagArchiver` while `handsOutTagArchiver` is set (E_NOTIMPL otherwise).
+    HRESULT STDMETHODCALLTYPE GetTmpArchiver(void** u_ppvArchiver) override;
+    HRESULT STDMETHODCALLTYPE GetTagArchiver(void** u_ppvArchiver) override;
+
     // Recorded, then sent through the observer.
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
@@ -277,6 +283,12 @@ public:
     int failWith = 0;
     void* archiver = nullptr;     // the main file's archiver, GetArchiver's answer
     void* tagArchiver = nullptr;  // the tag file's archiver (not handed out)
+    void* tmpArchiver = nullptr;  // the temporary file's archiver, GetTmpArchiver's answer
+    bool handsOutTagArchiver = false;
+    // When set, GetImageModelContainer(0) answers it (a real package 0 for the moves of models).
+    CComPtr<IImageModelContainer> packageZero;
+    // Called at the start of every logged call and every event.
+    std::function<void()> onCall;
     // (package, screen) -> SelectScreen's status; IsModelSelected reads it as (package, model).
     std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selected;
     bool selectIntoColorway = false;

@@ -1028,6 +1028,8 @@ HRESULT CImageModelContainer::GetModelsFromPackageZero(USHORT u_usNrOfModels)
         m_vui64LineInfoOffsets.assign(offsets.begin(), offsets.end());
         m_vui64FirstBitmapOffsets.assign(u_usNrOfModels, 0);
         m_usNrOfModels = u_usNrOfModels;
+        // The counters are those of the models that came back.
+        m_usNrOfScreens = m_usNrOfMasks = m_usNrOfPictures = 0;
         for (USHORT i = 0; i < u_usNrOfModels; ++i) {
             _ModelProperties& p = m_vModelProperties[i];
             p.usModelPosition = i;
