@@ -365,7 +365,43 @@ void CImageModel<T>::SaveBitmap(CBinFileArchiver* archiver)
             const CModelLineEntry* entry = Entry(L);
             CComPtr<ILineData> line = GetCachedLine(L);
             bool held = false;
-            if (!line || !entry || entry->uiLockCount.load() != 0 || entry->boUnreadable) {
+            const bool freeCached = line && entry && entry->uiLockCount.load() == 0 && !entry->boUnreadable;
+            // A stored line in the model's own form goes from its file into the buffer as it is.
+            const uint64_t stored = live.ui64StoredSize;
+            if (!freeCached && !exported && !live.boLegacyForm && live.ui64Offset != 0 &&
+                (live.boCompressed != 0) == IsCompressedPixmap() && stored <= buffer.Capacity() &&
+                IsPossibleLineLength(stored, CLineInfoShape{m_uiLineLength, IsCompressedPixmap()})) {
+                held = line != nullptr;
+                CBinFileArchiver* source = live.boInTmpFile ? m_pPackage->m_pTmpArchiver : m_pPackage->m_pArchiver;
+                CheckArchiver(source);
+                if (stored > buffer.Capacity() - used) {
+                    write(buffer.Data(), used);
+                    used = 0;
+                }
+                T* at = buffer.Data() + used;
+                source->Seek(static_cast<LONGLONG>(live.ui64Offset), 0, false);
+                source->LoadBuffer(reinterpret_cast<char*>(at), static_cast<UINT>(stored * kBytesPerPixel));
+                bool empty = false;
+                if constexpr (sizeof(T) != 4) {
+                    empty = normal && (IsCompressedPixmap() ? stored == 2 && at[0] == 0 && at[1] == 0
+                                                            : std::all_of(at, at + stored, [](T u) { return u == 0; }));
+                }
+                used += stored;
+                StagedLine& s = staged[L];
+                s.record = live;
+                s.record.ui64Offset = first + kBytesPerPixel * written;
+                s.record.ui64SavedSize = stored;
+                s.record.ui64MainFileSize = empty ? 0 : stored;
+                s.record.uiLineNr = L;
+                s.record.boInTmpFile = 0;
+                s.uiStoreCount = live.uiStoreCount;
+                s.uiChangeCount = live.uiChangeCount;
+                s.boKeepDirty = held;
+                written += stored;
+                steps.At(L);
+                continue;
+            }
+            if (!freeCached) {
                 // A line another thread holds is written as it is stored, never while in use.
                 held = line && entry && entry->uiLockCount.load() != 0;
                 ThrowIfFailed(scratch->InitLine(m_uiLineLength, IsCompressedPixmap() ? 1 : 0), scratch);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
@@ -500,6 +502,155 @@ TEST_F(Package, FillAndCopyChangeExactlyTheModelLinesOfAWrappingShape)
             }
             line->Release();
             model->DiscardLinesFromSecondaryPackages(x, 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace modeltest
+
+namespace modeltest {
+namespace {
+
+TEST_F(Package, AnUndoRedoRecordRestoresTheStoredEntriesAndMarksTheOthersTemporary)
+{
+    constexpr uint32_t w = 6, h = 4;
+    CImageModelContainer* p = Make(w, h);
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    p->SetUndoRedoFlag(XXdoFlag_Undo);
+    p->SaveTagObj(&files->tagFile);  // two entries, the first a compressed 8-bit screen
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    Paint<uint8_t>(Model(p, 0), w, h);
+    const auto before = Lines<uint8_t>(Model(p, 0), w, h);
+
+    // Entries of another pixel width change nothing.
+    USHORT n = 0;
+    _ModelProperties* props = nullptr;
+    ASSERT_EQ(p->GetModelsProperties(&n, &props), S_OK);
+    props[0].usPixmapType = PixmapType_L12Compressed;
+    ASSERT_EQ(p->SetModelsProperties(n, props), S_OK);
+    p->SetUndoRedoInformation(2);
+    files->tagFile.Seek(0, 0);
+    EXPECT_EQ(ErrorOf([&] { p->LoadTagObj(&files->tagFile); }), 4333);
+    props[0].usPixmapType = PixmapType_L08Compressed;
+    ASSERT_EQ(p->SetModelsProperties(n, props), S_OK);
+    CoTaskMemFree(props);
+    char temporary = 1;
+    p->IsTemporaryModel(2, &temporary);
+    EXPECT_EQ(temporary, 0);
+
+    files->tagFile.Seek(0, 0);
+    p->LoadTagObj(&files->tagFile);
+    p->IsTemporaryModel(2, &temporary);
+    EXPECT_EQ(temporary, 1);  // beyond the stored entries
+    EXPECT_FALSE(p->GetStorage(2)->IsResident());
+    EXPECT_EQ(p->GetModelCount(), 3);
+    EXPECT_EQ(Lines<uint8_t>(Model(p, 0), w, h), before);
+    p->SetUndoRedoFlag(XXdoFlag_None);
+}
+
+TEST_F(Package, AddingAModelAdaptsTheCacheThroughTheHeaderWhenMatchingMemory)
+{
+    CImageModelContainer* p = Make(6, 4, 2);
+    header->loadMode = LoadModelMode_MatchToMemory;
+    header->memCacheSize = 6;
+    header->recalcCacheSize = 6;
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    EXPECT_EQ(header->memoryCalls, std::vector<std::string>{"Recalc 1 2"});
+    header->recalcCacheSize = 3;
+    Add(p, PixmapType_L12Compressed, ModelType_Screen);
+    EXPECT_EQ(header->memoryCalls, (std::vector<std::string>{"Recalc 1 2", "Recalc 3 2", "Realloc 3"}));
+    header->loadMode = LoadModelMode_Full;
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    EXPECT_EQ(header->memoryCalls.size(), 3u);
+}
+
+TEST_F(Package, EndToEndSaveCommitAndLoadIntoAFreshPackage)
+{
+    constexpr uint32_t w = 48, h = 8;
+    CImageModelContainer* p = Make(w, h);
+    p->SetCacheWidthForModel(12);  // lines go through the temporary file as blocks are reused
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    Add(p, PixmapType_L08Expanded, ModelType_Screen);
+    Add(p, PixmapType_L08Compressed, ModelType_AlphaMask);
+    Add(p, PixmapType_TrCCompressed, ModelType_Picture);
+    // Three threads write lines of every model at once.
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&, t] {
+            ThreadApartment apartment;
+            for (USHORT m = 0; m < 4; ++m) {
+                IImageModel* model = Model(p, m);
+                for (uint32_t x = static_cast<uint32_t>(t); x < w; x += 3) {
+                    ILineData* line = nullptr;
+                    if (model->ReadLines(static_cast<int>(x), 1, &line) != S_OK) {
+                        ADD_FAILURE() << "read " << m << " " << x;
+                        continue;
+                    }
+                    line->SetPixel(x % h, (x * 3 + m + 1) & 0xFF);
+                    line->Release();
+                    model->WriteLines(static_cast<int>(x), 1);
+                }
+            }
+        });
+    }
+    for (auto& t : writers) {
+        t.join();
+    }
+    std::vector<std::vector<std::vector<uint32_t>>> before(4);
+    for (USHORT m = 0; m < 4; ++m) {
+        for (uint32_t x = 0; x < w; ++x) {
+            before[m].push_back({});
+            for (uint32_t i = 0; i < h; ++i) {
+                before[m][x].push_back(m == 3 ? GetPixel<uint32_t>(Model(p, m), static_cast<int>(x), i)
+                                              : GetPixel<uint8_t>(Model(p, m), static_cast<int>(x), i));
+            }
+        }
+    }
+    ASSERT_EQ(p->SaveAllModels(), S_OK);
+    p->SaveTagObj(&files->tagFile);
+
+    // A save with bitmaps into a new main file, which then replaces the old one.
+    header->saveBitmap = 1;
+    { std::FILE* f = std::fopen("new.bin", "wb"); std::fclose(f); }
+    CBinFileArchiver next;
+    next.Open("new.bin", FileService_File64, 0x0002);
+    p->SaveTagObj(&next);
+    next.Close();
+    files->mainFile.Close();
+    std::rename("new.bin", "main.bin");
+    files->mainFile.Open("main.bin", FileService_File64, 0x0002);
+    bool keep = false;
+    for (USHORT m = 0; m < 4; ++m) {
+        keep = p->GetStorage(m)->CommitSavedLines() || keep;
+    }
+    EXPECT_FALSE(keep);
+    files->tmpFile.Close();
+    { std::FILE* f = std::fopen("tmp.bin", "wb"); std::fclose(f); }
+    files->tmpFile.Open("tmp.bin", FileService_File64, 0x0002);
+    files->freeList.Reset();
+    files->tagFile.Close();
+    { std::FILE* f = std::fopen("tag.bin", "wb"); std::fclose(f); }
+    files->tagFile.Open("tag.bin", FileService_File64, 0x0002);
+    header->saveBitmap = 0;
+
+    CImageModelContainer* q = Make(w, h);
+    q->SetNrOfModels(4);
+    files->mainFile.Seek(0, 0);
+    q->LoadTagObj(&files->mainFile);
+    uint16_t screens = 0, masks = 0, pictures = 0;
+    q->GetCounters(screens, masks, pictures);
+    EXPECT_EQ(screens, 2);
+    EXPECT_EQ(masks, 1);
+    EXPECT_EQ(pictures, 1);
+    for (USHORT m = 0; m < 4; ++m) {
+        for (uint32_t x = 0; x < w; ++x) {
+            for (uint32_t i = 0; i < h; ++i) {
+                const uint32_t v = m == 3 ? GetPixel<uint32_t>(Model(q, m), static_cast<int>(x), i)
+                                          : GetPixel<uint8_t>(Model(q, m), static_cast<int>(x), i);
+                ASSERT_EQ(v, before[m][x][i]) << m << " " << x << " " << i;
+            }
         }
     }
 }
