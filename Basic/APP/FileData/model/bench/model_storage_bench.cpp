@@ -10,6 +10,10 @@
 //   LoadModelFull         LoadModel of that model with a cache of every line from the main file
 //                         its save wrote, against pread of the same extents in line order.
 //   ToggleStorageForm     the switch of that model to the expanded form and back (no yardstick).
+//   RecordRoundTrip       the package's record of 8 models of 10,000 lines saved and loaded, against
+//                         memcpy plus a byte swap of the same bytes twice.
+//   FillAndCopy/0, /1     FillModel and CopyModel of 10,000 × 10,000 expanded 8-bit models held
+//                         whole in the cache, against memset and memcpy of the same bytes.
 //
 // Run with --benchmark_repetitions=5 and report the ratio's median with the core count.
 #include <benchmark/benchmark.h>
@@ -18,10 +22,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 #include "Basic/APP/FileData/model/ImageModel.h"
+#include "Basic/APP/FileData/model/ModelContainer.h"
 #include "bench/Interleaved.h"
 #include "testing/lines/LineContent.h"
 #include "testing/model/ModelsProcess.h"
@@ -157,5 +163,113 @@ void ToggleStorageForm(benchmark::State& state)
     }
 }
 BENCHMARK(ToggleStorageForm)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+// ---- the package ----------------------------------------------------------------------------
+
+namespace {
+
+CImageModelContainer* MakePackage(CComPtr<IImageModelContainer>& holder, modeltest::TestModelContainerRoot& files,
+                                  uint32_t width, uint32_t height, uint16_t packageNr = 0)
+{
+    CComObject<CImageModelContainer>* object = nullptr;
+    CComObject<CImageModelContainer>::CreateInstance(&object);
+    holder = object;
+    object->m_pArchiver = &files.mainFile;
+    object->m_pTmpArchiver = &files.tmpFile;
+    object->m_pTagArchiver = &files.tagFile;
+    object->m_pFreeList = &files.freeList;
+    object->m_uiShapeWidth = object->m_uiDesignWidth = width;
+    object->m_uiShapeHeight = object->m_uiDesignHeight = height;
+    object->m_usPackageNr = packageNr;
+    return object;
+}
+
+void EndPackage(CComPtr<IImageModelContainer>& holder)
+{
+    holder->Destroy();
+    CComPtr<IFinalDestroy> finalDestroy;
+    holder->GetFinalDestroy(&finalDestroy);
+    holder.Release();
+    finalDestroy->FinalDestroy();
+}
+
+// The record of 8 models of 10,000 lines (line indexes of 960 KB), Motorola order, saved and
+// loaded again, against memcpy plus a byte swap of the same bytes.
+void RecordRoundTrip(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot files(1, 1, PixmapType_L08Compressed);
+    files.OpenFiles();
+    files.tagFile.SetIntel(false);
+    CComPtr<IImageModelContainer> holder;
+    CImageModelContainer* p = MakePackage(holder, files, kLines, 4);
+    p->SetCacheWidthForModel(1);
+    for (int i = 0; i < 8; ++i) {
+        USHORT index = 0;
+        p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index);
+    }
+    const size_t bytes = 8 * 12 * size_t{kLines} + 8 + 46 + 18 * 8;
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    bench::RunInterleaved(
+        state, 1,
+        [&] {
+            files.tagFile.Seek(0, 0, true);
+            p->SaveTagObj(&files.tagFile);
+            files.tagFile.Seek(0, 0, false);
+            p->LoadTagObj(&files.tagFile);
+        },
+        [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                std::memcpy(to.data(), from.data(), bytes);
+                uint64_t* words = reinterpret_cast<uint64_t*>(to.data());
+                for (size_t i = 0; i < bytes / 8; ++i) {
+                    words[i] = __builtin_bswap64(words[i]);
+                }
+                benchmark::DoNotOptimize(to.data());
+            }
+        });
+    EndPackage(holder);
+}
+BENCHMARK(RecordRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// FillModel and CopyModel of 10,000-line expanded 8-bit models of 10,000 pixels, every line
+// cached, against memset and memcpy of the same bytes.
+void FillAndCopy(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    modeltest::TestModelContainerRoot files(1, 1, PixmapType_L08Compressed);
+    files.OpenFiles();
+    CComPtr<IImageModelContainer> holder;
+    CImageModelContainer* p = MakePackage(holder, files, kLines, kPixels);
+    p->SetCacheWidthForModel(kLines);
+    USHORT index = 0;
+    p->AddModel(PixmapType_L08Expanded, ModelType_Screen, 0, &index);
+    p->AddModel(PixmapType_L08Expanded, ModelType_Screen, 0, &index);
+    std::vector<uint8_t> a(size_t{kLines} * kPixels), b(a.size());
+    const bool copy = state.range(0) != 0;
+    unsigned colour = 1;
+    bench::RunInterleaved(
+        state, 1,
+        [&] {
+            if (copy) {
+                p->CopyModel(0, 1, FALSE);
+            } else {
+                p->FillModel(0, ++colour & 0xFF, FALSE);
+            }
+        },
+        [&] {
+            if (copy) {
+                std::memcpy(b.data(), a.data(), a.size());
+            } else {
+                std::memset(a.data(), static_cast<int>(++colour & 0xFF), a.size());
+            }
+            benchmark::DoNotOptimize(a.data());
+            benchmark::DoNotOptimize(b.data());
+        });
+    EndPackage(holder);
+}
+BENCHMARK(FillAndCopy)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
