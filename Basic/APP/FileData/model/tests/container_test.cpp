@@ -15,6 +15,8 @@
 #include "Includes/OmbraException.h"
 #include "platform/com/TaskMem.h"
 #include "testing/fwhost/DesignDoubles.h"
+#include "testing/fwhost/FakeMemMgr.h"
+#include "Includes/OmbraGlobals.h"
 
 namespace modeltest {
 namespace {
@@ -553,14 +555,19 @@ TEST_F(Package, AnUndoRedoRecordRestoresTheStoredEntriesAndMarksTheOthersTempora
 TEST_F(Package, AddingAModelAdaptsTheCacheThroughTheHeaderWhenMatchingMemory)
 {
     CImageModelContainer* p = Make(6, 4, 2);
+    CComPtr<FakeMemMgr> memMgr = FakeMemMgr::Make();
+    DllSetMemMgr(memMgr);
     header->loadMode = LoadModelMode_MatchToMemory;
     header->memCacheSize = 6;
     header->recalcCacheSize = 6;
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls, std::vector<std::string>{"Recalc 1 2"});
+    EXPECT_EQ(memMgr->updates, 0);
     header->recalcCacheSize = 3;
     Add(p, PixmapType_L12Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls, (std::vector<std::string>{"Recalc 1 2", "Recalc 3 2", "Realloc 3"}));
+    EXPECT_EQ(memMgr->updates, 1);
+    DllSetMemMgr(nullptr);
     header->loadMode = LoadModelMode_Full;
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls.size(), 3u);

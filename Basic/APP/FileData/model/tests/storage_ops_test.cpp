@@ -14,6 +14,8 @@
 #include "platform/allocators/LargeAllocator.h"
 #include "platform/mfc/Exception.h"
 #include "testing/fwhost/DesignDoubles.h"
+#include "testing/fwhost/FakeMemMgr.h"
+#include "Includes/OmbraGlobals.h"
 
 namespace modeltest {
 namespace {
@@ -382,6 +384,29 @@ public:
     size_t limit = 0;
     std::vector<size_t> asked;
 };
+
+TEST_F(SavedBitmap, TheStagingBufferIsSizedByTheMemoryManager)
+{
+    Build(30, 8, 30);
+    CComPtr<FakeMemMgr> memMgr = FakeMemMgr::Make();
+    memMgr->continuousMegabytes = 0;  // none in one piece: two full-height lines
+    DllSetMemMgr(memMgr);
+    ShortAllocator recording;
+    recording.limit = ~size_t{0};
+    ILargeAllocator* saved = g_pLargeAllocator;
+    g_pLargeAllocator = &recording;
+    CBinFileArchiver file;
+    file.Open("new.bin", FileService_File64, CFileArchiver::kModeReadWrite);
+    models[1]->SaveBitmap(&file);
+    memMgr->continuousMegabytes = 32;
+    models[1]->SaveBitmap(&file);
+    g_pLargeAllocator = saved;
+    DllSetMemMgr(nullptr);
+    ASSERT_EQ(recording.asked.size(), 2u);
+    EXPECT_EQ(recording.asked[0], 2u * 8);
+    EXPECT_EQ(recording.asked[1], models[1]->GetModelSize());  // never more than the model
+    models[1]->DropSavedLines();
+}
 
 TEST_F(SavedBitmap, ALineLongerThanTheStagingBufferIsWrittenWhole)
 {
