@@ -360,6 +360,24 @@ void CImageModel<T>::SaveBitmap(CBinFileArchiver* archiver)
         std::vector<StagedLine> staged(n);
         uint64_t used = 0;     // units in the buffer
         uint64_t written = 0;  // units of the model written so far
+        // The new record of a line written next, beside its live one.
+        auto stage = [&](uint32_t L, uint64_t units, bool empty, bool held) {
+            const CModelLineInfo& live = m_vLineInfo[L];
+            StagedLine& s = staged[L];
+            s.record = live;
+            s.record.ui64Offset = first + kBytesPerPixel * written;
+            s.record.ui64StoredSize = s.record.ui64SavedSize = units;
+            s.record.ui64MainFileSize = empty ? 0 : units;
+            s.record.uiLineNr = L;
+            s.record.boInTmpFile = 0;
+            s.record.boCompressed = IsCompressedPixmap() ? 1 : 0;
+            s.record.boLegacyForm = 0;
+            s.uiStoreCount = live.uiStoreCount;
+            s.uiChangeCount = live.uiChangeCount;
+            s.boKeepDirty = held;
+            written += units;
+            steps.At(L);
+        };
         for (uint32_t L = 0; L < n; ++L) {
             const CModelLineInfo& live = m_vLineInfo[L];
             const CModelLineEntry* entry = Entry(L);
@@ -387,18 +405,7 @@ void CImageModel<T>::SaveBitmap(CBinFileArchiver* archiver)
                                                             : std::all_of(at, at + stored, [](T u) { return u == 0; }));
                 }
                 used += stored;
-                StagedLine& s = staged[L];
-                s.record = live;
-                s.record.ui64Offset = first + kBytesPerPixel * written;
-                s.record.ui64SavedSize = stored;
-                s.record.ui64MainFileSize = empty ? 0 : stored;
-                s.record.uiLineNr = L;
-                s.record.boInTmpFile = 0;
-                s.uiStoreCount = live.uiStoreCount;
-                s.uiChangeCount = live.uiChangeCount;
-                s.boKeepDirty = held;
-                written += stored;
-                steps.At(L);
+                stage(L, stored, empty, held);
                 continue;
             }
             if (!freeCached) {
@@ -431,21 +438,7 @@ void CImageModel<T>::SaveBitmap(CBinFileArchiver* archiver)
                 std::copy_n(static_cast<const T*>(data), units, buffer.Data() + used);
                 used += units;
             }
-            StagedLine& s = staged[L];
-            s.record = live;
-            s.record.ui64Offset = first + kBytesPerPixel * written;
-            s.record.ui64StoredSize = units;
-            s.record.ui64SavedSize = units;
-            s.record.ui64MainFileSize = empty ? 0 : units;
-            s.record.uiLineNr = L;
-            s.record.boInTmpFile = 0;
-            s.record.boCompressed = IsCompressedPixmap() ? 1 : 0;
-            s.record.boLegacyForm = 0;
-            s.uiStoreCount = live.uiStoreCount;
-            s.uiChangeCount = live.uiChangeCount;
-            s.boKeepDirty = held;
-            written += units;
-            steps.At(L);
+            stage(L, units, empty, held);
         }
         write(buffer.Data(), used);
         if (index + 1 < m_pPackage->m_vModelProperties.size()) {

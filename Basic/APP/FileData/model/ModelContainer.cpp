@@ -452,30 +452,22 @@ HRESULT CImageModelContainer::GetNrOfModels(USHORT* u_pusNrOfModels)
 
 HRESULT CImageModelContainer::SetNrOfModels(USHORT u_usNrOfModels)
 {
-    CModelLock lock(this);
-    m_usNrOfModels = u_usNrOfModels;
-    return S_OK;
+    return StoreLocked(m_usNrOfModels, u_usNrOfModels);
 }
 
 HRESULT CImageModelContainer::SetNrOfScreens(USHORT u_usNrOfScreens)
 {
-    CModelLock lock(this);
-    m_usNrOfScreens = u_usNrOfScreens;
-    return S_OK;
+    return StoreLocked(m_usNrOfScreens, u_usNrOfScreens);
 }
 
 HRESULT CImageModelContainer::SetNrOfMasks(USHORT u_usNrOfMasks)
 {
-    CModelLock lock(this);
-    m_usNrOfMasks = u_usNrOfMasks;
-    return S_OK;
+    return StoreLocked(m_usNrOfMasks, u_usNrOfMasks);
 }
 
 HRESULT CImageModelContainer::SetNrOfPictures(USHORT u_usNrOfPictures)
 {
-    CModelLock lock(this);
-    m_usNrOfPictures = u_usNrOfPictures;
-    return S_OK;
+    return StoreLocked(m_usNrOfPictures, u_usNrOfPictures);
 }
 
 HRESULT CImageModelContainer::GetModelsProperties(USHORT* u_pusNrOfModels, _ModelProperties** u_pstructProperties)
@@ -515,9 +507,7 @@ HRESULT CImageModelContainer::SetModelsProperties(USHORT u_usNrOfModels, _ModelP
 
 HRESULT CImageModelContainer::SetPackageNr(USHORT u_usPackageNr)
 {
-    CModelLock lock(this);
-    m_usPackageNr = u_usPackageNr;
-    return S_OK;
+    return StoreLocked(m_usPackageNr, u_usPackageNr);
 }
 
 HRESULT CImageModelContainer::SetCacheWidthForModel(unsigned int u_uiCacheWidth)
@@ -590,23 +580,17 @@ HRESULT CImageModelContainer::SetUndoRedoFlag(_EXXdoFlag u_eUndoRedoFlag)
 
 HRESULT CImageModelContainer::SetUndoRedoInformation(USHORT u_usNrOfModels)
 {
-    CModelLock lock(this);
-    m_usUndoRedoModels = u_usNrOfModels;
-    return S_OK;
+    return StoreLocked(m_usUndoRedoModels, u_usNrOfModels);
 }
 
 HRESULT CImageModelContainer::SetColorInfoType(short u_shColorInfoType)
 {
-    CModelLock lock(this);
-    m_sColorInfoType = u_shColorInfoType;
-    return S_OK;
+    return StoreLocked(m_sColorInfoType, u_shColorInfoType);
 }
 
 HRESULT CImageModelContainer::UpdateDropPixel(int u_inDropPixel)
 {
-    CModelLock lock(this);
-    m_inDrop = u_inDropPixel;
-    return S_OK;
+    return StoreLocked(m_inDrop, u_inDropPixel);
 }
 
 HRESULT CImageModelContainer::SetFreeListInTmpFile(void* u_pvFreeList)

@@ -195,6 +195,14 @@ private:
     {
         return OmbraMethodBody(static_cast<ITDErrorImpl*>(this), __FILE__, line, body);
     }
+    // Stores a value under the package lock.
+    template <class Field, class Value>
+    HRESULT StoreLocked(Field& field, Value value)
+    {
+        CModelLock lock(this);
+        field = static_cast<Field>(value);
+        return S_OK;
+    }
     ModelEntry MakeModel(unsigned pixmapType, uint32_t cacheWidth, uint32_t kind, uint16_t index, uint32_t fill);
     static void DeleteEntry(ModelEntry& entry);
     // Whether a stored entry's model type fits its pixmap type (4330, 4333).

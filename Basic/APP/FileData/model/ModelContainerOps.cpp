@@ -72,69 +72,36 @@ private:
 
 void CImageModelContainer::CountModel(unsigned type, CountTable table, int line)
 {
-    auto add = [](uint16_t& counter) { ++counter; };
-    auto sub = [](uint16_t& counter) {
-        if (counter != 0) {
-            --counter;
-        }
+    // Per operation, the model types each counter takes (bit t for type t), the types that count
+    // nowhere without an error, the direction and the error of any other type.
+    struct Rule {
+        unsigned screens, masks, pictures, ignored;
+        int delta;
+        int error;
     };
-    switch (table) {
-    case CountTable::Add:
-        if (type == ModelType_Screen) {
-            add(m_usNrOfScreens);
-        } else if (type == ModelType_Mask || type == ModelType_AlphaMask || type == ModelType_QuickMask) {
-            add(m_usNrOfMasks);
-        } else if (type == ModelType_Picture) {
-            add(m_usNrOfPictures);
-        } else {
-            Raise(kContainerErrorModelType, line);
+    static constexpr Rule kRules[] = {
+        {1u << 0, 1u << 1 | 1u << 3 | 1u << 9, 1u << 2, 0, 1, kContainerErrorModelType},                  // Add
+        {1u << 0, 1u << 1 | 1u << 3 | 1u << 8 | 1u << 9, 1u << 2, 0, 1, kContainerErrorState},             // AddTemporary
+        {1u << 0 | 1u << 4, 0x3AAu, 1u << 2 | 1u << 6, 0, -1, kContainerErrorState},                       // RemoveTemporary
+        {1u << 0, 1u << 3 | 1u << 9, 1u << 2, 1u << 1, 1, kContainerErrorState},                            // ToPackageZero
+        {1u << 0 | 1u << 4, 1u << 1 | 1u << 3 | 1u << 5 | 1u << 7, 1u << 2 | 1u << 6, 0, 1, kContainerErrorState},  // FromPackageZero
+    };
+    const Rule& rule = kRules[static_cast<int>(table)];
+    const unsigned bit = type < 32 ? 1u << type : 0;
+    uint16_t* counter = (rule.screens & bit)    ? &m_usNrOfScreens
+                        : (rule.masks & bit)    ? &m_usNrOfMasks
+                        : (rule.pictures & bit) ? &m_usNrOfPictures
+                                                : nullptr;
+    if (!counter) {
+        if (!(rule.ignored & bit)) {
+            Raise(rule.error, line);
         }
-        break;
-    case CountTable::AddTemporary:
-        if (type == ModelType_Screen) {
-            add(m_usNrOfScreens);
-        } else if (type == ModelType_Mask || type == ModelType_AlphaMask || type == ModelType_EditProtectionMask ||
-                   type == ModelType_QuickMask) {
-            add(m_usNrOfMasks);
-        } else if (type == ModelType_Picture) {
-            add(m_usNrOfPictures);
-        } else {
-            Raise(kContainerErrorState, line);
-        }
-        break;
-    case CountTable::RemoveTemporary:
-        if (type == 0 || type == 4) {
-            sub(m_usNrOfScreens);
-        } else if (type == 1 || type == 3 || type == 5 || type == 7 || type == 8 || type == 9) {
-            sub(m_usNrOfMasks);
-        } else if (type == 2 || type == 6) {
-            sub(m_usNrOfPictures);
-        } else {
-            Raise(kContainerErrorState, line);
-        }
-        break;
-    case CountTable::ToPackageZero:
-        if (type == 0) {
-            add(m_usNrOfScreens);
-        } else if (type == 3 || type == 9) {
-            add(m_usNrOfMasks);
-        } else if (type == 2) {
-            add(m_usNrOfPictures);
-        } else if (type != 1) {
-            Raise(kContainerErrorState, line);
-        }
-        break;
-    case CountTable::FromPackageZero:
-        if (type == 0 || type == 4) {
-            add(m_usNrOfScreens);
-        } else if (type == 1 || type == 3 || type == 5 || type == 7) {
-            add(m_usNrOfMasks);
-        } else if (type == 2 || type == 6) {
-            add(m_usNrOfPictures);
-        } else {
-            Raise(kContainerErrorState, line);
-        }
-        break;
+        return;
+    }
+    if (rule.delta > 0) {
+        ++*counter;
+    } else if (*counter != 0) {
+        --*counter;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "testing/lines/LineContent.h"
 #include "testing/model/ModelsProcess.h"
 #include "testing/model/TestModelContainerRoot.h"
+#include "testing/model/TestPackage.h"
 
 namespace {
 
@@ -170,30 +171,8 @@ BENCHMARK(ToggleStorageForm)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 namespace {
 
-CImageModelContainer* MakePackage(CComPtr<IImageModelContainer>& holder, modeltest::TestModelContainerRoot& files,
-                                  uint32_t width, uint32_t height, uint16_t packageNr = 0)
-{
-    CComObject<CImageModelContainer>* object = nullptr;
-    CComObject<CImageModelContainer>::CreateInstance(&object);
-    holder = object;
-    object->m_pArchiver = &files.mainFile;
-    object->m_pTmpArchiver = &files.tmpFile;
-    object->m_pTagArchiver = &files.tagFile;
-    object->m_pFreeList = &files.freeList;
-    object->m_uiShapeWidth = object->m_uiDesignWidth = width;
-    object->m_uiShapeHeight = object->m_uiDesignHeight = height;
-    object->m_usPackageNr = packageNr;
-    return object;
-}
-
-void EndPackage(CComPtr<IImageModelContainer>& holder)
-{
-    holder->Destroy();
-    CComPtr<IFinalDestroy> finalDestroy;
-    holder->GetFinalDestroy(&finalDestroy);
-    holder.Release();
-    finalDestroy->FinalDestroy();
-}
+using modeltest::EndPackage;
+using modeltest::MakePackage;
 
 // The record of 8 models of 10,000 lines (line indexes of 960 KB), Motorola order, saved and
 // loaded again, against memcpy plus a byte swap of the same bytes.

@@ -16,19 +16,9 @@
 #include "Includes/OmbraException.h"
 #include "testing/model/ModelsProcess.h"
 #include "testing/model/TestModelContainerRoot.h"
+#include "testing/model/TestPackage.h"
 
 namespace {
-
-void End(CComPtr<IImageModelContainer>& package)
-{
-    package->Destroy();
-    CComPtr<IFinalDestroy> finalDestroy;
-    if (SUCCEEDED(package->GetFinalDestroy(&finalDestroy)) && finalDestroy) {
-        package.Release();
-        finalDestroy->FinalDestroy();
-    }
-    package.Release();
-}
 
 void ReadEveryLine(CImageModelContainer* package, uint32_t lines)
 {
@@ -84,18 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     modeltest::TestModelContainerRoot files(1, 1, PixmapType_L08Compressed);
     files.OpenFiles(file);
     files.mainFile.SetIntel(intel);
-    CComObject<CImageModelContainer>* object = nullptr;
-    if (FAILED(CComObject<CImageModelContainer>::CreateInstance(&object))) {
+    CComPtr<IImageModelContainer> package;
+    CImageModelContainer* object = modeltest::MakePackage(package, files, width, height);
+    if (!object) {
         return 0;
     }
-    CComPtr<IImageModelContainer> package(object);
-    object->m_pArchiver = &files.mainFile;
-    object->m_pTmpArchiver = &files.tmpFile;
-    object->m_pTagArchiver = &files.tagFile;
-    object->m_pFreeList = &files.freeList;
-    object->m_uiShapeWidth = object->m_uiDesignWidth = width;
-    object->m_uiShapeHeight = object->m_uiDesignHeight = height;
-    object->SetCacheWidthForModel(width);
     object->SetNrOfModels(models);
     const bool loaded = Load(object, files.mainFile);
     if (!loaded && object->GetModelCount() == models) {
@@ -113,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Load(object, files.mainFile);
         ReadEveryLine(object, width);
     }
-    End(package);
+    modeltest::EndPackage(package);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "Includes/PatternItf.h"
 #include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakePattern.h"
+#include "testing/model/TestPackage.h"
 
 namespace modeltest {
 namespace {
@@ -42,19 +43,9 @@ protected:
     }
     CImageModelContainer* Make(uint32_t width, uint32_t height, uint16_t packageNr)
     {
-        CComObject<CImageModelContainer>* object = nullptr;
-        EXPECT_EQ(CComObject<CImageModelContainer>::CreateInstance(&object), S_OK);
-        made.emplace_back(object);
-        object->m_pArchiver = &files->mainFile;
-        object->m_pTmpArchiver = &files->tmpFile;
-        object->m_pTagArchiver = &files->tagFile;
-        object->m_pFreeList = &files->freeList;
-        object->m_uiShapeWidth = object->m_uiDesignWidth = width;
-        object->m_uiShapeHeight = object->m_uiDesignHeight = height;
-        object->m_usPackageNr = packageNr;
+        CImageModelContainer* object = MakePackage(made.emplace_back(), *files, width, height, packageNr);
         object->m_gitHeader.m_dwCookie = headerCookie;
         object->m_gitPattern.m_dwCookie = patternCookie;
-        object->SetCacheWidthForModel(width);
         return object;
     }
     static IImageModel* Model(CImageModelContainer* p, USHORT index)

@@ -15,6 +15,7 @@
 #include "Includes/OmbraException.h"
 #include "platform/com/TaskMem.h"
 #include "testing/fwhost/DesignDoubles.h"
+#include "testing/model/TestPackage.h"
 #include "testing/fwhost/FakeMemMgr.h"
 #include "Includes/OmbraGlobals.h"
 
@@ -51,21 +52,12 @@ protected:
     CImageModelContainer* Make(uint32_t width, uint32_t height, uint16_t packageNr = 0, uint32_t designWidth = 0,
                                uint32_t offsetX = 0)
     {
-        CComObject<CImageModelContainer>* object = nullptr;
-        EXPECT_EQ(CComObject<CImageModelContainer>::CreateInstance(&object), S_OK);
-        made.emplace_back(object);
-        object->m_pArchiver = &files->mainFile;
-        object->m_pTmpArchiver = &files->tmpFile;
-        object->m_pTagArchiver = &files->tagFile;
-        object->m_pFreeList = &files->freeList;
-        object->m_uiShapeWidth = width;
-        object->m_uiShapeHeight = height;
-        object->m_uiDesignWidth = designWidth ? designWidth : width;
-        object->m_uiDesignHeight = height;
+        CImageModelContainer* object = MakePackage(made.emplace_back(), *files, width, height, packageNr);
+        if (designWidth) {
+            object->m_uiDesignWidth = designWidth;
+        }
         object->m_uiShapeOffsetX = offsetX;
-        object->m_usPackageNr = packageNr;
         object->m_gitHeader.m_dwCookie = cookie;
-        object->SetCacheWidthForModel(width);
         return object;
     }
     static IImageModel* Model(CImageModelContainer* p, USHORT index)

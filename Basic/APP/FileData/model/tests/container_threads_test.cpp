@@ -9,6 +9,7 @@
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "Basic/APP/FileData/model/tests/Deadline.h"
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
+#include "testing/model/TestPackage.h"
 
 namespace modeltest {
 namespace {
@@ -20,19 +21,11 @@ TEST(PackageThreads, ACopyWaitsForAWorkerThatHoldsADestinationLine)
     constexpr uint32_t w = 40, h = 6;
     TestModelContainerRoot files(1, 1, PixmapType_L08Compressed);
     files.OpenFiles();
-    CComObject<CImageModelContainer>* object = nullptr;
-    ASSERT_EQ(CComObject<CImageModelContainer>::CreateInstance(&object), S_OK);
-    CComPtr<IImageModelContainer> package(object);
-    object->m_pArchiver = &files.mainFile;
-    object->m_pTmpArchiver = &files.tmpFile;
-    object->m_pTagArchiver = &files.tagFile;
-    object->m_pFreeList = &files.freeList;
-    object->m_uiShapeWidth = w;
+    CComPtr<IImageModelContainer> package;
+    CImageModelContainer* object = MakePackage(package, files, w, h, 1);
+    ASSERT_NE(object, nullptr);
     object->m_uiDesignWidth = 100;
     object->m_uiShapeOffsetX = 80;  // the shape wraps past the repeat's right edge
-    object->m_uiShapeHeight = object->m_uiDesignHeight = h;
-    object->m_usPackageNr = 1;
-    object->SetCacheWidthForModel(w);
     USHORT index = 0;
     ASSERT_EQ(object->AddModel(PixmapType_L08Compressed, ModelType_Screen, 7, &index), S_OK);
     ASSERT_EQ(object->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index), S_OK);
