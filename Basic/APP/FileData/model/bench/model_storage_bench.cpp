@@ -14,6 +14,7 @@
 //                         memcpy plus a byte swap of the same bytes twice.
 //   FillAndCopy/0, /1     FillModel and CopyModel of 10,000 × 10,000 expanded 8-bit models held
 //                         whole in the cache, against memset and memcpy of the same bytes.
+//   PackageZeroRoundTrip  a package of 64 models moved into package 0 and back, no target.
 //
 // Run with --benchmark_repetitions=5 and report the ratio's median with the core count.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,8 @@
 #include "Basic/APP/FileData/model/ImageModel.h"
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "bench/Interleaved.h"
+#include "testing/fwhost/DesignDoubles.h"
+#include "testing/fwhost/FakePattern.h"
 #include "testing/lines/LineContent.h"
 #include "testing/model/ModelsProcess.h"
 #include "testing/model/TestModelContainerRoot.h"
@@ -250,5 +253,47 @@ void FillAndCopy(benchmark::State& state)
     EndPackage(holder);
 }
 BENCHMARK(FillAndCopy)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A package of 64 models of 1,000 lines moved into package 0 and fetched back, the pattern and
+// the header doubles reached through the GIT as the package reaches its own.
+void PackageZeroRoundTrip(benchmark::State& state)
+{
+    modeltest::EnsureModelsProcess();
+    CComPtr<FakeImageModelContainerHeader> header = FakeImageModelContainerHeader::Make();
+    const DWORD headerCookie = header->RegisterInGit();
+    CComPtr<FakePattern> pattern = FakePattern::Make();
+    DWORD patternCookie = 0;
+    GetGITNoAddRef()->RegisterInterfaceInGlobal(static_cast<IPattern*>(pattern), IID_IPattern, &patternCookie);
+    {
+        modeltest::TestModelContainerRoot files(1, 1, PixmapType_L08Compressed);
+        files.OpenFiles();
+        CComPtr<IImageModelContainer> zeroHolder, holder;
+        CImageModelContainer* zero = MakePackage(zeroHolder, files, 1000, 1000, 0);
+        CImageModelContainer* p = MakePackage(holder, files, 1000, 1000, 1);
+        for (CImageModelContainer* c : {zero, p}) {
+            c->m_gitHeader.m_dwCookie = headerCookie;
+            c->m_gitPattern.m_dwCookie = patternCookie;
+        }
+        pattern->packageZero = zero;
+        USHORT index = 0;
+        zero->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index);
+        for (int i = 0; i < 64; ++i) {
+            p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index);
+        }
+        header->undoModelBegin = 1;
+        for (auto _ : state) {
+            if (p->TransferModelsToPackageZero() != S_OK || p->GetModelsFromPackageZero(64) != S_OK) {
+                state.SkipWithError("the transfer failed");
+                break;
+            }
+        }
+        pattern->packageZero.Release();
+        EndPackage(holder);
+        EndPackage(zeroHolder);
+    }
+    GetGITNoAddRef()->RevokeInterfaceFromGlobal(patternCookie);
+    header->RevokeFromGit();
+}
+BENCHMARK(PackageZeroRoundTrip)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 }  // namespace
