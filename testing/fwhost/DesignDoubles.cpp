@@ -339,6 +339,21 @@ HRESULT FakeMaskInfoHeader::GetImageModelPosition(USHORT u_usMaskNr, short* u_ps
     return S_OK;
 }
 
+HRESULT FakeMaskInfoHeader::GetModelNrForCurrentOrdinaryMask(short* u_pshModelNr)
+{
+    if (!u_pshModelNr)
+        return E_POINTER;
+    *u_pshModelNr = currentOrdinaryModel;
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::SetImageModelPosition(USHORT u_usMaskNr, short u_shModelNr)
+{
+    calls.push_back("SetImageModelPosition(" + std::to_string(u_usMaskNr) + ", " + std::to_string(u_shModelNr) + ")");
+    modelOfMask[u_usMaskNr] = u_shModelNr;
+    return S_OK;
+}
+
 HRESULT FakeMaskInfoHeader::GetPackageNrForAlphaMask(USHORT u_usMaskNr, short* u_pshPackageNr)
 {
     if (!u_pshPackageNr)

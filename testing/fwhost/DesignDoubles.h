@@ -211,6 +211,11 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveMask(USHORT u_usMaskNr) override;
     HRESULT STDMETHODCALLTYPE SetCurrentOrdinaryMask(USHORT u_usMaskNr) override;
     HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT u_usMaskNr, short* u_pshModelNr) override;
+    // `currentOrdinaryModel` (-1: no current ordinary mask).
+    HRESULT STDMETHODCALLTYPE GetModelNrForCurrentOrdinaryMask(short* u_pshModelNr) override;
+    short currentOrdinaryModel = -1;
+    // Sets the entry of `modelOfMask`, logged in `calls`.
+    HRESULT STDMETHODCALLTYPE SetImageModelPosition(USHORT u_usMaskNr, short u_shModelNr) override;
     HRESULT STDMETHODCALLTYPE GetPackageNrForAlphaMask(USHORT u_usMaskNr, short* u_pshPackageNr) override;
     HRESULT STDMETHODCALLTYPE SetPackageNrForAlphaMask(USHORT u_usMaskNr, short u_shPackageNr) override;
     std::vector<std::string> calls;

@@ -397,6 +397,22 @@ HRESULT FakeScreenInfo::GetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPa
     return S_OK;
 }
 
+HRESULT FakeScreenInfo::SetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr)
+{
+    calls.push_back("SetImageModelPosition(" + std::to_string(u_usScreenNr) + ", " + std::to_string(u_usPackageNr) +
+                    ", " + std::to_string(u_usModelNr) + ")");
+    positions[{u_usScreenNr, u_usPackageNr}] = static_cast<short>(u_usModelNr);
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr)
+{
+    calls.push_back("RemoveScreenFromPackage(" + std::to_string(u_usScreenNr) + ", " +
+                    std::to_string(u_usPackageNr) + ")");
+    positions.erase({u_usScreenNr, u_usPackageNr});
+    return S_OK;
+}
+
 HRESULT FakeScreenInfo::GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ)
 {
     if (!u_pflX || !u_pflY || !u_pflZ)

@@ -152,6 +152,9 @@ public:
 
     // The model of a screen in a package from `positions` (-1 for one not in it).
     HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, short* u_pshModelNr) override;
+    // Sets the entry of `positions`; RemoveScreenFromPackage drops it. Both logged in `calls`.
+    HRESULT STDMETHODCALLTYPE SetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr) override;
+    HRESULT STDMETHODCALLTYPE RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
     // The colour of `colors` (0, 0, 0 for a screen not in it).
     HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ) override;
     // IScreenInfoHeader: `screensOfPackage` for a package in it, else `screenCount`, and the

@@ -128,6 +128,72 @@ TEST_F(PackagePattern, EventsAndCallsGoOutInOrderWithNoLockHeld)
     EXPECT_EQ(pattern->events.back().data, U16(3));
 }
 
+TEST_F(PackagePattern, RemovingAModelRenumbersTheScreensAndMasksAboveIt)
+{
+    pattern->screenInfo = FakeScreenInfo::Make();
+    pattern->screenInfoHeader = static_cast<IScreenInfoHeader*>(pattern->screenInfo);
+    CComPtr<FakeMaskInfoHeader> masks = FakeMaskInfoHeader::Make();
+    pattern->maskInfoHeader = masks;
+    header->saveBitmap = 1;
+    CImageModelContainer* p = Make(6, 4, 2);
+    USHORT index = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index), S_OK) << Error(p);
+    }
+    ASSERT_EQ(p->AddModel(PixmapType_L08Compressed, ModelType_AlphaMask, 0, &index), S_OK) << Error(p);
+    FakeScreenInfo& screens = *pattern->screenInfo;
+    screens.secondary[2] = {0, 1, 2};
+    screens.positions = {{{0, 2}, 0}, {{1, 2}, 1}, {{2, 2}, 2}};
+    screens.screenOfModel = {{{0, 2}, 0}, {{1, 2}, 1}, {{2, 2}, 2}};
+    masks->names = {"Ordinary", "Alpha"};
+    masks->alphaMasks = 1;
+    masks->modelOfMask = {{0, 3}, {1, 3}};  // the ordinary mask's model 3 is package 0's
+    masks->packageOfMask = {{1, 2}};
+
+    ASSERT_EQ(p->RemoveModel(1), S_OK) << Error(p);
+    EXPECT_EQ(screens.positions.count({1, 2}), 0u);  // the removed screen left the package
+    ASSERT_EQ(p->RemoveTemporaryModel(1), S_OK) << Error(p);
+    EXPECT_EQ(p->GetModelCount(), 3);
+    EXPECT_EQ((screens.positions), (std::map<std::pair<USHORT, USHORT>, short>{{{0, 2}, 0}, {{2, 2}, 1}}));
+    EXPECT_EQ(masks->modelOfMask, (std::map<USHORT, short>{{0, 3}, {1, 2}}));
+    pattern->screenInfoHeader = nullptr;
+}
+
+TEST_F(PackagePattern, InPackageZeroTheCurrentOrdinaryMaskLoadsAsAQuickMaskAgain)
+{
+    CComPtr<FakeMaskInfoHeader> masks = FakeMaskInfoHeader::Make();
+    pattern->maskInfoHeader = masks;
+    CImageModelContainer* p = Make(6, 4, 0);
+    USHORT index = 0;
+    ASSERT_EQ(p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index), S_OK) << Error(p);
+    ASSERT_EQ(p->AddModel(PixmapType_L08Compressed, ModelType_QuickMask, 0, &index), S_OK) << Error(p);
+    ASSERT_EQ(p->SaveAllModels(), S_OK);
+    p->SaveTagObj(&files->tagFile);
+
+    masks->currentOrdinaryModel = 1;
+    CImageModelContainer* q = Make(6, 4, 0);
+    q->SetNrOfModels(2);
+    files->tagFile.Seek(0, 0);
+    q->LoadTagObj(&files->tagFile);
+    USHORT n = 0;
+    _ModelProperties* props = nullptr;
+    ASSERT_EQ(q->GetModelsProperties(&n, &props), S_OK);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(props[0].usModelType, ModelType_Screen);
+    EXPECT_EQ(props[1].usModelType, ModelType_QuickMask);
+    CoTaskMemFree(props);
+
+    // Any other package keeps the ordinary mask the record holds.
+    CImageModelContainer* r = Make(6, 4, 1);
+    r->SetNrOfModels(2);
+    files->tagFile.Seek(0, 0);
+    r->LoadTagObj(&files->tagFile);
+    ASSERT_EQ(r->GetModelsProperties(&n, &props), S_OK);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(props[1].usModelType, ModelType_Mask);
+    CoTaskMemFree(props);
+}
+
 TEST_F(PackagePattern, ThePatternsChangeEventSetsAndClearsTheBitmapModifiedFlag)
 {
     CImageModelContainer* p = Make(6, 4, 0);
