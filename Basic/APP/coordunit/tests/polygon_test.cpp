@@ -7,6 +7,8 @@
 
 #include "Basic/APP/coordunit/tests/CoordTestSupport.h"
 #include "testing/fwhost/FwServiceHost.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/TaskMem.h"
 
 using namespace coordtest;
 
@@ -361,6 +363,46 @@ TEST_F(PolygonTest, AddAppendsThroughAPooledPair)
     EXPECT_EQ(PointsMM(reversed)[2].x, 1.0);
     EXPECT_EQ(PointsMM(forward)[0].x, 1.0);
     EXPECT_EQ(PointsMM(forward)[2].x, 3.0);
+}
+
+// A polygon of the host apartment used from another one through its proxy: the buffers pass as
+// raw task memory, pairs and polygons as interfaces, and the calls run in the host apartment.
+TEST_F(PolygonTest, PolygonIsUsedFromAnotherApartmentThroughItsProxy)
+{
+    CComPtr<ICoordPolygon> polygon = NewPolygon();
+    IStream* stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_ICoordPolygon, polygon, &stream), S_OK);
+    host.RunInOtherApartment([&] {
+        CComPtr<ICoordPolygon> remote;
+        ASSERT_EQ(CoGetInterfaceAndReleaseStream(stream, IID_ICoordPolygon, reinterpret_cast<void**>(&remote)), S_OK);
+        EXPECT_NE(remote.p, polygon.p);  // a proxy
+        double x[] = {0, 10, 10, 0}, y[] = {0, 0, 10, 10};
+        EXPECT_EQ(remote->SetPointBuffersMM(x, y, 4, RoundMode_FP, 10.0, 10.0), S_OK);
+        CComPtr<ICoordPair> pair;
+        DllGetCoordPairSetRes(&pair, __FILE__, __LINE__, 10.0, 10.0);
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(pair->SetMM(5.0, 12.0), S_OK);
+        EXPECT_EQ(remote->AddPoint(pair), S_OK);
+        unsigned int size = 0;
+        double* xs = nullptr;
+        EXPECT_EQ(remote->GetPointBufferMMX(&size, &xs), S_OK);
+        ASSERT_EQ(size, 5u);
+        EXPECT_EQ(std::vector<double>(xs, xs + size), (std::vector<double>{0, 10, 10, 0, 5}));
+        CoTaskMemFree(xs);
+        EXPECT_EQ(pair->SetMM(5.0, 5.0), S_OK);
+        char inside = 0;
+        EXPECT_EQ(remote->IsPointInside(pair, &inside), S_OK);
+        EXPECT_EQ(inside, 1);
+        CComPtr<ICoordPolygon> clone;
+        EXPECT_EQ(remote->Clone(&clone), S_OK);
+        ASSERT_TRUE(clone);
+        char equal = 0;
+        EXPECT_EQ(remote->IsEqual(clone, &equal), S_OK);
+        EXPECT_EQ(equal, 1);
+        EXPECT_EQ(remote->RemovePoint(7), E_FAIL);
+        EXPECT_EQ(ErrorOf(remote), 4500);
+    });
+    EXPECT_EQ(PointsMM(polygon).size(), 5u);
 }
 
 }  // namespace
