@@ -23,6 +23,17 @@ constexpr double kInfinity = 10000000.0;
 
 enum ScanState { Outside, Inside, RunA, RunB };
 
+// An edge from pixel position a to b more than a pixel to one side of column posX gives no record:
+// the rounding of the records never decreases, so both rounded ends lie on that side (a column
+// at the end of the int range excepted, where the rounding saturates onto it). Values that are
+// not numbers fail both tests and take the whole path.
+inline bool OffColumn(double a, double b, int posX)
+{
+    const double column = posX;
+    return (a < column - 1 && b < column - 1 && posX != std::numeric_limits<int>::min()) ||
+           (a > column + 1 && b > column + 1 && posX != std::numeric_limits<int>::max());
+}
+
 }  // namespace
 
 #define SCAN_BODY(...) OmbraMethodBody(this, kSource, __LINE__, [&] { __VA_ARGS__ })
@@ -46,8 +57,10 @@ void CCoordPolygon::GrowBuffer(int** buffer, int* capacity, long long start, lon
 void CCoordPolygon::EdgeRecords(int i, int posX, std::vector<ScanRecord>& records) const
 {
     const int j = i + 1 < m_inNrOfPoints ? i + 1 : 0;
-    double ax = m_pXMM[i] * m_dbResX, ay = m_pYMM[i] * m_dbResY;
-    double bx = m_pXMM[j] * m_dbResX, by = m_pYMM[j] * m_dbResY;
+    double ax = m_pXMM[i] * m_dbResX, bx = m_pXMM[j] * m_dbResX;
+    if (OffColumn(ax, bx, posX))
+        return;
+    double ay = m_pYMM[i] * m_dbResY, by = m_pYMM[j] * m_dbResY;
     if (ax > bx) {
         std::swap(ax, bx);
         std::swap(ay, by);
@@ -69,8 +82,17 @@ void CCoordPolygon::EdgeRecords(int i, int posX, std::vector<ScanRecord>& record
 void CCoordPolygon::ColumnRecords(int posX, std::vector<ScanRecord>& records) const
 {
     records.clear();
-    for (int i = 0; i < m_inNrOfPoints; ++i)
-        EdgeRecords(i, posX, records);
+    const int n = m_inNrOfPoints;
+    if (n <= 0)
+        return;
+    // The edges far from the column are passed over here, without a call each.
+    double b = m_pXMM[0] * m_dbResX;
+    for (int i = 0; i < n; ++i) {
+        const double a = b;
+        b = m_pXMM[i + 1 < n ? i + 1 : 0] * m_dbResX;
+        if (!OffColumn(a, b, posX))
+            EdgeRecords(i, posX, records);
+    }
 }
 
 bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& out) const
