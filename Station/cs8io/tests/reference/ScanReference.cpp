@@ -50,9 +50,9 @@ Bytes SeparationRow(std::uint32_t k, std::uint32_t rowLength, bool runLength, in
     std::vector<bool> dark(rowLength);
     set = 0;
     for (std::uint32_t j = 0; j < rowLength; ++j) {
-        std::uint8_t v = card7000::ScanChartColour(k, j).red;
-        if (j < 1275)
-            v = static_cast<std::uint8_t>(j % 255);
+        // The emulation fills the whole row white before its ramps, so the chart never shows.
+        (void)k;
+        const std::uint8_t v = j < 1275 ? static_cast<std::uint8_t>(j % 255) : 255;
         dark[j] = !(v >= thresholdByte);
         set += dark[j] ? 1 : 0;
     }
