@@ -135,7 +135,7 @@ public:
     void AdvanceOneRow();
     // Temporary file creation (overscan and joining) and closing.
     int CreateTemporaryFile();
-    int CloseFile(HTRV handle);
+    static int CloseFile(HTRV handle);
     static HTRV OpenExisting(const char* name);
     // Side joining of row r of the temporary file into the target; writing a joined row.
     int ReadSideJoined(DWORD row, CBuffer& target);
