@@ -89,48 +89,46 @@ TEST_F(ColourScanTest, SeparationRowsAreCodedWithTheirSetPixels)
     }
 }
 
-TEST_F(ColourScanTest, TwentyFourBitRowsAreTheTestPatternOverTheChart)
+TEST_F(ColourScanTest, ColourRowsAreTheirConversionsOfTheChart)
 {
-    ScanSize size;
-    size.mode = 8;
-    size.resY = 10.0;
-    size.width = 60.0;  // 600 pixels
-    HTRV out = CreateOutput("C:\\SCAN.C24", size);
-    StartWithXenon();
-    ASSERT_EQ(1, TRVCS8IO_ScanTheFile(&params, out, kContext, &focus)) << TRVERROR_GetLastError();
-    ASSERT_EQ(1, TRVCS8IO_ClearCs8io());
-    HTRV h = CloseAndReopen(out, "C:\\SCAN.C24");
-    ASSERT_NE(nullptr, h);
-    for (DWORD k = 0; k < 20; ++k) {
-        const auto expected = ref::Colour24Row(k, 600);
-        const auto bytes = ReadRow(h, k, 2400);
-        ASSERT_EQ(2400u, bytes.size());
-        ASSERT_EQ(0, std::memcmp(expected.data(), bytes.data(), 2400)) << "row " << k;
+    struct Case {
+        const char* name;
+        WORD mode;
+        DWORD pixels;
+        DWORD pixelBytes;
+        std::function<std::vector<BYTE>(DWORD row)> expected;
+        WORD display;
+    };
+    const auto bytesOf = [](const auto& values) {
+        const auto* data = reinterpret_cast<const BYTE*>(values.data());
+        return std::vector<BYTE>(data, data + values.size() * sizeof values[0]);
+    };
+    const Case cases[] = {
+        // The emulation's test pattern over the chart's 32-bit pixels.
+        {"24-bit", 8, 600, 4, [&](DWORD k) { return bytesOf(ref::Colour24Row(k, 600)); }, 12},
+        // The chart's 15-bit words through 32 bits and back, the pattern in between.
+        {"15-bit", 7, 1000, 2, [&](DWORD k) { return bytesOf(ref::Colour15Row(k, 1000)); }, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSize size;
+        size.mode = c.mode;
+        size.resY = 10.0;
+        size.width = c.pixels / 10.0;
+        const std::string name = std::string("C:\\SCAN") + (c.mode == 8 ? ".C24" : ".C15");
+        HTRV out = CreateOutput(name.c_str(), size);
+        StartWithXenon();
+        ASSERT_EQ(1, TRVCS8IO_ScanTheFile(&params, out, kContext, &focus)) << TRVERROR_GetLastError();
+        ASSERT_EQ(1, TRVCS8IO_ClearCs8io());
+        HTRV h = CloseAndReopen(out, name.c_str());
+        ASSERT_NE(nullptr, h);
+        for (DWORD k = 0; k < 20; ++k)
+            ASSERT_EQ(c.expected(k), ReadRow(h, k, c.pixels * c.pixelBytes)) << "row " << k;
+        TRVFILE_DeleteHandle(h);
+        EXPECT_EQ((std::vector<double>{0.0}), ValuesOf(c.display));
+        EXPECT_EQ(20u, ValuesOf(9).size());
+        messages.clear();
     }
-    TRVFILE_DeleteHandle(h);
-    EXPECT_EQ((std::vector<double>{0.0}), ValuesOf(12));
-    EXPECT_EQ(20u, ValuesOf(9).size());
-}
-
-TEST_F(ColourScanTest, FifteenBitRowsRoundTripThroughThirtyTwoBits)
-{
-    ScanSize size;
-    size.mode = 7;
-    size.resY = 10.0;
-    size.width = 100.0;  // 1000 pixels
-    HTRV out = CreateOutput("C:\\SCAN.C15", size);
-    StartWithXenon();
-    ASSERT_EQ(1, TRVCS8IO_ScanTheFile(&params, out, kContext, &focus)) << TRVERROR_GetLastError();
-    ASSERT_EQ(1, TRVCS8IO_ClearCs8io());
-    HTRV h = CloseAndReopen(out, "C:\\SCAN.C15");
-    ASSERT_NE(nullptr, h);
-    for (DWORD k = 0; k < 20; ++k) {
-        const auto expected = ref::Colour15Row(k, 1000);
-        const auto bytes = ReadRow(h, k, 2000);
-        ASSERT_EQ(2000u, bytes.size());
-        ASSERT_EQ(0, std::memcmp(expected.data(), bytes.data(), 2000)) << "row " << k;
-    }
-    TRVFILE_DeleteHandle(h);
 }
 
 TEST_F(ColourScanTest, AMedianCutScanMapsEveryPixelThroughItsPalette)
