@@ -52,49 +52,66 @@ inline std::size_t ScanChartRowBytes(std::uint16_t mode, std::uint32_t samples)
     }
 }
 
-// Fills row k of the chart in the board's scan mode into the buffer (little-endian words).
+namespace detail {
+
+// Samples [from, to) of one colour, as the mode stores them.
+inline void FillChartRun(std::uint8_t* bytes, std::uint16_t mode, std::uint32_t from, std::uint32_t to, ChartColour c)
+{
+    if (mode == 3) {
+        const std::uint32_t pixel = c.red | (c.green << 8) | (static_cast<std::uint32_t>(c.blue) << 16);
+        std::uint8_t value[4];
+        std::memcpy(value, &pixel, 4);
+        for (std::uint32_t s = from; s < to; ++s)
+            std::memcpy(bytes + 4 * static_cast<std::size_t>(s), value, 4);
+        return;
+    }
+    const std::uint16_t word = mode == 1 ? static_cast<std::uint16_t>(c.red | (c.green << 8))
+                                         : static_cast<std::uint16_t>((c.red >> 3) | ((c.green >> 3) << 5) | ((c.blue >> 3) << 10));
+    const std::uint8_t low = static_cast<std::uint8_t>(word & 0xFF), high = static_cast<std::uint8_t>(word >> 8);
+    for (std::uint32_t s = from; s < to; ++s) {
+        bytes[2 * static_cast<std::size_t>(s)] = low;
+        bytes[2 * static_cast<std::size_t>(s) + 1] = high;
+    }
+}
+
+}  // namespace detail
+
+// Fills row k of the chart in the board's scan mode into the buffer (little-endian words). The
+// colour changes only at grid lines and bar edges, so the row is filled run by run of 64 samples.
 inline void FillScanChartRow(void* buffer, std::uint16_t mode, std::uint32_t row, std::uint32_t samples)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    switch (mode) {
-    case 0: {
-        const std::size_t words = (static_cast<std::size_t>(samples) + 15) / 16;
-        std::memset(bytes, 0, 2 * words);
-        for (std::uint32_t s = 0; s < samples; ++s) {
-            const ChartColour c = ScanChartColour(row, s);
-            if ((c.red + c.green) / 2 < 128) {
-                const unsigned bit = 15 - s % 16;
-                bytes[2 * (s / 16) + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-            }
+    const std::size_t rowBytes = ScanChartRowBytes(mode, samples);
+    if (rowBytes == 0)
+        return;
+    if (mode == 0) {
+        // Dark where (red + green) / 2 < 128; the grid line of each 64 samples is dark.
+        std::memset(bytes, 0, rowBytes);
+        for (std::uint32_t s = 0; s < samples; s += 16) {
+            std::uint16_t word = 0;
+            const std::uint32_t n = samples - s < 16 ? samples - s : 16;
+            const ChartColour c = ScanChartColour(row, s + (n > 1 ? 1 : 0));
+            const bool dark = (c.red + c.green) / 2 < 128;
+            if (dark)
+                word = static_cast<std::uint16_t>(0xFFFF << (16 - n));
+            if (s % 64 == 0)
+                word |= 0x8000;
+            if (n == 1 && s % 64 != 0)
+                word = (c.red + c.green) / 2 < 128 ? 0x8000 : 0;
+            bytes[2 * (s / 16)] = static_cast<std::uint8_t>(word & 0xFF);
+            bytes[2 * (s / 16) + 1] = static_cast<std::uint8_t>(word >> 8);
         }
-        break;
+        return;
     }
-    case 1:
-        for (std::uint32_t s = 0; s < samples; ++s) {
-            const ChartColour c = ScanChartColour(row, s);
-            bytes[2 * s] = c.red;
-            bytes[2 * s + 1] = c.green;
-        }
-        break;
-    case 2:
-        for (std::uint32_t s = 0; s < samples; ++s) {
-            const ChartColour c = ScanChartColour(row, s);
-            const auto word = static_cast<std::uint16_t>((c.red >> 3) | ((c.green >> 3) << 5) | ((c.blue >> 3) << 10));
-            bytes[2 * s] = static_cast<std::uint8_t>(word & 0xFF);
-            bytes[2 * s + 1] = static_cast<std::uint8_t>(word >> 8);
-        }
-        break;
-    case 3:
-        for (std::uint32_t s = 0; s < samples; ++s) {
-            const ChartColour c = ScanChartColour(row, s);
-            bytes[4 * s] = c.red;
-            bytes[4 * s + 1] = c.green;
-            bytes[4 * s + 2] = c.blue;
-            bytes[4 * s + 3] = 0;
-        }
-        break;
-    default:
-        break;
+    if (row % 64 == 0) {
+        std::memset(bytes, 0, rowBytes);
+        return;
+    }
+    for (std::uint32_t s = 0; s < samples; s += 64) {
+        const std::uint32_t end = samples - s < 64 ? samples : s + 64;
+        detail::FillChartRun(bytes, mode, s, s + 1, ChartColour{0, 0, 0});
+        if (s + 1 < end)
+            detail::FillChartRun(bytes, mode, s + 1, end, ScanChartColour(row, s + 1));
     }
 }
 
