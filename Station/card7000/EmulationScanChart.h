@@ -107,11 +107,21 @@ inline void FillScanChartRow(void* buffer, std::uint16_t mode, std::uint32_t row
         std::memset(bytes, 0, rowBytes);
         return;
     }
+    // Each run of 64 samples is a grid sample and 63 of its bar's colour: the eight runs of the
+    // row are made once and copied.
+    const std::size_t sampleBytes = mode == 3 ? 4 : 2;
+    const std::size_t runBytes = 64 * sampleBytes;
+    std::uint8_t runs[8][64 * 4];
+    bool made[8] = {};
     for (std::uint32_t s = 0; s < samples; s += 64) {
-        const std::uint32_t end = samples - s < 64 ? samples : s + 64;
-        detail::FillChartRun(bytes, mode, s, s + 1, ChartColour{0, 0, 0});
-        if (s + 1 < end)
-            detail::FillChartRun(bytes, mode, s + 1, end, ScanChartColour(row, s + 1));
+        const std::uint32_t bar = (s / 128) % 8;
+        if (!made[bar]) {
+            detail::FillChartRun(runs[bar], mode, 0, 1, ChartColour{0, 0, 0});
+            detail::FillChartRun(runs[bar], mode, 1, 64, ScanChartColour(row, s + 1));
+            made[bar] = true;
+        }
+        const std::size_t n = samples - s < 64 ? (samples - s) * sampleBytes : runBytes;
+        std::memcpy(bytes + s * sampleBytes, runs[bar], n);
     }
 }
 

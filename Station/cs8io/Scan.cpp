@@ -2,6 +2,7 @@
 // preparation and the conversion set-up, the temporary files, finishing and the colour balance.
 #include "Station/cs8io/Scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -45,10 +46,13 @@ bool IsXYZOptic()
 void CCorrColor::Apply(DWORD* pixels, DWORD count) const
 {
     BYTE* bytes = reinterpret_cast<BYTE*>(pixels);
-    for (DWORD i = 0; i < count; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            int v = bytes[4 * i + k] + offsets[k];
-            bytes[4 * i + k] = static_cast<BYTE>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    // Byte 3 takes an offset of 0, which leaves it as it is.
+    const int add[4] = {offsets[0], offsets[1], offsets[2], 0};
+    const size_t n = 4 * static_cast<size_t>(count);
+    for (size_t i = 0; i < n; i += 4) {
+        for (size_t k = 0; k < 4; ++k) {
+            const int v = bytes[i + k] + add[k];
+            bytes[i + k] = static_cast<BYTE>(std::clamp(v, 0, 255));
         }
     }
 }

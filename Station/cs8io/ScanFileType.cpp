@@ -30,25 +30,36 @@ int RowLength() { return static_cast<int>(Data().dwRowLength); }
 DWORD* Pixels32(CBuffer& buffer) { return reinterpret_cast<DWORD*>(buffer.GetData()); }
 WORD* Pixels16(CBuffer& buffer) { return reinterpret_cast<WORD*>(buffer.GetData()); }
 
-bool FastSeparation()
+bool FastSeparationNow()
 {
     return Data().wMode == cs8io::kModeSeparation && HDWSETUP_GetSetupValue(110) == 1.0;
 }
 
 // Reduces A's two-byte samples to one byte a pixel: the mean of the two bytes with the xenon
 // lamp, the first byte with the laser diode.
-void ReduceToGrey()
+// Also built for AVX2, chosen at load where the processor has it: the reduction runs on every
+// pixel of every grey and separation row.
+__attribute__((target_clones("avx2", "default"))) void ReduceSamples(BYTE* a, DWORD n, bool mean)
 {
-    BYTE* a = A().GetData();
-    const DWORD n = Data().dwRowLength;
-    if (TheScan().m_dwLightSource == 1) {
-        for (DWORD i = 0; i < n; ++i)
-            a[i] = static_cast<BYTE>((a[2 * i] + a[2 * i + 1]) / 2);
-    } else {
-        for (DWORD i = 0; i < n; ++i)
-            a[i] = a[2 * i];
+    // Block by block through a copy of the samples, so that the loops read and write apart:
+    // pixel i lands at or before the samples still to come.
+    constexpr DWORD kBlock = 512;
+    WORD samples[kBlock];
+    for (DWORD start = 0; start < n; start += kBlock) {
+        const DWORD count = n - start < kBlock ? n - start : kBlock;
+        std::memcpy(samples, a + 2 * static_cast<size_t>(start), 2 * static_cast<size_t>(count));
+        BYTE* out = a + start;
+        if (mean) {
+            for (DWORD i = 0; i < count; ++i)
+                out[i] = static_cast<BYTE>(((samples[i] & 0xFF) + (samples[i] >> 8)) >> 1);
+        } else {
+            for (DWORD i = 0; i < count; ++i)
+                out[i] = static_cast<BYTE>(samples[i] & 0xFF);
+        }
     }
 }
+
+void ReduceToGrey() { ReduceSamples(A().GetData(), Data().dwRowLength, TheScan().m_dwLightSource == 1); }
 
 void TwoLevels(BYTE* row, DWORD count, BYTE threshold)
 {
@@ -109,7 +120,7 @@ void WriteColourTestPattern(CBuffer& row)
 
 // The base.
 
-CScanFileType::CScanFileType() = default;
+CScanFileType::CScanFileType() : m_bFastSeparation(FastSeparationNow()) {}
 
 void CScanFileType::SendScanMessage(WORD type) { TheScan().Message(type, 0); }
 
@@ -164,7 +175,7 @@ int CScanFileType::PrepareRow()
     const WORD bpp = a.GetPixelBytes();
     const double ratio = data.dbScannedResY / data.dbResY;
     const DWORD n = static_cast<DWORD>(data.dwRowLength * ratio) * bpp;
-    const DWORD offset = FastSeparation() ? data.dwOffsetPixels / 16 : data.dwOffsetPixels;
+    const DWORD offset = m_bFastSeparation ? data.dwOffsetPixels / 16 : data.dwOffsetPixels;
     const DWORD offsetBytes = static_cast<DWORD>(offset * ratio) * bpp;
     if (offsetBytes != 0 && offsetBytes < a.GetSize()) {
         const DWORD move = offsetBytes + n <= a.GetSize() ? n : a.GetSize() - offsetBytes;
@@ -372,7 +383,7 @@ int CFileTypeGREY_WITH_MASK::ApplyMask()
 CFileTypeSEP::CFileTypeSEP()
 {
     LogLine("Konstruktor", "CFileTypeSEP");
-    if (FastSeparation() && Data().wCoding == 1)
+    if (m_bFastSeparation && Data().wCoding == 1)
         m_unpacked.resize(static_cast<size_t>(Data().dwOffsetPixels) + Data().dwRowLength + 16);
 }
 
@@ -394,7 +405,7 @@ int CFileTypeSEP::ConvertOneRow()
 {
     const ScanData& data = Data();
     int set = 0;
-    if (!FastSeparation()) {
+    if (!m_bFastSeparation) {
         ThresholdRow();
         ASM_InvertGRTBuffer(A().GetData(), RowLength());
         if (data.wCoding == 1) {

@@ -38,6 +38,9 @@ public:
 
 protected:
     void* m_pOwned = nullptr;  // freed by the destructor (none throughout)
+    // Mode 0 with the fast two-level scan (setup value 110): the head delivers packed bits.
+    // Read once with the conversion, not for every row.
+    bool m_bFastSeparation = false;
 };
 
 // 32-bit XYZ in, 32-bit XYZ out; shown as RGB.
