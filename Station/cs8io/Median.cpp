@@ -1,6 +1,7 @@
 // The median-cut palette.
 #include "Station/cs8io/Median.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Station/TrvFle32/TrvFle32.h"
@@ -24,6 +25,30 @@ void Progress(DWORD id, const char* format, unsigned a, unsigned b)
     char text[64];
     win32::FormatToBuffer(text, sizeof text, format, a, b);
     cs8io::ShowStatus(id, text);
+}
+
+// The palette's 5-bit components, one array each, so that the distance loop runs wide.
+struct PaletteColumns {
+    int c[3][256];
+};
+
+// The first palette entry at the smallest squared distance (a later entry must be strictly
+// nearer): the smallest distance first, then the first entry that has it. Built for AVX2 too,
+// since the map asks this 32768 times.
+__attribute__((target_clones("avx2", "default"))) BYTE NearestEntry(int c0, int c1, int c2, const PaletteColumns& p,
+                                                                   DWORD count)
+{
+    int distances[256];
+    int best = 0x7FFF;
+    for (DWORD i = 0; i < count; ++i) {
+        const int d0 = c0 - p.c[0][i], d1 = c1 - p.c[1][i], d2 = c2 - p.c[2][i];
+        distances[i] = d0 * d0 + d1 * d1 + d2 * d2;
+        best = std::min(best, distances[i]);
+    }
+    for (DWORD i = 0; i < count; ++i)
+        if (distances[i] == best)
+            return static_cast<BYTE>(i);
+    return 0;
 }
 
 }  // namespace
@@ -289,6 +314,10 @@ int CMedian::BuildColourMap()
         return 1;
     CScan& scan = *State().scan;
     BYTE* map = scan.m_pC->GetData();
+    PaletteColumns columns{};
+    for (DWORD i = 0; i < m_dwBoxes; ++i)
+        for (int k = 0; k < 3; ++k)
+            columns.c[k][i] = m_local[i][k];
     for (DWORD v = 0; v < kColours; ++v) {
         if (v % 1000 == 0)
             Progress(3008, "%u -> %u ", v, kColours);
@@ -297,18 +326,8 @@ int CMedian::BuildColourMap()
             if (scan.CheckKeyboard() == 0)
                 return 0;
         }
-        const int c0 = static_cast<int>(v & 31), c1 = static_cast<int>((v >> 5) & 31), c2 = static_cast<int>((v >> 10) & 31);
-        int best = 0x7FFF;
-        DWORD index = 0;
-        for (DWORD i = 0; i < m_dwBoxes; ++i) {
-            const int d0 = c0 - m_local[i][0], d1 = c1 - m_local[i][1], d2 = c2 - m_local[i][2];
-            const int distance = d0 * d0 + d1 * d1 + d2 * d2;
-            if (distance < best) {
-                best = distance;
-                index = i;
-            }
-        }
-        map[v] = static_cast<BYTE>(index);
+        map[v] = NearestEntry(static_cast<int>(v & 31), static_cast<int>((v >> 5) & 31),
+                              static_cast<int>((v >> 10) & 31), columns, m_dwBoxes);
     }
     return 1;
 }
