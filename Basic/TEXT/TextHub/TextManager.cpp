@@ -130,7 +130,7 @@ void CTextManager::ApplyLanguage(USHORT lang, USHORT subLang)
     DllGetOmbraRegistry(&store);
     if (!store)
         ThrowNullPointer(__LINE__);
-    CComBSTR name(com::BstrFromUtf8(font));
+    CComBSTR name(font);
     ThrowIfFailed(store->SetFontName(name), store);
     ThrowIfFailed(store->SetFontSize(size), store);
 }

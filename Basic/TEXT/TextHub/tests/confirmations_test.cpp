@@ -88,7 +88,7 @@ TEST_F(TextHubTest, ConfirmationTextsSplitAtTheFirstHash)
     dialogs.Answer(1, true);
     EXPECT_EQ(Manager()->SetConfirmationDialog(20), S_OK);
     EXPECT_EQ(Manager()->SetConfirmationDialog(21), S_OK);
-    CComBSTR own(com::BstrFromUtf8("Own#text"));
+    CComBSTR own("Own#text");
     EXPECT_EQ(Manager()->SetConfirmationDialogEx(20, own), S_OK);
     ASSERT_EQ(dialogs.Dialogs().size(), 3u);
     EXPECT_EQ(dialogs.Dialogs()[0].text, "Delete it?");

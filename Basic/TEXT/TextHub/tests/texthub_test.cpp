@@ -100,9 +100,9 @@ TEST_F(TextHubTest, BoxesGetTheirCaptionTextAndType)
         UINT type;
         int answer;
     };
-    CComBSTR title(com::BstrFromUtf8("My title"));
-    CComBSTR info(com::BstrFromUtf8("100% done"));
-    CComBSTR part(com::BstrFromUtf8("x%dy"));
+    CComBSTR title("My title");
+    CComBSTR info("100% done");
+    CComBSTR part("x%dy");
     const Case cases[] = {
         {"error", [](ITextManager* m) { return m->SetErrorDialog(4097); }, Utf8(GetSingleString(63)),
          Utf8(GetErrorString(4097)), 0x10, IDOK},
