@@ -107,12 +107,7 @@ void FakeMemObject::MoveTo(UINT amount)
 
 HRESULT FakeMemObject::GetPriority(_EPriorityLevel* u_pePriority)
 {
-    HRESULT hr = Enter("GetPriority");
-    if (SUCCEEDED(hr)) {
-        std::lock_guard<std::mutex> guard(lock_);
-        *u_pePriority = priority_;
-    }
-    return hr;
+    return Answer("GetPriority", u_pePriority, priority_);
 }
 
 HRESULT FakeMemObject::SetPriority(_EPriorityLevel u_ePriority)
@@ -127,32 +122,17 @@ HRESULT FakeMemObject::SetPriority(_EPriorityLevel u_ePriority)
 
 HRESULT FakeMemObject::GetMaxMemDemand(UINT* u_puiMegaBytes)
 {
-    HRESULT hr = Enter("GetMaxMemDemand");
-    if (SUCCEEDED(hr)) {
-        std::lock_guard<std::mutex> guard(lock_);
-        *u_puiMegaBytes = maximum_;
-    }
-    return hr;
+    return Answer("GetMaxMemDemand", u_puiMegaBytes, maximum_);
 }
 
 HRESULT FakeMemObject::GetLowMemDemand(UINT* u_puiMegaBytes)
 {
-    HRESULT hr = Enter("GetLowMemDemand");
-    if (SUCCEEDED(hr)) {
-        std::lock_guard<std::mutex> guard(lock_);
-        *u_puiMegaBytes = low_;
-    }
-    return hr;
+    return Answer("GetLowMemDemand", u_puiMegaBytes, low_);
 }
 
 HRESULT FakeMemObject::GetMemoryAmount(UINT* u_puiMegaBytes)
 {
-    HRESULT hr = Enter("GetMemoryAmount");
-    if (SUCCEEDED(hr)) {
-        std::lock_guard<std::mutex> guard(lock_);
-        *u_puiMegaBytes = amount_;
-    }
-    return hr;
+    return Answer("GetMemoryAmount", u_puiMegaBytes, amount_);
 }
 
 HRESULT FakeMemObject::ChangeToLowMemDemand()

@@ -98,6 +98,17 @@ public:
 
 private:
     HRESULT Enter(const char* method, UINT argument = 0);
+    // Records the call and, unless it fails, writes the figure.
+    template <class T>
+    HRESULT Answer(const char* method, T* out, const T& figure)
+    {
+        HRESULT hr = Enter(method);
+        if (SUCCEEDED(hr)) {
+            std::lock_guard<std::mutex> guard(lock_);
+            *out = figure;
+        }
+        return hr;
+    }
     void MoveTo(UINT amount);
 
     mutable std::mutex lock_;
