@@ -3,6 +3,7 @@
 
 #include "Basic/APP/memoryhub/tests/MemMgrFixture.h"
 #include "platform/allocators/LargeAllocator.h"
+#include "testing/clock/VirtualClock.h"
 
 namespace {
 
@@ -298,6 +299,30 @@ TEST_F(MemMgrTest, SynchronizeAnswersFalse)
     EXPECT_EQ(sync->Synchronize(0), 0);
     CComPtr<IObserverSink> sink;
     EXPECT_EQ(manager->QueryInterface(IID_IObserverSink, reinterpret_cast<void**>(&sink)), S_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MemMgrTest, ReadsTheSystemOncePerIntervalAndCountsTheConsumersChangesBetween)
+{
+    testing_support::ScopedVirtualClock clock;
+    CMemMgr::SetReadingInterval(10);
+    manager = MakeMemMgr();
+    CComPtr<FakeMemObject> a = Add(1, PriorityLevel_Medium, 400, 100);
+    clock.Advance(20'000'000);
+    const int before = status.Readings();
+    EXPECT_EQ(Query(500, PriorityLevel_Low, true), 500u);
+    EXPECT_EQ(Query(600, PriorityLevel_Low, true), 600u);
+    EXPECT_EQ(status.Readings(), before + 1);
+    // A gives 150 back; the budget after it counts them without a new reading.
+    EXPECT_EQ(Query(900, PriorityLevel_Low, true), 862u);
+    EXPECT_EQ(status.Readings(), before + 1);
+    clock.Advance(10'000'000);
+    EXPECT_EQ(Query(100000, PriorityLevel_High, false), 862u + 150u);
+    EXPECT_EQ(status.Readings(), before + 2);
+    manager->RemoveMemObject(1);
 }
 
 }  // namespace

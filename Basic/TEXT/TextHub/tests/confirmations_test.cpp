@@ -140,3 +140,23 @@ TEST(MessageDialog, HeadlessDefaultAnswersOkWithTheStateUnchanged)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextHubTest, SetObserverMgrTakesTheCurrentObserver)
+{
+    CComPtr<FakeObserver> next = FakeObserver::Make();
+    DllSetObserver(next);
+    EXPECT_EQ(Manager()->SetObserverMgr(), S_OK);
+    ScriptedMessageDialogs dialogs;
+    dialogs.Answer(1, false);
+    EXPECT_EQ(Manager()->SetConfirmationDialog(5), S_OK);
+    EXPECT_EQ(ConfirmationEvents(next), 1);
+    EXPECT_EQ(ConfirmationEvents(host.observer), 0);
+    // The host's observer back, so that the host ends with its own.
+    DllSetObserver(host.observer);
+    EXPECT_EQ(Manager()->SetObserverMgr(), S_OK);
+    next->Reset();
+}
+
+}  // namespace

@@ -222,3 +222,25 @@ TEST_F(TextHubTest, UnknownNumbersGiveFallbackTexts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextHubTest, InvalidUtf16IsReplacedNeverAFormat)
+{
+    const OLECHAR broken[] = {u'%', u's', 0xD800, u'!', 0};
+    BSTR text = SysAllocString(broken);
+    ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    boxes.Answer(IDOK);
+    EXPECT_EQ(Manager()->SetCustomDialog(text, text, 0), S_OK);
+    EXPECT_EQ(Manager()->SetQuestionDialogEx(2, text, 4), S_OK);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, "%s\xEF\xBF\xBD!");
+    EXPECT_EQ(boxes.Boxes()[0].text, "%s\xEF\xBF\xBD!");
+    std::string question = Utf8(GetQuestionString(2));
+    question.replace(question.find("%s"), 2, "%s\xEF\xBF\xBD!");
+    EXPECT_EQ(boxes.Boxes()[1].text, question);
+    SysFreeString(text);
+}
+
+}  // namespace
