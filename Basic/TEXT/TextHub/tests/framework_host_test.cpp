@@ -6,6 +6,8 @@
 
 #include "Basic/APP/WarnTexts/WarnTexts.h"
 #include "Basic/TEXT/TextHub/tests/TextHubFixture.h"
+#include "Defines/TypeLibModules.h"
+#include "testing/ClassesText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Thread.h"
@@ -110,6 +112,37 @@ TEST(FrameworkHost, StoreMemoryManagerAndTextManagerServeEveryApartment)
 
     EXPECT_EQ(host.memMgr->RemoveMemObject(1), S_OK);
     other.Run([&] { first.Release(); });
+}
+
+TEST(FrameworkHost, BothModulesRegisterTheirClasses)
+{
+    FwFrameworkHost host{FwHostServers{TARVO_REGISTRYUNIT_SERVER, TARVO_MEMORYHUB_SERVER, TARVO_TEXTHUB_SERVER}};
+    struct Case {
+        CLSID clsid;
+        const char16_t* progId;
+        const char16_t* independent;
+        const char* description;
+        const char* threading;
+        GUID libid;
+    } cases[] = {
+        {CLSID_MemMgr, u"MemoryHub.MemMgr.1", u"MemoryHub.MemMgr", "MemMgr Class", "Both", LIBID_MEMORYHUBLib},
+        {CLSID_TextManager, u"TextHub.TextManager.1", u"TextHub.TextManager", "TextManager Class", "Apartment",
+         LIBID_TEXTHUBLib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        for (const char16_t* progId : {c.progId, c.independent}) {
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+            EXPECT_EQ(clsid, c.clsid);
+        }
+        const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
+        EXPECT_EQ(testing_support::ClassesText(key), c.description);
+        EXPECT_EQ(testing_support::ClassesText(key + "\\InprocServer32", "ThreadingModel"), c.threading);
+        EXPECT_EQ(testing_support::ClassesText(key + "\\TypeLib"), com::GuidToString(c.libid));
+        EXPECT_EQ(testing_support::ClassesText(com::BstrToUtf8(CComBSTR(c.independent)) + "\\CurVer"),
+                  com::BstrToUtf8(CComBSTR(c.progId)));
+    }
 }
 
 }  // namespace

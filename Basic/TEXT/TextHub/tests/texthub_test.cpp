@@ -88,6 +88,8 @@ TEST_F(TextHubTest, CreationWithoutAStoreFallsBackToEnglish)
 TEST_F(TextHubTest, ResultBeforeAnyDialogIsMinusOne)
 {
     EXPECT_EQ(Result(), -1);
+    // The module's start made the language resources available, once.
+    EXPECT_EQ(texts::BaseLanguageInitCount(), 1);
 }
 
 TEST_F(TextHubTest, BoxesGetTheirCaptionTextAndType)
