@@ -7,6 +7,7 @@
 #include "Basic/APP/WarnTexts/WarnTexts.h"
 #include "Basic/TEXT/TextHub/tests/TextHubFixture.h"
 #include "Defines/TypeLibModules.h"
+#include "Includes/PlugInRegistrarItf.h"
 #include "testing/ClassesText.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/win32/Clock.h"
@@ -116,7 +117,11 @@ TEST(FrameworkHost, StoreMemoryManagerAndTextManagerServeEveryApartment)
 
 TEST(FrameworkHost, BothModulesRegisterTheirClasses)
 {
-    FwFrameworkHost host{FwHostServers{TARVO_REGISTRYUNIT_SERVER, TARVO_MEMORYHUB_SERVER, TARVO_TEXTHUB_SERVER}};
+    FwFrameworkHost host{FwHostServers{TARVO_REGISTRYUNIT_SERVER, TARVO_MEMORYHUB_SERVER, TARVO_TEXTHUB_SERVER,
+                                       TARVO_PLUGINREGISTRAR_SERVER}};
+    // The host's plug-in registrar is there for the plug-ins' own registration.
+    EXPECT_TRUE(testing_support::ClassesText("CLSID\\" + com::GuidToString(CLSID_PlugInRegistrar) + "\\InprocServer32")
+                    .has_value());
     struct Case {
         CLSID clsid;
         const char16_t* progId;
