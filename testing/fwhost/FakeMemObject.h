@@ -79,6 +79,18 @@ public:
     HRESULT STDMETHODCALLTYPE ChangeToLowMemDemand() override;
     HRESULT STDMETHODCALLTYPE UpdateMemoryDemand(UINT u_uiMegaBytes) override;
 
+    // ITDError under the fake's lock: threads of the multi-threaded apartment read it at once.
+    HRESULT STDMETHODCALLTYPE GetError(int* u_pinErrNumber) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return ITDErrorImpl::GetError(u_pinErrNumber);
+    }
+    HRESULT STDMETHODCALLTYPE GetAllInfo(_TDComError* u_pComError) override
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return ITDErrorImpl::GetAllInfo(u_pComError);
+    }
+
     // The record for the manager: this consumer under `id`, with its figures now.
     _MemoryObject Record(ULONG id);
 

@@ -3,6 +3,7 @@
 #include "Basic/APP/memoryhub/MemMgr.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
@@ -53,6 +54,33 @@ UINT Freeable(UINT amount, UINT low)
 }  // namespace
 
 std::atomic<DWORD> CMemMgr::s_readingInterval{10};
+
+template <class Body>
+HRESULT CMemMgr::MethodBody(int line, Body&& body)
+{
+    std::exception_ptr failure;
+    try {
+        body();
+        return S_OK;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Two threads that fail at once would otherwise replace the one record together.
+    std::lock_guard<std::mutex> guard(m_errorLock);
+    return OmbraMethodBody(this, __FILE__, line, [&] { std::rethrow_exception(failure); });
+}
+
+HRESULT CMemMgr::GetError(int* u_pinErrNumber)
+{
+    std::lock_guard<std::mutex> guard(m_errorLock);
+    return ITDErrorImpl::GetError(u_pinErrNumber);
+}
+
+HRESULT CMemMgr::GetAllInfo(_TDComError* u_pComError)
+{
+    std::lock_guard<std::mutex> guard(m_errorLock);
+    return ITDErrorImpl::GetAllInfo(u_pComError);
+}
 
 void CMemMgr::SetReadingInterval(DWORD milliseconds)
 {
@@ -365,7 +393,7 @@ void CMemMgr::ShrinkOthers(ULONG id, UINT request, _EPriorityLevel prio)
 
 HRESULT CMemMgr::AddMemObject(_MemoryObject u_structMemObj)
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] {
+    return MethodBody(__LINE__, [&] {
         if (!u_structMemObj.pIMemoryObj)
             ThrowNullPointer(__LINE__);
         {
@@ -411,7 +439,7 @@ HRESULT CMemMgr::AddMemObject(_MemoryObject u_structMemObj)
 HRESULT CMemMgr::QueryMemObject(ULONG u_ulUniqueID, UINT u_uiMaxMem, _EPriorityLevel u_ePrioLevel,
                                 BYTE u_boImmediatelyUnload, UINT* u_puiAvailMem, UINT* u_puiOverloadMem)
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] {
+    return MethodBody(__LINE__, [&] {
         if (!u_puiAvailMem || !u_puiOverloadMem)
             ThrowNullPointer(__LINE__);
         const UINT budget = GetFreeMemory(true);
@@ -435,12 +463,12 @@ HRESULT CMemMgr::QueryMemObject(ULONG u_ulUniqueID, UINT u_uiMaxMem, _EPriorityL
 
 HRESULT CMemMgr::UpdateMemObject()
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] { RefreshAndSort(); });
+    return MethodBody(__LINE__, [&] { RefreshAndSort(); });
 }
 
 HRESULT CMemMgr::RemoveMemObject(ULONG u_ulUniqueID)
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] {
+    return MethodBody(__LINE__, [&] {
         EntryRef removed;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -463,7 +491,7 @@ HRESULT CMemMgr::RemoveMemObject(ULONG u_ulUniqueID)
 
 HRESULT CMemMgr::ChangePriority(ULONG u_ulUniqueID, _EPriorityLevel u_ePrioLevel)
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] {
+    return MethodBody(__LINE__, [&] {
         bool found = false;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -482,7 +510,7 @@ HRESULT CMemMgr::ChangePriority(ULONG u_ulUniqueID, _EPriorityLevel u_ePrioLevel
 
 HRESULT CMemMgr::ReorganizeMemory()
 {
-    return OmbraMethodBody(this, __FILE__, __LINE__, [&] {
+    return MethodBody(__LINE__, [&] {
         const UINT budget = GetFreeMemory(true);
         EntryRef entry;
         {

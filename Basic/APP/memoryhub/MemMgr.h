@@ -61,6 +61,11 @@ public:
     // IMemMgrSync: takes and leaves the lock; answers false.
     char STDMETHODCALLTYPE Synchronize(ULONG u_ulReserved) override;
 
+    // ITDError: the record under its own lock, since threads of the multi-threaded apartment
+    // may fail at once.
+    HRESULT STDMETHODCALLTYPE GetError(int* u_pinErrNumber) override;
+    HRESULT STDMETHODCALLTYPE GetAllInfo(_TDComError* u_pComError) override;
+
     // IObserverSink: the manager watches nothing.
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG u_ulInfoSource, _EObserverEvent u_eReason, void* u_pvData,
                                              int u_inDataSize) override;
@@ -79,6 +84,11 @@ private:
         UINT spareVirtual = 0;
         UINT overload = 0;
     };
+
+    // Runs a method's body; an exception becomes the record (under the record's lock) and
+    // E_FAIL, as the framework's method body does.
+    template <class Body>
+    HRESULT MethodBody(int line, Body&& body);
 
     UINT GetFreeMemory(bool addressSpace);
     UINT GetPageFileOverload();
@@ -104,6 +114,7 @@ private:
     void UpdateSumLocked();
 
     std::recursive_mutex m_lock;
+    std::mutex m_errorLock;  // the record; never held while a consumer is called
     std::vector<EntryRef> m_entries;  // sorted, see the header comment
     UINT m_uiThreshold = 0xFFFFFFFFu;
     float m_flMaxUsage = 75.0f;

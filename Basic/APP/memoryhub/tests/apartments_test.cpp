@@ -2,6 +2,7 @@
 // consumer that calls back from another thread while the manager waits for it does not block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "Basic/APP/memoryhub/tests/MemMgrFixture.h"
@@ -86,6 +87,52 @@ TEST_F(MemMgrTest, CallBacksFromAnotherThreadLetTheCallEnd)
     CloseHandle(done);
     EXPECT_TRUE(calledBack);
     EXPECT_EQ(queried, S_OK);
+}
+
+// Threads of the multi-threaded apartment that fail at once each leave a whole record in the
+// manager (one record, replaced under its lock, never freed twice).
+TEST_F(MemMgrTest, FailuresOnSeveralThreadsAtOnceKeepTheRecordWhole)
+{
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    int mismatches = 0;
+    std::thread mta([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            CComPtr<IMemMgr> shared = MakeMemMgr();
+            CComPtr<FakeMemObject> consumer = FakeMemObject::Make(PriorityLevel_Medium, 10, 0, 10, &status);
+            if (shared) {
+                shared->AddMemObject(consumer->Record(3));
+                consumer->failing = "GetPriority";
+                std::vector<std::thread> threads;
+                std::atomic<int> wrong{0};
+                for (int t = 0; t < 4; ++t) {
+                    threads.emplace_back([&] {
+                        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+                        for (int i = 0; i < 100; ++i) {
+                            // The consumer's record is handed out once: when two threads fail
+                            // in it at once, one finds it taken (12).
+                            const HRESULT hr = shared->UpdateMemObject();
+                            const int record = RecordOf(shared);
+                            if (hr != E_FAIL || (record != 4242 && record != 12))
+                                ++wrong;
+                        }
+                        CoUninitialize();
+                    });
+                }
+                for (std::thread& thread : threads)
+                    thread.join();
+                mismatches = wrong.load();
+                consumer->failing.clear();
+                shared->RemoveMemObject(3);
+            }
+        }
+        CoUninitialize();
+        SetEvent(done);
+    });
+    AtlWaitWithMessageLoop(done);
+    mta.join();
+    CloseHandle(done);
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
