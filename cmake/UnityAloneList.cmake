@@ -19,7 +19,8 @@ tarvo_unity_alone(CoordUnit
   Basic/APP/coordunit/CoordPool.cpp)
 tarvo_unity_alone(FwTestHost
   testing/fwhost/DesignDoubles.cpp
-  testing/fwhost/FakePattern.cpp)
+  testing/fwhost/FakePattern.cpp
+  testing/fwhost/FakeSimulation.cpp)
 tarvo_unity_alone(ImportKitCore
   PlugIns/Import/ImportKit/detail/GifDecoder.cpp
   PlugIns/Import/ImportKit/detail/JpegDecoder.cpp)
@@ -38,6 +39,7 @@ tarvo_unity_alone(PlatformKernel
 tarvo_unity_alone(PlatformUi
   platform/ui/FileDialog.cpp
   platform/ui/FolderDialog.cpp
+  platform/ui/MessageDialog.cpp
   platform/ui/PropertySheetPresenter.cpp
   platform/ui/WindowAnnouncement.cpp)
 tarvo_unity_alone(PlatformWin32
@@ -51,6 +53,8 @@ tarvo_unity_alone(ScreenInfoCore
   Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoPolygon.cpp)
 tarvo_unity_alone(StationUIBaseQt
   Station/StationUIBase/qt/TRVComboBoxEx.cpp)
+tarvo_unity_alone(TextLibraries
+  platform/texts/detail/GermanTexts.cpp)
 tarvo_unity_alone(VELDDrvCoInstallerObjects
   Driver/VELDDrvCoInstaller/OutputTest.cpp
   Driver/VELDDrvCoInstaller/SettingsPage.cpp
