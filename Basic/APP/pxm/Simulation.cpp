@@ -79,6 +79,11 @@ void Destroy(std::vector<CComPtr<I>>& list, I* object)
 void CSimulation::FinalRelease()
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // An overlay is registered with the observer for each of its calculators, and the observer
+    // holds it while it is: it gives its calculators up first, or the two would keep each
+    // other alive after the simulation is gone.
+    for (CComPtr<ICOMOverlay>& overlay : m_overlays)
+        overlay->Destroy();
     m_overlays.clear();
     m_halftones.clear();
 }

@@ -115,7 +115,7 @@ inline WhiteOfPixel PropertySum(const Layers& layers, const Density* d, float (&
 // The white correction of a 16-bit XYZ triple, in place: lightness raised by
 // k = LCorr0 + LCorr1 / (LCorr2 · L + 1) (at least 1) in proportion to w / 255, chroma lowered,
 // hue kept. Through CcmBridge's Lab and LCh.
-void WhiteCorrect(unsigned short* xyz, const WhiteParameters& parameters, int whiteDensity);
+PXM_API void WhiteCorrect(unsigned short* xyz, const WhiteParameters& parameters, int whiteDensity);
 
 // The area loop's reusable buffers: a cache of the screen pixels of density combinations seen in
 // this call (up to 8 layers), and the triples and pixels of the combinations not found.
