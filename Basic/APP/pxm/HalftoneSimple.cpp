@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
+#include "Basic/APP/pxm/detail/MethodBodies.h"
 #include "platform/com/TaskMem.h"
 #include "platform/pxmbasics/PXMBasics.h"
 
@@ -13,23 +14,6 @@ namespace {
 
 // The paper white in Lab.
 constexpr float kPaperL = 100.0f;
-
-// Every exception of the body becomes record `error` at `line`, and E_FAIL.
-template <class Body>
-HRESULT Caught(ITDErrorImpl* errors, int error, int line, Body&& body) noexcept
-{
-    try {
-        body();
-        return S_OK;
-    } catch (COmbraException* e) {
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    errors->SetError(error, line, "HalftoneSimple.cpp");
-    return E_FAIL;
-}
 
 }  // namespace
 
@@ -94,7 +78,7 @@ HRESULT CHalftoneSimple::setXYZ(float* u_pflValues)
         m_property = BCP_None;
         if (!u_pflValues)
             return S_OK;
-        HRESULT hr = Caught(this, kError, __LINE__, [&] {
+        HRESULT hr = pxm::detail::RecordAs(this, kError, __FILE__, __LINE__, [&] {
             std::memcpy(m_xyz, u_pflValues, sizeof(m_xyz));
             std::vector<unsigned short> triples(static_cast<size_t>(m_entries) * 3);
             CReflection reflection(3);
@@ -139,7 +123,7 @@ float CHalftoneSimple::getEnergy(int u_iDensity, int u_iWaveLength)
 HRESULT CHalftoneSimple::toCIELab(int u_iDensity, float** u_ppflValue)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Caught(this, kError, __LINE__, [&] {
+    return pxm::detail::RecordAs(this, kError, __FILE__, __LINE__, [&] {
         if (!u_ppflValue || !*u_ppflValue)
             throw new COmbraException(OMBRA_E_NULLPOINTER, StripSourcePath(__FILE__), __LINE__);
         float lab[3];
@@ -180,7 +164,7 @@ HRESULT CHalftoneSimple::setSize(int u_inSize)
     if (u_inSize < 1 || u_inSize > kMaxRows)
         return Fail(OMBRA_E_INVALIDVALUE, __LINE__);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Caught(this, kError, __LINE__, [&] { Resize(u_inSize); });
+    return pxm::detail::RecordAs(this, kError, __FILE__, __LINE__, [&] { Resize(u_inSize); });
 }
 
 void CHalftoneSimple::getFastEnergyTable(void** u_ppCXYZTable)

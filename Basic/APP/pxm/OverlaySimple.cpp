@@ -7,6 +7,7 @@
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Basic/APP/pxm/OverlayFactors.h"
 #include "Basic/APP/pxm/detail/EnergyTable.h"
+#include "Basic/APP/pxm/detail/MethodBodies.h"
 #include "Includes/ColorInfoItf.h"
 #include "Includes/ColorwayItf.h"
 #include "Includes/PatternItf.h"
@@ -159,22 +160,14 @@ HRESULT COverlaySimple::setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTC
         SetError(OMBRA_E_NULLPOINTER, __LINE__, "OverlaySimple.cpp");
         return E_FAIL;
     }
-    try {
+    return pxm::detail::RecordAs(this, kError, __FILE__, __LINE__, [&] {
         CComPtr<ICOMHalftone> keep(u_pHTCalc);
         if (m_calculators[u_iLayer])
             EmptySlot(u_iLayer);
         ObserveObject(u_pHTCalc, true);
         m_calculators[u_iLayer] = u_pHTCalc;
         TakeEnergyCopy(u_iLayer);
-        return S_OK;
-    } catch (COmbraException* e) {
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    SetError(kError, __LINE__, "OverlaySimple.cpp");
-    return E_FAIL;
+    });
 }
 
 void COverlaySimple::LoadColorway(IPattern* pattern, int number)

@@ -1,6 +1,7 @@
 // The simulation factory; see PXMFactory.h.
 #include "Basic/APP/pxm/PXMFactory.h"
 
+#include "Basic/APP/pxm/detail/MethodBodies.h"
 #include "Includes/OmbraException.h"
 
 namespace {
@@ -20,7 +21,7 @@ void CCOMPXMFactory::FinalRelease()
 
 HRESULT CCOMPXMFactory::destroySimulation(BSTR u_bstrName)
 {
-    try {
+    return pxm::detail::RecordOthersAs(this, kError, __FILE__, __LINE__, [&] {
         std::lock_guard<std::mutex> lock(m_lock);
         const std::u16string name = u_bstrName ? std::u16string(u_bstrName, SysStringLen(u_bstrName)) : u"";
         auto found = m_simulations.find(name);
@@ -32,23 +33,14 @@ HRESULT CCOMPXMFactory::destroySimulation(BSTR u_bstrName)
         m_retired.push_back(found->second);
         m_simulations.erase(found);
         return S_OK;
-    } catch (COmbraException* e) {
-        OmbraExc2Error(&m_pError, e);
-        e->Delete();
-    } catch (CException* e) {
-        SetError(kError, __LINE__, "PXMFactory.cpp");
-        e->Delete();
-    } catch (...) {
-        SetError(kError, __LINE__, "PXMFactory.cpp");
-    }
-    return E_FAIL;
+    });
 }
 
 HRESULT CCOMPXMFactory::createSimulation(BSTR /*u_bstrName*/, ICOMSimulation** u_ppSimulation)
 {
     if (!u_ppSimulation)
         return S_OK;
-    try {
+    return pxm::detail::RecordOthersAs(this, kError, __FILE__, __LINE__, [&] {
         // One creation at a time: threads that ask at once all get the one object.
         std::lock_guard<std::mutex> lock(m_lock);
         auto found = m_simulations.find(kSimple);
@@ -66,14 +58,5 @@ HRESULT CCOMPXMFactory::createSimulation(BSTR /*u_bstrName*/, ICOMSimulation** u
         *u_ppSimulation = m_creating;
         m_creating.Release();
         return S_OK;
-    } catch (COmbraException* e) {
-        OmbraExc2Error(&m_pError, e);
-        e->Delete();
-    } catch (CException* e) {
-        SetError(kError, __LINE__, "PXMFactory.cpp");
-        e->Delete();
-    } catch (...) {
-        SetError(kError, __LINE__, "PXMFactory.cpp");
-    }
-    return E_FAIL;
+    });
 }

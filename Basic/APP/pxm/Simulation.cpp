@@ -4,47 +4,15 @@
 #include <algorithm>
 
 #include "Basic/APP/pxm/WhiteFactors.h"
+#include "Basic/APP/pxm/detail/MethodBodies.h"
 #include "Includes/HostItf.h"
 #include "Includes/OmbraException.h"
 #include "platform/ado/DbError.h"
 
+using pxm::detail::RecordAs;
+using pxm::detail::RecordOthersAs;
+
 namespace {
-
-// A caught COmbraException goes into the record; any other exception records `error`.
-template <class Body>
-HRESULT Guarded(ITDErrorImpl* errors, int error, int line, Body&& body) noexcept
-{
-    try {
-        body();
-        return S_OK;
-    } catch (COmbraException* e) {
-        OmbraExc2Error(&errors->m_pError, e);
-        e->Delete();
-    } catch (CException* e) {
-        errors->SetError(error, line, "Simulation.cpp");
-        e->Delete();
-    } catch (...) {
-        errors->SetError(error, line, "Simulation.cpp");
-    }
-    return E_FAIL;
-}
-
-// Every exception records `error`.
-template <class Body>
-HRESULT AllAs(ITDErrorImpl* errors, int error, int line, Body&& body) noexcept
-{
-    try {
-        body();
-        return S_OK;
-    } catch (COmbraException* e) {
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-    errors->SetError(error, line, "Simulation.cpp");
-    return E_FAIL;
-}
 
 // Sends ObserverEvent_Destroy through the object's own IObserving.
 void SendDestroy(IUnknown* object)
@@ -93,7 +61,7 @@ HRESULT CSimulation::createHalftone(ICOMHalftone** u_ppHalftone)
     if (!u_ppHalftone)
         return S_OK;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Guarded(this, kHalftoneError, __LINE__, [&] { Create(CLSID_HalftoneSimple, m_halftones, u_ppHalftone); });
+    return RecordOthersAs(this, kHalftoneError, __FILE__, __LINE__, [&] { Create(CLSID_HalftoneSimple, m_halftones, u_ppHalftone); });
 }
 
 HRESULT CSimulation::createOverlay(ICOMOverlay** u_ppOverlay)
@@ -101,25 +69,25 @@ HRESULT CSimulation::createOverlay(ICOMOverlay** u_ppOverlay)
     if (!u_ppOverlay)
         return S_OK;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Guarded(this, kOverlayError, __LINE__, [&] { Create(CLSID_OverlaySimple, m_overlays, u_ppOverlay); });
+    return RecordOthersAs(this, kOverlayError, __FILE__, __LINE__, [&] { Create(CLSID_OverlaySimple, m_overlays, u_ppOverlay); });
 }
 
 HRESULT CSimulation::destroyOverlay(ICOMOverlay* u_pOverlay)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Guarded(this, kOverlayError, __LINE__, [&] { Destroy(m_overlays, u_pOverlay); });
+    return RecordOthersAs(this, kOverlayError, __FILE__, __LINE__, [&] { Destroy(m_overlays, u_pOverlay); });
 }
 
 HRESULT CSimulation::destroyHalftone(ICOMHalftone* u_pHalftone)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return Guarded(this, kHalftoneError, __LINE__, [&] { Destroy(m_halftones, u_pHalftone); });
+    return RecordOthersAs(this, kHalftoneError, __FILE__, __LINE__, [&] { Destroy(m_halftones, u_pHalftone); });
 }
 
 HRESULT CSimulation::getSubstrateColor(float** u_pplab)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return AllAs(this, kHalftoneError, __LINE__, [&] {
+    return RecordAs(this, kHalftoneError, __FILE__, __LINE__, [&] {
         if (m_halftones.empty())
             return;
         ThrowIfFailed(m_halftones.front()->toCIELab(0, u_pplab), m_halftones.front());
@@ -136,5 +104,5 @@ HRESULT CSimulation::getMattWhiteFactor(int intSet, _EMattWhiteFactors eFactor, 
         SetError(OMBRA_E_INDEX, __LINE__, "Simulation.cpp");
         return E_FAIL;
     }
-    return AllAs(this, kHalftoneError, __LINE__, [&] { *pdblFactor = pxm::MattWhiteFactor(intSet, eFactor); });
+    return RecordAs(this, kHalftoneError, __FILE__, __LINE__, [&] { *pdblFactor = pxm::MattWhiteFactor(intSet, eFactor); });
 }

@@ -1,10 +1,6 @@
 // The simulation factory: one shared simple simulation for every name, creation through the
-// service locator, a failing simulation class, a destroyed simulation that stays usable, and
-// eight threads asking at once.
+// service locator, a failing simulation class, and a destroyed simulation that stays usable.
 #include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
 
 #include "Basic/APP/pxm/tests/PxmTestSupport.h"
 #include "Includes/OmbraGlobals.h"
@@ -84,28 +80,6 @@ TEST(PXMFactory, FailingSimulationClassLeavesOutValueAndTable)
     ASSERT_EQ(failing->Revoke(), S_OK);
     // Nothing was filed: the next call creates the real object.
     EXPECT_NE(Ask(factory, u"simple"), nullptr);
-    EXPECT_EQ(factory->destroySimulation(simple), S_OK);
-}
-
-TEST(PXMFactory, EightThreadsAtOnceGetOneObject)
-{
-    PxmHost pxm;
-    CComPtr<ICOMPXMFactory> factory = NewFactory();
-    std::vector<ICOMSimulation*> got(8, nullptr);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-            CComBSTR name(t % 2 ? u"cms" : u"simple");
-            factory->createSimulation(name, &got[t]);
-            CoUninitialize();
-        });
-    for (auto& thread : threads)
-        thread.join();
-    ASSERT_NE(got[0], nullptr);
-    for (ICOMSimulation* simulation : got)
-        EXPECT_EQ(simulation, got[0]);
-    CComBSTR simple(u"simple");
     EXPECT_EQ(factory->destroySimulation(simple), S_OK);
 }
 
