@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Basic/APP/pxm/tests/PxmTestSupport.h"
 #include "platform/com/TaskMem.h"
@@ -172,5 +173,38 @@ void CheckTables(Monitor monitor)
 
 TEST(HalftoneSimple, TablesAgreeWithLcms2OnColordSrgb) { CheckTables(Monitor::ColordSrgb); }
 TEST(HalftoneSimple, TablesAgreeWithLcms2OnColordAdobeRgb) { CheckTables(Monitor::ColordAdobeRgb); }
+
+}  // namespace
+
+namespace {
+
+TEST(HalftoneSimple, ColoursOfAnyValueGiveFiniteTables)
+{
+    pxmtest::PxmHost pxm;
+    CComPtr<ICOMSimulation> simulation = pxm.NewSimulation();
+    CComPtr<ICOMHalftone> calc;
+    ASSERT_EQ(simulation->createHalftone(&calc), S_OK);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inks[][3] = {{-5, -10, -20}, {500, 600, 700}, {nan, 50, 20}, {1e30f, 0, 0}};
+    for (const auto& ink : inks) {
+        float xyz[3] = {ink[0], ink[1], ink[2]};
+        const HRESULT hr = calc->setXYZ(xyz);
+        if (FAILED(hr)) {
+            // A colour CcmBridge refuses is the conversion's failure, recorded as such.
+            EXPECT_EQ(pxmtest::ErrorOf(calc), 24);
+            continue;
+        }
+        for (int d = 0; d < 256; d += 51)
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_TRUE(std::isfinite(calc->getEnergy(d, c))) << ink[0] << " " << d;
+                float rgb[3] = {-1, -1, -1};
+                float* place = rgb;
+                ASSERT_EQ(calc->toRGB(d, &place), S_OK);
+                EXPECT_GE(rgb[c], 0.0f);
+                EXPECT_LE(rgb[c], 255.0f);
+            }
+    }
+    simulation->destroyHalftone(calc);
+}
 
 }  // namespace
