@@ -3,12 +3,81 @@
 #include <gtest/gtest.h>
 
 #include "Basic/APP/pxm/tests/PxmTestSupport.h"
+#include "Defines/TypeLibModules.h"
+#include "platform/mfc/StringTable.h"
+#include "testing/ClassesText.h"
 #include "Includes/OmbraGlobals.h"
 #include "testing/fwhost/FailingSimulationClass.h"
+
+extern "C" int inBCDummyForPXM;
 
 namespace {
 
 using pxmtest::PxmHost;
+using testing_support::ClassesText;
+
+TEST(PXMModule, ClassesAreRegisteredForBothModelsWithTheirNames)
+{
+    PxmHost pxm;
+    struct Case {
+        CLSID clsid;
+        const char16_t* progId;
+        const char16_t* independent;
+        const char* description;
+    };
+    const Case cases[] = {
+        {CLSID_COMPXMFactory, u"PXM.PXMFactory.1", u"PXM.PXMFactory", "PXMFactory Class"},
+        {CLSID_OverlaySimple, u"PXM.OverlaySimple.1", u"PXM.OverlaySimple", "OverlaySimple Class"},
+        {CLSID_HalftoneSimple, u"PXM.HalftoneSimple.1", u"PXM.HalftoneSimple", "HalftoneSimple Class"},
+        {CLSID_Simulation, u"PXM.Simulation.1", u"PXM.Simulation", "Simulation Class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        for (const char16_t* progId : {c.progId, c.independent}) {
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+            EXPECT_EQ(clsid, c.clsid);
+        }
+        const std::string key = "CLSID\\" + com::GuidToString(c.clsid);
+        EXPECT_EQ(ClassesText(key), c.description);
+        EXPECT_EQ(ClassesText(key + "\\InprocServer32", "ThreadingModel"), "Both");
+        EXPECT_EQ(ClassesText(key + "\\TypeLib"), com::GuidToString(LIBID_PXMLib));
+    }
+    // The module's string table and its exported int.
+    HINSTANCE module = com::ModuleInstanceOf(&inBCDummyForPXM);
+    const std::pair<UINT, const char*> strings[] = {
+        {100, "PXM"}, {101, "PXMFactory Class"}, {102, "OverlaySimple Class"},
+        {103, "HalftoneSimple Class"}, {104, "Simulation Class"}};
+    for (auto [id, text] : strings) {
+        char buffer[64] = {};
+        EXPECT_GT(LoadString(module, id, buffer, sizeof(buffer)), 0) << id;
+        EXPECT_STREQ(buffer, text);
+    }
+    EXPECT_EQ(inBCDummyForPXM, 0);
+}
+
+TEST(PXMModule, OverlayIsAgileAndEachClassAnswersItsInterfaces)
+{
+    PxmHost pxm;
+    CComPtr<ICOMSimulation> simulation = pxm.NewSimulation();
+    CComPtr<ICOMOverlay> overlay;
+    ASSERT_EQ(simulation->createOverlay(&overlay), S_OK);
+    CComPtr<ICOMHalftone> halftone;
+    ASSERT_EQ(simulation->createHalftone(&halftone), S_OK);
+    CComPtr<IUnknown> face;
+    for (const IID* iid : {&IID_IMarshal, &IID_IObserverSink, &IID_IObserving, &IID_ITDError}) {
+        EXPECT_EQ(overlay->QueryInterface(*iid, reinterpret_cast<void**>(&face)), S_OK);
+        face.Release();
+    }
+    for (const IID* iid : {&IID_IObserverSink, &IID_IObserving, &IID_ITDError}) {
+        EXPECT_EQ(halftone->QueryInterface(*iid, reinterpret_cast<void**>(&face)), S_OK);
+        face.Release();
+    }
+    EXPECT_EQ(simulation->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&face)), S_OK);
+    face.Release();
+    simulation->destroyOverlay(overlay);
+    simulation->destroyHalftone(halftone);
+}
 
 CComPtr<ICOMPXMFactory> NewFactory()
 {
