@@ -17,7 +17,8 @@ constexpr float kPaperL = 100.0f;
 
 }  // namespace
 
-CHalftoneSimple::CHalftoneSimple() = default;
+// The mix-in holds no observer (see the header).
+CHalftoneSimple::CHalftoneSimple() : IObservingImpl<CHalftoneSimple>(false) {}
 
 HRESULT CHalftoneSimple::FinalConstruct()
 {
@@ -27,6 +28,65 @@ HRESULT CHalftoneSimple::FinalConstruct()
 void CHalftoneSimple::FinalRelease()
 {
     InformObservers(ObserverEvent_Destroy, nullptr, 0);
+    RemoveAllObservers();
+}
+
+template <class Call>
+HRESULT CHalftoneSimple::ViaObserver(int line, Call&& call)
+{
+    CComPtr<IObserver> observer;
+    DllGetObserver(&observer);
+    if (!observer)
+        return S_OK;
+    return OmbraMethodBody<OmbraCatch::NoMemory>(this, __FILE__, line, [&] { ThrowIfFailed(call(observer.p), observer); });
+}
+
+HRESULT CHalftoneSimple::AddObserver(IObserverSink* u_pObserverToAdd)
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->AddObserver(Observed(), u_pObserverToAdd); });
+}
+
+HRESULT CHalftoneSimple::RemoveObserver(IObserverSink* u_pObserverToRemove)
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->RemoveObserver(Observed(), u_pObserverToRemove); });
+}
+
+HRESULT CHalftoneSimple::InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize)
+{
+    return ViaObserver(__LINE__,
+                       [&](IObserver* o) { return o->InformObservers(Observed(), u_eReason, u_pvData, u_inDataSize); });
+}
+
+HRESULT CHalftoneSimple::EnableObserver()
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->EnableObserver(Observed()); });
+}
+
+HRESULT CHalftoneSimple::DisableObserver()
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->DisableObserver(Observed()); });
+}
+
+HRESULT CHalftoneSimple::ActivateArming()
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->ActivateArming(Observed()); });
+}
+
+HRESULT CHalftoneSimple::Disarm(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize)
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->Disarm(Observed(), u_eReason, u_pvData, u_inDataSize); });
+}
+
+HRESULT CHalftoneSimple::RemoveAllObservers()
+{
+    return ViaObserver(__LINE__, [&](IObserver* o) { return o->RemoveAllObservers(Observed()); });
+}
+
+HRESULT CHalftoneSimple::TryRemoveObserver(IObserverSink* u_pObserverToRemove)
+{
+    CComPtr<IObserver> observer;
+    DllGetObserver(&observer);
+    return observer ? observer->TryRemoveObserver(Observed(), u_pObserverToRemove) : S_OK;
 }
 
 HRESULT CHalftoneSimple::Fail(int error, int line)

@@ -5,7 +5,9 @@
 // the final release sends ObserverEvent_Destroy.
 //
 // Registered for both threading models: every method takes the object's recursive lock, so one
-// object may be used from several threads at once.
+// object may be used from several threads at once. For the same reason it holds no observer:
+// each observing call fetches the process-wide observer (DllGetObserver) in the calling
+// apartment, so an event sent from another thread reaches the observer through its proxy.
 #pragma once
 
 #include <mutex>
@@ -57,6 +59,17 @@ public:
 
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
 
+    // ---- IObserving, each call through the observer of the calling apartment
+    HRESULT STDMETHODCALLTYPE AddObserver(IObserverSink* u_pObserverToAdd) override;
+    HRESULT STDMETHODCALLTYPE RemoveObserver(IObserverSink* u_pObserverToRemove) override;
+    HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
+    HRESULT STDMETHODCALLTYPE EnableObserver() override;
+    HRESULT STDMETHODCALLTYPE DisableObserver() override;
+    HRESULT STDMETHODCALLTYPE ActivateArming() override;
+    HRESULT STDMETHODCALLTYPE Disarm(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
+    HRESULT STDMETHODCALLTYPE RemoveAllObservers() override;
+    HRESULT STDMETHODCALLTYPE TryRemoveObserver(IObserverSink* u_pObserverToRemove) override;
+
 private:
     // The Lab colour at a density (the lock held).
     void LabAt(int density, float (&lab)[3]) const;
@@ -66,6 +79,9 @@ private:
     int RowOf(int density) const;
     // Records `error` at `line` and gives E_FAIL.
     HRESULT Fail(int error, int line);
+    // Calls `call` with the process-wide observer fetched now; S_OK without one.
+    template <class Call>
+    HRESULT ViaObserver(int line, Call&& call);
 
     mutable std::recursive_mutex m_lock;
     float m_xyz[3] = {0.0f, 0.0f, 0.0f};
