@@ -79,6 +79,11 @@ TEST(PXMThreads, OneHalftoneChangedAndReadTogether)
     });
     for (int count : bad)
         EXPECT_EQ(count, 0);
+    // Every change reached the host apartment's observer, from the thread that made it.
+    int changes = 0;
+    for (const FakeObserver::Call& call : pxm.host.observer->Calls())
+        changes += call.op == FakeObserver::Op::Inform && call.reason == ObserverEvent_HalftoneXYZChanged;
+    EXPECT_EQ(changes, 2 * 20);
     simulation->destroyHalftone(calc);
 }
 
