@@ -3,7 +3,9 @@
 # folder's CMakeLists.txt after EngTheFiles.cmake.
 target_sources(trven832 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PlotTheFiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/EngTheFilesKOR90xx.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/EngTheFilesKOR90xx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MultibeamTheFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Advance.cpp)
 
 foreach(group plot kor90xx)
   tarvo_add_test(engthefiles_${group}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp
