@@ -7,7 +7,7 @@ target_sources(trven832 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MultibeamTheFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Advance.cpp)
 
-foreach(group plot kor90xx)
+foreach(group plot kor90xx multibeam_end_to_end)
   tarvo_add_test(engthefiles_${group}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp
     LIBS ${ENGTHEFILES_TEST_LIBS} PkgConfig::ENGTHEFILES_TIFF)
 endforeach()

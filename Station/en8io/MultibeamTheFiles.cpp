@@ -82,7 +82,11 @@ void CMultibeamTheFiles::InitMultibeam()
         m_dbMinimumVerticalResolution = kDefaultMinimumVerticalResolution;
     }
     m_bResolutionsToBeSet = 1;
-    InitAdvance();
+    // Before a run the setup may not hold the file yet: each file makes its own strategy.
+    const CEngraveSetup* setup = State().setup;
+    const DWORD index = State().run.fileIndex;
+    if (setup != nullptr && index < kMaxEngraveFiles && setup->hFiles[index] != nullptr)
+        InitAdvance();
 }
 
 int CMultibeamTheFiles::InitAdvance()
@@ -254,6 +258,8 @@ int CMultibeamTheFiles::MoveToEngStartXPosition()
     }
     // Everything the head's first move depends on is checked before it moves.
     if (!CheckSetup())
+        return 0;
+    if (m_pAdvance == nullptr && !InitAdvance())
         return 0;
     if (!SetXResolutions(file))
         return 0;
@@ -1008,8 +1014,9 @@ int CMultibeamTheFiles::EngraveOneFile()
         return 0;
     }
     SetPauseAfterFile(0);
-    if (!CheckMaschinenType())
-        return 0;
+    // The multi-beam machines output as engravers (the plotting and engraving classes' machine
+    // check does not know their group).
+    m_wOutputKind = 1;
 
     // 1.
     m_dbLoadBlock = m_dbCreateRow = m_dbReadOneRow = m_dbReadRow = m_dbRaster = 0.0;
