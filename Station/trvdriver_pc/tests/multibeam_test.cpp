@@ -1,0 +1,219 @@
+// CHwMultibeam on the controller model (hardware mode, the head standing): the lens model with
+// its calibration, focus and defocus moves, the answer judgement of a lens move and its
+// checks, the calibration run, the stepper move commands, the shutter, the status table and
+// the turn-off wait.
+#include "Station/trvdriver_pc/HwMultibeam.h"
+
+#include "Station/trvdriver_pc/TrvDriver.h"
+#include "Station/trvdriver_pc/tests/Machine8000Test.h"
+
+namespace trvdriver_test {
+namespace {
+
+using MultibeamTest = Machine8000Test<CHwMultibeam>;
+
+DWORD LastError() { return TRVERROR_IsError() != 0 ? TRVERROR_GetLastError() : 0u; }
+
+TEST_F(MultibeamTest, TheLensFindsTheFocusAndTheDefocusFromBelow)
+{
+    // Before any calibration the lens cannot go to the focus.
+    EXPECT_EQ(0, machine->SetRapportPos(0));
+    EXPECT_EQ(2155u, LastError());
+    EXPECT_TRUE(Commands().empty());
+    TRVERROR_ClearError();
+
+    EXPECT_EQ(1, machine->SetCalibParam(310.0, 300.0, 1800));
+    EXPECT_EQ(1481, machine->Lens().FocusPosition());
+    EXPECT_EQ(1u, CountLines("CHwMultibeam::SetCalibParam()"));
+    EXPECT_EQ(1u, CountLines("Circum=310.000 CalibCircum=300.000 CalibSteps=1800 "));
+
+    // No focus-row distance in the setup: the driver takes this class's 100.
+    HDWSETUP_SetSetupValue(44, 0);
+    Answers("Ge", {"000000"});
+    double focus[11];
+    double positions[11] = {};
+    for (int i = 0; i < 11; ++i)
+        focus[i] = 100.0 * i;
+    EXPECT_EQ(1, machine->SetEngrFokus(10.0, focus, positions, 11));
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(100.0 * i, positions[i]);
+    EXPECT_EQ((std::vector<std::string>{"Ro065533", "Ge", "Rd001421", "Ge", "Rd000050", "Ge"}), Commands());
+    EXPECT_EQ(1471, machine->Lens().LensPosition());
+
+    // Target 1481 - 1451 = 30: back to 0 (the compensation stop), then forward to 30.
+    EXPECT_EQ(1, machine->SetDefokusPosition(1451));
+    EXPECT_EQ((std::vector<std::string>{"Ro001471", "Ge", "Rd000030", "Ge"}), Commands());
+    EXPECT_EQ(30, machine->Lens().LensPosition());
+
+    // A focus beyond the table is taken as 999.
+    EXPECT_EQ(1, machine->SetEngrFokus(1200.0, focus, positions, 11));
+    EXPECT_EQ(1u, CountLines("CHwMultibeam::SetEngrFokus 999 um "));
+    EXPECT_EQ(0, TRVERROR_IsError());
+
+    // No focus points leave the lens where it is.
+    Commands();
+    EXPECT_EQ(0, machine->SetFokusTable(focus, positions, 0));
+    EXPECT_EQ(2109u, LastError());
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MultibeamTest, ALensMoveJudgesTheMissingSteps)
+{
+    ASSERT_EQ(1, machine->SetCalibParam(310.0, 300.0, 1800));
+    Answers("Ge", {"000000"});
+    ASSERT_EQ(1, machine->SetRapportPos(1));
+    Commands();
+    struct Case {
+        const char* answer;
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {"000003", {"Rd000100", "Ge", "Qu"}},
+        {"000000", {"Rd000100", "Ge"}},
+        {"000007", {"Rd000100", "Ge"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Answers("Ge", {c.answer});
+        EXPECT_EQ(1, machine->LenseMove(100, 1));
+        EXPECT_EQ(c.commands, Commands());
+        EXPECT_EQ(1, machine->Lens().LensPositionValid());
+    }
+
+    // A failed exchange makes the position invalid: the next defocus first moves fully back.
+    controller.SetFault(testing_support::ControllerModel::Fault::kFrameNotOk);
+    EXPECT_EQ(0, machine->LenseMove(100, 1));
+    EXPECT_EQ(1u, CountLines("Set head position invalid "));
+    EXPECT_EQ(0, machine->Lens().LensPositionValid());
+    controller.SetFault(testing_support::ControllerModel::Fault::kNone);
+    TRVERROR_ClearError();
+    Commands();
+    EXPECT_EQ(1, machine->SetDefokusPosition(0));
+    const std::vector<std::string> after = Commands();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ("Ro065533", after.front());
+}
+
+// The forward checks in their order, each on a machine that fails only that one.
+class LensChecks : public CHwMultibeam {
+public:
+    BOOL engPos = 1;
+    BOOL screen = 1;
+    BOOL MoveToEngPosPossible() override { return engPos; }
+    BOOL IsScreenMountedForLenseMove() override { return screen; }
+};
+using LensCheckTest = Machine8000Test<LensChecks>;
+
+TEST_F(LensCheckTest, AForwardMoveChecksInOrder)
+{
+    EXPECT_EQ(0, machine->LenseMove(10, 1));
+    EXPECT_EQ(2155u, LastError());
+    TRVERROR_ClearError();
+    ASSERT_EQ(1, machine->SetCalibParam(300.0, 300.0, 1800));
+    machine->engPos = 0;
+    machine->screen = 0;
+    EXPECT_EQ(0, machine->LenseMove(10, 1));
+    EXPECT_EQ(4524u, LastError());
+    TRVERROR_ClearError();
+    machine->engPos = 1;
+    EXPECT_EQ(0, machine->LenseMove(10, 1));
+    EXPECT_EQ(2126u, LastError());
+    TRVERROR_ClearError();
+    machine->screen = 1;
+    const uint64_t start = sim.Clock().Elapsed() / 1000000;
+    EXPECT_EQ(0, machine->LenseMove(10, 1));
+    EXPECT_EQ(2003u, LastError());
+    EXPECT_GE(sim.Clock().Elapsed() / 1000000 - start, 5000u);
+    bool shown = false;
+    for (const auto& [id, text] : Shown())
+        shown = shown || id == 4514;
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(MultibeamTest, TheCalibrationRunMeasuresTheSteps)
+{
+    Answers("Ge", {"000010"});
+    Answers("Gd", {"000100"});
+    LONG steps = 0;
+    EXPECT_EQ(1, machine->BLQ_ZEB_CalibrateHead(300.0, &steps));
+    EXPECT_EQ(65423, steps);
+    EXPECT_EQ(65423, machine->Lens().CalibrationSteps());
+    EXPECT_EQ((std::vector<std::string>{"Ro065533", "Ge", "Rd000000", "Gd"}), Commands());
+
+    // A failed exchange keeps the previous calibration and says so.
+    controller.SetFault(testing_support::ControllerModel::Fault::kFrameNotOk);
+    steps = 5;
+    EXPECT_EQ(0, machine->BLQ_ZEB_CalibrateHead(300.0, &steps));
+    EXPECT_EQ(0, steps);
+    EXPECT_EQ(65423, machine->Lens().CalibrationSteps());
+    EXPECT_NE(0u, LastError());
+    controller.SetFault(testing_support::ControllerModel::Fault::kNone);
+    TRVERROR_ClearError();
+
+    machine->SetEmulation(1);
+    EXPECT_EQ(1, machine->BLQ_ZEB_CalibrateHead(300.0, &steps));
+    EXPECT_EQ(7777, steps);
+}
+
+TEST_F(MultibeamTest, StepperMovesOutOfRangeSendNothing)
+{
+    struct Case {
+        DWORD steps;
+        BOOL untilSensor;
+        WORD frequency;
+    };
+    const Case cases[] = {{5, 1, 500}, {1000000, 0, 500}, {10, 0, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        TRVERROR_ClearError();
+        EXPECT_EQ(0, machine->SmMoveFrequence(c.steps, c.untilSensor, c.frequency, 1));
+        EXPECT_EQ(2109u, LastError());
+        EXPECT_TRUE(Commands().empty());
+    }
+}
+
+TEST_F(MultibeamTest, TheShutterOpensOnceAndClosesEveryTime)
+{
+    EXPECT_EQ(1, machine->SetShutterOpen(1));
+    EXPECT_EQ(1, machine->SetShutterOpen(1));
+    EXPECT_EQ(1, machine->SetShutterOpen(0));
+    EXPECT_EQ(1, machine->SetShutterOpen(0));
+    EXPECT_EQ((std::vector<std::string>{"Bo", "Bc", "Bc"}), Commands());
+}
+
+TEST_F(MultibeamTest, TheStatusTableRecordsTheFirstCause)
+{
+    struct Case {
+        std::initializer_list<int> set;
+        DWORD error;
+    };
+    // Elements 11, 13 and 15 are the good states that must be set.
+    const Case cases[] = {
+        {{11, 13, 15}, 0},          {{1, 2, 11, 13, 15}, 2150}, {{2, 11, 13, 15}, 2122}, {{3, 11, 13, 15}, 2129},
+        {{6, 11, 13, 15}, 2124},    {{7, 11, 13, 15}, 2125},    {{10, 11, 13, 15}, 2131}, {{13, 15}, 2131},
+        {{12, 11, 13, 15}, 2127},   {{11, 15}, 2127},           {{14, 11, 13, 15}, 2132}, {{11, 13}, 2132},
+    };
+    for (const Case& c : cases) {
+        TRVERROR_ClearError();
+        DWORD status[CHw8000::kStatusEntries] = {};
+        for (int bit : c.set)
+            status[bit] = 1;
+        machine->DecodDevReady(status);
+        EXPECT_EQ(c.error, LastError());
+    }
+}
+
+TEST_F(MultibeamTest, ATurnOffThatNeverComesEndsAfterTenSeconds)
+{
+    // The board's activity flags stay set.
+    sim.SetDefaultRead(0xA700, 0x0004);
+    const uint64_t start = sim.Clock().Elapsed() / 1000000;
+    EXPECT_EQ(0, machine->WaitForTurnOffPossible());
+    EXPECT_EQ(4694u, LastError());
+    EXPECT_GE(sim.Clock().Elapsed() / 1000000 - start, 10000u);
+    EXPECT_EQ(1u, CountLines("CHwMultibeam::WaitForTurnOffPossible turn off not possible "));
+}
+
+}  // namespace
+}  // namespace trvdriver_test
