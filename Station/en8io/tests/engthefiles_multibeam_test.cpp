@@ -32,11 +32,25 @@ public:
         m_bResolutionsToBeSet = 0;
     }
     void SetOffset(DWORD offset) { m_dwStartOffset = offset; }
-    void SetRowLength(DWORD length) { m_dwOutputRowLength = length; }
+    void SetOutputRowLength(DWORD length) { m_dwOutputRowLength = length; }
     BYTE* Block() { return m_pBlock; }
     BYTE* BitRow(DWORD i) { return m_ppBitRows[i]; }
     DWORD BlockSize() const { return m_dwBlockSize; }
     BYTE* Reorganized() { return m_pReorganized; }
+    void Load(DWORD buffer, int hasData, DWORD steps)
+    {
+        m_pbBufferFilled[buffer] = 1;
+        m_pbBufferHasData[buffer] = hasData;
+        m_pdwBufferSteps[buffer] = steps;
+        ++m_dwBlocksLoaded;
+    }
+    int Filled(DWORD buffer) const { return m_pbBufferFilled[buffer]; }
+    DWORD Done() const { return m_dwBlocksDone; }
+    DWORD Accumulated() const { return m_dwAccumulatedSteps; }
+    void SetMode(DWORD mode) { m_dwAdvanceMode = mode; }
+    void SetSteps(DWORD steps) { m_dwSteps = steps; }
+    void SetAscent(double ascent) { m_dbSpindleAscent = ascent; }
+    const DWORD* Bonding() const { return m_adwBonding; }
 };
 
 // A one-row design under its own name.
@@ -219,6 +233,92 @@ TEST_F(MultibeamTest, ValveRangesAreCheckedBeforeMotion)
     job.SetOffset(0);
     TRVERROR_ClearError();
     EXPECT_EQ(1, job.CheckValveCount());
+
+    // Used valve i takes head valve i + offset.
+    job.Set(4, 3, 256);
+    job.SetOffset(4);
+    job.CreateBondingTables();
+    ASSERT_EQ(1, job.TurnOffValves());
+    EXPECT_EQ((std::vector<DWORD>{4, 5, 6, 7}), std::vector<DWORD>(job.Bonding(), job.Bonding() + 4));
+    EXPECT_EQ(ref::Bonding(4, 4), std::vector<uint32_t>(job.Bonding(), job.Bonding() + 4));
+}
+
+TEST_F(MultibeamTest, BlocksAreWrittenAnytimeButFiredOnlyWhileTheHeadStands)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    job.Set(4, 2);
+    job.SetOutputRowLength(40);
+    job.SetAscent(0.01);
+    ASSERT_EQ(1, job.RequestMemory());
+    job.SetMode(2);
+    job.Load(0, 1, 7);
+    machine.Script("IsHeadMoving", 1);
+    EXPECT_EQ(1, job.SprayBlock());
+    EXPECT_EQ(1u, CountOf(machine, "WriteBlock"));
+    EXPECT_EQ(1, job.SprayBlock());
+    EXPECT_EQ(0u, CountOf(machine, "TriggerBlock"));
+    machine.Script("IsHeadMoving", 0);
+    EXPECT_EQ(1, job.SprayBlock());
+    EXPECT_EQ(1u, CountOf(machine, "TriggerBlock"));
+    EXPECT_EQ(0, job.Filled(0));
+    EXPECT_EQ(1u, job.Done());
+    ASSERT_EQ(1u, machine.WrittenBlocks().size());
+    EXPECT_EQ(7u, machine.WrittenBlocks()[0].params.steps);
+    EXPECT_EQ(4u, machine.WrittenBlocks()[0].params.pixelsX);
+    EXPECT_EQ(44u, machine.WrittenBlocks()[0].params.lines);
+    EXPECT_EQ(22u, machine.WrittenBlocks()[0].params.byteCount);
+    EXPECT_EQ(1u, machine.WrittenBlocks()[0].params.countFromPixels);
+
+    // A block without data is not written: its steps join the next move.
+    job.Load(1, 0, 9);
+    EXPECT_EQ(1, job.SprayBlock());
+    EXPECT_EQ(1u, CountOf(machine, "WriteBlock"));
+    EXPECT_EQ(9u, job.Accumulated());
+    EXPECT_EQ(2u, job.Done());
+
+    // Block move waits at a set's start for the second block before the first goes out.
+    ProbeJob blockMove;
+    blockMove.Set(4, 2);
+    blockMove.SetOutputRowLength(40);
+    ASSERT_EQ(1, blockMove.RequestMemory());
+    blockMove.SetMode(0);
+    blockMove.Load(0, 1, 5);
+    EXPECT_EQ(1, blockMove.SprayBlock());
+    EXPECT_EQ(1u, CountOf(machine, "WriteBlock"));
+    blockMove.Load(1, 1, 5);
+    EXPECT_EQ(1, blockMove.SprayBlock());
+    EXPECT_EQ(2u, CountOf(machine, "WriteBlock"));
+
+    // A pending error stops it.
+    EN8IO_RECORD_ERROR(2001);
+    EXPECT_EQ(0, job.SprayBlock());
+    EXPECT_EQ(1u, testing_support::CountLines("FatalError "));
+    TRVERROR_ClearError();
+}
+
+TEST_F(MultibeamTest, AStillFilledBufferIsFiredBeforeItIsFilledAgain)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    job.Set(4, 2);
+    job.SetOutputRowLength(40);
+    ASSERT_EQ(1, job.RequestMemory());
+    job.SetMode(2);
+    job.Load(0, 1, 3);
+    job.SetSteps(4);
+    job.RotateBlock(0, 1);
+    EXPECT_EQ(1u, testing_support::CountLines("RotateBlock() this BitRowBlock is already filled "));
+    // The old block went out (written and fired) before the buffer took the new one.
+    EXPECT_EQ(1u, CountOf(machine, "TriggerBlock"));
+    EXPECT_EQ(1, job.Filled(0));
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(1, job.SprayBlock());
+    EXPECT_EQ(2u, CountOf(machine, "TriggerBlock"));
+    ASSERT_EQ(2u, machine.WrittenBlocks().size());
+    EXPECT_EQ(3u, machine.WrittenBlocks()[0].params.steps);
+    EXPECT_EQ(4u, machine.WrittenBlocks()[1].params.steps);
+    EXPECT_EQ(0, TRVERROR_IsError());
 }
 
 TEST_F(MultibeamTest, BlocksAreInterleavedBitCodedAndSwappedAsTheReference)
@@ -226,7 +326,7 @@ TEST_F(MultibeamTest, BlocksAreInterleavedBitCodedAndSwappedAsTheReference)
     Machine();
     ProbeJob job;
     job.Set(4, 2);
-    job.SetRowLength(40);
+    job.SetOutputRowLength(40);
     ASSERT_EQ(1, job.RequestMemory());
     const DWORD bytes = job.GetBytesPerValveRow();
     ASSERT_EQ(44u, bytes);
