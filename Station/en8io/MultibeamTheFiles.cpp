@@ -52,7 +52,7 @@ DWORD SetupCount(int index)
 
 CMultibeamTheFiles::CMultibeamTheFiles()
 {
-    TRVERROR_WriteToLOGFile("Konstruktor CMultibeamTheFiles \n");
+    TRVERROR_WriteToLOGFile("Konstruktor CMultibeamTheFiles  \n");
     InitMultibeam();
 }
 
@@ -61,7 +61,7 @@ CMultibeamTheFiles::~CMultibeamTheFiles()
     FreeMemory();
     delete[] m_pHelp;
     delete m_pAdvance;
-    TRVERROR_WriteToLOGFile("Destruktor CMultibeamTheFiles \n");
+    TRVERROR_WriteToLOGFile("Destruktor CMultibeamTheFiles  \n");
 }
 
 void CMultibeamTheFiles::InitMultibeam()
