@@ -125,16 +125,29 @@ double CAdvanceSpirBlockmove::GetResXForAdvance()
     return m_dbResA;
 }
 
-DWORD CAdvanceSpirBlockmove::CalcSteps()
+DWORD CAdvanceSpirBlockmove::StepsFor(double rows)
 {
-    double ascent = m_job.m_dbSpindleAscent;
+    const double ascent = m_job.m_dbSpindleAscent;
     if (!(ascent > 0.0))
         return 0;
-    m_dbCarry += 1.0 / GetResXForAdvance();
+    m_dbCarry += rows / GetResXForAdvance();
     const DWORD steps = TruncSteps(std::floor(m_dbCarry / ascent + 0.5));
     m_job.m_dwStepsTotal += steps;
     m_dbCarry -= ascent * steps;
     return steps;
+}
+
+DWORD CAdvanceSpirBlockmove::CalcSteps() { return StepsFor(1.0); }
+
+int CAdvanceSpirBlockmove::TooShort(DWORD wanted, DWORD available)
+{
+    if (wanted <= available)
+        return 0;
+    TRVERROR_WriteToLOGFile(
+        "CAdvanceSpirBlockmove::CreateFullPatternRow destination buffer too short, wanted: %ld, available %ld Pixel Y\n",
+        static_cast<LONG>(wanted), static_cast<LONG>(available));
+    EN8IO_RECORD_ERROR(4002);
+    return 1;
 }
 
 long long CAdvanceSpirBlockmove::PositionOfThisValve(DWORD valve)
@@ -183,13 +196,8 @@ int CAdvanceSpirBlockmove::CreateFullPatternRow(BYTE* destination, DWORD destina
     if (job.IsGreyFile()) {
         length = job.m_dwPixy;
         if (data) {
-            if (length > destinationLength) {
-                TRVERROR_WriteToLOGFile(
-                    "CAdvanceSpirBlockmove::CreateFullPatternRow destination buffer too short, wanted: %ld, available %ld Pixel Y\n",
-                    static_cast<LONG>(length), static_cast<LONG>(destinationLength));
-                EN8IO_RECORD_ERROR(4002);
+            if (TooShort(length, destinationLength))
                 return 0;
-            }
             if (job.IsTickActive() == 1) {
                 ASM_Zoom(job.m_pWorkData, job.m_pOutputData, static_cast<int>(length),
                          static_cast<double>(read) / length, 1);
@@ -205,13 +213,8 @@ int CAdvanceSpirBlockmove::CreateFullPatternRow(BYTE* destination, DWORD destina
         }
     } else {
         length = read;
-        if (length > destinationLength) {
-            TRVERROR_WriteToLOGFile(
-                "CAdvanceSpirBlockmove::CreateFullPatternRow destination buffer too short, wanted: %ld, available %ld Pixel Y\n",
-                static_cast<LONG>(length), static_cast<LONG>(destinationLength));
-            EN8IO_RECORD_ERROR(4002);
+        if (TooShort(length, destinationLength))
             return 0;
-        }
         if (data) {
             std::memcpy(destination, job.m_pWorkData, length);
             // The work row holds the design inverted: back to set = 255 before counting.
@@ -338,17 +341,7 @@ CAdvanceSpirInterlaced::~CAdvanceSpirInterlaced()
     TRVERROR_WriteToLOGFile("Destruktor CAdvanceSpirInterlaced  end \n");
 }
 
-DWORD CAdvanceSpirInterlaced::CalcSteps()
-{
-    const double ascent = m_job.m_dbSpindleAscent;
-    if (!(ascent > 0.0))
-        return 0;
-    m_dbCarry += static_cast<double>(m_job.UsedValves()) / GetResXForAdvance();
-    const DWORD steps = TruncSteps(std::floor(m_dbCarry / ascent + 0.5));
-    m_job.m_dwStepsTotal += steps;
-    m_dbCarry -= ascent * steps;
-    return steps;
-}
+DWORD CAdvanceSpirInterlaced::CalcSteps() { return StepsFor(static_cast<double>(m_job.UsedValves())); }
 
 long long CAdvanceSpirInterlaced::PositionOfThisValve(DWORD valve)
 {
@@ -441,13 +434,8 @@ int CAdvanceSpirInterlaced::CreateFullPatternRow(BYTE* destination, DWORD destin
         length = job.m_dwPixy;
         int empty = 0;
         ASM_SearchEmptyGRT(m_pComposed, static_cast<int>(rowLength), &empty);
-        if (length > destinationLength) {
-            TRVERROR_WriteToLOGFile(
-                "CAdvanceSpirBlockmove::CreateFullPatternRow destination buffer too short, wanted: %ld, available %ld Pixel Y\n",
-                static_cast<LONG>(length), static_cast<LONG>(destinationLength));
-            EN8IO_RECORD_ERROR(4002);
+        if (TooShort(length, destinationLength))
             return 0;
-        }
         if (empty) {
             std::memset(destination, 0, length);
         } else {
@@ -460,13 +448,8 @@ int CAdvanceSpirInterlaced::CreateFullPatternRow(BYTE* destination, DWORD destin
         }
     } else {
         length = rowLength;
-        if (length > destinationLength) {
-            TRVERROR_WriteToLOGFile(
-                "CAdvanceSpirBlockmove::CreateFullPatternRow destination buffer too short, wanted: %ld, available %ld Pixel Y\n",
-                static_cast<LONG>(length), static_cast<LONG>(destinationLength));
-            EN8IO_RECORD_ERROR(4002);
+        if (TooShort(length, destinationLength))
             return 0;
-        }
         std::memcpy(destination, m_pComposed, length);
         ASM_InvertGRTBuffer(destination, static_cast<int>(length));
         int n = 0;

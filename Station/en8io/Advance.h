@@ -43,6 +43,10 @@ public:
 protected:
     // Both resolutions, once.
     void ComputeResolutions();
+    // The steps of an advance by `rows` output rows, the carry kept.
+    DWORD StepsFor(double rows);
+    // 1 (4002, logged) when a composed row of `wanted` bytes does not fit.
+    static int TooShort(DWORD wanted, DWORD available);
     // The head position of the next file's start: the widths of the files so far.
     double FileStartTarget() const;
     int MoveHead(double mm, int right);

@@ -1005,14 +1005,8 @@ void CMultibeamTheFiles::LogTimingStatistics()
 int CMultibeamTheFiles::EngraveOneFile()
 {
     en8io::LibraryState& state = State();
-    m_pOutput = state.outputRow;
-    m_pWork = state.workRow;
-    m_pOutputData = m_pOutput ? m_pOutput->GetData() : nullptr;
-    m_pWorkData = m_pWork ? m_pWork->GetData() : nullptr;
-    if (m_pOutputData == nullptr || m_pWorkData == nullptr || m_pLookAheadData == nullptr) {
-        EN8IO_RECORD_ERROR_IF_NONE(5);
+    if (!TakeRowBuffers())
         return 0;
-    }
     SetPauseAfterFile(0);
     // The multi-beam machines output as engravers (the plotting and engraving classes' machine
     // check does not know their group).
