@@ -173,6 +173,28 @@ TEST_F(MultibeamTest, StepperMovesOutOfRangeSendNothing)
     }
 }
 
+TEST_F(MultibeamTest, AHeadThatNeverStartsIsStoppedAfterTwoSeconds)
+{
+    // No stepper board reports the head moving: after 2 s the head is stopped and the move fails.
+    struct Case {
+        DWORD steps;
+        BOOL untilSensor;
+        DWORD direction;
+        const char* command;
+    };
+    const Case cases[] = {{0, 1, 1, "Fb0500"}, {1234, 0, 0, "Hb0012340500"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TRVERROR_ClearError();
+        const uint64_t start = sim.Clock().Elapsed() / 1000000;
+        EXPECT_EQ(0, machine->SmMoveFrequence(c.steps, c.untilSensor, 500, c.direction));
+        EXPECT_GE(sim.Clock().Elapsed() / 1000000 - start, 2000u);
+        EXPECT_EQ((std::vector<std::string>{c.command, "Hs"}), Commands());
+        EXPECT_EQ(2141u, LastError());
+    }
+    EXPECT_EQ(2u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
+}
+
 TEST_F(MultibeamTest, TheShutterOpensOnceAndClosesEveryTime)
 {
     EXPECT_EQ(1, machine->SetShutterOpen(1));
