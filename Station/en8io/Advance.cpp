@@ -9,19 +9,17 @@
 #include "Station/TrvFle32/buffer/Buffer.h"
 #include "Station/en8io/MultibeamTheFiles.h"
 #include "Station/en8io/detail/LibraryState.h"
+#include "Station/en8io/detail/MultibeamSetup.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/trvutils/Trvuti32.h"
 
 using en8io::State;
+namespace setting = en8io::multibeam_setup;
 
 namespace {
 
-constexpr int kSetupUMAfterOneBlock = 5;
-constexpr int kSetupValveCount = 8;
-constexpr int kSetupOutputResXIsFileResX = 30;
-constexpr int kSetupCalibrateRepCount = 34;
 constexpr double kLowestResolution = 5.0;
 constexpr double kApproachMM = 3.0;
 constexpr WORD kTypeNeedingScreenPosition = 34;
@@ -37,7 +35,7 @@ DWORD TruncSteps(double value)
     return std::isfinite(value) && value > 0.0 && value < 4294967296.0 ? static_cast<DWORD>(value) : 0;
 }
 
-bool OneChannelActive() { return HDWSETUP_GetSetupValue(kSetupValveCount) == 1.0; }
+bool OneChannelActive() { return HDWSETUP_GetSetupValue(setting::kValveCount) == 1.0; }
 
 HTRV CurrentFile()
 {
@@ -95,7 +93,7 @@ void CAdvanceSpirBlockmove::ComputeResolutions()
         return;
     }
     const double factor = m_job.Factor();
-    if (HDWSETUP_GetSetupValue(kSetupOutputResXIsFileResX) == 0.0) {
+    if (HDWSETUP_GetSetupValue(setting::kOutputResXIsFileResX) == 0.0) {
         const double measured = m_job.MeasuredValveDistance();
         const double distance = m_job.ValveDistance();
         m_dbResM = measured != 0.0 ? factor / measured : kLowestResolution;
@@ -298,7 +296,7 @@ int CAdvanceSpirBlockmove::FinishFile(int end)
             m_job.m_dwStepsTotal += TruncSteps(std::floor(std::fabs(difference) / ascent + 0.5));
         run.headPosition = target;
     } else if (ascent > 0.0) {
-        double um = HDWSETUP_GetSetupValue(kSetupUMAfterOneBlock);
+        double um = HDWSETUP_GetSetupValue(setting::kUMAfterOneBlock);
         if (!(um >= 0.0) || !std::isfinite(um))
             um = 0.0;
         const double f = m_job.Factor();
@@ -500,7 +498,7 @@ int CAdvanceSpirInterlaced::FinishFile(int end)
     TRVDEVIC_WaitForTurnOffPossible();
     const CEngraveSetup& setup = *State().setup;
     if (LastFile() && (setup.Exposure.dwExpose != 0 || m_job.GetExposureLightFlag() == 1) &&
-        HDWSETUP_GetSetupValue(kSetupCalibrateRepCount) == 1.0)
+        HDWSETUP_GetSetupValue(setting::kCalibrateRepCount) == 1.0)
         return 1;
     return ReturnToFileStart();
 }
@@ -607,7 +605,7 @@ int CAdvanceSpiralSingle::FinishFile(int end)
     bool high = false;
     if (LastFile()) {
         TRVDEVIC_SetShutterOpen(0);
-        if (State().run.repetition + 1 >= HDWSETUP_GetSetupValue(kSetupCalibrateRepCount))
+        if (State().run.repetition + 1 >= HDWSETUP_GetSetupValue(setting::kCalibrateRepCount))
             TRVDEVIC_MotorOff();
         TRVDEVIC_SetSMSpeedHigh(1);
         high = true;

@@ -10,6 +10,7 @@
 #include "Station/TrvFle32/buffer/Buffer.h"
 #include "Station/en8io/Advance.h"
 #include "Station/en8io/detail/LibraryState.h"
+#include "Station/en8io/detail/MultibeamSetup.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/ports/Rtime32.h"
@@ -18,16 +19,9 @@
 #include "platform/win32/Format.h"
 
 using en8io::State;
+namespace setting = en8io::multibeam_setup;
 
 namespace {
-
-constexpr int kSetupUMAfterOneBlock = 5;
-constexpr int kSetupValveDistanceMeasured = 6;
-constexpr int kSetupValveDistance = 7;
-constexpr int kSetupValveCount = 8;
-constexpr int kSetupDistanceHomeStart = 10;
-constexpr int kSetupValveStartOffset = 25;
-constexpr int kSetupMinimumVerticalResolution = 38;
 
 constexpr double kDefaultValveDistance = 0.473301055;
 constexpr double kDefaultMinimumVerticalResolution = 24.0;
@@ -67,18 +61,18 @@ CMultibeamTheFiles::~CMultibeamTheFiles()
 void CMultibeamTheFiles::InitMultibeam()
 {
     TRVERROR_WriteToLOGFile("InitMultibeam() \n");
-    m_dwValves = SetupCount(kSetupValveCount);
-    m_dwStartOffset = SetupCount(kSetupValveStartOffset);
+    m_dwValves = SetupCount(setting::kValveCount);
+    m_dwStartOffset = SetupCount(setting::kValveStartOffset);
     m_dbValveDistance = 0.0;
     m_dbMeasuredDistance = 0.0;
     m_dwFactor = 0;
     m_dwBlocksLoaded = 0;
     m_dwBlocksDone = 0;
     m_pAdvance = nullptr;
-    const double minimum = HDWSETUP_GetSetupValue(kSetupMinimumVerticalResolution);
+    const double minimum = HDWSETUP_GetSetupValue(setting::kMinimumVerticalResolution);
     m_dbMinimumVerticalResolution = minimum;
     if (!IsUsable(minimum)) {
-        HDWSETUP_SetSetupValue(kSetupMinimumVerticalResolution, kDefaultMinimumVerticalResolution);
+        HDWSETUP_SetSetupValue(setting::kMinimumVerticalResolution, kDefaultMinimumVerticalResolution);
         m_dbMinimumVerticalResolution = kDefaultMinimumVerticalResolution;
     }
     m_bResolutionsToBeSet = 1;
@@ -296,7 +290,7 @@ int CMultibeamTheFiles::CheckSetup()
     }
     if (!CheckValveCount())
         return 0;
-    const int distances[2] = {kSetupValveDistance, kSetupValveDistanceMeasured};
+    const int distances[2] = {setting::kValveDistance, setting::kValveDistanceMeasured};
     for (int index : distances) {
         if (!IsUsable(HDWSETUP_GetSetupValue(index))) {
             TRVERROR_WriteToLOGFile("CMultibeamTheFiles valve distance of setup value %d set to %3.9lf \n", index,
@@ -304,7 +298,7 @@ int CMultibeamTheFiles::CheckSetup()
             HDWSETUP_SetSetupValue(index, kDefaultValveDistance);
         }
     }
-    const double umAfterBlock = HDWSETUP_GetSetupValue(kSetupUMAfterOneBlock);
+    const double umAfterBlock = HDWSETUP_GetSetupValue(setting::kUMAfterOneBlock);
     if (!(umAfterBlock >= 0.0) || !std::isfinite(umAfterBlock))
         TRVERROR_WriteToLOGFile("CMultibeamTheFiles UMAfterOneBlock %lf counts as 0 \n", umAfterBlock);
     if (!IsUsable(TRVDEVIC_GetSpindleAscent())) {
@@ -337,14 +331,14 @@ int CMultibeamTheFiles::SetXResolutions(HTRV file)
     TRVERROR_WriteToLOGFile("CMultibeamTheFiles::SetXResolutions begin \n");
     double wanted = 0.0;
     TRVFILE_GetParameter(file, 20, wanted);
-    double distance = HDWSETUP_GetSetupValue(kSetupValveDistance);
-    double measured = HDWSETUP_GetSetupValue(kSetupValveDistanceMeasured);
+    double distance = HDWSETUP_GetSetupValue(setting::kValveDistance);
+    double measured = HDWSETUP_GetSetupValue(setting::kValveDistanceMeasured);
     if (!IsUsable(distance)) {
-        HDWSETUP_SetSetupValue(kSetupValveDistance, kDefaultValveDistance);
+        HDWSETUP_SetSetupValue(setting::kValveDistance, kDefaultValveDistance);
         distance = kDefaultValveDistance;
     }
     if (!IsUsable(measured)) {
-        HDWSETUP_SetSetupValue(kSetupValveDistanceMeasured, kDefaultValveDistance);
+        HDWSETUP_SetSetupValue(setting::kValveDistanceMeasured, kDefaultValveDistance);
         measured = kDefaultValveDistance;
     }
     m_dbValveDistance = distance;
@@ -938,7 +932,7 @@ DWORD CMultibeamTheFiles::GetCurrentRow() { return m_pAdvance != nullptr ? m_pAd
 
 double CMultibeamTheFiles::GetScreenStartPos()
 {
-    const double home = HDWSETUP_GetSetupValue(kSetupDistanceHomeStart);
+    const double home = HDWSETUP_GetSetupValue(setting::kDistanceHomeStart);
     const double screen = State().setup->dbScreenPosition;
     TRVERROR_WriteToLOGFile("CMultibeamTheFiles::GetScreenStartPos() %.2lf mm, DistHomeStart %.2lf, ScreenPos %.2lf \n",
                             home + screen, home, screen);
