@@ -3,8 +3,13 @@
 #include "Station/en8io/MultibeamTheFiles.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Station/TrvFle32/TrvFle32.h"
 #include "Station/TrvFle32/buffer/Buffer.h"
@@ -679,7 +684,27 @@ int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD
     const BYTE* c1 = block + bytesPerRow;
     const BYTE* c2 = block + 2 * static_cast<size_t>(bytesPerRow);
     const BYTE* c3 = block + 3 * static_cast<size_t>(bytesPerRow);
-    for (DWORD k = 0; k < bytesPerRow; k += 4) {
+    DWORD k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes of each channel at a time: their 4-byte words interleaved by unpacking.
+    for (; k + 16 <= bytesPerRow; k += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c0 + k));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c1 + k));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c2 + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c3 + k));
+        const __m128i abLow = _mm_unpacklo_epi32(a, b);
+        const __m128i abHigh = _mm_unpackhi_epi32(a, b);
+        const __m128i cdLow = _mm_unpacklo_epi32(c, d);
+        const __m128i cdHigh = _mm_unpackhi_epi32(c, d);
+        __m128i* out = reinterpret_cast<__m128i*>(target);
+        _mm_storeu_si128(out, _mm_unpacklo_epi64(abLow, cdLow));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi64(abLow, cdLow));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi64(abHigh, cdHigh));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(abHigh, cdHigh));
+        target += 64;
+    }
+#endif
+    for (; k < bytesPerRow; k += 4) {
         std::memcpy(target, c0 + k, 4);
         std::memcpy(target + 4, c1 + k, 4);
         std::memcpy(target + 8, c2 + k, 4);
@@ -708,9 +733,10 @@ void CMultibeamTheFiles::SwabData(DWORD buffer)
         words = (m_dwBitRowSize + 1) / 2;
     BYTE* data = m_ppBitRows[buffer];
     for (DWORD w = 0; w < words; ++w) {
-        const BYTE first = data[2 * w];
-        data[2 * w] = data[2 * w + 1];
-        data[2 * w + 1] = first;
+        uint16_t word = 0;
+        std::memcpy(&word, data + 2 * static_cast<size_t>(w), 2);
+        word = static_cast<uint16_t>(word << 8 | word >> 8);
+        std::memcpy(data + 2 * static_cast<size_t>(w), &word, 2);
     }
     m_dbSwab += Seconds() - start;
 }

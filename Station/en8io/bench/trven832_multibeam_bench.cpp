@@ -257,12 +257,14 @@ void BM_MultibeamBlockPipeline(benchmark::State& state)
     for (auto _ : state) {
         double start = Seconds();
         job.Run();
-        mine += Seconds() - start;
+        const double run = Seconds() - start;
         start = Seconds();
         std::memcpy(copy.data(), job.Block(), job.Size());
         benchmark::DoNotOptimize(copy.data());
-        theirs += Seconds() - start;
-        state.SetIterationTime(mine + theirs);
+        const double copied = Seconds() - start;
+        mine += run;
+        theirs += copied;
+        state.SetIterationTime(run + copied);
     }
     state.counters["ratio"] = mine / theirs;
 }
