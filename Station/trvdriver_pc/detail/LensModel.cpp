@@ -13,6 +13,17 @@
 namespace trvdriver {
 namespace {
 
+// The lens commands by their index in the controller's command table.
+constexpr WORD kLensGd = 29;  // steps done
+constexpr WORD kLensGe = 30;  // steps not done
+constexpr WORD kLensRd = 56;  // lens forward
+constexpr WORD kLensRo = 61;  // lens back
+
+struct LensKommando {
+    explicit LensKommando(WORD index) { TRVDRIVER_GetKommando(word, index); }
+    char word[8] = {};
+};
+
 constexpr DWORD kNotCalibrated = 2155;
 constexpr DWORD kOutsideScreenArea = 4524;
 constexpr DWORD kNoScreen = 2126;
@@ -42,10 +53,10 @@ LONG LensModel::AnswerValue(const char* answer)
     return static_cast<LONG>(value);
 }
 
-BOOL LensModel::MoveCommand(const char* word, LONG steps)
+BOOL LensModel::MoveCommand(WORD index, LONG steps)
 {
     char command[kCommandSize] = {};
-    std::snprintf(command, sizeof(command), "%s", word);
+    std::snprintf(command, sizeof(command), "%s", LensKommando(index).word);
     LONG count = steps;
     if (!m_host.LensAppendSteps(&count, command)) {
         TRVDRIVER_RECORD_ERROR(kOutOfRange);
@@ -63,10 +74,10 @@ BOOL LensModel::LenseMove(LONG steps, BOOL front)
         TRVDRIVER_RECORD_ERROR(kOutOfRange);
         return 0;
     }
-    const char* word = nullptr;
+    WORD word = kLensRo;
     if (front == 0) {
         TRVERROR_WriteToLOGFile("go back \n");
-        word = "Ro";
+        word = kLensRo;
         if (steps == kFullTravel) {
             m_lensPosition = 0;
             m_valid = 1;
@@ -104,14 +115,14 @@ BOOL LensModel::LenseMove(LONG steps, BOOL front)
                 TRVDRIVER_RECORD_ERROR(kPositionInvalid);
             return 0;
         }
-        word = "Rd";
+        word = kLensRd;
         m_lensPosition += steps;
     }
 
     BOOL r = MoveCommand(word, steps);
     char answer[kAnswerSize] = {};
     if (r == 1)
-        r = m_host.LensWaitForPosition() == 1 ? m_host.LensAsk("Ge", answer) : 0;
+        r = m_host.LensWaitForPosition() == 1 ? m_host.LensAsk(LensKommando(kLensGe).word, answer) : 0;
     if (front != 0) {
         TRVERROR_WriteToLOGFile("LenseMove wanted %ld   wrong %s \n", steps, answer);
         const LONG missing = AnswerValue(answer);
@@ -186,11 +197,11 @@ BOOL LensModel::SetCalibParam(double circumference, double calibCircumference, L
 BOOL LensModel::Calibrate(LONG* steps)
 {
     TRVERROR_WriteToLOGFile("%s MoveHeadBack \n", m_p.className);
-    if (MoveCommand("Ro", kFullTravel) == 1)
+    if (MoveCommand(kLensRo, kFullTravel) == 1)
         m_host.LensWaitForPosition();
     char answer[kAnswerSize] = {};
     LONG notDone = 0;
-    const bool upOk = m_host.LensAsk("Ge", answer) == 1;
+    const bool upOk = m_host.LensAsk(LensKommando(kLensGe).word, answer) == 1;
     if (upOk) {
         notDone = AnswerValue(answer);
         TRVERROR_WriteToLOGFile("not done steps up to the sensor %s \n", answer);
@@ -199,10 +210,10 @@ BOOL LensModel::Calibrate(LONG* steps)
     LONG down = 0;
     if (upOk) {
         TRVERROR_WriteToLOGFile("move down from the sensor \n");
-        if (MoveCommand("Rd", 0) == 1) {
+        if (MoveCommand(kLensRd, 0) == 1) {
             m_host.LensWaitForPosition();
             char downAnswer[kAnswerSize] = {};
-            if (m_host.LensAsk("Gd", downAnswer) == 1) {
+            if (m_host.LensAsk(LensKommando(kLensGd).word, downAnswer) == 1) {
                 downOk = true;
                 down = AnswerValue(downAnswer);
                 TRVERROR_WriteToLOGFile("steps down from the sensor %s \n", downAnswer);

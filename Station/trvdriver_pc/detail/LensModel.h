@@ -73,7 +73,7 @@ public:
 private:
     // The decimal value of an answer: its leading digits as a whole number, 0 without digits.
     static LONG AnswerValue(const char* answer);
-    BOOL MoveCommand(const char* word, LONG steps);
+    BOOL MoveCommand(WORD index, LONG steps);
 
     LensHost& m_host;
     LensParameters m_p;

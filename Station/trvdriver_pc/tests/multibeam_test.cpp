@@ -195,6 +195,61 @@ TEST_F(MultibeamTest, AHeadThatNeverStartsIsStoppedAfterTwoSeconds)
     EXPECT_EQ(2u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
 }
 
+TEST_F(MultibeamTest, TheScreenPressureRampsTheFocusOutputOfTheOpticsBoard)
+{
+    // The optics board's laser-diode focus output is the high byte of its speed register.
+    constexpr WORD kSpeedAndFocus = 0x4B00;
+    const auto ramp = [this] {
+        std::vector<testing_support::Step> steps;
+        for (const testing_support::Step& step : sim.WritesAndSleeps())
+            if ((step.kind == testing_support::Step::Kind::kOut && step.address == kSpeedAndFocus) ||
+                step == testing_support::Step::SleepMs(250))
+                steps.push_back(step.kind == testing_support::Step::Kind::kOut
+                                    ? testing_support::Step::Out(kSpeedAndFocus, static_cast<WORD>(step.value >> 8))
+                                    : step);
+        return steps;
+    };
+
+    // Air pressure off: 0 V, the command, then 1 V to 10 V in steps of 250 ms twice.
+    Answers("St", {StatusAnswer(0)});
+    EXPECT_EQ(1, machine->SetFixrolScreenPressureOn(DWORD{8}, 1));
+    EXPECT_EQ((std::vector<std::string>{"St", "Bu"}), Commands());
+    std::vector<testing_support::Step> golden{testing_support::Step::Out(kSpeedAndFocus, 0)};
+    for (int volts = 1; volts <= 10; ++volts)
+        golden.insert(golden.end(), {testing_support::Step::Out(kSpeedAndFocus, static_cast<WORD>(volts * 25.5)),
+                                     testing_support::Step::SleepMs(250), testing_support::Step::SleepMs(250)});
+    EXPECT_TRUE(testing_support::MatchesGolden(ramp(), golden));
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(4513u, Shown()[0].first);
+
+    // Air pressure on (status element 8): the command alone.
+    sim.ClearEvents();
+    Answers("St", {StatusAnswer(1u << 8)});
+    EXPECT_EQ(1, machine->SetFixrolScreenPressureOn(DWORD{8}, 1));
+    EXPECT_EQ((std::vector<std::string>{"St", "Bu"}), Commands());
+    EXPECT_TRUE(sim.WritesTo(kSpeedAndFocus).empty());
+
+    // Off: 0 V and the command, no status read.
+    sim.ClearEvents();
+    EXPECT_EQ(1, machine->SetFixrolScreenPressureOn(DWORD{13}, 0));
+    EXPECT_EQ((std::vector<std::string>{"Di"}), Commands());
+    EXPECT_EQ(1u, sim.WritesTo(kSpeedAndFocus).size());
+}
+
+TEST_F(MultibeamTest, EachWordSentIsTheCommandTablesAtItsIndex)
+{
+    // "Gd" (29) reads the steps done, "Gr" (33) is another command.
+    const std::pair<WORD, const char*> words[] = {{3, "Bc"},  {6, "Bo"},  {22, "Fb"}, {29, "Gd"}, {30, "Ge"},
+                                                  {36, "Hb"}, {38, "Hs"}, {54, "Qu"}, {56, "Rd"}, {61, "Ro"}};
+    for (const auto& [index, text] : words) {
+        char word[8] = {};
+        ASSERT_NE(nullptr, TRVDRIVER_GetKommando(word, index));
+        EXPECT_STREQ(text, word) << "index " << index;
+    }
+    char word[8] = {};
+    EXPECT_STREQ("Gr", TRVDRIVER_GetKommando(word, 33));
+}
+
 TEST_F(MultibeamTest, TheShutterOpensOnceAndClosesEveryTime)
 {
     EXPECT_EQ(1, machine->SetShutterOpen(1));
