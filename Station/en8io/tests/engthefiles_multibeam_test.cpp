@@ -4,6 +4,7 @@
 #include "Station/en8io/tests/engthefiles_fixture.h"
 
 #include <set>
+#include <typeinfo>
 
 #include "Station/en8io/Advance.h"
 #include "Station/en8io/MultibeamTheFiles.h"
@@ -125,6 +126,43 @@ TEST_F(MultibeamTest, StrategiesPlaceTheValvesAsTheReference)
         ASSERT_EQ(600u, rows.size());
         for (long long r = 0; r < 600; ++r)
             EXPECT_EQ(1u, rows.count(r)) << r;
+    }
+}
+
+TEST_F(MultibeamTest, InitAdvanceChoosesTheStrategyByTypeAndMode)
+{
+    HTRV h = AddFile(OneRow("C:\\A.SEP"));
+    struct Case {
+        WORD type;
+        WORD mode;
+        const std::type_info& strategy;
+        DWORD kept;
+    };
+    const Case cases[] = {
+        {24, 0, typeid(CAdvanceSpirBlockmove), 0},  {24, 1, typeid(CAdvanceZylInterlaced), 1},
+        {24, 2, typeid(CAdvanceSpirInterlaced), 2}, {24, 3, typeid(CAdvanceSpirBlockmove), 0},
+        {24, 4, typeid(CAdvanceZylInterlaced), 1},  {24, 5, typeid(CAdvanceSpirInterlaced), 2},
+        {37, 0, typeid(CAdvanceSpiralSingle), 0},   {37, 1, typeid(CAdvanceSpiralSingle), 1},
+        {37, 2, typeid(CAdvanceSpiralSingle), 2},   {37, 3, typeid(CAdvanceSpiralSingle), 0},
+        {37, 4, typeid(CAdvanceSpiralSingle), 1},   {37, 5, typeid(CAdvanceSpiralSingle), 2},
+    };
+    WORD type = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.mode);
+        if (c.type != type)
+            Machine(type = c.type);
+        TRVERROR_ClearError();
+        ASSERT_EQ(1, TRVFILE_SetParameter(h, 24, c.mode, 1));
+        // The job makes the strategy of the setup's first file when it is made.
+        ProbeJob job;
+        ASSERT_NE(nullptr, job.Advance());
+        const size_t replaced = testing_support::CountLines("advanced mode already definied !! ");
+        EXPECT_EQ(1, job.InitAdvance());
+        ASSERT_NE(nullptr, job.Advance());
+        const CAdvanceSpirBlockmove& strategy = *job.Advance();
+        EXPECT_TRUE(typeid(strategy) == c.strategy) << typeid(strategy).name();
+        EXPECT_EQ(c.kept, job.AdvanceMode());
+        EXPECT_EQ(replaced + 1, testing_support::CountLines("advanced mode already definied !! "));
     }
 }
 
