@@ -1,4 +1,6 @@
-// The focus of the multi-head engraver against its yardstick in the same run:
+// The focus of the multi-head and multi-beam machines against their yardsticks in the same run.
+//
+// The multi-head engraver:
 // CHwKox8000::SetEngrFokus on the optics model, the lens at the engraving position and the
 // focus giving a defocus of 400 steps, against the bare BLQ7000_SetDefokusPosition(400) from
 // the same position. Both make the same lens moves (550 steps back, 150 forward), so the ratio
@@ -15,10 +17,19 @@
 #include "Station/card7000/Card7000.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/HwKox8000.h"
+#include "Station/trvdriver_pc/HwMultibeam.h"
+#include "Station/trvdriver_pc/detail/DriverState.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "platform/ports/Trvasm32.h"
+#include "testing/ports/ControllerModel.h"
+#include "testing/ports/HwViewRecorder.h"
 #include "testing/ports/OpticsModel.h"
 #include "testing/ports/PortSimulator.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -99,5 +110,89 @@ void BM_KoxFocus(benchmark::State& state)
     HDWSETUP_CleanUpDLL();
 }
 BENCHMARK(BM_KoxFocus)->UseManualTime();
+
+// The focus of the multi-beam machine, whose lens moves by controller commands: from focus
+// 100 um to 500 um (and back, untimed) on the controller model, against the bare exchanges of
+// the commands that call sent ("Ro"/"Rd" moves with their "Ge" answers), in the same order.
+void BM_MultibeamFocus(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    testing_support::PortSimulator sim(0);
+    testing_support::HwViewRecorder window;
+    ASM_SetEmulation(0);
+    CARD7000_CreateCardObjects();
+    testing_support::ControllerModel controller(sim, testing_support::ControllerModel::Frames::k8000);
+    controller.SetAnswer("Ge", "000000");
+    HDWSETUP_SetSetupValue(44, 100.0);
+    auto owned = std::make_unique<CHwMultibeam>();
+    CHwMultibeam& machine = *owned;
+    trvdriver::State().device = std::move(owned);
+    machine.SetEmulation(0);
+    machine.SetCalibParam(310.0, 300.0, 1800);
+
+    double defocus[kPoints];
+    double rowSteps[kPoints];
+    for (int i = 0; i < kPoints; ++i)
+        defocus[i] = 100.0 * i;
+    auto focus = [&](double um) { return machine.SetEngrFokus(um, defocus, rowSteps, kPoints); };
+    focus(100.0);
+
+    // The commands of one call from 100 um to 500 um.
+    const size_t before = controller.Received().size();
+    focus(500.0);
+    const std::vector<std::string> all = controller.Received();
+    const std::vector<std::string> commands(all.begin() + static_cast<long>(before), all.end());
+    focus(100.0);
+    if (commands.empty())
+        state.SkipWithError("the focus sent no command");
+
+    auto timed = [](auto&& call) {
+        const double start = bench::ThreadClock::Now();
+        call();
+        return bench::ThreadClock::Now() - start;
+    };
+    auto subject = [&] { benchmark::DoNotOptimize(focus(500.0)); };
+    auto yardstick = [&] {
+        char answer[64] = {};
+        for (const std::string& command : commands)
+            benchmark::DoNotOptimize(command == "Ge" ? machine.SendKommandoWithAnswer(command.c_str(), answer)
+                                                     : machine.SendKommando(command.c_str()));
+    };
+    auto back = [&] {
+        focus(100.0);
+        sim.ClearEvents();
+    };
+
+    double subjectSeconds = 0;
+    double yardstickSeconds = 0;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        double mine;
+        double theirs;
+        if (subjectFirst) {
+            mine = timed(subject);
+            back();
+            theirs = timed(yardstick);
+        } else {
+            theirs = timed(yardstick);
+            mine = timed(subject);
+            back();
+        }
+        subjectFirst = !subjectFirst;
+        subjectSeconds += mine;
+        yardstickSeconds += theirs;
+        state.SetIterationTime(mine + theirs);
+    }
+    const double calls = static_cast<double>(state.iterations());
+    if (calls > 0 && yardstickSeconds > 0) {
+        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
+        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
+        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
+    }
+    trvdriver::State().Clear();
+    CARD7000_DeleteCardObjects();
+    HDWSETUP_CleanUpDLL();
+}
+BENCHMARK(BM_MultibeamFocus)->UseManualTime();
 
 }  // namespace
