@@ -37,6 +37,43 @@ constexpr int kEngravingPosition = 2000;
 constexpr int kDefocus = 400;
 constexpr int kPoints = 11;
 
+// Times subject and yardstick in ABBA order, each call from the state reset() leaves (reset
+// untimed), on the thread's own time; the counters subject_ns, yardstick_ns and ratio.
+template <class Subject, class Yardstick, class Reset>
+void Alternate(benchmark::State& state, Subject&& subject, Yardstick&& yardstick, Reset&& reset)
+{
+    auto timed = [&reset](auto&& call) {
+        reset();
+        const double start = bench::ThreadClock::Now();
+        call();
+        return bench::ThreadClock::Now() - start;
+    };
+    double subjectSeconds = 0;
+    double yardstickSeconds = 0;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        double mine;
+        double theirs;
+        if (subjectFirst) {
+            mine = timed(subject);
+            theirs = timed(yardstick);
+        } else {
+            theirs = timed(yardstick);
+            mine = timed(subject);
+        }
+        subjectFirst = !subjectFirst;
+        subjectSeconds += mine;
+        yardstickSeconds += theirs;
+        state.SetIterationTime(mine + theirs);
+    }
+    const double calls = static_cast<double>(state.iterations());
+    if (calls > 0 && yardstickSeconds > 0) {
+        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
+        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
+        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
+    }
+}
+
 void BM_KoxFocus(benchmark::State& state)
 {
     bench::UseBenchRoot();
@@ -62,11 +99,6 @@ void BM_KoxFocus(benchmark::State& state)
         lens.ClearSteps();
         sim.ClearEvents();
     };
-    auto timed = [](auto&& call) {
-        const double start = bench::ThreadClock::Now();
-        call();
-        return bench::ThreadClock::Now() - start;
-    };
     auto subject = [&] { benchmark::DoNotOptimize(machine.SetEngrFokus(focus, defocus, rowSteps, kPoints)); };
     auto yardstick = [&] { benchmark::DoNotOptimize(BLQ7000_SetDefokusPosition(kDefocus)); };
 
@@ -79,33 +111,7 @@ void BM_KoxFocus(benchmark::State& state)
     if (lens.Lens() != subjectEnd)
         state.SkipWithError("the focus and the bare defocus end at different lens positions");
 
-    double subjectSeconds = 0;
-    double yardstickSeconds = 0;
-    bool subjectFirst = true;
-    for (auto _ : state) {
-        double mine;
-        double theirs;
-        backToEngravingPosition();
-        if (subjectFirst) {
-            mine = timed(subject);
-            backToEngravingPosition();
-            theirs = timed(yardstick);
-        } else {
-            theirs = timed(yardstick);
-            backToEngravingPosition();
-            mine = timed(subject);
-        }
-        subjectFirst = !subjectFirst;
-        subjectSeconds += mine;
-        yardstickSeconds += theirs;
-        state.SetIterationTime(mine + theirs);
-    }
-    const double calls = static_cast<double>(state.iterations());
-    if (calls > 0 && yardstickSeconds > 0) {
-        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
-        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
-        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
-    }
+    Alternate(state, subject, yardstick, backToEngravingPosition);
     CARD7000_DeleteCardObjects();
     HDWSETUP_CleanUpDLL();
 }
@@ -146,11 +152,6 @@ void BM_MultibeamFocus(benchmark::State& state)
     if (commands.empty())
         state.SkipWithError("the focus sent no command");
 
-    auto timed = [](auto&& call) {
-        const double start = bench::ThreadClock::Now();
-        call();
-        return bench::ThreadClock::Now() - start;
-    };
     auto subject = [&] { benchmark::DoNotOptimize(focus(500.0)); };
     auto yardstick = [&] {
         char answer[64] = {};
@@ -163,32 +164,7 @@ void BM_MultibeamFocus(benchmark::State& state)
         sim.ClearEvents();
     };
 
-    double subjectSeconds = 0;
-    double yardstickSeconds = 0;
-    bool subjectFirst = true;
-    for (auto _ : state) {
-        double mine;
-        double theirs;
-        if (subjectFirst) {
-            mine = timed(subject);
-            back();
-            theirs = timed(yardstick);
-        } else {
-            theirs = timed(yardstick);
-            mine = timed(subject);
-            back();
-        }
-        subjectFirst = !subjectFirst;
-        subjectSeconds += mine;
-        yardstickSeconds += theirs;
-        state.SetIterationTime(mine + theirs);
-    }
-    const double calls = static_cast<double>(state.iterations());
-    if (calls > 0 && yardstickSeconds > 0) {
-        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
-        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
-        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
-    }
+    Alternate(state, subject, yardstick, back);
     trvdriver::State().Clear();
     CARD7000_DeleteCardObjects();
     HDWSETUP_CleanUpDLL();
