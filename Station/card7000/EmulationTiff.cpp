@@ -197,3 +197,14 @@ void CEmulationTiff::WriteAdvance(int steps)
     for (int lines = steps / stepsPerLine; lines > 0; --lines)
         WriteLine();
 }
+
+void CEmulationTiff::WriteBytes(const BYTE* pixels, size_t count)
+{
+    if (m_tiff == nullptr || (pixels == nullptr && count != 0))
+        return;
+    const size_t taken = std::min(count, m_line.size());
+    if (taken != 0)
+        std::memcpy(m_line.data(), pixels, taken);
+    std::memset(m_line.data() + taken, kUnset, m_line.size() - taken);
+    WriteLine();
+}

@@ -46,6 +46,10 @@ public:
     // The unengraved lines of a head advance by steps: steps / (steps a line), where a line is
     // 1 / resX / mm-per-step steps (setup value 47, read once).
     void WriteAdvance(int steps);
+    // One line of 8-bit pixels as given: cut to the file's width, or padded with 255.
+    void WriteBytes(const BYTE* pixels, size_t count);
+    // The line width of the open file (0 without one).
+    size_t Width() const { return m_tiff != nullptr ? m_line.size() : 0; }
 
     int Number() const { return m_number; }
 

@@ -78,5 +78,11 @@ CARD7032_API WORD TQD7000_GetNullimpulsZaehler();
 // 1 when no activity flag of the (stable) status is set.
 CARD7032_API int TQD7000_IsTurnOffPossible();
 CARD7032_API void TQD7000_SetLaserpulsExplizit(int on);
+// Emulation output of the fired blocks ("C:\_Emulate_01.tif" on): from here on every accepted
+// trigger plays its block into the file, each 16-bit word high byte first when highByteFirst.
+// No-ops without emulation.
+CARD7032_API void TQD7000_OpenTIFFFiles(int highByteFirst, double resX, double resY);
+// Completes and closes the file; resetNumber non-zero numbers the next file 01 again. Returns 0.
+CARD7032_API int TQD7000_CloseTIFFFiles(int resetNumber);
 
 }  // extern "C"

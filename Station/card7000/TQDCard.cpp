@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Station/card7000/EmulationTiff.h"
 #include "Station/card7000/GVL7000.h"
 #include "Station/card7000/HardwareInfo.h"
 #include "Station/card7000/PZJ7000.h"
@@ -345,7 +346,17 @@ int CTQDCard::WriteBlock(const TQDBlockParams& params)
             return 0;
         }
     }
-    return WriteMemory(params.data, static_cast<DWORD>(words));
+    if (!WriteMemory(params.data, static_cast<DWORD>(words)))
+        return 0;
+    // The emulation output keeps the bank's block for its trigger: the caller's data lives only
+    // for this call.
+    if (m_bEmulation && m_bOutputWanted) {
+        KeptBlock& kept = m_kept[m_wExpectedBank & 1];
+        kept.words.assign(params.data, params.data + words);
+        kept.params = params;
+        kept.filled = true;
+    }
+    return 1;
 }
 
 bool CTQDCard::CalcSMDivider(DWORD advanceMode, DWORD steps, WORD& divider)
@@ -442,6 +453,7 @@ int CTQDCard::TriggerBlock(const TQDBlockParams& params)
         WritePort(g_tqdStepperDivider, static_cast<WORD>(kept | m_wDivider));
     }
     const DWORD z = params.zeroShift >> (trim ? 9 : 8);
+    const int playedBank = m_wExpectedBank & 1;
     m_wExpectedBank = static_cast<WORD>(1 - m_wExpectedBank);
     if (trim) {
         // A plot height or zero shift the board refused would play the block wrongly.
@@ -456,7 +468,11 @@ int CTQDCard::TriggerBlock(const TQDBlockParams& params)
         Command(12);
     }
     m_wLastTriggerZeroShift = static_cast<WORD>(z);
-    return WaitForTrigAccepted() ? 1 : 0;
+    if (!WaitForTrigAccepted())
+        return 0;
+    if (m_bEmulation && m_bOutputWanted)
+        PlayOut(playedBank);
+    return 1;
 }
 
 bool CTQDCard::WaitForTrigAccepted()

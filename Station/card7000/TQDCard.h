@@ -16,13 +16,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "Station/card7000/TQD7000.h"
 #include "platform/win32/WinTypes.h"
 
+class CEmulationTiff;
+
 class CTQDCard {
 public:
-    CTQDCard() = default;
+    CTQDCard();
     virtual ~CTQDCard();
     CTQDCard(const CTQDCard&) = delete;
     CTQDCard& operator=(const CTQDCard&) = delete;
@@ -52,6 +56,14 @@ public:
     int IsTurnOffPossible();
     void SetLaserpulsExplizit(int on) { Command(on ? 1 : 3); }
 
+    // Emulation output: from OpenTIFFFiles on, each bank keeps the block written into it and an
+    // accepted trigger plays it into the next numbered emulation file, pixelsX lines a block
+    // (line k: what head position k fired over the block's drum pixels; fired 0, else 255, a
+    // level v as 255 - v). The file is made at the first fired block, with its width. Without
+    // emulation both are no-ops; CloseTIFFFiles returns 0.
+    void OpenTIFFFiles(int highByteFirst, double resX, double resY);
+    int CloseTIFFFiles(int resetNumber);
+
     // The stepper divider of a block of `steps` steps in the given advance mode; false (logged,
     // error recorded) when the board cannot do the steps. Standard advance carries the surplus
     // steps of one block into the next.
@@ -65,6 +77,23 @@ private:
     // One status read, or the shadow in emulation.
     WORD Status();
     bool WaitForTrigAccepted();
+    // Plays the kept block of a bank into the emulation file.
+    void PlayOut(int bank);
+
+    struct KeptBlock {
+        std::vector<WORD> words;
+        TQDBlockParams params{};
+        bool filled = false;
+    };
+    std::unique_ptr<CEmulationTiff> m_tiff;
+    bool m_bOutputWanted = false;
+    int m_highByteFirst = 0;
+    double m_dbOutResX = 0.0;
+    double m_dbOutResY = 0.0;
+    bool m_bLoggedWidth = false;
+    KeptBlock m_kept[2];
+    std::vector<BYTE> m_playBytes;
+    std::vector<BYTE> m_playLines;
 
     LONG m_directionCount = 0;
     WORD m_wDivider = 0;

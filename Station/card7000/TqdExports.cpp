@@ -107,4 +107,16 @@ void TQD7000_SetLaserpulsExplizit(int on)
         board->SetLaserpulsExplizit(on);
 }
 
+void TQD7000_OpenTIFFFiles(int highByteFirst, double resX, double resY)
+{
+    if (CTQDCard* board = Board("TQD7000_OpenTIFFFiles"))
+        board->OpenTIFFFiles(highByteFirst, resX, resY);
+}
+
+int TQD7000_CloseTIFFFiles(int resetNumber)
+{
+    CTQDCard* board = Board("TQD7000_CloseTIFFFiles");
+    return board != nullptr ? board->CloseTIFFFiles(resetNumber) : 0;
+}
+
 }  // extern "C"

@@ -230,9 +230,9 @@ int CEngTheFiles::JumpPendingSteps()
     return 1;
 }
 
-int CEngTheFiles::EngraveOneFile()
+int CEngTheFiles::TakeRowBuffers()
 {
-    en8io::LibraryState& state = State();
+    const en8io::LibraryState& state = State();
     m_pOutput = state.outputRow;
     m_pWork = state.workRow;
     m_pOutputData = m_pOutput ? m_pOutput->GetData() : nullptr;
@@ -241,6 +241,14 @@ int CEngTheFiles::EngraveOneFile()
         EN8IO_RECORD_ERROR_IF_NONE(5);
         return 0;
     }
+    return 1;
+}
+
+int CEngTheFiles::EngraveOneFile()
+{
+    en8io::LibraryState& state = State();
+    if (!TakeRowBuffers())
+        return 0;
 
     // 1.
     SetPauseAfterFile(0);

@@ -108,6 +108,8 @@ public:
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
 protected:
+    // The library state's row buffers for this file; 0 (5) when one is missing.
+    int TakeRowBuffers();
     int PrepareForEngrave();
     int SetLokalVariablen();
     void CheckDeviceGraph();

@@ -7,6 +7,7 @@
 #include "Station/trvdriver_pc/HwKo7000.h"
 #include "Station/trvdriver_pc/HwKo8000.h"
 #include "Station/trvdriver_pc/HwKox8000.h"
+#include "Station/trvdriver_pc/HwMultibeam.h"
 #include "Station/trvdriver_pc/HwKor91xx.h"
 #include "Station/trvdriver_pc/HwWDS7000.h"
 #include "Station/trvdriver_pc/HwWRP7000.h"
@@ -66,10 +67,10 @@ constexpr MachineClass kMachineClasses[] = {
     Row(21, "CHwKox8000", &Create<CHwKox8000>, k8000),
     Row(22, "CHwKox8000", &Create<CHwKox8000>, k8000),
     Row(23, "CHwKox8000", &Create<CHwKox8000>, k8000),
-    Row(24, "CHwMultibeam", nullptr, k8000),
-    Row(25, "CHwMultibeam", nullptr, k8000),
-    Row(26, "CHwMultibeam", nullptr, k8000),
-    Row(27, "CHwMultibeam", nullptr, k8000),
+    Row(24, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
+    Row(25, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
+    Row(26, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
+    Row(27, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
     Row(28, "CHwZeb8000", nullptr, k8000),
     Row(29, "CHwZeb8000", nullptr, k8000),
     Row(30, "CHwZeb8000", nullptr, k8000),

@@ -1,18 +1,23 @@
+// The stand-in allocator: no reserved region; the largest block is the available memory.
 #include "platform/allocators/LargeAllocator.h"
 
-#include <cstdlib>
+#include "platform/win32/MemoryStatus.h"
 
 namespace {
 
-// Blocks straight from the heap; null when the heap has none.
-class CHeapLargeAllocator : public ILargeAllocator {
+class SystemLargeAllocator final : public LargeAllocatorItf {
 public:
-    void* Allocate(size_t bytes) override { return std::malloc(bytes == 0 ? 1 : bytes); }
-    void Free(void* block) override { std::free(block); }
+    const void* GetReservedBase() const override { return nullptr; }
+    uint64_t GetLargestFreeBlock() const override
+    {
+        MEMORYSTATUSEX status{};
+        status.dwLength = sizeof status;
+        return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
+    }
 };
 
-CHeapLargeAllocator g_heapAllocator;
+SystemLargeAllocator g_systemAllocator;
 
 }  // namespace
 
-ILargeAllocator* g_pLargeAllocator = &g_heapAllocator;
+LargeAllocatorItf* g_pLargeAllocator = &g_systemAllocator;

@@ -1,19 +1,21 @@
-// The large-block allocator of the Allocators stand-in: blocks of many megabytes for staging
-// buffers. Allocate hands out a block of the asked size or null when it has none (callers then
-// fall back to the heap), and may throw CMemoryException*; Free takes back what it handed out.
-// g_pLargeAllocator is the process's allocator (heap-backed by default); a test may replace it
-// while no staging buffer is out.
-//
-// Threads: any.
+// The large-block allocator of the outside Allocators library, stood in: the framework's
+// memory-hungry objects take their big blocks from it, and the memory manager reads two of its
+// figures. g_pLargeAllocator is the process's allocator; tests replace it with their own and
+// put the previous one back. The stand-in reserves no region of its own, and what it can hand
+// out in one piece is the memory the machine has available. Safe from any thread.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
-class ILargeAllocator {
+class LargeAllocatorItf {
 public:
-    virtual ~ILargeAllocator() = default;
-    virtual void* Allocate(size_t bytes) = 0;
-    virtual void Free(void* block) = 0;
+    virtual ~LargeAllocatorItf() = default;
+
+    // The base address of the region the allocator reserved, or null when it holds none.
+    virtual const void* GetReservedBase() const = 0;
+    // The bytes it can still hand out in one piece.
+    virtual uint64_t GetLargestFreeBlock() const = 0;
 };
 
-extern ILargeAllocator* g_pLargeAllocator;
+// The process's allocator; never null unless a test sets it so.
+extern LargeAllocatorItf* g_pLargeAllocator;

@@ -1,7 +1,7 @@
-// FakeMemMgr: the memory manager for tests of its consumers, until the framework's memory
-// manager replaces it. GetContinuousPhysicalMemory answers `continuousMegabytes`;
-// UpdateMemObject is counted in `updates`; AddMemObject, RemoveMemObject and ChangePriority keep
-// the ids; the rest answer E_NOTIMPL. Counts as a live test object; used on the test's thread.
+// FakeMemMgr: a memory manager for tests of its consumers that need chosen figures.
+// GetContinuousPhysicalMemory answers `continuousMegabytes`; UpdateMemObject is counted in
+// `updates`; AddMemObject, RemoveMemObject and ChangePriority keep the ids; the rest answer
+// E_NOTIMPL. Counts as a live test object; used on the test's thread.
 #pragma once
 
 #include <vector>
@@ -28,8 +28,7 @@ public:
         ids.push_back(u_structMemObj.ulUniqueID);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE QueryMemObject(ULONG, unsigned int, _EPriorityLevel, char, unsigned int*,
-                                             unsigned int*) override
+    HRESULT STDMETHODCALLTYPE QueryMemObject(ULONG, UINT, _EPriorityLevel, BYTE, UINT*, UINT*) override
     {
         return E_NOTIMPL;
     }

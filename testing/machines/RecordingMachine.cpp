@@ -301,6 +301,15 @@ BOOL RecordingMachine::BlockSwabNecessary()
 BOOL RecordingMachine::WriteBlock(TQDBlockParams params)
 {
     Record("WriteBlock", params);
+    WrittenBlock block{params, {}};
+    if (params.data != nullptr) {
+        const uint64_t pixels = uint64_t{params.pixelsX} * params.lines;
+        const uint64_t words = params.pixelsX == 4 ? (params.countFromPixels == 1 ? ((pixels + 7) / 8 + 1) / 2
+                                                                                  : params.byteCount / 2)
+                                                   : pixels / 16;
+        block.words.assign(params.data, params.data + words);
+    }
+    writtenBlocks_.push_back(std::move(block));
     return Answer("WriteBlock");
 }
 

@@ -113,6 +113,14 @@ public:
     void ScriptDefault(long long result) { defaultWhole_ = result; }
     void ScriptDefaultDouble(double result) { defaultDouble_ = result; }
     void ScriptCardInfo(TQDCardInfo info) { cardInfo_ = info; }
+    // The words of every block handed to WriteBlock (their count as the memory board takes it),
+    // copied at the call: the caller's data lives only for the call.
+    struct WrittenBlock {
+        TQDBlockParams params;
+        std::vector<WORD> words;
+    };
+    const std::vector<WrittenBlock>& WrittenBlocks() const { return writtenBlocks_; }
+    void ClearWrittenBlocks() { writtenBlocks_.clear(); }
     // Called with every call as it is recorded, before the operation answers: for tests that
     // look at the state the caller left at that moment.
     void OnCall(std::function<void(const Call&)> observer) { observer_ = std::move(observer); }
@@ -260,6 +268,7 @@ private:
     long long defaultWhole_ = 1;
     double defaultDouble_ = 0.0;
     TQDCardInfo cardInfo_{};
+    std::vector<WrittenBlock> writtenBlocks_;
     bool scriptedRpm_ = false;
     WORD possibleRpm_ = 0;
     std::vector<WORD> possibleRpms_;

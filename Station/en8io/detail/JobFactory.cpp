@@ -6,6 +6,7 @@
 #include "Station/TrvFle32/buffer/Buffer.h"
 #include "Station/en8io/EngTheFiles.h"
 #include "Station/en8io/EngTheFilesKOR90xx.h"
+#include "Station/en8io/MultibeamTheFiles.h"
 #include "Station/en8io/PlotTheFiles.h"
 #include "Station/en8io/detail/LibraryState.h"
 #include "Station/trverr32/Trverr32.h"
@@ -36,12 +37,14 @@ CEngTheFiles* NewPlotTheFiles() { return new (std::nothrow) CPlotTheFiles(); }
 
 CEngTheFiles* NewEngTheFilesKOR90xx() { return new (std::nothrow) CEngTheFilesKOR90xx_EL8000(); }
 
+CEngTheFiles* NewMultibeamTheFiles() { return new (std::nothrow) CMultibeamTheFiles(); }
+
 // The later job issues fill in their creators.
 constexpr JobFactoryRow kRows[] = {
     {"CPlotTheFiles", &IsPlotter, &NewPlotTheFiles, false},
     {"CEngTheFilesKOR90xx_EL8000", &IsKor90xx, &NewEngTheFilesKOR90xx, false},
     {"CEngTheFiles", &IsEngraver, &NewEngTheFiles, false},
-    {"CMultibeamTheFiles", &IsMultibeam, nullptr, false},
+    {"CMultibeamTheFiles", &IsMultibeam, &NewMultibeamTheFiles, false},
     {"CCerFlexoTheFiles", &IsCerZeb, nullptr, true},
     {"CFlexoZEBTheFiles", &IsFlexoZeb, nullptr, true},
     {"CFlexoKORTheFiles", &IsFlexoKor, nullptr, true},

@@ -127,7 +127,7 @@ TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
         {2, 39, nullptr, true, nullptr},
         {2, 2, nullptr, true, nullptr},
         {3, 18, nullptr, true, nullptr},
-        {4, 24, "CMultibeamTheFiles", false, nullptr},
+        {4, 24, nullptr, true, "CMultibeamTheFiles"},
         {5, 34, "CCerFlexoTheFiles", false, nullptr},
         {6, 33, "CFlexoZEBTheFiles", false, nullptr},
         {5, 37, "CFlexoKORTheFiles", false, nullptr},

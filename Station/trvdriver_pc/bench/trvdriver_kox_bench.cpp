@@ -1,4 +1,6 @@
-// The focus of the multi-head engraver against its yardstick in the same run:
+// The focus of the multi-head and multi-beam machines against their yardsticks in the same run.
+//
+// The multi-head engraver:
 // CHwKox8000::SetEngrFokus on the optics model, the lens at the engraving position and the
 // focus giving a defocus of 400 steps, against the bare BLQ7000_SetDefokusPosition(400) from
 // the same position. Both make the same lens moves (550 steps back, 150 forward), so the ratio
@@ -15,16 +17,62 @@
 #include "Station/card7000/Card7000.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/HwKox8000.h"
+#include "Station/trvdriver_pc/HwMultibeam.h"
+#include "Station/trvdriver_pc/detail/DriverState.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "platform/ports/Trvasm32.h"
+#include "testing/ports/ControllerModel.h"
+#include "testing/ports/HwViewRecorder.h"
 #include "testing/ports/OpticsModel.h"
 #include "testing/ports/PortSimulator.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kEngravingPosition = 2000;
 constexpr int kDefocus = 400;
 constexpr int kPoints = 11;
+
+// Times subject and yardstick in ABBA order, each call from the state reset() leaves (reset
+// untimed), on the thread's own time; the counters subject_ns, yardstick_ns and ratio.
+template <class Subject, class Yardstick, class Reset>
+void Alternate(benchmark::State& state, Subject&& subject, Yardstick&& yardstick, Reset&& reset)
+{
+    auto timed = [&reset](auto&& call) {
+        reset();
+        const double start = bench::ThreadClock::Now();
+        call();
+        return bench::ThreadClock::Now() - start;
+    };
+    double subjectSeconds = 0;
+    double yardstickSeconds = 0;
+    bool subjectFirst = true;
+    for (auto _ : state) {
+        double mine;
+        double theirs;
+        if (subjectFirst) {
+            mine = timed(subject);
+            theirs = timed(yardstick);
+        } else {
+            theirs = timed(yardstick);
+            mine = timed(subject);
+        }
+        subjectFirst = !subjectFirst;
+        subjectSeconds += mine;
+        yardstickSeconds += theirs;
+        state.SetIterationTime(mine + theirs);
+    }
+    const double calls = static_cast<double>(state.iterations());
+    if (calls > 0 && yardstickSeconds > 0) {
+        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
+        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
+        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
+    }
+}
 
 void BM_KoxFocus(benchmark::State& state)
 {
@@ -51,11 +99,6 @@ void BM_KoxFocus(benchmark::State& state)
         lens.ClearSteps();
         sim.ClearEvents();
     };
-    auto timed = [](auto&& call) {
-        const double start = bench::ThreadClock::Now();
-        call();
-        return bench::ThreadClock::Now() - start;
-    };
     auto subject = [&] { benchmark::DoNotOptimize(machine.SetEngrFokus(focus, defocus, rowSteps, kPoints)); };
     auto yardstick = [&] { benchmark::DoNotOptimize(BLQ7000_SetDefokusPosition(kDefocus)); };
 
@@ -68,36 +111,64 @@ void BM_KoxFocus(benchmark::State& state)
     if (lens.Lens() != subjectEnd)
         state.SkipWithError("the focus and the bare defocus end at different lens positions");
 
-    double subjectSeconds = 0;
-    double yardstickSeconds = 0;
-    bool subjectFirst = true;
-    for (auto _ : state) {
-        double mine;
-        double theirs;
-        backToEngravingPosition();
-        if (subjectFirst) {
-            mine = timed(subject);
-            backToEngravingPosition();
-            theirs = timed(yardstick);
-        } else {
-            theirs = timed(yardstick);
-            backToEngravingPosition();
-            mine = timed(subject);
-        }
-        subjectFirst = !subjectFirst;
-        subjectSeconds += mine;
-        yardstickSeconds += theirs;
-        state.SetIterationTime(mine + theirs);
-    }
-    const double calls = static_cast<double>(state.iterations());
-    if (calls > 0 && yardstickSeconds > 0) {
-        state.counters["subject_ns"] = subjectSeconds * 1e9 / calls;
-        state.counters["yardstick_ns"] = yardstickSeconds * 1e9 / calls;
-        state.counters["ratio"] = subjectSeconds / yardstickSeconds;
-    }
+    Alternate(state, subject, yardstick, backToEngravingPosition);
     CARD7000_DeleteCardObjects();
     HDWSETUP_CleanUpDLL();
 }
 BENCHMARK(BM_KoxFocus)->UseManualTime();
+
+// The focus of the multi-beam machine, whose lens moves by controller commands: from focus
+// 100 um to 500 um (and back, untimed) on the controller model, against the bare exchanges of
+// the commands that call sent ("Ro"/"Rd" moves with their "Ge" answers), in the same order.
+void BM_MultibeamFocus(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    testing_support::PortSimulator sim(0);
+    testing_support::HwViewRecorder window;
+    ASM_SetEmulation(0);
+    CARD7000_CreateCardObjects();
+    testing_support::ControllerModel controller(sim, testing_support::ControllerModel::Frames::k8000);
+    controller.SetAnswer("Ge", "000000");
+    HDWSETUP_SetSetupValue(44, 100.0);
+    auto owned = std::make_unique<CHwMultibeam>();
+    CHwMultibeam& machine = *owned;
+    trvdriver::State().device = std::move(owned);
+    machine.SetEmulation(0);
+    machine.SetCalibParam(310.0, 300.0, 1800);
+
+    double defocus[kPoints];
+    double rowSteps[kPoints];
+    for (int i = 0; i < kPoints; ++i)
+        defocus[i] = 100.0 * i;
+    auto focus = [&](double um) { return machine.SetEngrFokus(um, defocus, rowSteps, kPoints); };
+    focus(100.0);
+
+    // The commands of one call from 100 um to 500 um.
+    const size_t before = controller.Received().size();
+    focus(500.0);
+    const std::vector<std::string> all = controller.Received();
+    const std::vector<std::string> commands(all.begin() + static_cast<long>(before), all.end());
+    focus(100.0);
+    if (commands.empty())
+        state.SkipWithError("the focus sent no command");
+
+    auto subject = [&] { benchmark::DoNotOptimize(focus(500.0)); };
+    auto yardstick = [&] {
+        char answer[64] = {};
+        for (const std::string& command : commands)
+            benchmark::DoNotOptimize(command == "Ge" ? machine.SendKommandoWithAnswer(command.c_str(), answer)
+                                                     : machine.SendKommando(command.c_str()));
+    };
+    auto back = [&] {
+        focus(100.0);
+        sim.ClearEvents();
+    };
+
+    Alternate(state, subject, yardstick, back);
+    trvdriver::State().Clear();
+    CARD7000_DeleteCardObjects();
+    HDWSETUP_CleanUpDLL();
+}
+BENCHMARK(BM_MultibeamFocus)->UseManualTime();
 
 }  // namespace

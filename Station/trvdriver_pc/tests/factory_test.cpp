@@ -81,6 +81,8 @@ TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
                                                "Konstruktor CHwWRP7000 "};
     const std::vector<std::string> kox{"Konstruktor CDevice ",    "Konstruktor CHw7000 ",   "Konstruktor CHwKo7000 ",
                                        "Konstruktor CHw8000 ",    "Konstruktor CHwKo8000 ", "Konstruktor CHwKox8000 "};
+    std::vector<std::string> multibeam = kox;
+    multibeam.push_back("Konstruktor CHwMultibeam ");
     auto plotter = [&](const char* base, const char* name) {
         std::vector<std::string> lines = plotterBase;
         lines.insert(lines.end(), {std::string("Konstruktor ") + base + " ", "Konstruktor CHw8000 ",
@@ -97,6 +99,8 @@ TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
         {13, plotter("CHwWRP7001", "CHwWRP8011")}, {20, kox},
         {21, kox},                                 {22, kox},
         {23, kox},
+        {24, multibeam},                           {25, multibeam},
+        {26, multibeam},                           {27, multibeam},
     };
     auto lifeLines = [](size_t from) {
         std::vector<std::string> lines = LogLines();
@@ -170,7 +174,7 @@ TEST_F(FactoryTest, TypesWithoutAClassRecord2008AndCreateNothing)
 TEST_F(FactoryTest, ClassesNotBuiltYetFailNamingTheClass)
 {
     const std::pair<LONG, const char*> cases[] = {
-        {24, "CHwMultibeam"}, {27, "CHwMultibeam"}, {28, "CHwZeb8000"}, {33, "CHwCerFlexo"},
+        {28, "CHwZeb8000"}, {33, "CHwCerFlexo"},
         {34, "CHwCerzeb"},    {37, "CHwFlexoKOR"},  {41, "CHwKor91xxR"}, {42, "CHwKor91xxR"},
     };
     for (const auto& [type, name] : cases) {

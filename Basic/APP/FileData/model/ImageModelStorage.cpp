@@ -12,7 +12,7 @@
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/ServiceItf.h"
-#include "platform/allocators/LargeAllocator.h"
+#include "Basic/APP/FileData/model/StagingAllocator.h"
 #include "platform/mfc/Exception.h"
 #include "platform/utilities/ErrorCodes.h"
 
@@ -94,7 +94,7 @@ private:
     std::vector<int> m_values;
 };
 
-// The staging buffer of a bitmap write: from the large-block allocator, halved while it raises
+// The staging buffer of a bitmap write: from the staging allocator, halved while it raises
 // a memory exception down to the floor, from the heap when it gives nothing.
 template <class T>
 class CStagingBuffer {
@@ -103,7 +103,7 @@ public:
     {
         while (units > 0) {
             try {
-                m_pData = static_cast<T*>(g_pLargeAllocator->Allocate(static_cast<size_t>(units * sizeof(T))));
+                m_pData = static_cast<T*>(g_pStagingAllocator->Allocate(static_cast<size_t>(units * sizeof(T))));
                 break;
             } catch (CMemoryException* e) {
                 e->Delete();
@@ -128,7 +128,7 @@ public:
     ~CStagingBuffer()
     {
         if (m_boLarge) {
-            g_pLargeAllocator->Free(m_pData);
+            g_pStagingAllocator->Free(m_pData);
         }
     }
     CStagingBuffer(const CStagingBuffer&) = delete;

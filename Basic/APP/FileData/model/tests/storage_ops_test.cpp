@@ -11,7 +11,7 @@
 #include "Basic/APP/coreio/FileArchiver.h"
 #include "Defines/AtlExt.h"
 #include "Includes/OmbraException.h"
-#include "platform/allocators/LargeAllocator.h"
+#include "Basic/APP/FileData/model/StagingAllocator.h"
 #include "platform/mfc/Exception.h"
 #include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakeMemMgr.h"
@@ -370,7 +370,7 @@ TEST_F(SavedBitmap, LinesStoredOrHeldAfterStagingStayAsTheyAre)
 }
 
 // Gives nothing above a size, as an allocator short of large blocks does.
-class ShortAllocator : public ILargeAllocator {
+class ShortAllocator : public IStagingAllocator {
 public:
     void* Allocate(size_t bytes) override
     {
@@ -393,14 +393,14 @@ TEST_F(SavedBitmap, TheStagingBufferIsSizedByTheMemoryManager)
     DllSetMemMgr(memMgr);
     ShortAllocator recording;
     recording.limit = ~size_t{0};
-    ILargeAllocator* saved = g_pLargeAllocator;
-    g_pLargeAllocator = &recording;
+    IStagingAllocator* saved = g_pStagingAllocator;
+    g_pStagingAllocator = &recording;
     CBinFileArchiver file;
     file.Open("new.bin", FileService_File64, CFileArchiver::kModeReadWrite);
     models[1]->SaveBitmap(&file);
     memMgr->continuousMegabytes = 32;
     models[1]->SaveBitmap(&file);
-    g_pLargeAllocator = saved;
+    g_pStagingAllocator = saved;
     DllSetMemMgr(nullptr);
     ASSERT_EQ(recording.asked.size(), 2u);
     EXPECT_EQ(recording.asked[0], 2u * 8);
@@ -423,13 +423,13 @@ TEST_F(SavedBitmap, ALineLongerThanTheStagingBufferIsWrittenWhole)
     const auto expected = AllPixels<uint8_t>(&model, n, h);
     ShortAllocator shortOne;
     shortOne.limit = 16;
-    ILargeAllocator* saved = g_pLargeAllocator;
-    g_pLargeAllocator = &shortOne;
+    IStagingAllocator* saved = g_pStagingAllocator;
+    g_pStagingAllocator = &shortOne;
     WriteEmpty("new.bin");
     CBinFileArchiver file;
     file.Open("new.bin", FileService_File64, CFileArchiver::kModeReadWrite);
     model.SaveBitmap(&file);
-    g_pLargeAllocator = saved;
+    g_pStagingAllocator = saved;
     ASSERT_GE(shortOne.asked.size(), 2u);  // halved after the memory exception
     EXPECT_GT(model.GetLineInfo(2).ui64SavedSize, 16u);
     model.SaveLineInfo(&file);

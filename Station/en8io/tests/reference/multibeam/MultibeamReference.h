@@ -1,0 +1,214 @@
+// Reference model of the multi-beam job for its tests: plain loops written from the job's rules,
+// sharing no code with the job. Valve positions of the advance strategies, the bonding table,
+// which blocks carry data, the four-channel interleave, the bit order and the byte swap, and
+// the lines the emulated memory board fires for a design.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace multibeam_reference {
+
+using Bytes = std::vector<uint8_t>;
+
+// The output row valve j writes in block b.
+inline long long BlockMoveRow(long long b, long long j, long long v, long long f) { return (b / f) * v * f + b % f + j * f; }
+inline long long InterlacedRow(long long b, long long j, long long v, long long f) { return v * b + (j - v + 1) * f; }
+inline long long SpiralSingleRow(long long b, long long j, long long v, long long f, double correction)
+{
+    const double c = std::fabs(correction);
+    const long long whole = static_cast<long long>(std::floor(c + 0.5));
+    return f * (j - (v - 1)) + b + (correction < 0 ? -whole : whole);
+}
+
+// Used valve i sits at head position table[i + offset] of the identity table.
+inline std::vector<uint32_t> Bonding(uint32_t valves, uint32_t offset)
+{
+    std::vector<uint32_t> table(valves);
+    for (uint32_t i = 0; i < valves; ++i)
+        table[i] = i + offset;
+    return table;
+}
+
+// Four channel rows of n bytes (n a multiple of 4): 4-byte word k of channel 0, 1, 2, 3, then k + 1.
+inline Bytes Interleave4(const std::vector<Bytes>& rows)
+{
+    const size_t n = rows[0].size();
+    Bytes out;
+    for (size_t k = 0; k < n; k += 4)
+        for (int c = 0; c < 4; ++c)
+            for (size_t b = 0; b < 4; ++b)
+                out.push_back(rows[static_cast<size_t>(c)][k + b]);
+    return out;
+}
+
+// One bit a byte (set when non-zero), most significant bit first.
+inline Bytes BitCode(const Bytes& bytes)
+{
+    Bytes bits((bytes.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != 0)
+            bits[i / 8] = static_cast<uint8_t>(bits[i / 8] | (0x80 >> (i % 8)));
+    return bits;
+}
+
+// Swaps the bytes of each of `words` 16-bit words.
+inline Bytes Swab(Bytes bytes, size_t words)
+{
+    for (size_t w = 0; w < words && 2 * w + 1 < bytes.size(); ++w)
+        std::swap(bytes[2 * w], bytes[2 * w + 1]);
+    return bytes;
+}
+
+// The board's words of a block: as the little-endian memory holds them.
+inline std::vector<uint16_t> Words(const Bytes& bytes, size_t count)
+{
+    std::vector<uint16_t> words(count, 0);
+    for (size_t w = 0; w < count; ++w) {
+        const uint16_t lo = 2 * w < bytes.size() ? bytes[2 * w] : 0;
+        const uint16_t hi = 2 * w + 1 < bytes.size() ? bytes[2 * w + 1] : 0;
+        words[w] = static_cast<uint16_t>(lo | hi << 8);
+    }
+    return words;
+}
+
+inline double Wrap(double position, double rows)
+{
+    if (rows > 0 && position >= rows)
+        position = std::fmod(position, rows);
+    return position < 0 ? 0 : position;
+}
+
+// A design as the job's rules see it: per file row its pixels of one output row, 255 set and
+// 0 unset (bilevel: the design row repeated; grey: the grey values), empty rows all 0.
+struct Design {
+    std::vector<Bytes> rows;
+    bool grey = false;
+    double step = 1.0;        // file rows a output row
+    uint32_t totalRows = 0;   // output rows
+    uint32_t rowLength = 0;   // output row length (bytes of a valve row's data)
+    uint32_t bytesPerRow = 0; // with the padding
+    // Grey: the screened row of a grey row for an output row index; set pixels 255.
+    std::function<Bytes(const Bytes& grey, uint32_t outRow, uint32_t* set)> screen;
+    uint32_t firstRow = 0;    // rows output before this file
+};
+
+struct Block {
+    std::vector<Bytes> valveRows;  // by head position, bytesPerRow each
+};
+
+// The blocks with data, in firing order, for mode 0 (block move), 1 (cylindrical interlaced)
+// or 2 (spiral interlaced); *inRangeRows gets the valve rows inside the file.
+inline std::vector<Block> FiredBlocks(const Design& d, int mode, uint32_t valves, uint32_t factor,
+                                      uint32_t* inRangeRows = nullptr)
+{
+    std::vector<Block> fired;
+    const double rows = static_cast<double>(d.rows.size());
+    const long long total = d.totalRows;
+    uint32_t counted = 0;
+    for (long long b = 0;; ++b) {
+        if (mode == 0) {
+            if (b % factor == 0 && BlockMoveRow(b, 0, valves, factor) >= total)
+                break;
+        } else if (b > factor && InterlacedRow(b, 0, valves, factor) >= total) {
+            break;
+        }
+        Block block;
+        block.valveRows.assign(4, Bytes(d.bytesPerRow, 0));
+        bool data = false;
+        for (uint32_t j = 0; j < valves; ++j) {
+            const long long row = mode == 0 ? BlockMoveRow(b, j, valves, factor) : InterlacedRow(b, j, valves, factor);
+            const bool inRange = row >= 0 && row < total;
+            counted += inRange ? 1 : 0;
+            Bytes& out = block.valveRows[j];
+            const long long current = row > 0 ? row : 0;
+            if (mode != 2) {
+                if (!inRange)
+                    continue;
+                const Bytes& source = d.rows[static_cast<size_t>(Wrap(row * d.step, rows))];
+                uint32_t set = 0;
+                if (d.grey) {
+                    bool any = false;
+                    for (uint8_t v : source)
+                        any = any || v != 0;
+                    if (!any)
+                        continue;
+                    const uint32_t outRow = static_cast<uint32_t>(mode == 0 ? current : (valves + row > 0 ? valves + row : 0)) + d.firstRow;
+                    const Bytes screened = d.screen(source, outRow, &set);
+                    std::copy(screened.begin(), screened.end(), out.begin());
+                } else {
+                    for (uint32_t p = 0; p < d.rowLength; ++p) {
+                        out[p] = source[p];
+                        set += source[p] != 0;
+                    }
+                }
+                data = data || set > 0;
+                continue;
+            }
+            // Spiral interlaced: V parts along the circumference, part i from the row at
+            // position + i steps; parts outside the file are cleared afterwards.
+            double position = Wrap(row * d.step, rows);
+            Bytes composed;
+            const size_t sourceLength = d.rows[0].size();
+            composed.assign(sourceLength, 0);
+            for (uint32_t i = 0; i < valves; ++i) {
+                position = Wrap(position, rows);
+                const Bytes& source = d.rows[static_cast<size_t>(position)];
+                const size_t from = sourceLength * i / valves;
+                const size_t to = sourceLength * (i + 1) / valves;
+                for (size_t p = from; p < to; ++p)
+                    composed[p] = source[p];
+                position += d.step;
+            }
+            uint32_t set = 0;
+            if (d.grey) {
+                bool any = false;
+                for (uint8_t v : composed)
+                    any = any || v != 0;
+                if (any) {
+                    const uint32_t outRow = static_cast<uint32_t>(valves + row > 0 ? valves + row : 0) + d.firstRow;
+                    const Bytes screened = d.screen(composed, outRow, &set);
+                    std::copy(screened.begin(), screened.end(), out.begin());
+                }
+            } else {
+                for (uint32_t p = 0; p < d.rowLength; ++p) {
+                    out[p] = composed[p];
+                    set += composed[p] != 0;
+                }
+            }
+            data = data || set > 0;
+            for (uint32_t i = 0; i < valves; ++i) {
+                const long long partRow = row + i;
+                if (partRow >= 0 && partRow < total)
+                    continue;
+                const size_t from = size_t{d.rowLength} * i / valves;
+                const size_t to = size_t{d.rowLength} * (i + 1) / valves;
+                for (size_t p = from; p < to; ++p)
+                    out[p] = 0;
+            }
+        }
+        if (data)
+            fired.push_back(block);
+    }
+    if (inRangeRows != nullptr)
+        *inRangeRows = counted;
+    return fired;
+}
+
+// The emulation file's lines of the fired blocks: per block one line a head position, fired 0.
+inline std::vector<Bytes> Lines(const std::vector<Block>& blocks)
+{
+    std::vector<Bytes> lines;
+    for (const Block& block : blocks)
+        for (const Bytes& row : block.valveRows) {
+            Bytes line(row.size());
+            for (size_t p = 0; p < row.size(); ++p)
+                line[p] = row[p] != 0 ? 0 : 255;
+            lines.push_back(line);
+        }
+    return lines;
+}
+
+}  // namespace multibeam_reference
