@@ -547,6 +547,8 @@ TEST_F(Package, AnUndoRedoRecordRestoresTheStoredEntriesAndMarksTheOthersTempora
 TEST_F(Package, AddingAModelAdaptsTheCacheThroughTheHeaderWhenMatchingMemory)
 {
     CImageModelContainer* p = Make(6, 4, 2);
+    CComPtr<IMemMgr> previous;
+    DllGetMemMgr(&previous);
     CComPtr<FakeMemMgr> memMgr = FakeMemMgr::Make();
     DllSetMemMgr(memMgr);
     header->loadMode = LoadModelMode_MatchToMemory;
@@ -559,7 +561,7 @@ TEST_F(Package, AddingAModelAdaptsTheCacheThroughTheHeaderWhenMatchingMemory)
     Add(p, PixmapType_L12Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls, (std::vector<std::string>{"Recalc 1 2", "Recalc 3 2", "Realloc 3"}));
     EXPECT_EQ(memMgr->updates, 1);
-    DllSetMemMgr(nullptr);
+    DllSetMemMgr(previous);
     header->loadMode = LoadModelMode_Full;
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls.size(), 3u);

@@ -388,6 +388,8 @@ public:
 TEST_F(SavedBitmap, TheStagingBufferIsSizedByTheMemoryManager)
 {
     Build(30, 8, 30);
+    CComPtr<IMemMgr> previous;
+    DllGetMemMgr(&previous);
     CComPtr<FakeMemMgr> memMgr = FakeMemMgr::Make();
     memMgr->continuousMegabytes = 0;  // none in one piece: two full-height lines
     DllSetMemMgr(memMgr);
@@ -401,7 +403,7 @@ TEST_F(SavedBitmap, TheStagingBufferIsSizedByTheMemoryManager)
     memMgr->continuousMegabytes = 32;
     models[1]->SaveBitmap(&file);
     g_pStagingAllocator = saved;
-    DllSetMemMgr(nullptr);
+    DllSetMemMgr(previous);
     ASSERT_EQ(recording.asked.size(), 2u);
     EXPECT_EQ(recording.asked[0], 2u * 8);
     EXPECT_EQ(recording.asked[1], models[1]->GetModelSize());  // never more than the model
