@@ -382,3 +382,37 @@ HRESULT AnnotationClass::CreateInstance(IUnknown* outer, REFIID iid, void** obje
     }
     return REGDB_E_CLASSNOTREG;
 }
+
+// ---- rendered model ----------------------------------------------------------------------------
+
+CComPtr<FakeRenderedModel> FakeRenderedModel::Make(CComPtr<FakeImageModel> lines, _EPixmapType type)
+{
+    CComPtr<FakeRenderedModel> made = MakeObject<FakeRenderedModel>();
+    if (made) {
+        made->lines = std::move(lines);
+        made->pixmapType = type;
+    }
+    return made;
+}
+
+HRESULT FakeRenderedModel::ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray)
+{
+    for (int i = 0; i < u_inWidth; ++i)
+        log.push_back("read " + std::to_string(u_inStartX + i));
+    return lines->ReadLines(u_inStartX, u_inWidth, u_ppLineArray);
+}
+
+HRESULT FakeRenderedModel::DiscardLines(int u_inStartX, int u_inWidth)
+{
+    for (int i = 0; i < u_inWidth; ++i)
+        log.push_back("discard " + std::to_string(u_inStartX + i));
+    return S_OK;
+}
+
+HRESULT FakeRenderedModel::GetPixmapType(_EPixmapType* u_pePixmapType)
+{
+    if (!u_pePixmapType)
+        return E_POINTER;
+    *u_pePixmapType = pixmapType;
+    return S_OK;
+}

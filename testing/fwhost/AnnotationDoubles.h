@@ -20,6 +20,8 @@
 
 #include "Basic/APP/coreio/TagFileObject.h"
 #include "Includes/DesignInfoItf.h"
+#include "Includes/ImageModelItf.h"
+#include "testing/fwhost/FakeImageModel.h"
 #include "Includes/TagObjectImpl.h"
 #include "Includes/TDErrorImpl.h"
 #include "Includes/VectorObjListItf.h"
@@ -226,4 +228,27 @@ private:
     bool hasCategory_ = false;
     CComPtr<IUnknown> fixed_;
     DWORD cookie_ = 0;
+};
+
+// A model that the renderer reads: the lines of a FakeImageModel (8 bits), its pixmap type
+// `pixmapType`, and a log of every ReadLines ("read x") and DiscardLines ("discard x").
+class FakeRenderedModel : public CComObjectRootEx<CComSingleThreadModel>, public IImageModelNotImpl {
+public:
+    BEGIN_COM_MAP(FakeRenderedModel)
+    COM_INTERFACE_ENTRY(IImageModel)
+    END_COM_MAP()
+
+    static CComPtr<FakeRenderedModel> Make(CComPtr<FakeImageModel> lines, _EPixmapType type);
+
+    HRESULT STDMETHODCALLTYPE ReadLines(int u_inStartX, int u_inWidth, ILineData** u_ppLineArray) override;
+    HRESULT STDMETHODCALLTYPE DiscardLines(int u_inStartX, int u_inWidth) override;
+    HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) override;
+
+    CComPtr<FakeImageModel> lines;
+    _EPixmapType pixmapType = PixmapType_L08Expanded;
+    std::vector<std::string> log;
+    virtual ~FakeRenderedModel() = default;
+
+private:
+    FwLiveObject live_;
 };
