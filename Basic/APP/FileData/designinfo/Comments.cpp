@@ -1,5 +1,6 @@
 #include "Basic/APP/FileData/designinfo/Comments.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -27,29 +28,44 @@ bool SameText(BSTR a, BSTR b)
     return com::BstrView(a) == com::BstrView(b);
 }
 
-// Every LF not preceded by CR gets a CR before it.
-COmbraBSTR WithCrLf(BSTR text)
+// Every LF not preceded by CR gets a CR before it; a text that needs none is kept as it is.
+COmbraBSTR WithCrLf(COmbraBSTR text)
 {
-    std::u16string_view view = com::BstrView(text);
+    std::u16string_view view = text.View();
+    size_t lone = 0;
+    if (!view.empty()) {
+        // A branch-free count that the compiler turns into vector code: remarks may be long.
+        const char16_t* units = view.data();
+        lone = units[0] == u'\n';
+        for (size_t i = 1; i < view.size(); ++i)
+            lone += static_cast<size_t>((units[i] == u'\n') & (units[i - 1] != u'\r'));
+    }
+    if (lone == 0)
+        return text;
     std::u16string out;
-    out.reserve(view.size() + 16);
+    out.reserve(view.size() + lone);
     for (size_t i = 0; i < view.size(); ++i) {
         if (view[i] == u'\n' && (i == 0 || view[i - 1] != u'\r'))
             out.push_back(u'\r');
         out.push_back(view[i]);
     }
-    if (out.size() == view.size())
-        return COmbraBSTR(static_cast<int>(view.size()), text);
     return COmbraBSTR(static_cast<int>(out.size()), out.data());
 }
 
-// The text's units, little-endian whatever the archive's order.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The text's first n units (zero units beyond its end), little-endian whatever the archive's
+// order.
 void SaveUnits(CBinFileArchiver* archive, BSTR text, UINT n)
 {
     if (n == 0)
         return;
-    std::string bytes(size_t{n} * 2, '\0');
     const UINT have = std::min(n, SysStringLen(text));
+    if (kLittleEndian && have == n) {
+        archive->SaveBuffer(reinterpret_cast<const char*>(text), n * 2);
+        return;
+    }
+    std::string bytes(size_t{n} * 2, '\0');
     for (UINT i = 0; i < have; ++i) {
         bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
@@ -60,20 +76,21 @@ void SaveUnits(CBinFileArchiver* archive, BSTR text, UINT n)
 // n little-endian units; the text ends at the first zero unit when `toZero`.
 COmbraBSTR LoadUnits(CBinFileArchiver* archive, uint64_t n, bool toZero)
 {
-    std::string bytes(n * 2, '\0');
+    COmbraBSTR text(static_cast<int>(n), nullptr);
     if (n)
-        archive->LoadBuffer(bytes.data(), static_cast<UINT>(n * 2));
-    std::u16string units(n, u'\0');
-    size_t used = n;
-    for (size_t i = 0; i < n; ++i) {
-        units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                         (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-        if (toZero && units[i] == 0) {
-            used = i;
-            break;
+        archive->LoadBuffer(reinterpret_cast<char*>(text.m_str), static_cast<UINT>(n * 2));
+    if (!kLittleEndian) {
+        for (uint64_t i = 0; i < n; ++i) {
+            const auto* b = reinterpret_cast<const uint8_t*>(text.m_str + i);
+            text.m_str[i] = static_cast<char16_t>(b[0] | (b[1] << 8));
         }
     }
-    return COmbraBSTR(static_cast<int>(used), units.data());
+    if (!toZero)
+        return text;
+    const size_t used = text.View().find(u'\0');
+    if (used == std::u16string_view::npos)
+        return text;
+    return COmbraBSTR(static_cast<int>(used), text.m_str);
 }
 
 }  // namespace
@@ -227,7 +244,7 @@ void CComments::LoadAsTagObj(CBinFileArchiver* archive)
     Texts texts;
     const bool lost = (GetMainID() & kLengthFlag) ? (LoadWide(archive, texts), false) : LoadNarrow(archive, texts);
     if (texts[Remarks].m_str)
-        texts[Remarks] = WithCrLf(texts[Remarks]);
+        texts[Remarks] = WithCrLf(std::move(texts[Remarks]));
     if (texts[Date].Length() == 0) {
         CDateAndTime today(DateAndTime_DayMonthNameYear);
         today.ReadTime();

@@ -15,7 +15,9 @@
 // Header-only; used on the list's apartment thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Basic/APP/FileData/designinfo/RecordSupport.h"
@@ -96,6 +98,8 @@ public:
             Raise(COREIO_E_ENDOFFILE, __FILE__, __LINE__);
         Items items(count);
         loaded = 0;
+        // The category of each class is looked up once per load, not once per item.
+        std::vector<std::pair<GUID, bool>> allowed;
         try {
             uint64_t pos = first;
             for (uint32_t j = 0; j < count && pos; ++j) {
@@ -105,7 +109,7 @@ public:
                 const GUID clsid = LoadGuid(archive);
                 archive->Seek(static_cast<LONGLONG>(pos), 0, false);
                 try {
-                    pos = LoadItem(archive, clsid, pattern, items[j], loaded);
+                    pos = LoadItem(archive, clsid, pattern, items[j], loaded, allowed);
                 } catch (COmbraException* e) {
                     const int error = e->GetError();
                     if (!Traits::kStopAtMissingClass ||
@@ -162,9 +166,12 @@ private:
 
     // Creates the allow-listed class into `out`, reads its record and returns its next offset.
     static uint64_t LoadItem(CBinFileArchiver* archive, const GUID& clsid, IPattern* pattern, CComPtr<Item>& out,
-                             uint32_t& loaded)
+                             uint32_t& loaded, std::vector<std::pair<GUID, bool>>& allowed)
     {
-        if (!com::ClassImplementsCategory(clsid, Traits::Category()))
+        auto known = std::find_if(allowed.begin(), allowed.end(), [&](const auto& entry) { return entry.first == clsid; });
+        if (known == allowed.end())
+            known = allowed.insert(allowed.end(), {clsid, com::ClassImplementsCategory(clsid, Traits::Category())});
+        if (!known->second)
             Raise(OMBRA_E_CLASSNOTREG, __FILE__, __LINE__);
         ThrowIfFailedChecked(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, Traits::Iid(),
                                               reinterpret_cast<void**>(&out)),
