@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "Basic/APP/lines/LineDataItf.h"
 #include "Includes/ColorInfoItf.h"
@@ -51,6 +53,10 @@ public:
         return value;
     }
 
+    // The line's own pixels when it holds them expanded, else null; Size() counts them.
+    const void* Pixels() const { return m_pixels; }
+    unsigned int Size() const { return m_size; }
+
 private:
     IImageModel* m_model;
     int m_x;
@@ -59,17 +65,53 @@ private:
     unsigned int m_size = 0;
 };
 
-// dst moved toward base by v / full, each byte truncated.
-uint32_t Blend(uint32_t dst, uint32_t base, uint32_t v, uint32_t full)
+// dst moved toward base by v / Full (v at most Full), each byte truncated toward dst.
+template <int Full>
+uint32_t Blend(uint32_t dst, uint32_t base, uint32_t v)
 {
+    const int weight = static_cast<int>(v);
     uint32_t out = dst & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         const int d = static_cast<int>((dst >> shift) & 0xFF);
         const int b = static_cast<int>((base >> shift) & 0xFF);
-        const int c = d + static_cast<int>((static_cast<int64_t>(b - d) * static_cast<int64_t>(v)) / full);
-        out |= static_cast<uint32_t>(std::clamp(c, 0, 255)) << shift;
+        out |= static_cast<uint32_t>(d + (b - d) * weight / Full) << shift;
     }
     return out;
+}
+
+// Design index of picture index i at scale s, clamped to the last one (n > 0).
+unsigned int Sample(unsigned int i, double scale, unsigned int n)
+{
+    const double at = static_cast<double>(i) / scale;
+    return at >= static_cast<double>(n - 1) ? n - 1 : static_cast<unsigned int>(at);
+}
+
+// Paints one column from a held line: T is the element width, Kind 0 a picture, 1 an 8-bit and
+// 2 a 12-bit screen.
+template <class T, int Kind>
+void PaintColumn(const HeldLine& line, unsigned int* column, unsigned int stride, const std::vector<unsigned int>& rows,
+                 uint32_t base, std::vector<T>& values)
+{
+    const T* pixels = static_cast<const T*>(line.Pixels());
+    const unsigned int size = line.Size();
+    const unsigned int height = static_cast<unsigned int>(rows.size());
+    values.resize(height);
+    if (pixels) {
+        for (unsigned int j = 0; j < height; ++j)
+            values[j] = rows[j] < size ? pixels[rows[j]] : T{0};
+    } else {
+        for (unsigned int j = 0; j < height; ++j)
+            values[j] = line.Pixel<T>(rows[j]);
+    }
+    for (unsigned int j = 0; j < height; ++j) {
+        unsigned int& pixel = column[uint64_t{j} * stride];
+        if constexpr (Kind == 0)
+            pixel = static_cast<uint32_t>(values[j]) & 0x00FFFFFFu;
+        else if constexpr (Kind == 1)
+            pixel = Blend<255>(pixel, base, values[j]);
+        else
+            pixel = Blend<4095>(pixel, base, std::min<uint32_t>(values[j], 4095));
+    }
 }
 
 }  // namespace
@@ -134,26 +176,28 @@ void COverviewRenderer::PaintModel(const _ModelPosition& position, const Target&
     if (!screenModel && !picture)
         return;
     const uint32_t base = screenModel ? BaseColor(screen) : 0;
-    const uint32_t full = eightBit ? 255 : 4095;
+    std::vector<unsigned int> rows(target.height);
+    for (unsigned int j = 0; j < target.height; ++j)
+        rows[j] = Sample(j, target.scaleY, target.designHeight);
+    std::vector<uint32_t> wide;
+    std::vector<uint16_t> twelve;
+    std::vector<uint8_t> eight;
     int heldX = -1;
     std::unique_ptr<HeldLine> line;
     for (unsigned int i = 0; i < target.width; ++i) {
-        const unsigned int x = std::min(static_cast<unsigned int>(i / target.scaleX), target.designWidth - 1);
-        if (static_cast<int>(x) != heldX) {
+        const int x = static_cast<int>(Sample(i, target.scaleX, target.designWidth));
+        if (x != heldX) {
             line.reset();
-            line = std::make_unique<HeldLine>(model, static_cast<int>(x));
-            heldX = static_cast<int>(x);
+            line = std::make_unique<HeldLine>(model, x);
+            heldX = x;
         }
-        for (unsigned int j = 0; j < target.height; ++j) {
-            const unsigned int y = std::min(static_cast<unsigned int>(j / target.scaleY), target.designHeight - 1);
-            unsigned int& pixel = target.buffer[uint64_t{j} * target.stride + i];
-            if (picture)
-                pixel = line->Pixel<uint32_t>(y) & 0x00FFFFFFu;
-            else if (eightBit)
-                pixel = Blend(pixel, base, line->Pixel<uint8_t>(y), full);
-            else
-                pixel = Blend(pixel, base, std::min<uint32_t>(line->Pixel<uint16_t>(y), full), full);
-        }
+        unsigned int* column = target.buffer + i;
+        if (picture)
+            PaintColumn<uint32_t, 0>(*line, column, target.stride, rows, base, wide);
+        else if (eightBit)
+            PaintColumn<uint8_t, 1>(*line, column, target.stride, rows, base, eight);
+        else
+            PaintColumn<uint16_t, 2>(*line, column, target.stride, rows, base, twelve);
     }
 }
 

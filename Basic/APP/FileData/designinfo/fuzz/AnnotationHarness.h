@@ -1,6 +1,6 @@
 // A process-wide set-up for programs that run without the test main (the fuzz replays, the
 // benchmarks): its own data root, a single-threaded apartment on the calling thread, CoordUnit
-// and the annotation modules registered into the data root, the item doubles registered with
+// and the annotation modules (with RawDataUnit and Lines when the program names them) registered into the data root, the item doubles registered with
 // their categories, and a FakePattern. Made on first use and kept until the process ends; used
 // from the thread that made it.
 #pragma once
@@ -78,6 +78,18 @@ private:
             std::abort();
 #ifdef TARVO_DESIGNINFO_SERVER
         if (FAILED(com::RegisterServerModule(TARVO_DESIGNINFO_SERVER)))
+            std::abort();
+#endif
+#ifdef TARVO_OVERVIEWRENDERER_SERVER
+        if (FAILED(com::RegisterServerModule(TARVO_OVERVIEWRENDERER_SERVER)))
+            std::abort();
+#endif
+#ifdef TARVO_RAWDATA_SERVER
+        if (FAILED(com::RegisterServerModule(TARVO_RAWDATA_SERVER)))
+            std::abort();
+#endif
+#ifdef TARVO_LINES_SERVER
+        if (FAILED(com::RegisterServerModule(TARVO_LINES_SERVER)))
             std::abort();
 #endif
 #ifdef TARVO_SHAPELIST_SERVER
