@@ -242,16 +242,7 @@ HRESULT CLyrEmbeddedObjList::FindObject(unsigned int u_uiStart, CLSID u_clsidWan
 HRESULT CLyrEmbeddedObjList::Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes)
 {
     return LIST_BODY({
-        if (uiBytes != sizeof(LyrEmbeddedObjListCreateInfo))
-            designinfo::Raise(OMBRA_E_INVALIDVALUE, __FILE__, __LINE__);
-        if (!u_pbyCreateInfo)
-            designinfo::Raise(OMBRA_E_NULLPOINTER, __FILE__, __LINE__);
-        IPattern* pattern = reinterpret_cast<LyrEmbeddedObjListCreateInfo*>(u_pbyCreateInfo)->pattern;
-        if (!pattern)
-            designinfo::Raise(OMBRA_E_NULLPOINTER, __FILE__, __LINE__);
-        CComPtr<IObserving> observing;
-        if (FAILED(pattern->QueryInterface(IID_IObserving, reinterpret_cast<void**>(&observing))))
-            designinfo::Raise(OMBRA_E_NOINTERFACE, __FILE__, __LINE__);
+        IPattern* pattern = designinfo::CreatedPattern<LyrEmbeddedObjListCreateInfo>(u_pbyCreateInfo, uiBytes);
         ObserveObject(pattern);
         m_pPattern = pattern;
     });
@@ -296,15 +287,7 @@ void CLyrEmbeddedObjList::LoadAsTagObj(CBinFileArchiver* archive)
     uint32_t loaded = 0;
     Chain::Items items = Chain::Load(*this, archive, m_pPattern, first, loaded);
     // The whole chain is read: the old items go and the new ones take their places.
-    try {
-        DestroyAllItems();
-    } catch (...) {
-        Chain::DestroyAll(items);
-        throw;
-    }
-    m_items.SetSize(static_cast<ULONG>(items.size()), false, true);
-    for (size_t i = 0; i < items.size(); ++i)
-        m_items.SetAt(static_cast<ULONG>(i), items[i]);
+    Chain::TakeLoaded(m_items, items, [this] { DestroyAllItems(); });
     m_ui64FirstOffset = first;
     SetVersion(kVersion);
     if (loaded != items.size())

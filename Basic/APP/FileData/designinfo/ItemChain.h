@@ -23,6 +23,7 @@
 #include "Basic/APP/FileData/designinfo/RecordSupport.h"
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
+#include "Defines/ObserverItf.h"
 #include "Includes/OmbraItf.h"
 #include "Includes/PatternItf.h"
 #include "platform/com/Activation.h"
@@ -127,6 +128,22 @@ public:
         return items;
     }
 
+    // Puts the loaded items in place of the entries once destroyOld has ended the old ones; if
+    // that throws, the loaded items are ended too.
+    template <class DestroyOld>
+    static void TakeLoaded(CComPtrArray<Item>& entries, Items& items, DestroyOld&& destroyOld)
+    {
+        try {
+            destroyOld();
+        } catch (...) {
+            DestroyAll(items);
+            throw;
+        }
+        entries.SetSize(static_cast<ULONG>(items.size()), false, true);
+        for (size_t i = 0; i < items.size(); ++i)
+            entries.SetAt(static_cast<ULONG>(i), items[i]);
+    }
+
     // Ends every item of the scratch array as its owner does; failures are dropped.
     static void DestroyAll(Items& items) noexcept
     {
@@ -188,5 +205,23 @@ private:
         return next;
     }
 };
+
+// The pattern named by a list's create block Info (`bytes` long): 6 for a wrong size, 7 for a
+// null block or pattern, 17 when the pattern cannot be observed.
+template <class Info>
+IPattern* CreatedPattern(BYTE* info, unsigned int bytes)
+{
+    if (bytes != sizeof(Info))
+        Raise(OMBRA_E_INVALIDVALUE, __FILE__, __LINE__);
+    if (!info)
+        Raise(OMBRA_E_NULLPOINTER, __FILE__, __LINE__);
+    IPattern* pattern = reinterpret_cast<Info*>(info)->pattern;
+    if (!pattern)
+        Raise(OMBRA_E_NULLPOINTER, __FILE__, __LINE__);
+    CComPtr<IObserving> observing;
+    if (FAILED(pattern->QueryInterface(IID_IObserving, reinterpret_cast<void**>(&observing))))
+        Raise(OMBRA_E_NOINTERFACE, __FILE__, __LINE__);
+    return pattern;
+}
 
 }  // namespace designinfo

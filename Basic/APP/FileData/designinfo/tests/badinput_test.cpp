@@ -54,6 +54,8 @@ TEST(BadInput, CommentsCountsThatDoNotFit)
     Put32(narrow, 10 + 180, 4);
     ASSERT_EQ(TagOf(target.p)->UpdateMainID_COM(0), S_OK);
     EXPECT_EQ(Load(target.p, narrow), std::make_pair(E_FAIL, 0x1044));
+    End(target);
+    End(comments);
 }
 
 TEST(BadInput, VersionAndIds)
