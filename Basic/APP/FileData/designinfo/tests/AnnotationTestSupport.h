@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -141,7 +142,8 @@ inline void Fill(CBinFileArchiver& archive, const Bytes& bytes)
 
 inline Bytes Slice(const Bytes& bytes, size_t from, size_t count)
 {
-    return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(from);
+    return Bytes(start, start + static_cast<std::ptrdiff_t>(count));
 }
 
 inline COmbraBSTR Text(const char16_t* text)
