@@ -10,6 +10,7 @@
 // apartment's thread; RunInOtherApartment runs work on a second apartment while the host
 // apartment keeps serving calls. Header-only, so that its checks report to the test that uses
 // it.
+// The host's plug-in registrar PlugInRegistrar is registered into the data root beside RegistryUnit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ inline FwFrameworkHost::FwFrameworkHost(const char* registryUnit, const char* re
     }
 
     EXPECT_EQ(com::RegisterServerModule(registryUnit), S_OK) << registryUnit;
+    // The host's plug-in registrar comes before any plug-in, whose registration reports to it.
+    EXPECT_EQ(com::RegisterServerModule(TARVO_PLUGINREGISTRAR_SERVER), S_OK) << TARVO_PLUGINREGISTRAR_SERVER;
     if (!createStore)
         return;
     settings = CreateStore();
