@@ -158,6 +158,11 @@ PictureKind DecodeKitPicture(const std::string& windowsName, const std::string& 
     std::vector<uint32_t> rows32(grey ? 0 : size_t{width} * block);
     for (uint32_t first = 0; first < picture.height; first += block) {
         const uint32_t count = std::min(block, picture.height - first);
+        if (grey && picture.bitsPerPixel == 8) {
+            // 8-bit luminance rows are already the bitmap's rows, one after the other.
+            bitmap.PutRows8(first, count, picture.Row(first));
+            continue;
+        }
         for (uint32_t r = 0; r < count; ++r) {
             const uint8_t* row = picture.Row(first + r);
             if (grey) {
