@@ -90,49 +90,49 @@ IPattern* CPatternProxy::Pattern() const
     return m_pPattern;
 }
 
+namespace {
+
+// A sub-object from one of the pattern's getters, checked, and never null.
+template <class Itf, class Getter>
+CComPtr<Itf> SubObject(IPattern* pattern, Getter getter)
+{
+    CComPtr<Itf> object;
+    ThrowIfFailed(getter(&object), pattern);
+    Need(object.p, __LINE__);
+    return object;
+}
+
+}  // namespace
+
 CComPtr<IRawData> CPatternProxy::RawData() const
 {
     IPattern* pattern = Pattern();
-    CComPtr<IRawData> object;
-    ThrowIfFailed(pattern->GetRawData(&object), pattern);
-    Need(object.p, __LINE__);
-    return object;
+    return SubObject<IRawData>(pattern, [&](IRawData** out) { return pattern->GetRawData(out); });
 }
 
 CComPtr<IComments> CPatternProxy::Comments() const
 {
     IPattern* pattern = Pattern();
-    CComPtr<IComments> object;
-    ThrowIfFailed(pattern->GetComments(&object), pattern);
-    Need(object.p, __LINE__);
-    return object;
+    return SubObject<IComments>(pattern, [&](IComments** out) { return pattern->GetComments(out); });
 }
 
 CComPtr<IColorInfo> CPatternProxy::ColorInfo() const
 {
     IPattern* pattern = Pattern();
-    CComPtr<IColorInfo> object;
-    ThrowIfFailed(pattern->GetColorInfo(&object), pattern);
-    Need(object.p, __LINE__);
-    return object;
+    return SubObject<IColorInfo>(pattern, [&](IColorInfo** out) { return pattern->GetColorInfo(out); });
 }
 
 CComPtr<IScreenInfo> CPatternProxy::ScreenInfo() const
 {
     IPattern* pattern = Pattern();
-    CComPtr<IScreenInfo> object;
-    ThrowIfFailed(pattern->GetScreenInfo(&object), pattern);
-    Need(object.p, __LINE__);
-    return object;
+    return SubObject<IScreenInfo>(pattern, [&](IScreenInfo** out) { return pattern->GetScreenInfo(out); });
 }
 
 CComPtr<IImageModelContainer> CPatternProxy::Container() const
 {
     IPattern* pattern = Pattern();
-    CComPtr<IImageModelContainer> object;
-    ThrowIfFailed(pattern->GetImageModelContainer(0, &object), pattern);
-    Need(object.p, __LINE__);
-    return object;
+    return SubObject<IImageModelContainer>(
+        pattern, [&](IImageModelContainer** out) { return pattern->GetImageModelContainer(0, out); });
 }
 
 USHORT CPatternProxy::LastScreenOf(IImageModelContainer* container)
