@@ -20,11 +20,24 @@ public:
 
     static CComPtr<FakeOverview> Make();
 
-    HRESULT STDMETHODCALLTYPE Reserved03() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved04() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved05() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved06() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetOverviewTRC(unsigned int* u_puiSize, unsigned int** u_ppuiOverview) override;
+    // The rest of the overview is not used by its callers' tests yet.
+    HRESULT STDMETHODCALLTYPE IsValid(char*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSize(unsigned int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSizeAndClear(unsigned int) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetI8000Overview() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOverviewTRC(IPattern*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetScaledRGBOverview(unsigned int, unsigned int**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetColorwayOverview(IPattern*, USHORT, unsigned int, unsigned int**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetI8000G08Overview(const BYTE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateOverviewTRC(IPattern*, _ModelPosition*, USHORT, USHORT, unsigned int,
+                                                unsigned int**) override
+    {
+        return E_NOTIMPL;
+    }
 
     unsigned int size = 150;
     uint32_t pixel = 0x00C08040;

@@ -1,6 +1,6 @@
 // FakeComments: the comment texts of a design (IComments) for the tests of the pattern proxy and
-// of the filters that copy texts. It keeps the six texts by name ("Remarks", "Customer", "Date",
-// "Design", "ChartRemarks", "Order"), logs every call as "SetRemarks(text)" or "GetRemarks()",
+// of the filters that copy texts. It keeps the seven texts by name ("Remarks", "Customer", "Date",
+// "Design", "ChartRemarks", "Order", "XMPDesignInfo"), logs every call as "SetRemarks(text)" or "GetRemarks()",
 // and fails the call named in `failing` with E_FAIL and a record of `failWith`. A live test
 // object; used on the test's thread.
 #pragma once
@@ -35,6 +35,14 @@ public:
     HRESULT STDMETHODCALLTYPE GetChartRemarks(BSTR* text) override { return Get("ChartRemarks", text); }
     HRESULT STDMETHODCALLTYPE SetRemarks(BSTR text) override { return Set("Remarks", text); }
     HRESULT STDMETHODCALLTYPE GetRemarks(BSTR* text) override { return Get("Remarks", text); }
+    HRESULT STDMETHODCALLTYPE SetXMPDesignInfo(BSTR text) override { return Set("XMPDesignInfo", text); }
+    HRESULT STDMETHODCALLTYPE GetXMPDesignInfo(BSTR* text) override { return Get("XMPDesignInfo", text); }
+    // The rest of the comments object is not used by the import.
+    HRESULT STDMETHODCALLTYPE CopyTo(IComments*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPattern(IPattern*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Destroy() override { return E_NOTIMPL; }
 
     std::map<std::string, std::string> texts;  // name -> UTF-8 text
     std::vector<std::string> calls;

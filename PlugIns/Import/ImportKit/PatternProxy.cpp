@@ -14,28 +14,9 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Guid.h"
 #include "platform/com/TaskMem.h"
-
-namespace importkit::detail {
-
-// The overview renderer, an outside component: created in-process by its class id, it is
-// given the pattern to draw (slot 4) and then draws it into a caller's buffer (slot 3). The
-// interface has external linkage: its implementation lives in another module.
-struct IOverviewRendererCalls : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Render(int u_inX, int u_inY, unsigned int* u_puiBuffer, int u_inFlags,
-                                             int u_inBufWidth, int u_inBufHeight, int u_inWidth, int u_inHeight,
-                                             double u_dbScaleX, double u_dbScaleY) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetSource(IPattern* u_pPattern, USHORT u_usColorwayNr,
-                                                USHORT u_usNrOfPositions, _ModelPosition* u_pPositions) = 0;
-};
-
-}  // namespace importkit::detail
+#include "platform/overviewrenderer/OverviewRendererItf.h"
 
 namespace {
-
-using importkit::detail::IOverviewRendererCalls;
-
-DEFINE_GUID_TEXT(CLSID_OverviewRendererComponent, "6D1E5AE7-80ED-413C-BCAE-901D1B685A90");
-DEFINE_GUID_TEXT(IID_OverviewRendererCalls, "E699A998-347B-49F0-971E-A01CA7C56B50");
 
 constexpr int kOverviewSide = 150;
 constexpr unsigned int kOverviewBytes = kOverviewSide * kOverviewSide;
@@ -985,14 +966,17 @@ HRESULT CPatternProxy::GetRenderedBlockAsTRC(int, int, int u_inWidth, int u_inHe
         if (renderedWidth > 0 && renderedHeight > 0 && widthPixel > 0 && heightPixel > 0) {
             const double zoomX = static_cast<double>(renderedWidth) / widthPixel;
             const double zoomY = static_cast<double>(renderedHeight) / heightPixel;
-            CComPtr<IOverviewRendererCalls> renderer;
-            ThrowIfFailedChecked(CoCreateInstance(CLSID_OverviewRendererComponent, nullptr, CLSCTX_INPROC_SERVER,
-                                                  IID_OverviewRendererCalls, reinterpret_cast<void**>(&renderer)),
+            // The overview renderer, an outside component, is made for this one drawing.
+            CComPtr<IOverviewRenderer> renderer;
+            ThrowIfFailedChecked(CoCreateInstance(CLSID_OverviewRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                                  IID_IOverviewRenderer, reinterpret_cast<void**>(&renderer)),
                                  renderer);
             Need(renderer.p, __LINE__);
             ThrowIfFailed(renderer->SetSource(Pattern(), 0xFFFF, 0, nullptr), renderer);
-            ThrowIfFailed(renderer->Render(0, 0, static_cast<unsigned int*>(buffer.p), 0, u_inWidth, u_inHeight,
-                                           renderedWidth, renderedHeight, zoomX, zoomY),
+            ThrowIfFailed(renderer->Render(0, 0, static_cast<unsigned int*>(buffer.p), 0,
+                                           static_cast<unsigned int>(u_inWidth), static_cast<unsigned int>(u_inHeight),
+                                           static_cast<unsigned int>(renderedWidth),
+                                           static_cast<unsigned int>(renderedHeight), zoomX, zoomY),
                           renderer);
         }
         if (u_puiSize)

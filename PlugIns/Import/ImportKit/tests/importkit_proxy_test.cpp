@@ -15,6 +15,7 @@
 #include "Includes/RawDataItf.h"
 #include "Includes/ScreenInfoItf.h"
 #include "platform/com/TaskMem.h"
+#include "platform/overviewrenderer/OverviewRendererItf.h"
 #include "testing/fwhost/FakeImageModel.h"
 #include "testing/fwhost/FakeOverview.h"
 #include "testing/fwhost/FakePattern.h"
@@ -200,22 +201,14 @@ public:
     virtual ~ProxyColorwayColor() = default;
 };
 
-// The overview renderer's two calls, as the proxy makes them.
-struct IRendererCalls : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Render(int x, int y, unsigned int* buffer, int flags, int bufWidth, int bufHeight,
-                                             int width, int height, double scaleX, double scaleY) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetSource(IPattern* pattern, USHORT colorway, USHORT count,
-                                                _ModelPosition* positions) = 0;
-};
-DEFINE_INTERFACE_IID(IRendererCalls, "E699A998-347B-49F0-971E-A01CA7C56B50")
-constexpr GUID kRendererClass = com::GuidFromText("6D1E5AE7-80ED-413C-BCAE-901D1B685A90");
+constexpr GUID kRendererClass = CLSID_OverviewRenderer;
 
 // Logs both calls and paints every pixel of the buffer's w x h block with `paint`; Render fails
 // with E_FAIL while `failRender` is set.
-class RecordingRenderer : public CComObjectRootEx<CComSingleThreadModel>, public IRendererCalls {
+class RecordingRenderer : public CComObjectRootEx<CComSingleThreadModel>, public IOverviewRenderer {
 public:
     BEGIN_COM_MAP(RecordingRenderer)
-    COM_INTERFACE_ENTRY(IRendererCalls)
+    COM_INTERFACE_ENTRY(IOverviewRenderer)
     END_COM_MAP()
     HRESULT STDMETHODCALLTYPE SetSource(IPattern* pattern, USHORT colorway, USHORT count,
                                         _ModelPosition* positions) override
@@ -225,19 +218,20 @@ public:
                         (positions ? "list" : "null") + ")");
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Render(int x, int y, unsigned int* buffer, int flags, int bufWidth, int bufHeight,
-                                     int width, int height, double scaleX, double scaleY) override
+    HRESULT STDMETHODCALLTYPE Render(int x, int y, unsigned int* buffer, int flags, unsigned int bufWidth,
+                                     unsigned int bufHeight, unsigned int width, unsigned int height, double scaleX,
+                                     double scaleY) override
     {
         calls.push_back("Render(" + std::to_string(x) + ", " + std::to_string(y) + ", buf, " + std::to_string(flags) +
                         ", " + std::to_string(bufWidth) + ", " + std::to_string(bufHeight) + ", " +
                         std::to_string(width) + ", " + std::to_string(height) + ", " + Num(scaleX) + ", " +
                         Num(scaleY) + ")");
-        for (int i = 0; i < bufWidth * bufHeight; ++i)
+        for (unsigned int i = 0; i < bufWidth * bufHeight; ++i)
             sawOnlyZero = sawOnlyZero && buffer[i] == 0;
         if (failRender)
             return E_FAIL;
-        for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c)
+        for (unsigned int r = 0; r < height; ++r) {
+            for (unsigned int c = 0; c < width; ++c)
                 buffer[r * bufWidth + c] = paint;
         }
         return S_OK;
