@@ -34,6 +34,16 @@ std::string Num(double value)
     return text;
 }
 
+// Calls `call` with a BSTR of the text, which the caller owns and frees after the call.
+template <class Call>
+HRESULT WithText(const char* text, Call call)
+{
+    BSTR bstr = com::BstrFromUtf8(text);
+    const HRESULT hr = call(bstr);
+    SysFreeString(bstr);
+    return hr;
+}
+
 template <class T>
 CComPtr<T> MakeObject()
 {
@@ -321,7 +331,7 @@ TEST_F(PatternProxyTest, MinusOneNamesTheLastScreenInTheParametersOwnWidth)
     EXPECT_EQ(proxy->SetOutputDrop(0xFFFF, 2.5), S_OK);
     EXPECT_EQ(proxy->SetRasterParameter(0xFFFF, 45, 60, static_cast<_RasterMode>(0), RasterCorrNone, 1), S_OK);
     EXPECT_EQ(proxy->SetDevice(0xFFFF, DeviceExposer), S_OK);
-    EXPECT_EQ(proxy->SetScreenName(0xFFFF, com::BstrFromUtf8("Rot")), S_OK);
+    EXPECT_EQ(WithText("Rot", [&](BSTR t) { return proxy->SetScreenName(0xFFFF, t); }), S_OK);
     EXPECT_EQ(proxy->SetOutputable(1, -1), S_OK);
     // Only all 32 bits name the last screen of the int parameter; 0xFFFF is a screen number there.
     EXPECT_EQ(proxy->SetOutputable(1, 0xFFFF), S_OK);
@@ -426,13 +436,13 @@ TEST_F(PatternProxyTest, TextsSizeAndTheFixedAnswers)
 {
     auto comments = FakeComments::Make();
     design.pattern->comments = comments;
-    EXPECT_EQ(proxy->SetCustomer(com::BstrFromUtf8("Müller")), S_OK);
+    EXPECT_EQ(WithText("Müller", [&](BSTR t) { return proxy->SetCustomer(t); }), S_OK);
     BSTR text = nullptr;
     EXPECT_EQ(proxy->GetCustomer(&text), S_OK);
     EXPECT_EQ(com::BstrToUtf8(text), "Müller");
     SysFreeString(text);
     comments->failing = "SetRemarks";
-    EXPECT_EQ(proxy->SetRemarks(com::BstrFromUtf8("x")), E_FAIL);
+    EXPECT_EQ(WithText("x", [&](BSTR t) { return proxy->SetRemarks(t); }), E_FAIL);
     EXPECT_EQ(RecordOf(proxy).error, 4711);
 
     EXPECT_EQ(proxy->SetPixel(640, 480, 3, 10, 20), S_OK);
@@ -457,7 +467,7 @@ TEST_F(PatternProxyTest, TextsSizeAndTheFixedAnswers)
     EXPECT_EQ(proxy->DensityToPixelValue(1, 2), S_OK);
     EXPECT_EQ(proxy->SortColorways(), S_OK);
     // Everything else needs a pattern.
-    EXPECT_EQ(proxy->SetCustomer(com::BstrFromUtf8("y")), E_FAIL);
+    EXPECT_EQ(WithText("y", [&](BSTR t) { return proxy->SetCustomer(t); }), E_FAIL);
     EXPECT_EQ(RecordOf(proxy).error, 3);
 
     CComPtr<IUnknown> outer;
