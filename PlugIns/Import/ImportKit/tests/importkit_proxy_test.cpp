@@ -22,6 +22,7 @@
 #include "testing/fwhost/ScreenDoubles.h"
 #include "testing/import/FakeComments.h"
 #include "testing/import/ImportTestHost.h"
+#include "testing/import/PictureWriters.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ public:
     HRESULT STDMETHODCALLTYPE GetPlotter(USHORT s, IOutputParam** set) override { return Set(s, DevicePlotter, set); }
     HRESULT STDMETHODCALLTYPE GetEngraver(USHORT s, IOutputParam** set) override { return Set(s, DeviceEngraver, set); }
     HRESULT STDMETHODCALLTYPE GetExposer(USHORT s, IOutputParam** set) override { return Set(s, DeviceExposer, set); }
+    HRESULT STDMETHODCALLTYPE SetNrOfShades(USHORT s, USHORT shades) override
+    {
+        return Log("SetNrOfShades(" + std::to_string(s) + ", " + std::to_string(shades) + ")");
+    }
     HRESULT STDMETHODCALLTYPE GetImageModelPosition(USHORT s, USHORT p, short* model) override
     {
         *model = positions.count(s) ? positions[s] : -1;
@@ -188,9 +193,31 @@ public:
         }
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE GetNumberOfScreens(USHORT, USHORT* screens) override
+    {
+        *screens = screenCount;
+        return S_OK;
+    }
+    // A new screen with a model of `lines` x `height` in package 0, as the colour info adds it.
+    HRESULT STDMETHODCALLTYPE AddScreenAndForceCompressMode(_EHalftoneMode mode, IBaseColor*, unsigned int,
+                                                            USHORT, char, USHORT, int, char, char,
+                                                            _ECompressMode) override
+    {
+        calls.push_back("AddScreen(" + std::to_string(static_cast<int>(mode)) + ")");
+        CComPtr<FakeImageModel> model = FakeImageModel::Make(lines, height, false, 0);
+        container->models.push_back(CComPtr<IImageModel>(model.p));
+        screenInfo->positions[screenCount] = static_cast<short>(container->models.size() - 1);
+        ++screenCount;
+        container->screens = static_cast<USHORT>(screenCount - 1);
+        return S_OK;
+    }
     USHORT current = 2;
     bool failSetColor = false;
     std::vector<std::string> calls;
+    USHORT screenCount = 1;  // screen 0, the background
+    int lines = 0, height = 0;
+    FakeImageModelContainer* container = nullptr;  // not held
+    ProxyScreenInfo* screenInfo = nullptr;         // not held
     virtual ~ProxyColorInfo() = default;
 };
 
@@ -283,6 +310,8 @@ protected:
         d.colors = MakeObject<ProxyColorInfo>();
         d.colorwayColors = MakeObject<ProxyColorwayColor>();
         d.colorwayColors->colorInfo = d.colors;
+        d.colors->container = d.pattern->containers[0];
+        d.colors->screenInfo = d.screens;
         d.pattern->rawData = d.raw;
         d.pattern->screenInfoHeader = d.screens;
         d.pattern->colorInfo = d.colors;
@@ -585,6 +614,70 @@ TEST_F(PatternProxyTest, TheRenderedBlockShowsTheWholeDesignOrNothing)
     EXPECT_TRUE(allZero);
     CoTaskMemFree(buffer);
     rendererClass->Revoke();
+}
+
+// A host's whole import of a grey TIFF through ImportKit and the real proxy: the filter adds
+// screen 1 through the proxy, and the host's line loop through a second proxy fills its model
+// with the ink of each TIFF row.
+TEST_F(PatternProxyTest, AGreyTiffImportsThroughTheProxiesIntoTheScreensModel)
+{
+    TiffPicture rose;
+    rose.width = 64;
+    rose.height = 48;
+    rose.compression = 5;
+    rose.rowsPerStrip = 16;
+    rose.resolutionUnit = 2;
+    rose.xResolution = 254;
+    rose.yResolution = 254;
+    rose.pixels.resize(size_t{64} * 48);
+    for (size_t i = 0; i < rose.pixels.size(); ++i)
+        rose.pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+    ASSERT_TRUE(WriteTiff(HostOf("C:\\IMPORT\\ROSE.TIF"), rose));
+    // The design's screens: only the background so far; a new screen's model is 48 lines of 64.
+    design.pattern->containers[0]->models.clear();
+    design.pattern->containers[0]->screens = 0;
+    design.screens->positions.clear();
+    design.colors->lines = 48;
+    design.colors->height = 64;
+
+    CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\IMPORT\\ROSE.TIF");
+    CComPtr<IImportFilter> inner = InnerOf(filter);
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->ReadImportHeader(), S_OK) << RecordOf(filter).text;
+    unsigned int width = 0, height = 0;
+    inner->GetWidthPixel(&width);
+    inner->GetHeightPixel(&height);
+    EXPECT_EQ(width, 48u);
+    EXPECT_EQ(height, 64u);
+    double resX = 0;
+    inner->GetResX(&resX);
+    EXPECT_NEAR(resX, 10.0, 1e-5);
+    ASSERT_EQ(proxy->SetPixel(width, height, 0, 10, 10), S_OK);
+
+    CComPtr<IImportFilterOmbra> ombra;
+    ASSERT_EQ(filter->QueryInterface(IID_IImportFilterOmbra, reinterpret_cast<void**>(&ombra)), S_OK);
+    ASSERT_EQ(ombra->SetPattern(pattern), S_OK);
+    ASSERT_EQ(inner->PreImportLines(), S_OK) << RecordOf(filter).text;
+    EXPECT_EQ(design.pattern->blendOpacity, 10);
+    EXPECT_EQ(design.colors->calls.back(), "AddScreen(" + std::to_string(HalftoneMode_256) + ")");
+    ASSERT_EQ(design.pattern->containers[0]->models.size(), 1u);
+
+    for (unsigned int x = 0; x < width; ++x) {
+        CComPtr<ILineData> line;
+        ASSERT_EQ(proxy->ReadLines(static_cast<int>(x), 1, 1, &line), S_OK);
+        ASSERT_EQ(inner->ImportLine(x, line, 0, 0, 1), S_OK) << RecordOf(filter).text;
+        ASSERT_EQ(proxy->WriteLines(static_cast<int>(x), 1), S_OK);
+    }
+    EXPECT_EQ(inner->PostImportLines(), S_OK);
+    EXPECT_EQ(inner->CleanUp(), S_OK);
+
+    auto* model = static_cast<FakeImageModel*>(design.pattern->containers[0]->models[0].p);
+    for (unsigned int x = 0; x < width; ++x) {
+        std::vector<uint8_t> expected(64);
+        for (unsigned int y = 0; y < 64; ++y)
+            expected[y] = static_cast<uint8_t>(255 - rose.pixels[size_t{x} * 64 + y]);
+        ASSERT_EQ(model->Pixels(static_cast<int>(x)), expected) << "line " << x;
+    }
 }
 
 }  // namespace
