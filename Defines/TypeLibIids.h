@@ -140,7 +140,8 @@
 // Framework interfaces that no type library holds, X(name, IID text).
 #define OMBRA_FRAMEWORK_INTERFACES(X) \
     X(ILineFlipper, "BF360F83-0B37-4313-A7D6-2C3B26DB4A97") \
-    X(IModelLoadProgress, "32DE419A-F52B-439D-A009-F17475D07165")
+    X(IModelLoadProgress, "32DE419A-F52B-439D-A009-F17475D07165") \
+    X(IMemMgrSync, "29387332-5DBE-4609-8F6A-3F20D2EC99AB")
 
 #define OMBRA_DEFINE_IID_TEXT(name, text) inline constexpr std::string_view IIDTEXT_##name = text;
 OMBRA_TYPELIB_INTERFACES(OMBRA_DEFINE_IID_TEXT)

@@ -7,13 +7,62 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "Defines/TypeLibRecords.h"
 #include "platform/com/BStr.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 
 // Of the shared type library: the memory manager (MemoryHub) and the host's paint cursors.
-struct IMemMgr : public IUnknown {};
+//
+// IMemObject: a memory consumer (the image model container header of a design). Figures are
+// whole megabytes. UpdateMemoryDemand and ChangeToLowMemDemand give the memory back (or take
+// it) before they return; ChangeToLowMemDemand goes down to the low demand. A consumer whose
+// priority changes calls IMemMgr::ChangePriority with its own id after its GetPriority already
+// answers the new value.
+struct IMemObject : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetPriority(_EPriorityLevel* u_pePriority) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPriority(_EPriorityLevel u_ePriority) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaxMemDemand(UINT* u_puiMegaBytes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetLowMemDemand(UINT* u_puiMegaBytes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMemoryAmount(UINT* u_puiMegaBytes) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ChangeToLowMemDemand() = 0;
+    virtual HRESULT STDMETHODCALLTYPE UpdateMemoryDemand(UINT u_uiMegaBytes) = 0;
+};
+DEFINE_INTERFACE_IID(IMemObject, IIDTEXT_IMemObject)
+
+// IMemMgr: the memory manager (MemoryHub), one per process, registered by the host with
+// DllSetMemMgr. It shares the machine's memory out among the registered consumers by priority
+// (10 high, 20 medium, 30 low; a consumer of 10 or less is never asked to give memory back).
+// Every method returns S_OK, or E_FAIL with the manager's ITDError record (7 for a null
+// pointer; a failed consumer call gives the consumer's record).
+struct IMemMgr : public IUnknown {
+    // Registers a consumer under its unique id; a second registration of an id is ignored.
+    virtual HRESULT STDMETHODCALLTYPE AddMemObject(_MemoryObject u_structMemObj) = 0;
+    // How many of the u_uiMaxMem megabytes the asker may use; with u_boImmediatelyUnload other
+    // consumers give memory back at once. *u_puiOverloadMem: swap in use beyond the memory.
+    virtual HRESULT STDMETHODCALLTYPE QueryMemObject(ULONG u_ulUniqueID, UINT u_uiMaxMem, _EPriorityLevel u_ePrioLevel,
+                                                     BYTE u_boImmediatelyUnload, UINT* u_puiAvailMem,
+                                                     UINT* u_puiOverloadMem) = 0;
+    // Re-reads every consumer's figures and re-sorts.
+    virtual HRESULT STDMETHODCALLTYPE UpdateMemObject() = 0;
+    // Drops a consumer; an unknown id is no error.
+    virtual HRESULT STDMETHODCALLTYPE RemoveMemObject(ULONG u_ulUniqueID) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ChangePriority(ULONG u_ulUniqueID, _EPriorityLevel u_ePrioLevel) = 0;
+    // Lets shrunken consumers grow back when memory has become free.
+    virtual HRESULT STDMETHODCALLTYPE ReorganizeMemory() = 0;
+    // Megabytes available in one piece; always S_OK.
+    virtual HRESULT STDMETHODCALLTYPE GetContinuousPhysicalMemory(UINT* u_puiAvailableMem) = 0;
+};
 DEFINE_INTERFACE_IID(IMemMgr, IIDTEXT_IMemMgr)
+
+// The manager's lock from outside: Synchronize takes and leaves it and answers false. In no
+// type library; never crosses apartments.
+/* [local] */ struct IMemMgrSync : public IUnknown {
+    virtual char STDMETHODCALLTYPE Synchronize(ULONG u_ulReserved) = 0;
+};
+DEFINE_INTERFACE_IID(IMemMgrSync, IIDTEXT_IMemMgrSync)
+
+DEFINE_GUID_TEXT(CLSID_MemMgr, "C5492DCC-F56F-493E-B31B-827A6CC7A313");
 
 struct IPaintCursorMgr : public IUnknown {};
 DEFINE_INTERFACE_IID(IPaintCursorMgr, IIDTEXT_IPaintCursorMgr)

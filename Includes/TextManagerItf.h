@@ -15,6 +15,7 @@
 #include "Defines/TypeLibIids.h"
 #include "Defines/TypeLibRecords.h"
 #include "platform/com/BStr.h"
+#include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 
 struct ITextManager : public IUnknown {
@@ -46,3 +47,5 @@ struct ITextManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetConfirmationDialogOnlyOK(int ConfirmationNumber) = 0;
 };
 DEFINE_INTERFACE_IID(ITextManager, IIDTEXT_ITextManager)
+
+DEFINE_GUID_TEXT(CLSID_TextManager, "A6A3EDF3-C156-4D9C-80F7-0DD8DDDEF238");

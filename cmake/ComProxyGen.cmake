@@ -31,6 +31,8 @@ function(_tarvo_comproxygen_arguments out)
   cmake_parse_arguments(A "" "" "HEADERS;CONTEXT;KNOWN;INTERFACES" ${ARGN})
   set(args)
   set(depends ${TARVO_COMPROXYGEN})
+  # The records whose interface-pointer fields proxies marshal.
+  list(APPEND depends ${CMAKE_SOURCE_DIR}/Defines/TypeLibRecords.h)
   foreach(header IN LISTS A_CONTEXT)
     get_filename_component(header ${header} ABSOLUTE)
     list(APPEND args --context ${header})

@@ -39,13 +39,14 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs=$(nproc)
-# A CI machine starts with an empty compiler cache, which would only cost there.
-cache=()
-if [ "${CI:-}" = true ]; then cache=(-DTARVO_CCACHE=OFF); fi
+# Unity builds compile a target's sources in batches: about a third less compile time. A CI
+# machine starts with an empty compiler cache, which would only cost there.
+build_options=(-DTARVO_UNITY=ON)
+if [ "${CI:-}" = true ]; then build_options+=(-DTARVO_CCACHE=OFF); fi
 
 configure_and_build() {  # dir, then cmake options
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "${cache[@]}" "$@"
+  cmake -S . -B "$dir" -G Ninja "${build_options[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -66,7 +67,7 @@ case "$mode" in
     if [ "$tsan" = 1 ]; then
       # Only the concurrency tests and what they link: the whole tree under TSan would cost
       # CI more than the races it could find elsewhere.
-      cmake -S . -B build/tsan -G Ninja "${cache[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_BENCH=OFF \
+      cmake -S . -B build/tsan -G Ninja "${build_options[@]}" -DCMAKE_BUILD_TYPE=Debug -DTARVO_TSAN=ON -DTARVO_BENCH=OFF \
         -DTARVO_TEST_BATCH=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
       cmake --build build/tsan -j "$jobs" --target tarvo_tsan_tests
       # clang 14's ThreadSanitizer cannot map its shadow memory under a kernel that randomises

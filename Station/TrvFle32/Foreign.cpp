@@ -266,26 +266,24 @@ DWORD CForeign::GetRowlen(DWORD)
 int CForeign::ReadRow(DWORD row, CBuffer& buffer, DWORD& length, ROWTYPE rowType)
 {
     m_Bitmap.Access();
-    LBuffer temporary;
-    const long got = m_Bitmap.GetRow(&temporary, static_cast<int>(row));
+    // The row is copied straight out of the kit's picture (the bytes GetRow would hand over in a
+    // buffer of its own), once per row: no temporary buffer per row.
+    const BYTE* data = nullptr;
+    const long got = m_Bitmap.PeekRow(static_cast<int>(row), data);
     length = static_cast<DWORD>(got);
-    const BYTE* data = temporary.Lock();
     if (got < 0 || buffer.GetSize() < length || !buffer.IsValid()) {
         TRVERROR_WriteToLOGFile("CForeign::ReadRow RowLen is greater then allocated destination buffer \n");
-        temporary.Unlock();
         m_Bitmap.Release();
         TRVFLE_RECORD_ERROR(1021);
         return 0;
     }
     if (m_Info.BitsPerPixel == 8 && length > static_cast<DWORD>(m_Bitmap.GetWidth()))
         length = static_cast<DWORD>(m_Bitmap.GetWidth());
-    buffer.Fill(length, 0);
     std::memcpy(buffer.GetData(), data, length);
     if (rowType == 0 && m_Info.BitsPerPixel != 1)
         ASM_GrtReiheTransformieren(buffer.GetData(), m_GraphTranslationTable, static_cast<int>(length));
     if (m_Info.BitsPerPixel == 1 && m_Bitmap.IsGrayScale() == 1)
         ASM_InvertGRTBuffer(buffer.GetData(), static_cast<int>(length));
-    temporary.Unlock();
     m_Bitmap.Release();
     return 1;
 }

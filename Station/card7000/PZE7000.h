@@ -16,7 +16,9 @@ CARD7032_API int PZE7000_SetScanmode(WORD scanMode, WORD lightSource, WORD separ
 CARD7032_API int PZE7000_StartScanSequence();
 CARD7032_API int PZE7000_StopScanSequence();
 // One row of `samples` samples into `buffer` (the layout of ASM_PollVorschub for the scan
-// mode), feeding the stepper at `stepPort` `spiralSteps` times. 1 for no samples.
+// mode), feeding the stepper at `stepPort` `spiralSteps` times. 1 for no samples. Emulated,
+// the row is the next one of the test chart (EmulationScanChart.h) in the board's scan mode,
+// counted from the last StartScanSequence, and no port is polled.
 CARD7032_API int PZE7000_ScanOneRow(void* buffer, DWORD samples, DWORD spiralSteps, DWORD mode, DWORD stepPort);
 // red | green << 8 | blue << 16 of the current colour values.
 CARD7032_API void PZE7000_GetRGBValue(DWORD* rgb);

@@ -2,9 +2,13 @@
 // xenon lamp, line work and software status.
 #include "Station/card7000/PZECard.h"
 
+#include <utility>
+
 #include "Station/trverr32/Trverr32.h"
 #include "Station/card7000/detail/BoardBits.h"
 #include "Station/card7000/detail/Ports.h"
+#include "Station/card7000/detail/ScanSource.h"
+#include "Station/card7000/EmulationScanChart.h"
 #include "platform/ports/Rtime32.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/win32/Clock.h"
@@ -55,7 +59,28 @@ void WritePort(CIOPort& port, WORD value)
     port.Write();
 }
 
+ScanSource& InstalledScanSource()
+{
+    static ScanSource source;
+    return source;
+}
+
 }  // namespace
+
+namespace card7000 {
+
+void SetScanSourceForTests(ScanSource source) { InstalledScanSource() = std::move(source); }
+
+void FillEmulatedScanRow(void* buffer, WORD mode, DWORD row, DWORD samples)
+{
+    const ScanSource& source = InstalledScanSource();
+    if (source)
+        source(buffer, mode, row, samples);
+    else
+        FillScanChartRow(buffer, mode, row, samples);
+}
+
+}  // namespace card7000
 
 CPZECard::~CPZECard() = default;
 
@@ -134,6 +159,7 @@ int CPZECard::SetScanmode(WORD scanMode, WORD lightSource, WORD separatorType)
 int CPZECard::StartScanSequence()
 {
     TRVERROR_WriteToLOGFile("SetScanmode must be already done \n");
+    m_dwEmulatedRow = 0;
     Request(0);
     return 1;
 }
@@ -148,6 +174,11 @@ int CPZECard::ScanOneRow(void* buffer, DWORD samples, DWORD spiralSteps, DWORD m
 {
     if (samples == 0)
         return 1;
+    // Emulated, the row comes from the image source, without polling the electronics.
+    if (m_bEmulation) {
+        FillEmulatedScanRow(buffer, m_wScanMode, m_dwEmulatedRow++, samples);
+        return 1;
+    }
     g_pzeControl.Write();
     int a = 0, b = 0;
     switch (m_wScanMode) {

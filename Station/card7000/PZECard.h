@@ -61,6 +61,8 @@ private:
     WORD m_wScanMode = 0;
     WORD m_wLightSource = 0;
     WORD m_wSeparatorType = 0;
+    // Emulated rows delivered since the last StartScanSequence.
+    DWORD m_dwEmulatedRow = 0;
     WORD m_blackTargets[3] = {2, 2, 2};
     WORD m_whiteTargets[3] = {251, 251, 251};
 };

@@ -320,17 +320,29 @@ int LBitmapBase::Free()
     return kSuccess;
 }
 
-long LBitmapBase::GetRow(LBuffer* buffer, int row)
+long LBitmapBase::PeekRow(int row, const uint8_t*& data) const
 {
+    data = nullptr;
     if (!m_allocated)
         return kErrorNoBitmap;
-    if (buffer == nullptr || row < 0 || static_cast<uint32_t>(row) >= m_picture.height)
+    if (row < 0 || static_cast<uint32_t>(row) >= m_picture.height)
         return kErrorInvalidParameter;
-    const size_t stride = m_picture.Stride();
-    if (buffer->Reallocate(stride) != kSuccess)
+    data = m_picture.Row(static_cast<uint32_t>(row));
+    return static_cast<long>(m_picture.Stride());
+}
+
+long LBitmapBase::GetRow(LBuffer* buffer, int row)
+{
+    const uint8_t* data = nullptr;
+    const long stride = PeekRow(row, data);
+    if (stride < 0)
+        return stride;
+    if (buffer == nullptr)
+        return kErrorInvalidParameter;
+    if (buffer->Reallocate(static_cast<size_t>(stride)) != kSuccess)
         return kErrorNoMemory;
-    std::memcpy(buffer->Lock(), m_picture.Row(static_cast<uint32_t>(row)), stride);
-    return static_cast<long>(stride);
+    std::memcpy(buffer->Lock(), data, static_cast<size_t>(stride));
+    return stride;
 }
 
 int LBitmapBase::Progress(uint64_t done, uint64_t total, int& lastPercent)

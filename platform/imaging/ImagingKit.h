@@ -209,6 +209,8 @@ public:
     int Release() { return imagingkit::kSuccess; }
     // The row's bytes into the buffer (resized to them); the byte count or a negative code.
     long GetRow(LBuffer* buffer, int row);
+    // The row in place, valid until the picture changes: its byte count or GetRow's negative code.
+    long PeekRow(int row, const uint8_t*& data) const;
     const imagingkit::Picture& GetPicture() const { return m_picture; }
 
     // The picture operations. Each builds its result aside and swaps it in at the end, so a

@@ -3,6 +3,7 @@
 // in at the end, so a stopped or failed operation leaves the picture as it was. Progress goes
 // out at least every 1 %.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -47,6 +48,25 @@ Picture Shaped(const Picture& from, uint32_t width, uint32_t height)
     return to;
 }
 
+// Output rows [rb, rEnd) of a turn of a picture with whole-byte pixels of B bytes: within a
+// block of 64 columns every output row reads its sources at one fixed step, so the per-pixel
+// work is one copy and one pointer step.
+template <size_t B>
+void TurnBytePixels(const Picture& from, Picture& to, uint32_t rb, uint32_t rEnd, ptrdiff_t base, ptrdiff_t dr,
+                    ptrdiff_t dc)
+{
+    const uint8_t* source = from.pixels.data();
+    for (uint32_t cb = 0; cb < to.width; cb += kBlock) {
+        const uint32_t cEnd = std::min(to.width, cb + kBlock);
+        for (uint32_t r = rb; r < rEnd; ++r) {
+            uint8_t* out = to.Row(r) + static_cast<size_t>(cb) * B;
+            const uint8_t* in = source + base + static_cast<ptrdiff_t>(r) * dr + static_cast<ptrdiff_t>(cb) * dc;
+            for (uint32_t c = cb; c < cEnd; ++c, out += B, in += dc)
+                std::memcpy(out, in, B);
+        }
+    }
+}
+
 }  // namespace
 
 int RotatePicture(Picture& picture, int angle, ProgressFn progress, void* context)
@@ -86,10 +106,27 @@ int RotatePicture(Picture& picture, int angle, ProgressFn progress, void* contex
     const size_t bytes = static_cast<size_t>(bits / 8);
     // Blocks of rows small enough for progress at every 1 %.
     const uint32_t rowBlock = std::max<uint32_t>(1, std::min<uint32_t>(kBlock, outH / 100));
+    // Whole-byte pixels: the source of output pixel (r, c) is base + r * dr + c * dc.
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(picture.Stride());
+    const ptrdiff_t pixel = static_cast<ptrdiff_t>(bytes);
+    const ptrdiff_t last = static_cast<ptrdiff_t>(h) - 1;
+    const ptrdiff_t lastColumn = static_cast<ptrdiff_t>(w) - 1;
+    const ptrdiff_t base = turn == 1 ? last * stride : turn == 2 ? last * stride + lastColumn * pixel : lastColumn * pixel;
+    const ptrdiff_t dr = turn == 1 ? pixel : turn == 2 ? -stride : -pixel;
+    const ptrdiff_t dc = turn == 1 ? -stride : turn == 2 ? -pixel : stride;
     for (uint32_t rb = 0; rb < outH; rb += rowBlock) {
         if (const int answer = reporter.Report(rb); answer != kSuccess)
             return answer;
         const uint32_t rEnd = std::min(outH, rb + rowBlock);
+        if (bits % 8 == 0) {
+            switch (bytes) {
+            case 1: TurnBytePixels<1>(picture, out, rb, rEnd, base, dr, dc); continue;
+            case 2: TurnBytePixels<2>(picture, out, rb, rEnd, base, dr, dc); continue;
+            case 3: TurnBytePixels<3>(picture, out, rb, rEnd, base, dr, dc); continue;
+            case 4: TurnBytePixels<4>(picture, out, rb, rEnd, base, dr, dc); continue;
+            default: break;
+            }
+        }
         for (uint32_t cb = 0; cb < outW; cb += kBlock) {
             const uint32_t cEnd = std::min(outW, cb + kBlock);
             for (uint32_t r = rb; r < rEnd; ++r) {

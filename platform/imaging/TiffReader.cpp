@@ -204,7 +204,9 @@ int TiffInfo(const std::string& path, struct_file_information& info)
 
 int TiffDecode(const std::string& path, Picture& picture)
 {
-    OpenTiff file(path, "r");
+    // Read, not memory-mapped: a mapped file's pages would count in the process's resident set
+    // beside the decoded picture for as long as the decode runs.
+    OpenTiff file(path, "rm");
     if (file.tif == nullptr)
         return file.errors > 0 ? kErrorFileRead : kErrorFileOpen;
     TIFF* tif = file.tif;
@@ -242,20 +244,37 @@ int TiffDecode(const std::string& path, Picture& picture)
     if (scanline <= 0 || static_cast<size_t>(scanline) < stored)
         return kErrorFileRead;
     out.pixels.resize(out.Stride() * out.height);
-    std::vector<uint8_t> line(static_cast<size_t>(scanline));
-    for (uint32_t r = 0; r < d.height; ++r) {
-        if (TIFFReadScanline(tif, line.data(), r, 0) < 0 || file.errors > 0)
+    const bool unpacked = d.layout == Layout::kPalette && d.bits < 8;
+    if (!unpacked && !TIFFIsTiled(tif) && static_cast<size_t>(scanline) == out.Stride()) {
+        // Rows stored as the picture keeps them: each strip decodes straight into its rows.
+        uint32_t rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, d.height);
+        const uint32_t strips = (d.height - 1) / rowsPerStrip + 1;
+        if (TIFFNumberOfStrips(tif) < strips)
             return kErrorFileRead;
-        uint8_t* to = out.Row(r);
-        if (d.layout == Layout::kPalette && d.bits < 8) {
-            const unsigned perByte = 8u / d.bits;
-            const unsigned mask = (1u << d.bits) - 1;
-            for (uint32_t c = 0; c < d.width; ++c) {
-                const unsigned shift = 8 - d.bits * (c % perByte + 1);
-                to[c] = static_cast<uint8_t>((line[c / perByte] >> shift) & mask);
+        for (uint32_t s = 0; s < strips; ++s) {
+            const uint32_t first = s * rowsPerStrip;
+            const tmsize_t wanted = static_cast<tmsize_t>(std::min(rowsPerStrip, d.height - first) * out.Stride());
+            if (TIFFReadEncodedStrip(tif, s, out.Row(first), wanted) != wanted || file.errors > 0)
+                return kErrorFileRead;
+        }
+    } else {
+        std::vector<uint8_t> line(static_cast<size_t>(scanline));
+        for (uint32_t r = 0; r < d.height; ++r) {
+            if (TIFFReadScanline(tif, line.data(), r, 0) < 0 || file.errors > 0)
+                return kErrorFileRead;
+            uint8_t* to = out.Row(r);
+            if (d.layout == Layout::kPalette && d.bits < 8) {
+                const unsigned perByte = 8u / d.bits;
+                const unsigned mask = (1u << d.bits) - 1;
+                for (uint32_t c = 0; c < d.width; ++c) {
+                    const unsigned shift = 8 - d.bits * (c % perByte + 1);
+                    to[c] = static_cast<uint8_t>((line[c / perByte] >> shift) & mask);
+                }
+            } else {
+                std::memcpy(to, line.data(), out.Stride());
             }
-        } else {
-            std::memcpy(to, line.data(), out.Stride());
         }
     }
     switch (d.layout) {

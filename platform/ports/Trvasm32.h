@@ -107,4 +107,9 @@ TRVASM32_API void ASM_ConvertXYZToRGB(DWORD* pixels, int count);
 // dst[i] = map[src[i] & 0x7FFF] over a 32768-byte map.
 TRVASM32_API void ASM_ConvertC15ToC08(const WORD* src, BYTE* dst, const BYTE* map, int count);
 
+// A grey row combined with a mask row: row[i] = max(row[i], mask[i]). Grey rows hold brightness,
+// so the mask's light parts cut the design out and soft edges keep the lighter value. Null
+// pointers or a count of 0 or less do nothing. MaskCombine.cpp.
+TRVASM32_API void ASM_MitMaskeVerknuepfen(BYTE* row, const BYTE* mask, int count);
+
 }  // extern "C"

@@ -5,18 +5,25 @@ HRESULT FailingCoordPair::FinalConstruct()
     return real.CoCreateInstance(CLSID_CoordPair, nullptr, CLSCTX_INPROC_SERVER);
 }
 
-HRESULT FailingCoordPair::Forwarded(HRESULT hr)
+namespace {
+
+// A failure of the real object: its error number becomes the double's record, so the caller
+// reads it from the object it called.
+HRESULT Forward(ITDErrorImpl& self, IUnknown* real, HRESULT hr)
 {
     if (hr == E_FAIL) {
-        // The real pair's error number becomes this pair's record, so the caller reads it here.
         int number = OMBRA_E_EXCEPTION;
-        CComQIPtr<ITDError> error(real.p);
+        CComQIPtr<ITDError> error(real);
         if (error)
             error->GetError(&number);
-        SetError(number, __LINE__, "FailingCoordPool.cpp");
+        self.SetError(number, __LINE__, "FailingCoordPool.cpp");
     }
     return hr;
 }
+
+}  // namespace
+
+HRESULT FailingCoordPair::Forwarded(HRESULT hr) { return Forward(*this, real, hr); }
 
 HRESULT FailingCoordPair::GetXMM(double* u_pdbXMM) { return Forwarded(real->GetXMM(u_pdbXMM)); }
 HRESULT FailingCoordPair::GetYMM(double* u_pdbYMM) { return Forwarded(real->GetYMM(u_pdbYMM)); }
@@ -96,6 +103,57 @@ FailingCoordPool::~FailingCoordPool()
 {
     for (CComObject<FailingCoordPair>* pair : pairs_)
         pair->Release();
+}
+
+CComPtr<FailingCoordPolygon> FailingCoordPolygon::Make()
+{
+    CComObject<FailingCoordPolygon>* made = nullptr;
+    if (FAILED(CComObject<FailingCoordPolygon>::CreateInstance(&made)))
+        return nullptr;
+    return CComPtr<FailingCoordPolygon>(made);
+}
+
+HRESULT FailingCoordPolygon::FinalConstruct()
+{
+    return real.CoCreateInstance(CLSID_CoordPolygon, nullptr, CLSCTX_INPROC_SERVER);
+}
+
+HRESULT FailingCoordPolygon::Forwarded(HRESULT hr) { return Forward(*this, real, hr); }
+
+HRESULT FailingCoordPolygon::GetResX(double* u_pdbResX)
+{
+    if (resXError) {
+        SetError(resXError, __LINE__, "FailingCoordPool.cpp");
+        return E_FAIL;
+    }
+    return Forwarded(real->GetResX(u_pdbResX));
+}
+
+HRESULT FailingCoordPolygon::GetResY(double* u_pdbResY) { return Forwarded(real->GetResY(u_pdbResY)); }
+HRESULT FailingCoordPolygon::GetRoundMode(_ERoundMode* u_GetRoundMode) { return Forwarded(real->GetRoundMode(u_GetRoundMode)); }
+
+HRESULT FailingCoordPolygon::GetNrOfPoints(int* u_pinGetNr)
+{
+    const HRESULT hr = Forwarded(real->GetNrOfPoints(u_pinGetNr));
+    if (SUCCEEDED(hr) && u_pinGetNr)
+        *u_pinGetNr += extraPoints;
+    return hr;
+}
+
+HRESULT FailingCoordPolygon::GetPointBufferMMX(unsigned int* u_puiBufSize, double** u_ppdbGetPMMX)
+{
+    return Forwarded(real->GetPointBufferMMX(u_puiBufSize, u_ppdbGetPMMX));
+}
+
+HRESULT FailingCoordPolygon::GetPointBufferMMY(unsigned int* u_puiBufSize, double** u_ppdbGetPMMY)
+{
+    return Forwarded(real->GetPointBufferMMY(u_puiBufSize, u_ppdbGetPMMY));
+}
+
+HRESULT FailingCoordPolygon::SetPointBuffersMM(double* u_pdbBufferMMX, double* u_pdbBufferMMY, unsigned int u_uiBufSize,
+                                               _ERoundMode u_eRoundMode, double u_dbResX, double u_dbResY)
+{
+    return Forwarded(real->SetPointBuffersMM(u_pdbBufferMMX, u_pdbBufferMMY, u_uiBufSize, u_eRoundMode, u_dbResX, u_dbResY));
 }
 
 CComPtr<RefusingCoordClass> RefusingCoordClass::Make(HRESULT refusal)

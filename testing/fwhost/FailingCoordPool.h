@@ -6,6 +6,11 @@
 // record, and SetMM calls are counted with their last arguments. Each object counts as a live
 // test object. Apartment-threaded: used from its apartment's thread.
 //
+// FailingCoordPolygon forwards what the geometry helpers read of a source polygon (GetResX,
+// GetResY, GetRoundMode, GetNrOfPoints, the two millimetre buffers) and SetPointBuffersMM to a
+// real CoordPolygon made by CLSID; its switches make GetResX fail with a record, or make
+// GetNrOfPoints report more points than the buffers hold.
+//
 // RefusingCoordClass is a class object that a test registers under a coordinate class's CLSID
 // (CoRegisterClassObject, in front of the registered module) to make every creation of that
 // class fail with a given HRESULT.
@@ -15,8 +20,10 @@
 #include <vector>
 
 #include "Includes/CoordItf.h"
+#include "Includes/CoordPolygonItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "GeomFakes.h"
 #include "OmbraServiceFakes.h"
 #include "platform/com/AtlCom.h"
 
@@ -86,6 +93,38 @@ private:
     void Grow();
     std::vector<CComObject<FailingCoordPair>*> pairs_;  // one reference each
     std::shared_ptr<FailingCoordPairSwitch> switch_ = std::make_shared<FailingCoordPairSwitch>();
+    FwLiveObject live_;
+};
+
+class FailingCoordPolygon : public CComObjectRootEx<CComSingleThreadModel>, public ICoordPolygonNotImpl,
+                            public ITDErrorImpl {
+public:
+    BEGIN_COM_MAP(FailingCoordPolygon)
+    COM_INTERFACE_ENTRY(ICoordPolygon)
+    COM_INTERFACE_ENTRY(ITDError)
+    END_COM_MAP()
+
+    // A polygon over a new real one, with one reference for the caller (null when the real one
+    // cannot be made).
+    static CComPtr<FailingCoordPolygon> Make();
+    HRESULT FinalConstruct();
+
+    HRESULT STDMETHODCALLTYPE GetResX(double* u_pdbResX) override;
+    HRESULT STDMETHODCALLTYPE GetResY(double* u_pdbResY) override;
+    HRESULT STDMETHODCALLTYPE GetRoundMode(_ERoundMode* u_GetRoundMode) override;
+    HRESULT STDMETHODCALLTYPE GetNrOfPoints(int* u_pinGetNr) override;
+    HRESULT STDMETHODCALLTYPE GetPointBufferMMX(unsigned int* u_puiBufSize, double** u_ppdbGetPMMX) override;
+    HRESULT STDMETHODCALLTYPE GetPointBufferMMY(unsigned int* u_puiBufSize, double** u_ppdbGetPMMY) override;
+    HRESULT STDMETHODCALLTYPE SetPointBuffersMM(double* u_pdbBufferMMX, double* u_pdbBufferMMY, unsigned int u_uiBufSize,
+                                                _ERoundMode u_eRoundMode, double u_dbResX, double u_dbResY) override;
+
+    int resXError = 0;   // non-zero: GetResX fails with E_FAIL and a record of this number
+    int extraPoints = 0; // added to the count GetNrOfPoints reports
+    CComPtr<ICoordPolygon> real;  // the polygon every call goes to
+    virtual ~FailingCoordPolygon() = default;
+
+private:
+    HRESULT Forwarded(HRESULT hr);
     FwLiveObject live_;
 };
 

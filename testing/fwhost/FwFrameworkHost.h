@@ -5,12 +5,15 @@
 // key "TarvoTest" and profile name "FwHost" (or, with an empty key, the INI profile "FwHost"),
 // registers the RegistryUnit module at `registryUnit` into the test's data root, creates the
 // settings store by CLSID, hands it the application and registers it with the service locator.
-// At the end it releases everything, ends the locator's table with ReleaseGIT (its last call, so
-// one host per process) and checks that no test object is left alive. Used from the host
+// Made with FwHostServers it goes on as the host does after the store: it registers the
+// plug-in registrar (when given) and the MemoryHub and TextHub modules into the data root,
+// creates the memory manager by CLSID and registers it (DllSetMemMgr), then the text manager
+// (DllSetTextHub); ReorganizeMemory calls the manager's reorganisation as the host would. At the
+// end it releases everything in reverse order, ends the locator's table with ReleaseGIT (its
+// last call, so one host per process) and checks that no test object is left alive. Used from the host
 // apartment's thread; RunInOtherApartment runs work on a second apartment while the host
 // apartment keeps serving calls. Header-only, so that its checks report to the test that uses
 // it.
-// The host's plug-in registrar PlugInRegistrar is registered into the data root beside RegistryUnit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,8 +40,19 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Sync.h"
 
+// The server modules a whole framework host registers (null: not registered or made).
+struct FwHostServers {
+    const char* registryUnit = nullptr;
+    const char* memoryHub = nullptr;
+    const char* textHub = nullptr;
+    const char* pluginRegistrar = nullptr;
+};
+
 class FwFrameworkHost {
 public:
+    // The store, then the memory manager and the text manager of the servers given.
+    explicit FwFrameworkHost(const FwHostServers& servers, const char* registryKey = "TarvoTest");
+
     // With `createStore` false the host makes no store (for tests that create their own over a
     // profile they prepared; `settings` stays null).
     explicit FwFrameworkHost(const char* registryUnit, const char* registryKey = "TarvoTest",
@@ -65,6 +79,14 @@ public:
     CComPtr<IGeneralSettings> settings;
     HRESULT created = E_FAIL;  // the store's Create
 
+    // The memory manager's reorganisation, as the host calls it.
+    HRESULT ReorganizeMemory();
+
+    CComPtr<IMemMgr> memMgr;
+    CComPtr<ITextManager> textManager;
+    HRESULT memMgrCreated = E_FAIL;
+    HRESULT textManagerCreated = E_FAIL;
+
 private:
     HRESULT apartment_;
 };
@@ -88,13 +110,40 @@ inline FwFrameworkHost::FwFrameworkHost(const char* registryUnit, const char* re
     }
 
     EXPECT_EQ(com::RegisterServerModule(registryUnit), S_OK) << registryUnit;
-    // The host's plug-in registrar comes before any plug-in, whose registration reports to it.
-    EXPECT_EQ(com::RegisterServerModule(TARVO_PLUGINREGISTRAR_SERVER), S_OK) << TARVO_PLUGINREGISTRAR_SERVER;
     if (!createStore)
         return;
     settings = CreateStore();
     if (settings)
         DllSetOmbraRegistry(settings);
+}
+
+inline FwFrameworkHost::FwFrameworkHost(const FwHostServers& servers, const char* registryKey)
+    : FwFrameworkHost(servers.registryUnit, registryKey)
+{
+    if (servers.pluginRegistrar) {
+        EXPECT_EQ(com::RegisterServerModule(servers.pluginRegistrar), S_OK) << servers.pluginRegistrar;
+    }
+    if (servers.memoryHub) {
+        EXPECT_EQ(com::RegisterServerModule(servers.memoryHub), S_OK) << servers.memoryHub;
+        memMgrCreated = CoCreateInstance(CLSID_MemMgr, nullptr, CLSCTX_INPROC_SERVER, IID_IMemMgr,
+                                         reinterpret_cast<void**>(&memMgr));
+        EXPECT_EQ(memMgrCreated, S_OK);
+        if (memMgr)
+            DllSetMemMgr(memMgr);
+    }
+    if (servers.textHub) {
+        EXPECT_EQ(com::RegisterServerModule(servers.textHub), S_OK) << servers.textHub;
+        textManagerCreated = CoCreateInstance(CLSID_TextManager, nullptr, CLSCTX_INPROC_SERVER, IID_ITextManager,
+                                              reinterpret_cast<void**>(&textManager));
+        EXPECT_EQ(textManagerCreated, S_OK);
+        if (textManager)
+            DllSetTextHub(textManager);
+    }
+}
+
+inline HRESULT FwFrameworkHost::ReorganizeMemory()
+{
+    return memMgr ? memMgr->ReorganizeMemory() : E_POINTER;
 }
 
 inline CComPtr<IGeneralSettings> FwFrameworkHost::CreateStore()
@@ -122,6 +171,14 @@ inline void FwFrameworkHost::ReleaseSettings()
 
 inline FwFrameworkHost::~FwFrameworkHost()
 {
+    if (textManager) {
+        DllReleaseTextHub();
+        textManager.Release();
+    }
+    if (memMgr) {
+        DllReleaseMemMgr();
+        memMgr.Release();
+    }
     ReleaseSettings();
     DllReleaseObserver();
     DllReleaseLogger();

@@ -31,6 +31,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/RegistryTransaction.h"
 #include "platform/win32/Sync.h"
 
 class FwServiceHost {
@@ -68,7 +69,11 @@ inline FwServiceHost::FwServiceHost(const std::string& infoMgmtDir)
     textManager = FakeTextManager::Make();
     settings = FakeGeneralSettings::Make();
     settings->infoMgmtDataDir = infoMgmtDir;
-    EXPECT_EQ(com::RegisterServerModule(TARVO_COORDUNIT_SERVER), S_OK) << com::ModuleLoadErrorText();
+    {
+        // One registry transaction for the module's keys: one database commit in place of one per value.
+        win32::RegistryTransaction registration;
+        EXPECT_EQ(com::RegisterServerModule(TARVO_COORDUNIT_SERVER), S_OK) << com::ModuleLoadErrorText();
+    }
     EXPECT_EQ(coordPool.CoCreateInstance(CLSID_CoordPool, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     simulationFactory = FakePXMFactoryClass::Make();
     EXPECT_EQ(simulationFactory->Register(), S_OK);

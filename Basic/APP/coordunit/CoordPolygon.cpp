@@ -988,14 +988,27 @@ HRESULT CCoordPolygon::MoveToCenter()
 HRESULT CCoordPolygon::Optimize(double dTolerance, int* piNrOfNewPoints)
 {
     return POLY_BODY({
+        // Each pass walks the points once and compacts them in place: `w` is the last point kept
+        // so far, `r` the first one not yet looked at. Dropping a point skips it; keeping one
+        // moves it behind `w`. The points compared are those the walk with removal in place
+        // compares, so the outcome is the same, without moving the tail at every removal.
+        auto keep = [this](int& w, int& r) {
+            ++w;
+            m_pXMM[w] = m_pXMM[r];
+            m_pYMM[w] = m_pYMM[r];
+            m_pXFP[w] = m_pXFP[r];
+            m_pYFP[w] = m_pYFP[r];
+            ++r;
+        };
         bool removed = true;
         while (removed && m_inNrOfPoints >= 3) {
             removed = false;
-            int i = 0;
-            while (i < m_inNrOfPoints - 2) {
-                const double x0 = m_pXMM[i], y0 = m_pYMM[i];
-                const double x1 = m_pXMM[i + 1], y1 = m_pYMM[i + 1];
-                const double x2 = m_pXMM[i + 2], y2 = m_pYMM[i + 2];
+            const int n = m_inNrOfPoints;
+            int w = 0, r = 1;
+            while (n - r >= 2) {
+                const double x0 = m_pXMM[w], y0 = m_pYMM[w];
+                const double x1 = m_pXMM[r], y1 = m_pYMM[r];
+                const double x2 = m_pXMM[r + 1], y2 = m_pYMM[r + 1];
                 // Only a point that repeats its predecessor in both coordinates is a duplicate;
                 // sharing one coordinate is what every corner of an axis-aligned outline does.
                 bool drop = x0 == x1 && y0 == y1;
@@ -1006,14 +1019,18 @@ HRESULT CCoordPolygon::Optimize(double dTolerance, int* piNrOfNewPoints)
                     drop = CalcDist(x1, y1, x0, y0, theta, std::sin(theta), std::cos(theta)) < dTolerance;
                 }
                 if (drop) {
-                    RemoveAt(i + 1);
+                    ++r;
                     removed = true;
-                    if (i == 0)
-                        i = 1;
+                    // After a removal behind the first point the walk goes on from the second.
+                    if (w == 0)
+                        keep(w, r);
                 } else {
-                    ++i;
+                    keep(w, r);
                 }
             }
+            while (r < n)
+                keep(w, r);
+            m_inNrOfPoints = w + 1;
         }
         if (piNrOfNewPoints)
             *piNrOfNewPoints = m_inNrOfPoints;

@@ -163,16 +163,18 @@ public:
     void ColumnRecords(int posX, std::vector<ScanRecord>& records) const;
     // Steps 2 to 8 of the column scan on given records: the values into `out`; 4500 thrown for
     // inconsistent records. False when there was no record (count 0).
-    bool ColumnValues(std::vector<ScanRecord>& records, std::vector<int>& out) const;
+    // `nearlySorted`: the records come nearly in order (tried by insertion first).
+    bool ColumnValues(std::vector<ScanRecord>& records, std::vector<int>& out, bool nearlySorted = false) const;
 
 private:
     // The records of edge i (to i + 1, the last back to 0) for the column.
     void EdgeRecords(int i, int posX, std::vector<ScanRecord>& records) const;
     // One column or row into the caller's buffer. `edges`, when given, are the only edges that
-    // can meet it (the multi-row forms pass their active edges, rows in index order); the result
-    // is that of all edges.
+    // can meet it (the multi-row forms pass their active edges, rows in index order; columns in
+    // any order, since a column's records are sorted whole); the result is that of all edges.
+    // `edgeValues`, beside the edges, gets the value of each edge's first record where it has one.
     void ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start,
-                             const std::vector<int>* edges = nullptr);
+                             const std::vector<int>* edges = nullptr, std::vector<int>* edgeValues = nullptr);
     void RowIntersections(int posY, int** buffer, int* capacity, int* count, int start, bool close,
                           const std::vector<int>* edges = nullptr);
     // The rows or columns an edge can meet, sorted by their first one.

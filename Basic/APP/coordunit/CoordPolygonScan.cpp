@@ -23,6 +23,17 @@ constexpr double kInfinity = 10000000.0;
 
 enum ScanState { Outside, Inside, RunA, RunB };
 
+// An edge from pixel position a to b more than a pixel to one side of column posX gives no record:
+// the rounding of the records never decreases, so both rounded ends lie on that side (a column
+// at the end of the int range excepted, where the rounding saturates onto it). Values that are
+// not numbers fail both tests and take the whole path.
+inline bool OffColumn(double a, double b, int posX)
+{
+    const double column = posX;
+    return (a < column - 1 && b < column - 1 && posX != std::numeric_limits<int>::min()) ||
+           (a > column + 1 && b > column + 1 && posX != std::numeric_limits<int>::max());
+}
+
 }  // namespace
 
 #define SCAN_BODY(...) OmbraMethodBody(this, kSource, __LINE__, [&] { __VA_ARGS__ })
@@ -46,8 +57,10 @@ void CCoordPolygon::GrowBuffer(int** buffer, int* capacity, long long start, lon
 void CCoordPolygon::EdgeRecords(int i, int posX, std::vector<ScanRecord>& records) const
 {
     const int j = i + 1 < m_inNrOfPoints ? i + 1 : 0;
-    double ax = m_pXMM[i] * m_dbResX, ay = m_pYMM[i] * m_dbResY;
-    double bx = m_pXMM[j] * m_dbResX, by = m_pYMM[j] * m_dbResY;
+    double ax = m_pXMM[i] * m_dbResX, bx = m_pXMM[j] * m_dbResX;
+    if (OffColumn(ax, bx, posX))
+        return;
+    double ay = m_pYMM[i] * m_dbResY, by = m_pYMM[j] * m_dbResY;
     if (ax > bx) {
         std::swap(ax, bx);
         std::swap(ay, by);
@@ -69,21 +82,40 @@ void CCoordPolygon::EdgeRecords(int i, int posX, std::vector<ScanRecord>& record
 void CCoordPolygon::ColumnRecords(int posX, std::vector<ScanRecord>& records) const
 {
     records.clear();
-    for (int i = 0; i < m_inNrOfPoints; ++i)
-        EdgeRecords(i, posX, records);
+    const int n = m_inNrOfPoints;
+    if (n <= 0)
+        return;
+    // The edges far from the column are passed over here, without a call each.
+    double b = m_pXMM[0] * m_dbResX;
+    for (int i = 0; i < n; ++i) {
+        const double a = b;
+        b = m_pXMM[i + 1 < n ? i + 1 : 0] * m_dbResX;
+        if (!OffColumn(a, b, posX))
+            EdgeRecords(i, posX, records);
+    }
 }
 
-bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& out) const
+bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& out, bool nearlySorted) const
 {
     out.clear();
     if (r.empty())
         return false;
     if (r.size() == 1)
         Raise(kBadScan, __LINE__);
+    // By value, then kind (0 to 3): one comparison of value * 4 + kind.
     auto byValueKind = [](const ScanRecord& a, const ScanRecord& b) {
-        return a.value != b.value ? a.value < b.value : a.kind < b.kind;
+        return a.value * 4LL + a.kind < b.value * 4LL + b.kind;
     };
-    std::sort(r.begin(), r.end(), byValueKind);
+    // Records that come nearly in order (the multi-column form's) are sorted by insertion within a
+    // few moves a record, else by the full sort. Records equal in value and kind are alike, so
+    // either gives the same.
+    size_t moves = 0;
+    const size_t budget = nearlySorted ? 4 * r.size() + 16 : 0;
+    for (size_t i = 1; i < r.size() && moves < budget; ++i)
+        for (size_t m = i; m > 0 && byValueKind(r[m], r[m - 1]) && moves < budget; --m, ++moves)
+            std::swap(r[m], r[m - 1]);
+    if (moves >= budget)
+        std::sort(r.begin(), r.end(), byValueKind);
 
     // Stretches of the outline that lie on the column: pairs of equal kind-3 records.
     bool haveRun = false;
@@ -109,8 +141,13 @@ bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& o
                 changed = true;
             }
         }
-        if (changed)
-            std::sort(r.begin(), r.end(), byValueKind);
+        // A merge only lowers a kind, so the records are nearly in order: an insertion pass
+        // sorts them (records equal in value and kind are alike, so any sort gives the same).
+        if (changed) {
+            for (size_t i = 1; i < r.size(); ++i)
+                for (size_t m = i; m > 0 && byValueKind(r[m], r[m - 1]); --m)
+                    std::swap(r[m], r[m - 1]);
+        }
     }
     if (r.empty()) {
         out.push_back(runMin);
@@ -211,7 +248,7 @@ bool CCoordPolygon::ColumnValues(std::vector<ScanRecord>& r, std::vector<int>& o
 }
 
 void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, int* count, int start,
-                                        const std::vector<int>* edges)
+                                        const std::vector<int>* edges, std::vector<int>* edgeValues)
 {
     if (!buffer || !capacity || !count)
         Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -221,12 +258,16 @@ void CCoordPolygon::ColumnIntersections(int posX, int** buffer, int* capacity, i
     std::vector<int>& values = m_scanValues;
     records.clear();
     if (edges) {
-        for (int i : *edges)
-            EdgeRecords(i, posX, records);
+        for (size_t e = 0; e < edges->size(); ++e) {
+            const size_t before = records.size();
+            EdgeRecords((*edges)[e], posX, records);
+            if (edgeValues && records.size() > before)
+                (*edgeValues)[e] = records[before].value;
+        }
     } else {
         ColumnRecords(posX, records);
     }
-    if (!ColumnValues(records, values)) {
+    if (!ColumnValues(records, values, edgeValues != nullptr)) {
         *count = 0;
         return;
     }
@@ -381,23 +422,42 @@ HRESULT CCoordPolygon::CalcMultiInterSectionsX(int u_inStartPosX, int u_inEndPos
         // Each edge can only meet the columns between its rounded ends; the columns are walked
         // with the edges whose span holds them, which gives every column the same records as a
         // walk over all edges.
+        // The live edges are kept in the order of their last crossing, so that a column's
+        // records come nearly sorted from the previous column's order (a column's records are
+        // sorted whole, so their order does not change the result).
         std::vector<EdgeSpan> spans = ColumnSpans();
         size_t next = 0;
-        std::vector<EdgeSpan> live;
-        std::vector<int> active;
+        struct LiveEdge {
+            EdgeSpan span;
+            int value;  // the value of its last record; new edges go last
+        };
+        std::vector<LiveEdge> live;
+        std::vector<int> active, values;
         int total = 0, withValues = 0;
         for (long long k = 0; k < rows; ++k) {
             const int p = static_cast<int>(u_inStartPosX + k);
             while (next < spans.size() && spans[next].lo <= p)
-                live.push_back(spans[next++]);
-            live.erase(std::remove_if(live.begin(), live.end(), [p](const EdgeSpan& e) { return e.hi < p; }),
-                       live.end());
+                live.push_back({spans[next++], std::numeric_limits<int>::max()});
+            // The edges that end before the column leave; the others keep their order.
             active.clear();
-            for (const EdgeSpan& e : live)
-                active.push_back(e.edge);
+            values.clear();
+            size_t kept = 0;
+            for (const LiveEdge& e : live) {
+                if (e.span.hi < p)
+                    continue;
+                live[kept++] = e;
+                active.push_back(e.span.edge);
+                values.push_back(e.value);
+            }
+            live.resize(kept);
             int& slot = (*u_ppinIntersectionsperRow)[k];
             slot = 0;
-            ColumnIntersections(p, u_ppinIntersection, u_pinNrOfPossibleInters, &slot, total, &active);
+            ColumnIntersections(p, u_ppinIntersection, u_pinNrOfPossibleInters, &slot, total, &active, &values);
+            for (size_t e = 0; e < live.size(); ++e) {
+                live[e].value = values[e];
+                for (size_t m = e; m > 0 && live[m].value < live[m - 1].value; --m)
+                    std::swap(live[m], live[m - 1]);
+            }
             if (slot != 0)
                 ++withValues;
             total += slot;

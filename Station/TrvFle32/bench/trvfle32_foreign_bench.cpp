@@ -11,8 +11,15 @@
 //   (b) writing the 1-bit .PUB's rows through TRVFILE_WriteRow into a new file against
 //       TIFFWriteScanline of the same rows into a new uncompressed TIFF (both create their file
 //       and end when the last row reached the page cache);
+//   (c) foreign pictures, a 1-bit PackBits and an 8-bit LZW TIFF: LoadImage (handle, header,
+//       the kit's decode) against libtiff decoding every strip into one buffer; then every
+//       ReadRowEx of the loaded picture against a memcpy of the same bytes out of a buffer of the
+//       decoded size; Rotate(90) of the loaded 8-bit picture against a plain 64 x 64-blocked
+//       transpose into a second buffer;
 //   peak memory: the growth of the resident set's peak (VmHWM, reset before the pass) while
-//       every row of each file is read, reported in KiB ("hwm_growth_kib").
+//       every row of each file is read, reported in KiB ("hwm_growth_kib"); for the foreign
+//       pictures while one is loaded and its rows read, and while a loaded one turns, beside its
+//       decoded size ("decoded_kib").
 // Subject and yardstick run in alternating rounds (bench/Interleaved.h); the figure is the
 // "ratio" counter. Reads never wait (warm cache) and are timed on the thread's own clock; writes
 // on the wall clock. Copies use bench/YardstickBuffers.h.
@@ -24,11 +31,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Station/TrvFle32/TrvFle32.h"
+#include "Station/hwconf32/Hwconf32.h"
+#include "platform/imaging/ImagingKit.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
 #include "bench/YardstickBuffers.h"
@@ -313,5 +323,252 @@ void BM_PeakMemoryPubGrey(benchmark::State& state) { PeakMemory(state, "C:\\GREY
 BENCHMARK(BM_PeakMemoryPubGrey)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_PeakMemoryMst(benchmark::State& state) { PeakMemory(state, "C:\\BIT.MST", kBitRowBytes); }
 BENCHMARK(BM_PeakMemoryMst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// Foreign pictures: the kit decodes the whole picture at LoadImage and rows are copied out of it.
+constexpr DWORD kForeignGreyBytes = kSide;
+
+// A TIFF of the shared row pattern, compressed (PackBits for 1 bit, LZW for 8), libtiff's
+// default strips.
+bool MakeCompressedTiff(const std::string& path, int bits, DWORD rowBytes, int compression)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (tif == nullptr)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row(rowBytes);
+    bool ok = true;
+    for (DWORD r = 0; r < kSide && ok; ++r) {
+        // Runs of a few bytes, so both codecs have work of a design's kind.
+        for (DWORD i = 0; i < rowBytes; ++i)
+            row[i] = static_cast<uint8_t>(((i + r) / 13) * 37);
+        ok = TIFFWriteScanline(tif, row.data(), r, 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+struct ForeignFiles {
+    bool ok = false;
+    ForeignFiles()
+    {
+        Root();
+        // The rotation entry at -90 with no extra turns: LoadImage keeps the picture upright.
+        HDWSETUP_SetSetupValue(28, -90);
+        HDWSETUP_SetSetupValue(26, 0);
+        HDWSETUP_SetSetupValue(27, 0);
+        HDWSETUP_SetSetupValue(29, 0);
+        ok = MakeCompressedTiff(Host("C:\\FBIT.TIF"), 1, kBitRowBytes, COMPRESSION_PACKBITS) &&
+             MakeCompressedTiff(Host("C:\\FGREY.TIF"), 8, kForeignGreyBytes, COMPRESSION_LZW);
+    }
+};
+
+const ForeignFiles& TheForeignFiles()
+{
+    static ForeignFiles files;
+    return files;
+}
+
+// A foreign file opened, its header read and its picture loaded; null when any step failed.
+HTRV LoadForeign(const char* name)
+{
+    HTRV h = TRVFILE_GetHandle(name);
+    if (h == nullptr)
+        return nullptr;
+    if (TRVFILE_OpenTRV(h, 1) != 1 || TRVFILE_ReadHeader(h, 0) != 1 || TRVFILE_HeaderToKGV(h, 0) != 1 ||
+        TRVFILE_LoadImage(h, 0, false, false) != 1) {
+        TRVFILE_DeleteHandle(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// libtiff's own decode of every strip into one new buffer of the picture's size: a load has to
+// make the memory its picture lives in, so the yardstick does too.
+void TiffDecodeAllStrips(const std::string& path, size_t bytes)
+{
+    std::vector<uint8_t> picture(bytes);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    size_t at = 0;
+    for (tstrip_t s = 0; s < strips; ++s) {
+        const tmsize_t got = TIFFReadEncodedStrip(tif, s, picture.data() + at,
+                                                  std::min<tmsize_t>(stripSize, picture.size() - at));
+        at += got > 0 ? static_cast<size_t>(got) : 0;
+    }
+    TIFFClose(tif);
+    benchmark::DoNotOptimize(picture.data());
+}
+
+void LoadAgainstTiffStrips(benchmark::State& state, const char* name, DWORD rowBytes)
+{
+    if (!TheForeignFiles().ok) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(rowBytes) * kSide;
+    const std::string path = Host(name);
+    bool failed = false;
+    bench::RunInterleaved(
+        state, 1,
+        [&] {
+            HTRV h = LoadForeign(name);
+            failed = failed || h == nullptr;
+            if (h != nullptr)
+                TRVFILE_DeleteHandle(h);
+        },
+        [&] { TiffDecodeAllStrips(path, bytes); });
+    if (failed)
+        state.SkipWithError("LoadImage failed");
+}
+
+void BM_ForeignBitLoadAgainstTiffStrips(benchmark::State& state) { LoadAgainstTiffStrips(state, "C:\\FBIT.TIF", kBitRowBytes); }
+BENCHMARK(BM_ForeignBitLoadAgainstTiffStrips)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ForeignGreyLoadAgainstTiffStrips(benchmark::State& state)
+{
+    LoadAgainstTiffStrips(state, "C:\\FGREY.TIF", kForeignGreyBytes);
+}
+BENCHMARK(BM_ForeignGreyLoadAgainstTiffStrips)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void RowsAgainstMemcpy(benchmark::State& state, const char* name, DWORD rowBytes)
+{
+    if (!TheForeignFiles().ok) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    HTRV h = LoadForeign(name);
+    if (h == nullptr) {
+        state.SkipWithError("LoadImage failed");
+        return;
+    }
+    CBuffer row(rowBytes);
+    bench::YardstickPair<uint8_t> buffers(static_cast<size_t>(rowBytes) * kSide);
+    std::memset(buffers.source(), 0x5A, buffers.size());
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ReadAllRows(h, row, 1); },
+        [&] {
+            for (DWORD r = 0; r < kSide; ++r)
+                std::memcpy(buffers.destination(), buffers.source() + static_cast<size_t>(r) * rowBytes, rowBytes);
+            benchmark::DoNotOptimize(buffers.destination()[0]);
+        });
+    TRVFILE_DeleteHandle(h);
+}
+
+void BM_ForeignBitRowsAgainstMemcpy(benchmark::State& state) { RowsAgainstMemcpy(state, "C:\\FBIT.TIF", kBitRowBytes); }
+BENCHMARK(BM_ForeignBitRowsAgainstMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ForeignGreyRowsAgainstMemcpy(benchmark::State& state)
+{
+    RowsAgainstMemcpy(state, "C:\\FGREY.TIF", kForeignGreyBytes);
+}
+BENCHMARK(BM_ForeignGreyRowsAgainstMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A clockwise quarter turn of a square 8-bit picture in 64 x 64 blocks.
+void BlockedTranspose(const uint8_t* from, uint8_t* to, size_t side)
+{
+    constexpr size_t kBlock = 64;
+    for (size_t by = 0; by < side; by += kBlock) {
+        for (size_t bx = 0; bx < side; bx += kBlock) {
+            const size_t yEnd = std::min(by + kBlock, side);
+            const size_t xEnd = std::min(bx + kBlock, side);
+            for (size_t y = by; y < yEnd; ++y) {
+                for (size_t x = bx; x < xEnd; ++x)
+                    to[x * side + (side - 1 - y)] = from[y * side + x];
+            }
+        }
+    }
+    benchmark::DoNotOptimize(to);
+}
+
+void BM_ForeignGreyRotateAgainstBlockedTranspose(benchmark::State& state)
+{
+    if (!TheForeignFiles().ok) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    LBitmapBase bitmap;
+    bitmap.SetFileName(Host("C:\\FGREY.TIF").c_str());
+    if (bitmap.Load(0, 0, 1) != imagingkit::kSuccess) {
+        state.SkipWithError("the kit could not load the picture");
+        return;
+    }
+    bench::YardstickPair<uint8_t> buffers(static_cast<size_t>(kSide) * kSide);
+    std::memset(buffers.source(), 0x5A, buffers.size());
+    bool failed = false;
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { failed = failed || bitmap.Rotate(90, 0) != imagingkit::kSuccess; },
+        [&] { BlockedTranspose(buffers.source(), buffers.destination(), kSide); });
+    if (failed)
+        state.SkipWithError("Rotate failed");
+}
+BENCHMARK(BM_ForeignGreyRotateAgainstBlockedTranspose)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Loading a picture and reading its rows, then (8 bits) a turn of the loaded picture: the peak's
+// growth beside the decoded size.
+void ForeignPeakMemory(benchmark::State& state, const char* name, DWORD rowBytes)
+{
+    if (!TheForeignFiles().ok) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    CBuffer row(rowBytes);
+    long growth = 0;
+    for (auto _ : state) {
+        ResetPeakResident();
+        const long before = PeakResidentKib();
+        HTRV h = LoadForeign(name);
+        if (h == nullptr) {
+            state.SkipWithError("LoadImage failed");
+            return;
+        }
+        ReadAllRows(h, row, 1);
+        growth = std::max(growth, PeakResidentKib() - before);
+        TRVFILE_DeleteHandle(h);
+    }
+    state.counters["hwm_growth_kib"] = static_cast<double>(growth);
+    state.counters["decoded_kib"] = static_cast<double>(rowBytes) * kSide / 1024.0;
+}
+
+void BM_PeakMemoryForeignBit(benchmark::State& state) { ForeignPeakMemory(state, "C:\\FBIT.TIF", kBitRowBytes); }
+BENCHMARK(BM_PeakMemoryForeignBit)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_PeakMemoryForeignGrey(benchmark::State& state) { ForeignPeakMemory(state, "C:\\FGREY.TIF", kForeignGreyBytes); }
+BENCHMARK(BM_PeakMemoryForeignGrey)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PeakMemoryForeignGreyTurn(benchmark::State& state)
+{
+    if (!TheForeignFiles().ok) {
+        state.SkipWithError("cannot make the pictures");
+        return;
+    }
+    long growth = 0;
+    for (auto _ : state) {
+        LBitmapBase bitmap;
+        bitmap.SetFileName(Host("C:\\FGREY.TIF").c_str());
+        if (bitmap.Load(0, 0, 1) != imagingkit::kSuccess) {
+            state.SkipWithError("the kit could not load the picture");
+            return;
+        }
+        ResetPeakResident();
+        const long loaded = PeakResidentKib();
+        if (bitmap.Rotate(90, 0) != imagingkit::kSuccess) {
+            state.SkipWithError("Rotate failed");
+            return;
+        }
+        // The peak above the resident set with the picture loaded: what the turn adds.
+        growth = std::max(growth, PeakResidentKib() - loaded);
+    }
+    state.counters["turn_growth_kib"] = static_cast<double>(growth);
+    state.counters["decoded_kib"] = static_cast<double>(kForeignGreyBytes) * kSide / 1024.0;
+}
+BENCHMARK(BM_PeakMemoryForeignGreyTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -85,7 +85,9 @@ TEST(Card7032MachineEndToEnd, AnEmulatedMachineRunsEveryFamily)
     DWORD row[8];
     std::memset(row, 0x11, sizeof row);
     EXPECT_EQ(1, PZE7000_ScanOneRow(row, 8, 2, 0, 0xA700));
-    EXPECT_EQ(0x11111111u, row[0]);
+    // Emulated, the row is the first of the test chart: a black grid line.
+    for (DWORD pixel : row)
+        EXPECT_EQ(0u, pixel);
     EXPECT_EQ(1, PZE7000_StopScanSequence());
 
     EXPECT_FALSE(TRVERROR_IsError());

@@ -9,8 +9,12 @@ import unittest
 GENERATOR = sys.argv.pop(1)
 
 
-def run(mode, header_text, *extra):
+def run(mode, header_text, *extra, records=None):
     with tempfile.TemporaryDirectory() as folder:
+        if records is not None:
+            os.makedirs(os.path.join(folder, "Defines"))
+            with open(os.path.join(folder, "Defines", "TypeLibRecords.h"), "w") as handle:
+                handle.write(records)
         header = os.path.join(folder, "Itf.h")
         with open(header, "w") as handle:
             handle.write(header_text)
@@ -59,6 +63,31 @@ class Generator(unittest.TestCase):
         self.assertIn("OutInterfaceArray<::demo::IPart> a1(p1, p0);", text)
         self.assertIn("return target->Keep(p0, p1); });", text)
         self.assertIn("int p1[4]", text)
+
+    def test_interface_fields_of_records_by_value_are_marshalled(self):
+        records = """
+struct IPart;
+struct IOther;
+struct _Held { IPart* pPart; ULONG id; struct IPart* pSecond; };
+struct _Plain { ULONG id; };
+struct _Foreign { IOther* pOther; };
+"""
+        header = HEADER.replace("virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;",
+                                "virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE Hold(_Held held, _Plain plain) = 0;")
+        code, text, error = run("proxies", header, records=records)
+        self.assertEqual(code, 0, error)
+        self.assertIn("InInterface<::demo::IPart> a0_pPart(p0.pPart);", text)
+        self.assertIn("InInterface<::demo::IPart> a0_pSecond(p0.pSecond);", text)
+        self.assertIn("auto r0 = p0; r0.pPart = a0_pPart.Get(); r0.pSecond = a0_pSecond.Get(); "
+                      "return target->Hold(r0, p1); }, a0_pPart, a0_pSecond);", text)
+        # A record field of an interface no header declares is refused, as a parameter is.
+        code, _, error = run("proxies", header.replace("_Held held", "_Foreign held"), records=records)
+        self.assertNotEqual(code, 0)
+        self.assertIn("IOther", error)
+        # Fakes take records as they are.
+        code, _, error = run("fakes", header.replace("_Held held", "_Foreign held"), records=records)
+        self.assertEqual(code, 0, error)
 
     def test_fakes_answer_not_implemented(self):
         code, text, error = run("fakes", HEADER)

@@ -24,7 +24,10 @@ A struct is an interface when DEFINE_INTERFACE_IID names it. Methods are pure vi
 `I*` is passed in, `I**` passed out, `void**` after a REFIID is passed out with that IID. A comment
 before a parameter overrides that: /* [in] */, /* [out] */, /* [out, size_is(count)] */ (a
 caller-provided array of `count` pointers), /* [out, iid_is(riid)] */, /* [opaque] */ (pass the
-pointer as it is). A comment /* [local] */ before the struct makes no proxy for it. Everything
+pointer as it is). A comment /* [local] */ before the struct makes no proxy for it. A record
+passed by value whose fields include interface pointers (the records of Defines/TypeLibRecords.h
+under the include root, such as _MemoryObject) has those fields marshalled as [in] interface
+pointers: the callee gets a copy of the record with pointers valid in its apartment. Everything
 else passes unchanged. An interface type the headers do not declare is an error, so that no
 interface pointer crosses apartments unmarshalled by mistake.
 """
@@ -55,6 +58,30 @@ class Param:
         self.kind = "pass"            # pass, in, out, out_iid, out_array
         self.interface = None
         self.argument = None          # size_is / iid_is argument (a parameter name)
+
+
+class Record:
+    def __init__(self, name, fields):
+        self.name = name
+        self.fields = fields          # [(field name, interface name)] of its interface-pointer fields
+
+
+def parse_records(path):
+    """The records of a header that hold interface-pointer fields, by name."""
+    records = {}
+    if not path or not os.path.exists(path):
+        return records
+    with open(path, encoding="utf-8") as handle:
+        text = strip_preprocessor(strip_comments(handle.read()))
+    for match in re.finditer(r"\bstruct\s+(\w+)\s*\{", text):
+        close = matching(text, match.end() - 1, "{", "}")
+        fields = []
+        for field in re.finditer(r"(?:^|;)\s*(?:struct\s+)?(I[A-Z]\w*)\s*\*\s*(\w+)\s*(?=;)",
+                                 text[match.end():close]):
+            fields.append((field.group(2), field.group(1)))
+        if fields:
+            records[match.group(1)] = Record(match.group(1), fields)
+    return records
 
 
 class Method:
@@ -263,7 +290,7 @@ def parse_header(path, include_name):
     return interfaces
 
 
-def classify(interfaces, known):
+def classify(interfaces, known, records=None):
     by_name = {itf.name: itf for itf in interfaces}
     names = set(by_name) | KNOWN_BASE_INTERFACES | set(known)
     for itf in interfaces:
@@ -272,6 +299,7 @@ def classify(interfaces, known):
             previous = None
             for param in method.params:
                 classify_param(param, previous, names, where)
+                classify_record(param, records or {}, names, where)
                 previous = param
             names_in_method = {p.name for p in method.params if p.name}
             for param in method.params:
@@ -332,6 +360,22 @@ def classify_param(param, previous, names, where):
         raise GeneratorError("%s: three levels of interface pointer" % where)
 
 
+def classify_record(param, records, names, where):
+    """A record by value with interface-pointer fields: those fields are marshalled."""
+    if param.kind != "pass" or "opaque" in param.annotation or param.suffix:
+        return
+    match = re.match(r"^(?:const\s+)?(?:struct\s+)?([A-Za-z_]\w*)$", param.type_text)
+    if not match or match.group(1) not in records:
+        return
+    record = records[match.group(1)]
+    for field, interface in record.fields:
+        if interface not in names:
+            raise GeneratorError("%s: field %s of %s is an interface %s of no given header (add its header, or "
+                                 "mark the parameter /* [opaque] */)" % (where, field, record.name, interface))
+    param.kind = "record"
+    param.record = record
+
+
 def all_methods(itf, by_name):
     chain = []
     current = itf
@@ -371,6 +415,7 @@ def proxy_method(method, itf, by_name):
     adapters = []
     arguments = []
     adapter_names = []
+    copies = []
     for index, param in enumerate(method.params):
         local = "p%d" % index
         declared.append("%s %s%s" % (qualify(param.type_text, itf, by_name), local, param.suffix))
@@ -390,6 +435,17 @@ def proxy_method(method, itf, by_name):
             adapters.append("::com::proxy::OutInterfaceArray<%s> %s(%s, %s);"
                             % (interface, adapter, local, names[param.argument]))
             arguments.append("%s.Get()" % adapter)
+        elif param.kind == "record":
+            copy = "r%d" % index
+            copies.append("auto %s = %s;" % (copy, local))
+            for field, field_interface in param.record.fields:
+                qualified = by_name[field_interface].qualified if field_interface in by_name else "::" + field_interface
+                field_adapter = "%s_%s" % (adapter, field)
+                adapters.append("::com::proxy::InInterface<%s> %s(%s.%s);" % (qualified, field_adapter, local, field))
+                copies.append("%s.%s = %s.Get();" % (copy, field, field_adapter))
+                adapter_names.append(field_adapter)
+            arguments.append(copy)
+            continue
         else:
             arguments.append(local)
             continue
@@ -398,8 +454,9 @@ def proxy_method(method, itf, by_name):
     for adapter in adapters:
         lines.append("        " + adapter)
     call_args = "".join(", " + name for name in adapter_names)
-    lines.append("        return Call([&](%s* target) { return target->%s(%s); }%s);"
-                 % (itf.qualified, method.name, ", ".join(arguments), call_args))
+    prelude = "".join(copy + " " for copy in copies)
+    lines.append("        return Call([&](%s* target) { %sreturn target->%s(%s); }%s);"
+                 % (itf.qualified, prelude, method.name, ", ".join(arguments), call_args))
     lines.append("    }")
     return lines
 
@@ -760,7 +817,10 @@ def main(argv):
         for header in args.headers:
             wanted.extend(parse_header(header, include_name(header)))
         everything = context + wanted
-        by_name = classify(everything, args.known)
+        records = {}
+        if args.mode == "proxies" and args.include_root:
+            records = parse_records(os.path.join(args.include_root, "Defines", "TypeLibRecords.h"))
+        by_name = classify(everything, args.known, records)
         if args.interface:
             missing = set(args.interface) - {itf.name for itf in wanted}
             if missing:

@@ -17,7 +17,6 @@
 #include "Basic/APP/Modifier/linekit/LineKit.h"
 #include "Includes/CoordPolygonItf.h"
 #include "bench/Interleaved.h"
-#include "testing/fwhost/FakeCoordPolygon.h"
 #include "testing/fwhost/FakeImageModel.h"
 
 namespace {
@@ -28,8 +27,6 @@ struct MaskBench {
     MaskBench()
     {
         masktest::MaskHarness& harness = masktest::MaskHarness::Get();
-        // The polygon class is registered in the harness's apartment.
-        coordinates = std::make_unique<FakeCoordClasses>();
         if (FAILED(com::RegisterServerModule(TARVO_LINES_SERVER)) ||
             FAILED(com::RegisterServerModule(TARVO_MASKDRAW_SERVER)))
             std::abort();
@@ -82,7 +79,6 @@ struct MaskBench {
         }
     }
 
-    std::unique_ptr<FakeCoordClasses> coordinates;
     CComPtr<FakeImageModel> model;
     CComPtr<IMaskInfoHeader> header;
     CComPtr<IMaskInfo> info;

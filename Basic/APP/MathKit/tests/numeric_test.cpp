@@ -1,5 +1,5 @@
 // The overlay factor, linear lookup, nice values and plane geometry, with the coordinate pair
-// form of GetPosition on the shared fake pair.
+// form of GetPosition on a pair of the failing pool (over the real coordinate module).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,9 @@
 
 #include "Basic/APP/MathKit/MathKitRepeat.h"
 #include "Includes/OmbraException.h"
-#include "testing/fwhost/FakeCoordPool.h"
+#include "testing/fwhost/FailingCoordPool.h"
+#include "platform/com/Activation.h"
+#include "platform/com/Apartment.h"
 
 namespace {
 
@@ -119,7 +121,11 @@ int ErrorOf(const std::function<void()>& call)
 
 TEST(PlaneGeometry, PairFormSetsThePairOnceAndThrowsItsFailure)
 {
-    CComPtr<FakeCoordPool> pool = FakeCoordPool::Make();
+    // The pool's pairs forward to real pairs of the coordinate module.
+    const HRESULT entered = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_EQ(com::RegisterServerModule(TARVO_COORDUNIT_SERVER), S_OK) << com::ModuleLoadErrorText();
+    CComPtr<FailingCoordPool> pool = FailingCoordPool::Make();
+    ASSERT_EQ(pool->Size(), 10u);
     CComPtr<ICoordPair> pair;
     ASSERT_EQ(pool->GetCoordPair(nullptr, &pair), S_OK);
     EXPECT_EQ(ErrorOf([&] { GetPosition(10, 30, pair); }), 0);
@@ -132,6 +138,17 @@ TEST(PlaneGeometry, PairFormSetsThePairOnceAndThrowsItsFailure)
     EXPECT_EQ(pool->Switch().setMMCalls, 2);
     pool->FailSetMM(0);
     EXPECT_EQ(ErrorOf([] { GetPosition(1, 0, static_cast<ICoordPair*>(nullptr)); }), 7);
+    // The forwarded SetMM reached the real pair.
+    EXPECT_EQ(ErrorOf([&] { GetPosition(2, 90, pair); }), 0);
+    double x = -1, y = -1;
+    EXPECT_EQ(pair->GetXMM(&x), S_OK);
+    EXPECT_EQ(pair->GetYMM(&y), S_OK);
+    EXPECT_NEAR(x, 0, 1e-15);
+    EXPECT_DOUBLE_EQ(y, 2);
+    pair.Release();
+    pool.Release();
+    if (SUCCEEDED(entered))
+        CoUninitialize();
 }
 
 }  // namespace

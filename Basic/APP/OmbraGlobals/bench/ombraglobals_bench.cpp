@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "bench/Interleaved.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/FakeTextManager.h"
 #include "Includes/InfoMgmt.h"
 #include "LocatorTestFakes.h"
@@ -71,9 +71,9 @@ struct Host {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         AdoRegisterStandIn();
         CreateDirectory("C:\\Data", nullptr);
-        settings = FakeGeneralSettings::Make();
-        settings->infoMgmtDataDir = "C:\\Data";
-        DllSetOmbraRegistry(settings);
+        settings = std::make_unique<FwSettingsStore>();
+        settings->SetInfoMgmtDataDir("C:\\Data");
+        DllSetOmbraRegistry(settings->settings);
         observer = Make<ObserverService>();
         DllSetObserver(observer);
         _ConnectionPtr connection;
@@ -81,7 +81,7 @@ struct Host {
         DllReleaseDBConnection();
     }
     testing_support::TestHome home;
-    CComPtr<FakeGeneralSettings> settings;
+    std::unique_ptr<FwSettingsStore> settings;  // the real store
     CComPtr<ObserverService> observer;
 };
 

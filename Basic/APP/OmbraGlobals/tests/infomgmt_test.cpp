@@ -1,4 +1,5 @@
-// The info-management database: opening through the settings store's directory, the schema
+// The info-management database: opening through the settings store's directory (the real store,
+// and a fake one where the store must fail), the schema
 // work counted statement by statement, its transaction, what the schema enforces, and the
 // files and directories that must not be opened or changed, and the connection in a forked child.
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <mutex>
 #include <thread>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/LiveObjects.h"
 #include "Includes/InfoMgmt.h"
 #include "Basic/APP/OmbraGlobals/tests/OmbraTestSupport.h"
@@ -87,8 +90,10 @@ protected:
     {
         ASSERT_EQ(AdoRegisterStandIn(), S_OK);
         ASSERT_TRUE(CreateDirectory("C:\\Data", nullptr));
-        settings_->infoMgmtDataDir = "C:\\Data";
-        DllSetOmbraRegistry(settings_);
+        store_ = std::make_unique<FwSettingsStore>();
+        ASSERT_EQ(store_->created, S_OK);
+        PointTo("C:\\Data");
+        DllSetOmbraRegistry(store_->settings);
         AdoSetStatementObserver([this](std::string_view sql) {
             std::lock_guard<std::mutex> lock(statementsMutex_);
             statements_.emplace_back(sql);
@@ -100,9 +105,12 @@ protected:
         AdoSetBusyTimeout(5000);
         DllReleaseDBConnection();
         DllReleaseOmbraRegistry();
-        settings_.Release();
+        store_.reset();
         EXPECT_EQ(FwLiveObjects(), 0);
     }
+
+    // Points the store's info-management directory at `directory`.
+    void PointTo(const std::string& directory) { EXPECT_EQ(store_->SetInfoMgmtDataDir(directory), S_OK) << directory; }
 
     // Opens the database through the locator and gives the registration back (the connection
     // closes with the last reference); the statements it ran.
@@ -133,7 +141,7 @@ protected:
     }
 
     ombratest::Apartment apartment_;
-    CComPtr<FakeGeneralSettings> settings_ = FakeGeneralSettings::Make();
+    std::unique_ptr<FwSettingsStore> store_;
     std::mutex statementsMutex_;
     std::vector<std::string> statements_;
 };
@@ -245,11 +253,11 @@ TEST_F(InfoMgmtTest, OverlappingFirstCallsOpenOneConnection)
     // The settings store lives in an apartment of its own, which keeps answering meanwhile.
     DllReleaseOmbraRegistry();
     testing_support::StaThread home;
-    CComPtr<FakeGeneralSettings> settings;
+    std::unique_ptr<FwSettingsStore> settings;
     home.Run([&] {
-        settings = FakeGeneralSettings::Make();
-        settings->infoMgmtDataDir = "C:\\Data";
-        DllSetOmbraRegistry(settings);
+        settings = std::make_unique<FwSettingsStore>();
+        EXPECT_EQ(settings->SetInfoMgmtDataDir("C:\\Data"), S_OK);
+        DllSetOmbraRegistry(settings->settings);
     });
     statements_.clear();
     IAdoConnection* opened[2] = {};
@@ -273,7 +281,7 @@ TEST_F(InfoMgmtTest, OverlappingFirstCallsOpenOneConnection)
     DllReleaseDBConnection();
     home.Run([&] {
         DllReleaseOmbraRegistry();
-        settings.Release();
+        settings.reset();
     });
 }
 
@@ -384,7 +392,7 @@ TEST_F(InfoMgmtTest, DirectoryIsUsedLiterallyAsAPath)
     for (const std::string& directory : directories) {
         SCOPED_TRACE(directory);
         std::filesystem::create_directories(HostOf(directory));
-        settings_->infoMgmtDataDir = directory;
+        PointTo(directory);
         OpenOnce();
         EXPECT_TRUE(std::filesystem::exists(HostOf(directory + "\\InfoMgmtBE.sqlite")));
     }
@@ -397,7 +405,7 @@ TEST_F(InfoMgmtTest, DirectoryIsUsedLiterallyAsAPath)
     ASSERT_EQ(deep.size(), 1000u);
     std::filesystem::create_directories(HostOf(deep));
     for (const std::string& directory : {deep, std::string("C:\\Missing"), std::string("C:\\Data\\\"quoted\"")}) {
-        settings_->infoMgmtDataDir = directory;
+        PointTo(directory);
         EXPECT_EQ(OpenFails().PrimaryCode(), SQLITE_CANTOPEN) << directory;
     }
     EXPECT_FALSE(std::filesystem::exists(HostOf("C:\\Missing")));
@@ -410,13 +418,17 @@ TEST_F(InfoMgmtTest, WithoutSettingsStoreOrStandInNothingOpens)
 {
     DllReleaseOmbraRegistry();
     EXPECT_EQ(OpenFails().Error(), E_INVALIDARG);
-    DllSetOmbraRegistry(settings_);
-    settings_->infoMgmtDataDirError = 4712;
+    // A store whose directory cannot be read: its record is the error.
+    CComPtr<FakeGeneralSettings> failing = FakeGeneralSettings::Make();
+    failing->infoMgmtDataDirError = 4712;
+    DllSetOmbraRegistry(failing);
     EXPECT_EQ(ombratest::ErrorOf([] {
                   _ConnectionPtr connection;
                   DllGetDBConnection(connection);
               }),
               4712);
+    DllReleaseOmbraRegistry();
+    failing.Release();
 }
 
 TEST_F(InfoMgmtTest, SchemaKeepsItsMeaning)

@@ -9,6 +9,7 @@
 #include "testing/fwhost/FailingCoordPool.h"
 #include "platform/com/Activation.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/FakeLogger.h"
 #include "testing/fwhost/FakeTextManager.h"
 #include "FwHostFakes.h"
@@ -272,8 +273,9 @@ TEST_F(ServicesTest, CoordPairsAreLentFromThePool)
 TEST_F(ServicesTest, ConnectionStringJoinsTheInfoManagementDirectory)
 {
     EXPECT_EQ(std::string(DllGetDBConnectionString()), "");  // no settings store
-    CComPtr<FakeGeneralSettings> settings = FakeGeneralSettings::Make();
-    DllSetOmbraRegistry(settings);
+    FwSettingsStore store;
+    ASSERT_EQ(store.created, S_OK);
+    DllSetOmbraRegistry(store.settings);
     struct Case {
         const char* directory;
         const char* expected;
@@ -285,13 +287,16 @@ TEST_F(ServicesTest, ConnectionStringJoinsTheInfoManagementDirectory)
         {"C:\\a;Provider=x;##", "Provider=SQLite;Data Source=C:\\a;Provider=x;##\\InfoMgmtBE.sqlite;User ID=;Password=;"},
     };
     for (const Case& c : cases) {
-        settings->infoMgmtDataDir = c.directory;
+        ASSERT_EQ(store.SetInfoMgmtDataDir(c.directory), S_OK) << c.directory;
         EXPECT_EQ(std::string(DllGetDBConnectionString()), c.expected) << c.directory;
     }
-    settings->infoMgmtDataDirError = 4711;
+    // A store whose directory cannot be read: its record is the error.
+    CComPtr<FakeGeneralSettings> failing = FakeGeneralSettings::Make();
+    failing->infoMgmtDataDirError = 4711;
+    DllSetOmbraRegistry(failing);
     EXPECT_EQ(ombratest::ErrorOf([] { DllGetDBConnectionString(); }), 4711);
     DllReleaseOmbraRegistry();
-    settings.Release();
+    failing.Release();
 }
 
 TEST(AppendToPath, PutsOneBackslashBetween)

@@ -32,7 +32,8 @@
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/SystemColourFolder.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/com/StaThread.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/win32/File.h"
@@ -51,18 +52,25 @@ std::string ProfilePath(Monitor monitor)
                                              why);
 }
 
-// The bench's own data root with the component registered and a settings store, and the
-// bridge initialised with the monitor profile asked for.
+// The bench's own data root with the component registered and the real settings store (in an
+// apartment of its own, as the bench thread is in the multithreaded one), and the bridge
+// initialised with the monitor profile asked for. The store takes the display's profile file as
+// the monitor profile when it starts, so the file is there first; later monitors replace it.
 void UseMonitor(Monitor monitor)
 {
     static int current = -1;
-    static bool ready = [] {
+    static bool ready = [monitor] {
         new testing_support::TestHome();
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER);
-        static CComPtr<FakeGeneralSettings> settings = FakeGeneralSettings::Make();
-        settings->dataDir = "C:\\Data\\";
-        DllSetOmbraRegistry(settings);
+        std::filesystem::copy_file(ProfilePath(monitor), colour_testing::SystemColourFolder() / "Monitor.icm",
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto* home = new testing_support::StaThread();
+        home->Run([] {
+            auto* store = new FwSettingsStore();
+            store->SetDataDir("C:\\Data\\");
+            DllSetOmbraRegistry(store->settings);
+        });
         return true;
     }();
     (void)ready;

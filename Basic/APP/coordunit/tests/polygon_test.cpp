@@ -2,11 +2,16 @@
 // transforms, through the interface only.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "Basic/APP/coordunit/tests/CoordTestSupport.h"
+#include "Basic/APP/geomkit/GeomKit.h"
 #include "testing/fwhost/FwServiceHost.h"
+#include "platform/com/Marshal.h"
+#include "platform/com/TaskMem.h"
 
 using namespace coordtest;
 
@@ -351,6 +356,76 @@ TEST_F(PolygonTest, OptimizeKeepsCornersAndDropsCollinearAndRepeatedPoints)
     }
 }
 
+// Optimize's walk as the rule reads: compare three neighbours, remove the middle one in place and
+// look again from the same point (from the second after a removal behind the first).
+std::vector<PointMM> OptimizedByRemoval(std::vector<PointMM> p, double tolerance)
+{
+    bool removed = true;
+    while (removed && p.size() >= 3) {
+        removed = false;
+        size_t i = 0;
+        while (i + 2 < p.size()) {
+            const PointMM a = p[i], b = p[i + 1], c = p[i + 2];
+            bool drop = a.x == b.x && a.y == b.y;
+            if (!drop)
+                drop = std::atan2(a.y - b.y, a.x - b.x) == std::atan2(b.y - c.y, b.x - c.x);
+            if (!drop) {
+                const double theta = std::atan2(a.y - c.y, a.x - c.x);
+                drop = CalcDist(b.x, b.y, a.x, a.y, theta, std::sin(theta), std::cos(theta)) < tolerance;
+            }
+            if (drop) {
+                p.erase(p.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                removed = true;
+                if (i == 0)
+                    i = 1;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return p;
+}
+
+TEST_F(PolygonTest, OptimizeEqualsTheWalkWithRemovalInPlace)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> count(0, 60), step(0, 3);
+    std::uniform_real_distribution<double> noise(-0.3, 0.3);
+    size_t dropped = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<PointMM> points;
+        const int n = count(rng);
+        double x = 0, y = 0;
+        for (int k = 0; k < n; ++k) {
+            // Runs along the axes, repeated points and noise, on a coarse grid and off it.
+            const int kind = step(rng);
+            if (kind == 1)
+                x += 1;
+            else if (kind == 2)
+                y += 1;
+            else if (kind == 3) {
+                x += 0.5 + noise(rng);
+                y += noise(rng);
+            }
+            points.push_back({x, y});
+        }
+        const double tolerance = round % 3 == 0 ? 0.01 : 0.8;
+        CComPtr<ICoordPolygon> polygon = Polygon(points, 10, RoundMode_None);
+        int left = -1;
+        ASSERT_EQ(polygon->Optimize(tolerance, &left), S_OK);
+        const std::vector<PointMM> expected = OptimizedByRemoval(points, tolerance);
+        const std::vector<PointMM> got = PointsMM(polygon);
+        dropped += points.size() - expected.size();
+        EXPECT_EQ(left, static_cast<int>(expected.size())) << round;
+        ASSERT_EQ(got.size(), expected.size()) << round;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].x, expected[k].x) << round << " " << k;
+            EXPECT_EQ(got[k].y, expected[k].y) << round << " " << k;
+        }
+    }
+    EXPECT_GT(dropped, 200u);  // the cases do exercise removal
+}
+
 TEST_F(PolygonTest, AddAppendsThroughAPooledPair)
 {
     CComPtr<ICoordPolygon> other = Polygon({{1, 1}, {2, 2}, {3, 3}});
@@ -361,6 +436,46 @@ TEST_F(PolygonTest, AddAppendsThroughAPooledPair)
     EXPECT_EQ(PointsMM(reversed)[2].x, 1.0);
     EXPECT_EQ(PointsMM(forward)[0].x, 1.0);
     EXPECT_EQ(PointsMM(forward)[2].x, 3.0);
+}
+
+// A polygon of the host apartment used from another one through its proxy: the buffers pass as
+// raw task memory, pairs and polygons as interfaces, and the calls run in the host apartment.
+TEST_F(PolygonTest, PolygonIsUsedFromAnotherApartmentThroughItsProxy)
+{
+    CComPtr<ICoordPolygon> polygon = NewPolygon();
+    IStream* stream = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(IID_ICoordPolygon, polygon, &stream), S_OK);
+    host.RunInOtherApartment([&] {
+        CComPtr<ICoordPolygon> remote;
+        ASSERT_EQ(CoGetInterfaceAndReleaseStream(stream, IID_ICoordPolygon, reinterpret_cast<void**>(&remote)), S_OK);
+        EXPECT_NE(remote.p, polygon.p);  // a proxy
+        double x[] = {0, 10, 10, 0}, y[] = {0, 0, 10, 10};
+        EXPECT_EQ(remote->SetPointBuffersMM(x, y, 4, RoundMode_FP, 10.0, 10.0), S_OK);
+        CComPtr<ICoordPair> pair;
+        DllGetCoordPairSetRes(&pair, __FILE__, __LINE__, 10.0, 10.0);
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(pair->SetMM(5.0, 12.0), S_OK);
+        EXPECT_EQ(remote->AddPoint(pair), S_OK);
+        unsigned int size = 0;
+        double* xs = nullptr;
+        EXPECT_EQ(remote->GetPointBufferMMX(&size, &xs), S_OK);
+        ASSERT_EQ(size, 5u);
+        EXPECT_EQ(std::vector<double>(xs, xs + size), (std::vector<double>{0, 10, 10, 0, 5}));
+        CoTaskMemFree(xs);
+        EXPECT_EQ(pair->SetMM(5.0, 5.0), S_OK);
+        char inside = 0;
+        EXPECT_EQ(remote->IsPointInside(pair, &inside), S_OK);
+        EXPECT_EQ(inside, 1);
+        CComPtr<ICoordPolygon> clone;
+        EXPECT_EQ(remote->Clone(&clone), S_OK);
+        ASSERT_TRUE(clone);
+        char equal = 0;
+        EXPECT_EQ(remote->IsEqual(clone, &equal), S_OK);
+        EXPECT_EQ(equal, 1);
+        EXPECT_EQ(remote->RemovePoint(7), E_FAIL);
+        EXPECT_EQ(ErrorOf(remote), 4500);
+    });
+    EXPECT_EQ(PointsMM(polygon).size(), 5u);
 }
 
 }  // namespace

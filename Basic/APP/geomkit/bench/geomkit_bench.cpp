@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +21,8 @@
 #include "Includes/OmbraGlobals.h"
 #include "bench/Interleaved.h"
 #include "bench/YardstickBuffers.h"
-#include "testing/fwhost/FakeCoordPolygon.h"
+#include "platform/com/Activation.h"
+#include "testing/TestHome.h"
 #include "testing/fwhost/MemoryZoneMover.h"
 
 namespace {
@@ -28,12 +30,21 @@ namespace {
 constexpr unsigned int kSide = 2048;
 constexpr int kSplinePoints = 9998;
 
+// A new polygon of the coordinate module, as the drawing tools make one.
+CComPtr<ICoordPolygon> NewPolygon()
+{
+    CComPtr<ICoordPolygon> polygon;
+    if (FAILED(polygon.CoCreateInstance(CLSID_CoordPolygon, nullptr, CLSCTX_INPROC_SERVER)))
+        std::abort();
+    return polygon;
+}
+
 void BM_FindShortestLineVsMemset(benchmark::State& state)
 {
     CComPtr<MemoryZoneMover> image = MemoryZoneMover::Make(kSide, kSide);
     CComPtr<MemoryZoneMover> work = MemoryZoneMover::Make(kSide, kSide);
     image->FillZone(0x00404040);
-    CComPtr<ICoordPolygon> line = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> line = NewPolygon();
     const size_t bytes = static_cast<size_t>(kSide) * kSide * sizeof(DWORD);
     std::vector<unsigned char> workBytes(bytes);
     bench::YardstickTarget<unsigned char> target(bytes, workBytes.data());
@@ -83,9 +94,9 @@ void BM_GetSplineVsEvaluation(benchmark::State& state)
         x[static_cast<size_t>(i)] = 60 + 50 * std::cos(a);
         y[static_cast<size_t>(i)] = 60 + 50 * std::sin(a);
     }
-    CComPtr<ICoordPolygon> source = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> source = NewPolygon();
     source->SetPointBuffersMM(x.data(), y.data(), kSplinePoints, RoundMode_None, 10.0, 10.0);
-    CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
+    CComPtr<ICoordPolygon> target = NewPolygon();
     std::vector<double> coefficients(64 * 8);
     for (size_t i = 0; i < coefficients.size(); ++i)
         coefficients[i] = std::sin(static_cast<double>(i));
@@ -102,12 +113,16 @@ BENCHMARK(BM_GetSplineVsEvaluation)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
+    // A data root of its own with the coordinate module and a real pool, as a host sets them up.
+    testing_support::TestHome home;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int result = 0;
     {
-        CComPtr<FakeCoordPool> pool = FakeCoordPool::Make();
+        CComPtr<ICoordPool> pool;
+        if (FAILED(com::RegisterServerModule(TARVO_COORDUNIT_SERVER)) ||
+            FAILED(pool.CoCreateInstance(CLSID_CoordPool, nullptr, CLSCTX_INPROC_SERVER)))
+            return 1;
         DllSetCoordPool(pool);
-        FakeCoordClasses classes;
         benchmark::Initialize(&argc, argv);
         if (!benchmark::ReportUnrecognizedArguments(argc, argv))
             benchmark::RunSpecifiedBenchmarks();

@@ -11,7 +11,7 @@
 #include "Basic/APP/geomkit/GeomKit.h"
 #include "Includes/CoordPolygonItf.h"
 #include "Includes/OmbraException.h"
-#include "testing/fwhost/FakeCoordPolygon.h"
+#include "testing/fwhost/FailingCoordPool.h"
 #include "testing/fwhost/FwServiceHost.h"
 #include "testing/fwhost/MemoryZoneMover.h"
 #include "platform/win32/Messages.h"
@@ -185,31 +185,12 @@ TEST_F(GeomKitTest, ClosedSquareRunsFromTheFirstToTheFourthCornerWithoutTheClosi
     EXPECT_TRUE(passedThird);
 }
 
-// A polygon that reports more points than its buffers hold.
-class OvercountingPolygon : public FakeCoordPolygon {
-public:
-    HRESULT STDMETHODCALLTYPE GetNrOfPoints(int* u_pinGetNr) override
-    {
-        HRESULT hr = FakeCoordPolygon::GetNrOfPoints(u_pinGetNr);
-        *u_pinGetNr += 1000;
-        return hr;
-    }
-};
-
-// A polygon whose resolution cannot be read.
-class FailingPolygon : public FakeCoordPolygon {
-public:
-    HRESULT STDMETHODCALLTYPE GetResX(double*) override
-    {
-        SetError(4711, __LINE__, "geomkit_test.cpp");
-        return E_FAIL;
-    }
-};
-
 TEST_F(GeomKitTest, SplineReadsNoFurtherThanTheSourceBuffersAndPassesFailuresOn)
 {
-    CComObject<OvercountingPolygon>* over = nullptr;
-    ASSERT_EQ(CComObject<OvercountingPolygon>::CreateInstance(&over), S_OK);
+    // A polygon that reports more points than its buffers hold.
+    CComPtr<FailingCoordPolygon> over = FailingCoordPolygon::Make();
+    ASSERT_TRUE(over);
+    over->extraPoints = 1000;
     CComPtr<ICoordPolygon> source(over);
     std::vector<double> x = {0, 10, 20}, y = {0, 5, 0};
     ASSERT_EQ(source->SetPointBuffersMM(x.data(), y.data(), 3, RoundMode_None, 10.0, 10.0), S_OK);
@@ -219,8 +200,10 @@ TEST_F(GeomKitTest, SplineReadsNoFurtherThanTheSourceBuffersAndPassesFailuresOn)
     ASSERT_FALSE(points.empty());
     EXPECT_NEAR(points.back().x, 20.0, 0.2);
 
-    CComObject<FailingPolygon>* failing = nullptr;
-    ASSERT_EQ(CComObject<FailingPolygon>::CreateInstance(&failing), S_OK);
+    // A polygon whose resolution cannot be read.
+    CComPtr<FailingCoordPolygon> failing = FailingCoordPolygon::Make();
+    ASSERT_TRUE(failing);
+    failing->resXError = 4711;
     CComPtr<ICoordPolygon> broken(failing);
     EXPECT_EQ(ErrorOf([&] { GetSpline(broken, 0, target); }), 4711);
     EXPECT_EQ(ErrorOf([&] { GetSpline(nullptr, 0, target); }), OMBRA_E_NULLPOINTER);
@@ -240,10 +223,10 @@ void* RunLongSpline(void* argument)
         std::vector<double> x(20000), y(20000, 1.0);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] = 0.01 * static_cast<double>(i);
-        // Made directly: the polygon class is registered for the host apartment only.
-        CComPtr<ICoordPolygon> source = FakeCoordPolygon::Make();
+        // The polygons live in this apartment; the pool's pairs in the host's.
+        CComPtr<ICoordPolygon> source = NewPolygon();
         source->SetPointBuffersMM(x.data(), y.data(), 20000, RoundMode_None, 10.0, 10.0);
-        CComPtr<ICoordPolygon> target = FakeCoordPolygon::Make();
+        CComPtr<ICoordPolygon> target = NewPolygon();
         run->error = ErrorOf([&] { GetSpline(source, 0, target); });
         target->GetNrOfPoints(&run->count);
     }

@@ -1,11 +1,13 @@
 // A process-wide design for programs that run without the test main (the fuzz replay, the
-// benchmarks): its own data root, a single-threaded apartment on the calling thread, the fake
-// settings store, CoordUnit, RawDataUnit and OutputParamUnit registered into the data root, and a FakePattern holding a real RawData of 1000 x 2000 pixels at resolution 10. Made
-// on first use and kept until the process ends (its data root stays behind); used from the
+// benchmarks): its own data root, a single-threaded apartment on the calling thread, the real
+// settings store with its built-in values, CoordUnit, RawDataUnit and OutputParamUnit registered
+// into the data root, and a FakePattern holding a real RawData of 1000 x 2000 pixels at
+// resolution 10. Made on first use and kept until the process ends (its data root stays behind); used from the
 // thread that made it.
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
@@ -13,7 +15,7 @@
 #include "Includes/OutputParamItf.h"
 #include "Includes/RawDataItf.h"
 #include "testing/TestHome.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
@@ -69,7 +71,7 @@ public:
     }
 
     testing_support::TestHome home;
-    CComPtr<FakeGeneralSettings> settings;
+    std::unique_ptr<FwSettingsStore> settings;
     CComPtr<FakePattern> pattern;
     CComPtr<FakeScreenOwner> owner;
 
@@ -81,8 +83,10 @@ private:
             FAILED(com::RegisterServerModule(TARVO_RAWDATA_SERVER)) ||
             FAILED(com::RegisterServerModule(TARVO_OUTPUTPARAM_SERVER)))
             std::abort();
-        settings = FakeGeneralSettings::Make();
-        DllSetOmbraRegistry(settings);
+        settings = std::make_unique<FwSettingsStore>();
+        if (FAILED(settings->created))
+            std::abort();
+        DllSetOmbraRegistry(settings->settings);
         pattern = FakePattern::Make(1);
         owner = FakeScreenOwner::Make();
         pattern->rawData = NewRawData();

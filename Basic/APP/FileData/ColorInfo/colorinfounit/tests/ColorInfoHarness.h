@@ -1,8 +1,8 @@
 // A process-wide design for the colour info in programs that run without the test main (the
 // fuzz replay, the benchmark): the colourway harness (its own data root, apartment, settings
 // store, colour transform, ColorwayUnit and CcmBridge), the observer, logger and text manager
-// fakes, ColorInfoUnit, ScreenInfoUnit, OutputParamUnit and RawDataUnit registered into the data
-// root, and a FakePattern with a raw data object. Made on first use and kept until the process
+// fakes, CoordUnit, ColorInfoUnit, ScreenInfoUnit, OutputParamUnit and RawDataUnit registered
+// into the data root, and a FakePattern with a raw data object. Made on first use and kept until the process
 // ends; used from the thread that made it.
 #pragma once
 
@@ -12,7 +12,6 @@
 #include "Includes/ColorInfoCreateInfo.h"
 #include "Includes/ColorInfoItf.h"
 #include "Includes/RawDataItf.h"
-#include "testing/fwhost/FakeCoordinate.h"
 #include "testing/fwhost/FakeLogger.h"
 #include "testing/fwhost/FakeObserver.h"
 #include "testing/fwhost/FakeTextManager.h"
@@ -55,7 +54,6 @@ public:
     CComPtr<FakeObserver> observer = FakeObserver::Make();
     CComPtr<FakeLogger> logger = FakeLogger::Make();
     CComPtr<FakeTextManager> texts = FakeTextManager::Make();
-    CComPtr<FakeCoordinateClass> coordinates = FakeCoordinateClass::Make();
     CComPtr<FakeTimeRegistration> timeRegistration = FakeTimeRegistration::Make();
     CComPtr<FakePattern> pattern;
 
@@ -67,9 +65,7 @@ private:
         DllSetLogger(logger);
         DllSetTextHub(texts);
         DllSetTimeReg(timeRegistration);
-        if (FAILED(coordinates->Register()))
-            std::abort();
-        for (const char* module : {TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_OUTPUTPARAM_SERVER,
+        for (const char* module : {TARVO_COORDUNIT_SERVER, TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_OUTPUTPARAM_SERVER,
                                    TARVO_RAWDATA_SERVER}) {
             if (FAILED(com::RegisterServerModule(module)))
                 std::abort();

@@ -1,6 +1,6 @@
 // What the colour info's tests share: one framework host per process with the colour-transform
-// set-up of the colourway tests, a fixture that registers the colour info, the screen info, the
-// colourway and the output parameter modules in the test's data root and creates a colour info
+// set-up of the colourway tests, a fixture that registers the coordinate, colour info, screen
+// info, colourway and output parameter modules in the test's data root and creates a colour info
 // over a FakePattern, a sink that records the colour info's own events with their bytes, and
 // small helpers for records.
 #pragma once
@@ -22,10 +22,10 @@
 #include "Includes/ColorwayItf.h"
 #include "Includes/MaskInfoItf.h"
 #include "Includes/ScreenInfoItf.h"
-#include "testing/fwhost/FakeCoordinate.h"
 #include "testing/fwhost/FakePattern.h"
 #include "testing/fwhost/FakeTimeRegistration.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "platform/win32/RegistryTransaction.h"
 
 namespace colorinfotest {
 
@@ -112,11 +112,16 @@ class ColorInfoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EXPECT_EQ(coordinates->Register(), S_OK);
         DllSetTimeReg(timeRegistration);
-        for (const char* module : {TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_OUTPUTPARAM_SERVER,
-                                   TARVO_RAWDATA_SERVER}) {
-            EXPECT_EQ(com::RegisterServerModule(module), S_OK) << module;
+        // The host lives for the whole process, but each test has a data root of its own, so the
+        // coordinate module the raw data needs is registered here too. One registry transaction
+        // for all the registrations: one database commit in place of one per value.
+        {
+            win32::RegistryTransaction registrations;
+            for (const char* module : {TARVO_COORDUNIT_SERVER, TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER,
+                                       TARVO_OUTPUTPARAM_SERVER, TARVO_RAWDATA_SERVER}) {
+                EXPECT_EQ(com::RegisterServerModule(module), S_OK) << module;
+            }
         }
         liveBefore = FwLiveObjects();
         pattern = FakePattern::Make(1);
@@ -143,7 +148,6 @@ protected:
         sink.Release();
         EXPECT_EQ(FwLiveObjects(), liveBefore) << "a test object is still alive";
         DllReleaseTimeReg();
-        EXPECT_EQ(coordinates->Revoke(), S_OK);
     }
 
     // A colour info created by CLSID for the pattern.
@@ -239,7 +243,6 @@ protected:
     }
 
     colorwaytest::ColorwayScope scope;
-    CComPtr<FakeCoordinateClass> coordinates = FakeCoordinateClass::Make();
     CComPtr<FakeTimeRegistration> timeRegistration = FakeTimeRegistration::Make();
     CComPtr<FakePattern> pattern;
     CComPtr<IColorInfo> colorInfo;

@@ -22,7 +22,7 @@
 #include "platform/com/TaskMem.h"
 #include "platform/maskdraw/MaskDrawItf.h"
 #include "testing/fwhost/DesignDoubles.h"
-#include "testing/fwhost/FakeCoordPolygon.h"
+#include "testing/fwhost/FakeClassObject.h"
 #include "testing/fwhost/FakeImageModel.h"
 #include "testing/fwhost/FakeObserver.h"
 #include "testing/fwhost/FakePattern.h"
@@ -254,7 +254,6 @@ public:
     DrawingDesign& operator=(const DrawingDesign&) = delete;
 
     FakePattern& pattern;
-    FakeCoordClasses coordinates;
     CComPtr<FakeRepeater> repeater;
     std::vector<CComPtr<FakeImageModel>> models;
     std::shared_ptr<FwSlotLog> slots = std::make_shared<FwSlotLog>();

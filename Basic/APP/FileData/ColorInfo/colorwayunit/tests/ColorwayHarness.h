@@ -1,11 +1,12 @@
 // A process-wide design for programs that run without the test main (the fuzz replay, the
-// benchmarks): its own data root, a single-threaded apartment on the calling thread, a settings
-// store with lcms2's sRGB as the monitor profile, ColorTransform and ColorwayUnit registered into
+// benchmarks): its own data root, a single-threaded apartment on the calling thread, the real
+// settings store with "C:\Data\" as its data folder and lcms2's sRGB as the display's profile, ColorTransform and ColorwayUnit registered into
 // the data root, CcmBridge started, and a FakePattern with a FakeColorInfo. Made on first use and
 // kept until the process ends (its data root stays behind); used from the thread that made it.
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Defines/AtlExt.h"
@@ -17,7 +18,7 @@
 #include "testing/colour/ProfileWriter.h"
 #include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/DesignDoubles.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/FakePattern.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
@@ -71,7 +72,7 @@ public:
     }
 
     testing_support::TestHome home;
-    CComPtr<FakeGeneralSettings> settings;
+    std::unique_ptr<FwSettingsStore> settings;
     CComPtr<FakePattern> pattern;
     CComPtr<FakeColorInfo> colorInfo;
 
@@ -82,12 +83,14 @@ private:
         if (FAILED(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER)) ||
             FAILED(com::RegisterServerModule(TARVO_COLORWAY_SERVER)))
             std::abort();
-        settings = FakeGeneralSettings::Make();
-        settings->dataDir = "C:\\Data\\";
-        DllSetOmbraRegistry(settings);
+        // The store takes the display's profile as the monitor profile when it starts.
         if (!colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
                                           colour_testing::SrgbProfile()))
             std::abort();
+        settings = std::make_unique<FwSettingsStore>();
+        if (FAILED(settings->created) || FAILED(settings->SetDataDir("C:\\Data\\")))
+            std::abort();
+        DllSetOmbraRegistry(settings->settings);
         CCcmBridgeApp::Initialize();
         pattern = FakePattern::Make(3);
         colorInfo = FakeColorInfo::Make();

@@ -8,7 +8,6 @@
 
 #include "Basic/APP/FileData/ColorInfo/screeninfounit/tests/MaskTestSupport.h"
 #include "Includes/CoordPolygonItf.h"
-#include "testing/fwhost/FakeCoordPolygon.h"
 #include "testing/fwhost/FakeImageModel.h"
 #include "testing/fwhost/FakeProgress.h"
 #include "testing/fwhost/MaskDrawDoubles.h"
@@ -124,7 +123,6 @@ public:
                                 direction, inner, 0, 0);
     }
 
-    FakeCoordClasses coordinates;
     CComPtr<FakeImageModel> model;
     CComPtr<FakeRepeater> repeater;
     std::shared_ptr<FwSlotLog> slots = std::make_shared<FwSlotLog>();

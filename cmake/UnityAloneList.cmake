@@ -1,0 +1,105 @@
+# Sources that compile on their own in a unity build (see cmake/UnityAlone.cmake): each reuses a
+# file-local name of another source of its target. A source that breaks a unity build goes here,
+# under its target.
+tarvo_unity_alone(CcmCore
+  Basic/APP/CcmCore/detail/ColorSpaceICC.cpp)
+tarvo_unity_alone(ColorInfoUnit
+  Basic/APP/FileData/ColorInfo/colorinfounit/ColorInfoEdit.cpp
+  Basic/APP/FileData/ColorInfo/colorinfounit/ColorInfoModes.cpp
+  Basic/APP/FileData/ColorInfo/colorinfounit/ColorInfoRecord.cpp)
+tarvo_unity_alone(ColorwayCore
+  Basic/APP/FileData/ColorInfo/colorwayunit/ColorwayColor.cpp
+  Basic/APP/FileData/ColorInfo/colorwayunit/ColorwayHeader.cpp
+  Basic/APP/FileData/ColorInfo/colorwayunit/ColorwayHeaderRecord.cpp
+  Basic/APP/FileData/ColorInfo/colorwayunit/ColorwayHeaderSequence.cpp)
+tarvo_unity_alone(CoordUnit
+  Basic/APP/coordunit/CoordPair.cpp
+  Basic/APP/coordunit/CoordPolygon.cpp
+  Basic/APP/coordunit/CoordPolygonScan.cpp
+  Basic/APP/coordunit/CoordPool.cpp)
+tarvo_unity_alone(FwTestHost
+  testing/fwhost/DesignDoubles.cpp
+  testing/fwhost/FakePattern.cpp
+  testing/fwhost/FakeSimulation.cpp)
+tarvo_unity_alone(Lines
+  Basic/APP/lines/detail/LineT.cpp)
+tarvo_unity_alone(ModelTemplate
+  Basic/APP/FileData/model/ImageModelAccess.cpp)
+tarvo_unity_alone(PatternKit
+  Basic/APP/PatternKit/ModelLists.cpp
+  Basic/APP/PatternKit/ModelState.cpp
+  Basic/APP/PatternKit/Selection.cpp
+  Basic/APP/PatternKit/ShadeColours.cpp)
+tarvo_unity_alone(PlatformKernel
+  platform/kernel/board/models/TqdModel.cpp
+  platform/kernel/board/models/YkfModel.cpp)
+tarvo_unity_alone(PlatformUi
+  platform/ui/FileDialog.cpp
+  platform/ui/FolderDialog.cpp
+  platform/ui/MessageDialog.cpp
+  platform/ui/PropertySheetPresenter.cpp
+  platform/ui/WindowAnnouncement.cpp)
+tarvo_unity_alone(PlatformWin32
+  platform/win32/File.cpp
+  platform/win32/detail/FileShare.cpp
+  platform/win32/detail/RegistryStore.cpp)
+tarvo_unity_alone(ScreenInfoCore
+  Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoHeader.cpp
+  Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoHeaderCopy.cpp
+  Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoHeaderList.cpp
+  Basic/APP/FileData/ColorInfo/screeninfounit/MaskInfoPolygon.cpp)
+tarvo_unity_alone(StationUIBaseQt
+  Station/StationUIBase/qt/TRVComboBoxEx.cpp)
+tarvo_unity_alone(TextLibraries
+  platform/texts/detail/GermanTexts.cpp)
+tarvo_unity_alone(VELDDrvCoInstallerObjects
+  Driver/VELDDrvCoInstaller/OutputTest.cpp
+  Driver/VELDDrvCoInstaller/SettingsPage.cpp
+  Driver/VELDDrvCoInstaller/TestPage.cpp
+  Driver/VELDDrvCoInstaller/UnitTabs.cpp)
+tarvo_unity_alone(VELDDrvCoInstallerQt
+  Driver/VELDDrvCoInstaller/qt/TestPageWindow.cpp)
+tarvo_unity_alone(VELDDrvObjects
+  Driver/VELDDrv/VELDDrvDevice_COM.cpp
+  Driver/VELDDrv/VELDDrvDevice_IPG.cpp
+  Driver/VELDDrv/VELDDrvDevice_QDX.cpp
+  Driver/VELDDrv/VELDDrvDevice_RXA.cpp
+  Driver/VELDDrv/VELDDrvDevice_TQD.cpp
+  Driver/VELDDrv/VELDDrvDevice_YKF.cpp)
+tarvo_unity_alone(WarnTexts
+  Basic/APP/WarnTexts/detail/Chinese.cpp
+  Basic/APP/WarnTexts/detail/French.cpp
+  Basic/APP/WarnTexts/detail/German.cpp
+  Basic/APP/WarnTexts/detail/Italian.cpp
+  Basic/APP/WarnTexts/detail/Japanese.cpp
+  Basic/APP/WarnTexts/detail/Portuguese.cpp
+  Basic/APP/WarnTexts/detail/Spanish.cpp)
+tarvo_unity_alone(card7032_core
+  Station/card7000/GvlExports.cpp
+  Station/card7000/NRVCard.cpp
+  Station/card7000/NrvExports.cpp
+  Station/card7000/PzeExports.cpp
+  Station/card7000/QdxExports.cpp
+  Station/card7000/TQDCard.cpp
+  Station/card7000/TqdExports.cpp)
+tarvo_unity_alone(colorwayunit_test
+  Basic/APP/FileData/ColorInfo/colorwayunit/tests/colorwayheader_record_test.cpp)
+tarvo_unity_alone(lineworks_applier_test
+  Basic/APP/Modifier/lineworks/tests/applier_walk_test.cpp)
+tarvo_unity_alone(maskinfo_header_test
+  Basic/APP/FileData/ColorInfo/screeninfounit/tests/maskinfo_polygon_test.cpp)
+tarvo_unity_alone(trvdriver_core
+  Station/trvdriver_pc/DriverTools.cpp
+  Station/trvdriver_pc/Hw7000.cpp
+  Station/trvdriver_pc/HwKo8000.cpp
+  Station/trvdriver_pc/HwKor91xx.cpp
+  Station/trvdriver_pc/HwKox8000.cpp)
+tarvo_unity_alone(trven832
+  Station/en8io/EngTheFilesKOR90xx.cpp)
+tarvo_unity_alone(trven832_core
+  Station/en8io/EngTheFilesKOR90xx.cpp)
+tarvo_unity_alone(trverr32_log_test
+  Station/trverr32/tests/log_output_test.cpp)
+tarvo_unity_alone(trvfle32_core
+  Station/TrvFle32/Col7000File.cpp
+  Station/TrvFle32/Foreign.cpp)
