@@ -25,6 +25,8 @@ tarvo_unity_alone(Lines
   Basic/APP/lines/detail/LineT.cpp)
 tarvo_unity_alone(ModelTemplate
   Basic/APP/FileData/model/ImageModelAccess.cpp)
+tarvo_unity_alone(PXM
+  Basic/APP/pxm/OverlayFactors.cpp)
 tarvo_unity_alone(PatternKit
   Basic/APP/PatternKit/ModelLists.cpp
   Basic/APP/PatternKit/ModelState.cpp

@@ -118,6 +118,11 @@ HRESULT FakeColorInfo::GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader*
     if (!u_ppIColorwayHeader)
         return E_POINTER;
     *u_ppIColorwayHeader = nullptr;
+    if (auto held = heldColorways.find(u_usColorwayNr); held != heldColorways.end()) {
+        *u_ppIColorwayHeader = held->second;
+        (*u_ppIColorwayHeader)->AddRef();
+        return S_OK;
+    }
     if (u_usColorwayNr >= colorways.size()) {
         SetError(4283, __LINE__, "DesignDoubles.cpp");
         return E_FAIL;

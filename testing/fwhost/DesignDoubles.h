@@ -125,6 +125,8 @@ public:
     std::vector<std::string> calls;              // the logged calls, in order
     std::vector<std::string>* journal = nullptr;  // also gets them when set
     std::vector<CComPtr<FakeColorwayHeader>> colorways;
+    // Real colourways by number, handed out by GetColorwayHeader in place of `colorways`.
+    std::map<USHORT, CComPtr<IColorwayHeader>> heldColorways;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
     int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
     USHORT currentColorway = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
@@ -105,6 +106,10 @@ public:
         *u_pboUseCompression = useCompression ? 1 : 0;
         return S_OK;
     }
+
+    // The overlay factors in percent (the store's built-in eight); FakeGeneralSettingsOverlay.cpp.
+    HRESULT STDMETHODCALLTYPE GetOverlayFactors(int u_inMax, int* u_pinActual, double* u_pdbValues) override;
+    std::vector<double> overlayFactors = {100.0, 40.0, 16.0, 6.4, 2.56, 1.02, 0.4, 0.16};
 
     std::string dataDir = "C:\\";        // UTF-8
     std::string infoMgmtDataDir = "C:\\";

@@ -39,6 +39,7 @@
 #include "Includes/ScreenInfoItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "OmbraServiceFakes.h"
 #include "PatternFakes.h"
 #include "platform/com/AtlCom.h"
 
@@ -336,7 +337,7 @@ private:
 };
 
 // The overlay object the pattern hands out with its records; a live test object.
-class FakeOverlay : public CComObjectRootEx<CComSingleThreadModel>, public ICOMOverlay {
+class FakeOverlay : public CComObjectRootEx<CComSingleThreadModel>, public ICOMOverlayNotImpl {
 public:
     BEGIN_COM_MAP(FakeOverlay)
     COM_INTERFACE_ENTRY(ICOMOverlay)

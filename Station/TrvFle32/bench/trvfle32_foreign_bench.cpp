@@ -82,24 +82,31 @@ bool MakePub(const char* name, PUBTYPE type, DWORD rowBytes)
     return ok;
 }
 
-// The same rows as an uncompressed TIFF of one row per strip.
-bool MakeTiff(const std::string& path, int bits, DWORD rowBytes)
+// The same rows as a TIFF: uncompressed with one row per strip, or compressed (PackBits, LZW) in
+// libtiff's default strips with rows of short runs, so the codec has work of a design's kind.
+bool MakeTiff(const std::string& path, int bits, DWORD rowBytes, int compression = COMPRESSION_NONE)
 {
     TIFF* tif = TIFFOpen(path.c_str(), "w8");
     if (tif == nullptr)
         return false;
+    const bool plain = compression == COMPRESSION_NONE;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, plain ? 1u : TIFFDefaultStripSize(tif, 0));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     std::vector<uint8_t> row(rowBytes);
     bool ok = true;
     for (DWORD r = 0; r < kSide && ok; ++r) {
-        FillRow(row.data(), rowBytes, r);
+        if (plain) {
+            FillRow(row.data(), rowBytes, r);
+        } else {
+            for (DWORD i = 0; i < rowBytes; ++i)
+                row[i] = static_cast<uint8_t>(((i + r) / 13) * 37);
+        }
         ok = TIFFWriteScanline(tif, row.data(), r, 0) == 1;
     }
     TIFFClose(tif);
@@ -328,33 +335,6 @@ BENCHMARK(BM_PeakMemoryMst)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Foreign pictures: the kit decodes the whole picture at LoadImage and rows are copied out of it.
 constexpr DWORD kForeignGreyBytes = kSide;
 
-// A TIFF of the shared row pattern, compressed (PackBits for 1 bit, LZW for 8), libtiff's
-// default strips.
-bool MakeCompressedTiff(const std::string& path, int bits, DWORD rowBytes, int compression)
-{
-    TIFF* tif = TIFFOpen(path.c_str(), "w8");
-    if (tif == nullptr)
-        return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    std::vector<uint8_t> row(rowBytes);
-    bool ok = true;
-    for (DWORD r = 0; r < kSide && ok; ++r) {
-        // Runs of a few bytes, so both codecs have work of a design's kind.
-        for (DWORD i = 0; i < rowBytes; ++i)
-            row[i] = static_cast<uint8_t>(((i + r) / 13) * 37);
-        ok = TIFFWriteScanline(tif, row.data(), r, 0) == 1;
-    }
-    TIFFClose(tif);
-    return ok;
-}
-
 struct ForeignFiles {
     bool ok = false;
     ForeignFiles()
@@ -365,8 +345,8 @@ struct ForeignFiles {
         HDWSETUP_SetSetupValue(26, 0);
         HDWSETUP_SetSetupValue(27, 0);
         HDWSETUP_SetSetupValue(29, 0);
-        ok = MakeCompressedTiff(Host("C:\\FBIT.TIF"), 1, kBitRowBytes, COMPRESSION_PACKBITS) &&
-             MakeCompressedTiff(Host("C:\\FGREY.TIF"), 8, kForeignGreyBytes, COMPRESSION_LZW);
+        ok = MakeTiff(Host("C:\\FBIT.TIF"), 1, kBitRowBytes, COMPRESSION_PACKBITS) &&
+             MakeTiff(Host("C:\\FGREY.TIF"), 8, kForeignGreyBytes, COMPRESSION_LZW);
     }
 };
 

@@ -1,10 +1,13 @@
 // The kit's decode per format against the library's own decode loop of the same file, in the
 // same run, page cache warm: loading an 8000 x 8000 grey PNG and 24-bit PNG (png_read_row into
 // one buffer), a baseline JPEG (jpeg_read_scanlines), a GIF (DGifGetLine) and a 24-bit BMP
-// (fread of the rows) through LBitmapBase::Load. Subject and yardstick alternate
+// (fread of the rows) through LBitmapBase::Load; the BMP once more against ImageMagick's own read
+// of the file into its pixel cache (Magick::Image::read), the least a load through the coder the
+// kit must use can cost. Subject and yardstick alternate
 // (bench/Interleaved.h); the figure is the "ratio" counter. Sizes: IMAGINGKIT_BENCH_SIDE
 // (default 8000).
 #include <benchmark/benchmark.h>
+#include <Magick++.h>
 #include <gif_lib.h>
 #include <png.h>
 
@@ -163,10 +166,28 @@ void BM_Bmp(benchmark::State& s)
     Compare(s, "C:\\B\\RGB.BMP", [](const std::string& p) { BmpLoop(p, Side()); });
 }
 
+// After the kit's first BMP load, which sets ImageMagick's resource limits.
+void MagickRead(const std::string& path)
+{
+    Magick::Image image;
+    image.read("BMP:" + path);
+    benchmark::DoNotOptimize(image.columns());
+}
+
+void BM_BmpAgainstMagickRead(benchmark::State& s)
+{
+    TheFiles();
+    KitLoad("C:\\B\\RGB.BMP");
+    const std::string path = win32::ToHostPath("C:\\B\\RGB.BMP").path.string();
+    bench::RunInterleaved<bench::ThreadClock>(
+        s, 1, [&] { KitLoad("C:\\B\\RGB.BMP"); }, [&] { MagickRead(path); });
+}
+
 BENCHMARK(BM_PngGrey)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PngRgb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Jpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Gif)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Bmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BmpAgainstMagickRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
