@@ -149,12 +149,18 @@ struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved49() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved50() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved51() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved52() = 0;
+    // Slot 52: the number of screens of the package, temporary ones counted with the flag.
+    virtual HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT* u_pusNrOfScreens, char u_boAlsoTemporary) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved53() = 0;
     // Slot 54: the number of pictures of the package, temporary ones counted with the flag.
     virtual HRESULT STDMETHODCALLTYPE GetNrOfPictures(USHORT* u_pusNrOfPictures, char u_boAlsoTemporary) = 0;
     // Slot 55: the model position of the package's picture; 0xFFFF when it has none.
     virtual HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved56() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved57() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved58() = 0;
+    // Slot 59: removes the package's picture (4297 when it has none).
+    virtual HRESULT STDMETHODCALLTYPE RemovePicture() = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)
 

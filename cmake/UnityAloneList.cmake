@@ -21,9 +21,6 @@ tarvo_unity_alone(FwTestHost
   testing/fwhost/DesignDoubles.cpp
   testing/fwhost/FakePattern.cpp
   testing/fwhost/FakeSimulation.cpp)
-tarvo_unity_alone(ImportKitCore
-  PlugIns/Import/ImportKit/detail/GifDecoder.cpp
-  PlugIns/Import/ImportKit/detail/JpegDecoder.cpp)
 tarvo_unity_alone(Lines
   Basic/APP/lines/detail/LineT.cpp)
 tarvo_unity_alone(ModelTemplate
