@@ -187,6 +187,7 @@ struct IImageModelContainer : public IUnknown {
     // Slot 51: 256 or 4096 counters from CoTaskMemAlloc; size 0 and null for 32-bit models.
     virtual HRESULT STDMETHODCALLTYPE GetHistogram(USHORT u_usIndexModel, ULONGLONG** u_ppui64Histogram,
                                                    unsigned int* u_puiHistogramSize) = 0;
+    // Slot 52: the number of screens of the package, temporary ones counted with the flag.
     virtual HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT* u_pusNrOfScreens, char u_boAlsoTemporary) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetNrOfMasks(USHORT* u_pusNrOfMasks, char u_boAlsoTemporary) = 0;
     // Slot 54: the number of pictures of the package, temporary ones counted with the flag.
@@ -196,6 +197,7 @@ struct IImageModelContainer : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetPictureName(BSTR* u_pbstrPictureName) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetPictureName(BSTR u_bstrPictureName) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddPicture(unsigned int u_uiFillColor, _ECompressMode u_eCompressMode) = 0;
+    // Slot 59: removes the package's picture (4297 when it has none).
     virtual HRESULT STDMETHODCALLTYPE RemovePicture() = 0;
     // Slots 60 to 63: the package's models go to package 0 for undo and come back.
     virtual HRESULT STDMETHODCALLTYPE TransferModelsToPackageZero() = 0;

@@ -48,6 +48,8 @@ struct IColorwayColor;
 struct IRepeater;
 struct IQuickMaskMgr;
 struct ICOMOverlay;
+struct IComments;
+struct IOverview;
 
 struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved003() = 0;
@@ -100,9 +102,11 @@ struct IPattern : public IUnknown {
     // Slot 39: the design's raw data with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetRawData(IRawData** u_ppIRawData) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved040() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved041() = 0;
+    // Slot 41: the design's overview with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetOverview(/* [opaque] */ IOverview** u_ppIOverview) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved042() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved043() = 0;
+    // Slot 43: the design's comment texts with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetComments(/* [opaque] */ IComments** u_ppIComments) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved044() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved045() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved046() = 0;
@@ -147,7 +151,8 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetModifiedFlag(char u_boModified) = 0;
     // Slot 74: the blend opacity of the normal display.
     virtual HRESULT STDMETHODCALLTYPE GetBlendOpacity(USHORT* u_pusOpacity) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved075() = 0;
+    // Slot 75: sets the blend opacity of the normal display; with the flag the change is announced.
+    virtual HRESULT STDMETHODCALLTYPE SetBlendOpacity(USHORT u_usOpacity, char u_boUpdate) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved076() = 0;
     // Slot 77: the blend opacity of the alternative display.
     virtual HRESULT STDMETHODCALLTYPE SetAlternativeBlendOpacity(USHORT u_usOpacity) = 0;
@@ -174,7 +179,8 @@ struct IPattern : public IUnknown {
     // Slot 93: the current package.
     virtual HRESULT STDMETHODCALLTYPE GetCurrentPackage(USHORT* u_pusCurrentPackage) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved094() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved095() = 0;
+    // Slot 95: whether a model of a package is deleted (no longer loaded).
+    virtual HRESULT STDMETHODCALLTYPE IsModelDeleted(USHORT u_usPackageNr, USHORT u_usModelNr, char* u_pboDeleted) = 0;
     // Slot 96: selects or deselects a screen in a package.
     virtual HRESULT STDMETHODCALLTYPE SelectScreen(USHORT u_usPackageNr, USHORT u_usScreenNr, _ESelectStatus u_eSelected, char u_boUpdate) = 0;
     // Slot 97: selects or deselects a mask.

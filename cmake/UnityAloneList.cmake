@@ -21,9 +21,6 @@ tarvo_unity_alone(FwTestHost
   testing/fwhost/DesignDoubles.cpp
   testing/fwhost/FakePattern.cpp
   testing/fwhost/FakeSimulation.cpp)
-tarvo_unity_alone(ImportKitCore
-  PlugIns/Import/ImportKit/detail/GifDecoder.cpp
-  PlugIns/Import/ImportKit/detail/JpegDecoder.cpp)
 tarvo_unity_alone(Lines
   Basic/APP/lines/detail/LineT.cpp)
 tarvo_unity_alone(ModelTemplate
@@ -89,6 +86,8 @@ tarvo_unity_alone(card7032_core
   Station/card7000/TqdExports.cpp)
 tarvo_unity_alone(colorwayunit_test
   Basic/APP/FileData/ColorInfo/colorwayunit/tests/colorwayheader_record_test.cpp)
+tarvo_unity_alone(designinfo_test
+  Basic/APP/FileData/designinfo/tests/endtoend_test.cpp)
 tarvo_unity_alone(lineworks_applier_test
   Basic/APP/Modifier/lineworks/tests/applier_walk_test.cpp)
 tarvo_unity_alone(maskinfo_header_test

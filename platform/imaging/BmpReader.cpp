@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/imaging/detail/CoderReader.h"
 #include "platform/imaging/detail/Readers.h"
 #include "platform/win32/ByteOrder.h"
 
@@ -145,6 +146,8 @@ uint64_t Height(const BmpHeader& h) { return static_cast<uint64_t>(h.height < 0 
 // palette pictures, 24 for 16 and 24 bits and 32-bit pictures without alpha, 32 with alpha.
 int KitBits(const BmpHeader& h) { return h.bits == 1 ? 1 : h.bits <= 8 ? 8 : h.bits == 32 ? 32 : 24; }
 
+}  // namespace
+
 void InitMagick()
 {
     static std::once_flag once;
@@ -159,8 +162,6 @@ void InitMagick()
         Magick::ResourceLimits::height(1000000);
     });
 }
-
-}  // namespace
 
 int BmpInfo(const std::string& path, struct_file_information& info)
 {

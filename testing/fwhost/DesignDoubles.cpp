@@ -6,6 +6,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
+#include "testing/fwhost/ScreenDoubles.h"
 #include "platform/com/BStr.h"
 
 namespace {
@@ -481,5 +482,18 @@ HRESULT FakeMaskInfoHeader::GetMaskNrFromPosition(USHORT u_usModelNr, USHORT u_u
         return E_POINTER;
     auto found = maskOfModel.find({u_usModelNr, u_usPackageNr});
     *u_pshMaskNr = found == maskOfModel.end() ? -1 : found->second;
+    return S_OK;
+}
+
+HRESULT FakeColorwayHeader::GetColor(USHORT u_usScreenNr, IBaseColor** u_ppIBaseColor)
+{
+    if (!u_ppIBaseColor)
+        return E_POINTER;
+    CComPtr<FakeBaseColor> color = FakeBaseColor::Make(0, 0, 0);
+    if (!color)
+        return E_OUTOFMEMORY;
+    auto found = trcColors.find(u_usScreenNr);
+    color->trc = found == trcColors.end() ? 0 : found->second;
+    *u_ppIBaseColor = color.Detach();
     return S_OK;
 }

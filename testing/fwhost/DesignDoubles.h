@@ -78,6 +78,10 @@ public:
     HRESULT STDMETHODCALLTYPE SetSelectedStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
                                                          _ESelectStatus u_eSelectedStatus, char* u_pboFound) override;
 
+    // A FakeBaseColor whose TRC colour is the screen's entry of `trcColors` (0 when none).
+    HRESULT STDMETHODCALLTYPE GetColor(USHORT u_usScreenNr, IBaseColor** u_ppIBaseColor) override;
+    std::map<USHORT, uint32_t> trcColors;
+
     std::string name;                // UTF-8
     USHORT screens = 0;
     char blotch = 0;

@@ -620,3 +620,32 @@ HRESULT FakeQuickMaskMgr::GetUpdateRect(ICoordPair* u_pCorner1, ICoordPair* u_pC
     *u_peUpdateMode = mode;
     return S_OK;
 }
+
+HRESULT FakePattern::GetComments(IComments** u_ppIComments)
+{
+    return CopyOut(comments, u_ppIComments);
+}
+
+HRESULT FakePattern::GetOverview(IOverview** u_ppIOverview)
+{
+    return CopyOut(overview, u_ppIOverview);
+}
+
+HRESULT FakePattern::SetBlendOpacity(USHORT u_usOpacity, char u_boUpdate)
+{
+    blendOpacity = u_usOpacity;
+    return Logged("SetBlendOpacity",
+                  "SetBlendOpacity(" + std::to_string(u_usOpacity) + ", " + std::to_string(int(u_boUpdate)) + ")");
+}
+
+HRESULT FakePattern::IsModelDeleted(USHORT u_usPackageNr, USHORT u_usModelNr, char* u_pboDeleted)
+{
+    if (!u_pboDeleted)
+        return E_POINTER;
+    *u_pboDeleted = 0;
+    for (const auto& entry : deletedModels) {
+        if (entry == std::make_pair(u_usPackageNr, u_usModelNr))
+            *u_pboDeleted = 1;
+    }
+    return S_OK;
+}

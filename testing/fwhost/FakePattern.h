@@ -28,6 +28,7 @@
 
 #include "Defines/ObserverItf.h"
 #include "Includes/ColorInfoItf.h"
+#include "Includes/DesignInfoItf.h"
 #include "Includes/ImageModelItf.h"
 #include "Includes/RepeaterItf.h"
 #include "Includes/MaskInfoItf.h"
@@ -94,6 +95,22 @@ public:
 
     // `picturePosition` (0xFFFF: no picture).
     HRESULT STDMETHODCALLTYPE GetPicturePosition(USHORT* u_pusModelPosition) override;
+    // `screens`, whatever the flag.
+    HRESULT STDMETHODCALLTYPE GetNrOfScreens(USHORT* u_pusNrOfScreens, char) override
+    {
+        if (!u_pusNrOfScreens)
+            return E_POINTER;
+        *u_pusNrOfScreens = screens;
+        return S_OK;
+    }
+    // Counted in `picturesRemoved`.
+    HRESULT STDMETHODCALLTYPE RemovePicture() override
+    {
+        ++picturesRemoved;
+        return S_OK;
+    }
+    USHORT screens = 0;
+    int picturesRemoved = 0;
     // `quickMask` with a reference and `quickMaskNr` (null and -1: none).
     HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) override;
 
@@ -245,6 +262,16 @@ public:
                                               _ESelectStatus* u_peSelected) override;
     // `quickMaskMgr` (null unless set).
     HRESULT STDMETHODCALLTYPE GetQuickMaskMgr(IQuickMaskMgr** u_ppIQuickMaskMgr) override;
+    // `comments` and `overview` (null unless set).
+    HRESULT STDMETHODCALLTYPE GetComments(IComments** u_ppIComments) override;
+    HRESULT STDMETHODCALLTYPE GetOverview(IOverview** u_ppIOverview) override;
+    // Logged "SetBlendOpacity(o, update)"; the opacity is kept in `blendOpacity`.
+    HRESULT STDMETHODCALLTYPE SetBlendOpacity(USHORT u_usOpacity, char u_boUpdate) override;
+    // 1 for a (package, model) in `deletedModels`, else 0.
+    HRESULT STDMETHODCALLTYPE IsModelDeleted(USHORT u_usPackageNr, USHORT u_usModelNr, char* u_pboDeleted) override;
+    CComPtr<IComments> comments;
+    CComPtr<IOverview> overview;
+    std::vector<std::pair<USHORT, USHORT>> deletedModels;
     HRESULT STDMETHODCALLTYPE GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod) override;
     HRESULT STDMETHODCALLTYPE GetBlendOpacity(USHORT* u_pusOpacity) override;
     HRESULT STDMETHODCALLTYPE GetDisplayMode(_EDisplayMode* u_peDisplayMode) override;

@@ -671,3 +671,11 @@ HRESULT FakeBaseColor::GetXYZ(float* u_pdbX, float* u_pdbY, float* u_pdbZ)
     *u_pdbZ = xyz[2];
     return S_OK;
 }
+
+HRESULT FakeBaseColor::GetTrcColor(uint32_t* u_ptrcColor)
+{
+    if (!u_ptrcColor)
+        return E_POINTER;
+    *u_ptrcColor = trc;
+    return S_OK;
+}

@@ -153,6 +153,9 @@ public:
 
     float xyz[3] = {};
     int failWith = 0;  // non-zero: GetXYZ fails with E_FAIL and this record
+    // `trc`, the colour packed as a pixel value.
+    HRESULT STDMETHODCALLTYPE GetTrcColor(uint32_t* u_ptrcColor) override;
+    uint32_t trc = 0;
     virtual ~FakeBaseColor() = default;
 
 private:

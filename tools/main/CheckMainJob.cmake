@@ -14,6 +14,7 @@ foreach(run 1 2)
   endif()
   foreach(line "Main job root: ${HOME_DIR}/main-job"
                "Monitor profile: ${HOME_DIR}/main-job/system/color/Monitor.icm"
+               "Import profile: ${HOME_DIR}/main-job/drives/c/sRGB.icm"
                "Device set to KO7000"
                "Design file: C:\\PATT\\SAMPLE.GRT (${HOME_DIR}/main-job/drives/c/PATT/SAMPLE.GRT)"
                "Engraving: 100 %"
@@ -26,7 +27,7 @@ foreach(run 1 2)
       message(FATAL_ERROR "main job run ${run} did not print \"${line}\":\n${output}")
     endif()
   endforeach()
-  foreach(file system/color/Monitor.icm drives/c/PATT/SAMPLE.GRT drives/c/_Emulate_01.tif)
+  foreach(file system/color/Monitor.icm drives/c/sRGB.icm drives/c/PATT/SAMPLE.GRT drives/c/_Emulate_01.tif)
     if(NOT EXISTS ${HOME_DIR}/main-job/${file})
       message(FATAL_ERROR "${file} is not where the main job said")
     endif()

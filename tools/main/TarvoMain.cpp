@@ -26,16 +26,11 @@
 
 namespace {
 
-// The colour code's default monitor profile is "Monitor.icm" in the system colour folder; on a
-// fresh machine there is none, so Little CMS's built-in sRGB is written there. An existing file
-// (in any case) is left alone. Returns the file's host path, or empty on failure.
-std::filesystem::path EnsureMonitorProfile()
+// Little CMS's built-in sRGB as the profile file at that Windows path; an existing file (in any
+// case) is left alone. Returns the file's host path, or empty on failure.
+std::filesystem::path EnsureSrgbProfile(const std::string& windowsPath)
 {
-    char folder[MAX_PATH] = {};
-    UINT length = GetSystemDirectory(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return {};
-    win32::HostPath target = win32::ToHostPath(std::string(folder, length) + "\\color\\Monitor.icm");
+    win32::HostPath target = win32::ToHostPath(windowsPath);
     if (!target)
         return {};
     std::error_code error;
@@ -59,6 +54,21 @@ std::filesystem::path EnsureMonitorProfile()
         return {};
     return target.path;
 }
+
+// The colour code's default monitor profile is "Monitor.icm" in the system colour folder; on a
+// fresh machine there is none, so sRGB is written there.
+std::filesystem::path EnsureMonitorProfile()
+{
+    char folder[MAX_PATH] = {};
+    UINT length = GetSystemDirectory(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return EnsureSrgbProfile(std::string(folder, length) + "\\color\\Monitor.icm");
+}
+
+// The picture import's input profile "sRGB.icm" in the framework's data directory (the settings
+// store's default "Data Dir", "C:\\").
+constexpr const char* kImportInputProfile = "C:\\sRGB.icm";
 
 // The written profile must open as an RGB display profile, or the colour code would refuse it.
 bool MonitorProfileReads(const std::filesystem::path& path)
@@ -157,6 +167,12 @@ int main()
         return mainjob::kJobFailed;
     }
     std::printf("Monitor profile: %s\n", monitor.c_str());
+    const std::filesystem::path importProfile = EnsureSrgbProfile(kImportInputProfile);
+    if (importProfile.empty() || !MonitorProfileReads(importProfile)) {
+        std::printf("The import profile could not be written.\n");
+        return mainjob::kJobFailed;
+    }
+    std::printf("Import profile: %s\n", importProfile.c_str());
     if (!SendLogToFile()) {
         std::printf("The log settings could not be written.\n");
         return mainjob::kJobFailed;

@@ -226,19 +226,17 @@ void CImportFilterStandard::ReadTiffHeader()
 
 void CImportFilterStandard::ReadJpegHeader()
 {
-    const detail::JpegHeader header = detail::ReadJpegHeader(HostPath(), ModuleName());
+    const detail::KitPictureInfo header = detail::ReadKitPictureInfo(FileName(), ".jpg", ModuleName());
     if (header.width < 1 || header.height < 1 || header.width > detail::kMaxPictureExtent ||
         header.height > detail::kMaxPictureExtent)
         RaiseWithText(OMBRA_E_EXCEPTION, "Error decoding jpg: the picture size is out of range", ModuleName(),
                       __LINE__);
+    // The kit gives the density in dots per inch (dots per cm converted), 0 without a unit.
     double x = kJpegNoResolution;
     double y = kJpegNoResolution;
-    if (header.densityUnit == 1) {
-        x = header.xDensity * kJpegPerInch;
-        y = header.yDensity * kJpegPerInch;
-    } else if (header.densityUnit == 2) {
-        x = header.xDensity * 0.1;
-        y = header.yDensity * 0.1;
+    if (header.xDpi > 0 && header.yDpi > 0) {
+        x = header.xDpi * kJpegPerInch;
+        y = header.yDpi * kJpegPerInch;
     } else {
         x = ImportResolution();
         y = x;
@@ -258,17 +256,9 @@ void CImportFilterStandard::ReadBitmapHeader(const std::string& extension)
             RaiseWithText(OMBRA_E_EXCEPTION, "Error decoding pcx: Not a PCX file.", ModuleName(), __LINE__);
     }
     const double resolution = ImportResolution();
-    const std::string host = HostPath();
-    if (extension == ".png") {
-        if (detail::DecodePng(host, m_bitmap, ModuleName()) == detail::PictureKind::Grey)
-            m_eColorMode = ColorMode_GreyShade;
-    } else if (extension == ".gif") {
-        detail::DecodeGif(host, m_bitmap, ModuleName());
-    } else {
-        // BMP, PCX, TGA, PICT and WMF go through ImageMagick's coders, which are not built yet.
-        RaiseWithText(OMBRA_E_EXCEPTION, "Error decoding " + extension.substr(1) + ": no reader for this format",
-                      ModuleName(), __LINE__);
-    }
+    if (detail::DecodeKitPicture(FileName(), HostPath(), extension, m_bitmap, ModuleName()) ==
+        detail::PictureKind::Grey)
+        m_eColorMode = ColorMode_GreyShade;
     SetGeometry(static_cast<int>(m_bitmap.Width()), static_cast<int>(m_bitmap.Height()), 0.0, resolution,
                 resolution);
     SetInputProfileFile("sRGB.icm");
@@ -290,7 +280,7 @@ HRESULT CImportFilterStandard::PreImportLines()
             else
                 m_pTiff = std::make_unique<detail::TiffFile>(HostPath(), ModuleName());
         } else if (extension == ".jpg") {
-            detail::DecodeJpeg(HostPath(), m_bitmap, ModuleName());
+            detail::DecodeKitPicture(FileName(), HostPath(), ".jpg", m_bitmap, ModuleName());
         }
         IPatternProxy* proxy = NeedProxy();
         ThrowIfFailed(proxy->SetPatternOpacity(IsGreyOrBilevel() ? 10 : 0, 0), proxy);

@@ -1,10 +1,12 @@
-// The ImportKit module: the class ImportFilter, its registration with the type library and with
-// the host's plug-in registrar (kind 3), and the module's string tables.
+// The ImportKit module: the classes ImportFilter and PatternProxy, their registration with the
+// type library, the registration of ImportFilter with the host's plug-in registrar (kind 3), and
+// the module's string tables.
 #include "Defines/TypeLibModules.h"
 #include "Defines/TypeLibRegistration.h"
 #include "Includes/PlugInRegistrarItf.h"
 #include "PlugIns/Import/ImportKit/ImportFilter.h"
 #include "PlugIns/Import/ImportKit/ModuleTexts.h"
+#include "PlugIns/Import/ImportKit/PatternProxy.h"
 #include "PlugIns/Import/ImportKit/detail/PictureLimits.h"
 #include "platform/com/Activation.h"
 #include "platform/com/AtlCom.h"
@@ -14,6 +16,7 @@ CComModule _Module;
 
 BEGIN_OBJECT_MAP(ObjectMap)
 OBJECT_ENTRY(CLSID_ImportFilter, CImportFilter)
+OBJECT_ENTRY(CLSID_PatternProxy, CPatternProxy)
 END_OBJECT_MAP()
 
 namespace {

@@ -53,6 +53,20 @@ Bytes AsBooleans(const Bytes& row)
     return result;
 }
 
+// Any value other than 0 is a set pixel, whichever of its bits are set, in every place of a byte.
+TEST(RowCoding, EveryNonZeroValuePacksAsASetPixel)
+{
+    for (int value = 1; value < 256; ++value) {
+        for (int at = 0; at < 8; ++at) {
+            Bytes pixels(24, 0);
+            pixels[8 + static_cast<size_t>(at)] = static_cast<BYTE>(value);
+            Bytes packed(3, 0xEE);
+            ASSERT_EQ(3, ASM_ByteBitCodierungPX(pixels.data(), packed.data(), 24));
+            ASSERT_EQ((Bytes{0, static_cast<BYTE>(0x80 >> at), 0}), packed) << "value " << value << " at " << at;
+        }
+    }
+}
+
 TEST(RowCoding, PackedAndRunLengthRowsDecodeToTheirInput)
 {
     for (const RowCase& c : RoundTripCases()) {

@@ -209,6 +209,10 @@ void VTwoLevel16(uint16_t* d, const uint16_t* s, size_t n)
     ScalarTwoLevel16(d + i, s + i, n - i);
 }
 
+// Sixteen byte shuffles a vector (LookUp256). On the processors measured this runs at the cost of
+// those shuffles alone (the benchmark's "LUT shuffles" floor): AVX2 has no wider byte table, the
+// sixteen rows do not all fit the sixteen vector registers, and a row that mixes in scalar
+// look-ups of a further 16 bytes a step ran slower, its loads competing with the rows' reloads.
 template <class S>
 void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
 {
@@ -227,8 +231,10 @@ void VLutL08(uint8_t* p, const uint8_t* table, size_t n)
 
 // Eight look-ups a step, the indices split from two 64-bit words and the entries gathered into
 // 16-bit vector lanes by inserts, which leaves the shifts and ors of the word-at-a-time scalar
-// row to the vector units; on the processors measured this runs faster than that row and than
-// AVX2 gathers, which read 32 bits per entry and are slow on some of them.
+// row to the vector units; on the processors measured this runs faster than that row, than
+// entries joined in pairs in general registers and inserted as 32-bit words, and than AVX2
+// gathers, which read 32 bits per entry and are slow on some of them (about half the speed of
+// this row on the line set).
 template <class S>
 void VLutL12(uint16_t* p, const uint16_t* table, size_t n)
 {

@@ -1,18 +1,31 @@
-// The standard filter's TIFF row path against libtiff's own read of the same picture: a
-// 10,000 x 10,000 8-bit grey TIFF, uncompressed and LZW with 16 rows a strip, imported through the
-// host's whole sequence over a FakePatternProxy (every line into one LineData line of 10,000
-// pixels, used again for each line), against TIFFReadEncodedStrip of every strip into one
-// 100 MB buffer. The page cache is warm (the file is read once before). Interleaved rounds; the
-// figure is the ratio counter (target <= 1.3).
+// The standard filter against the libraries' own reads of the same pictures, each imported
+// through the host's whole sequence over a FakePatternProxy (every line into one LineData line,
+// used again for each line), with the page cache warm (the file is read once before).
+// Interleaved rounds; the figure is the ratio counter.
+//   TIFF rows: a 10,000 x 10,000 8-bit grey TIFF, uncompressed and LZW with 16 rows a strip,
+//     against TIFFReadEncodedStrip of every strip into one 100 MB buffer (target <= 1.3).
+//   Bitmap path: a 10,000 x 10,000 grey PNG against libpng's png_read_row loop into memory, and
+//     the uncompressed TIFF turned (byRotate) against the strip read (targets <= 1.5).
+//   Colour: an 8,000 x 8,000 RGB TIFF with AdobeRGB as the monitor profile against the strip
+//     read plus cmsDoTransform of the same pixels, sRGB to AdobeRGB, flags 0 (target <= 1.3).
+//   Memory: the growth of the peak resident set (VmHWM, reset before each phase) over one
+//     import, on the row path for a 100 MB and a 400 MB TIFF and on the bitmap path.
 #include <benchmark/benchmark.h>
 
+#include <lcms2.h>
+#include <png.h>
 #include <tiffio.h>
 
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
 #include "testing/import/PictureWriters.h"
+#include "testing/colour/ProfileFinder.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/import/ProcessHarness.h"
 
 namespace {
@@ -40,12 +53,13 @@ const char* Picture(uint16_t compression)
     return name;
 }
 
-void ImportAll(const char* name, ILineData* line, import_testing::ProcessHarness& harness)
+void ImportAll(const char* name, ILineData* line, import_testing::ProcessHarness& harness, uint8_t rotate = 0,
+               unsigned int lines = kSide)
 {
     CComPtr<IOmbraCreate> filter;
     CoCreateInstance(CLSID_ImportFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IOmbraCreate,
                      reinterpret_cast<void**>(&filter));
-    ImportCreateInfo info{name, false, 0, 0, 0};
+    ImportCreateInfo info{name, false, 0, rotate, 0};
     filter->Create(reinterpret_cast<BYTE*>(&info), sizeof(info));
     CComPtr<IImportFilter> inner;
     CComPtr<IImportFilterOmbra> ombra;
@@ -55,7 +69,7 @@ void ImportAll(const char* name, ILineData* line, import_testing::ProcessHarness
     ombra->SetPattern(reinterpret_cast<IPattern*>(harness.registrar->GetUnknown()));
     harness.proxy->pattern.Release();
     inner->PreImportLines();
-    for (unsigned int x = 0; x < kSide; ++x)
+    for (unsigned int x = 0; x < lines; ++x)
         inner->ImportLine(x, line, 0, 0, 1);
     inner->PostImportLines();
     inner->CleanUp();
@@ -94,5 +108,179 @@ void BM_TiffRowsLzw(benchmark::State& state)
 }
 BENCHMARK(BM_TiffRowsUncompressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TiffRowsLzw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- the bitmap path
+
+const char* GreyPng()
+{
+    static bool done = false;
+    const char* name = "C:\\B\\grey.png";
+    if (!done) {
+        std::vector<uint8_t> rows(size_t{kSide} * kSide);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<uint8_t>((i % kSide) / 40 + (i / kSide) / 40);
+        done = import_testing::WritePng(win32::ToHostPath(name).path, kSide, kSide, 0, 8, rows);
+    }
+    return name;
+}
+
+void ReadPngRows(const char* name, std::vector<uint8_t>& buffer)
+{
+    FILE* file = std::fopen(win32::ToHostPath(name).path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    for (png_uint_32 r = 0; r < height; ++r)
+        png_read_row(png, buffer.data() + r * rowBytes, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+}
+
+void BM_BitmapGreyPng(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::ProcessHarness& harness = import_testing::ProcessHarness::Get();
+    const char* name = GreyPng();
+    CComPtr<ILineData> line = import_testing::MakeProcessLine(1, kSide);
+    std::vector<uint8_t> buffer(size_t{kSide} * kSide);
+    ReadPngRows(name, buffer);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ImportAll(name, line, harness); }, [&] { ReadPngRows(name, buffer); });
+}
+
+void BM_BitmapTurnedTiff(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::ProcessHarness& harness = import_testing::ProcessHarness::Get();
+    const char* name = Picture(1);
+    CComPtr<ILineData> line = import_testing::MakeProcessLine(1, kSide);
+    std::vector<uint8_t> buffer(size_t{kSide} * kSide + 16 * kSide);
+    ReadAllStrips(name, buffer);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ImportAll(name, line, harness, 1); }, [&] { ReadAllStrips(name, buffer); });
+}
+BENCHMARK(BM_BitmapGreyPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BitmapTurnedTiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- colour
+
+constexpr uint32_t kColourSide = 8000;
+
+const char* RgbTiff()
+{
+    static bool done = false;
+    const char* name = "C:\\B\\rgb.tif";
+    if (!done) {
+        import_testing::TiffPicture p;
+        p.width = kColourSide;
+        p.height = kColourSide;
+        p.samplesPerPixel = 3;
+        p.photometric = 2;
+        p.rowsPerStrip = 16;
+        p.pixels.resize(size_t{kColourSide} * kColourSide * 3);
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = static_cast<uint8_t>(i * 7 / 3 + i / (kColourSide * 3));
+        done = import_testing::WriteTiff(win32::ToHostPath(name).path, p);
+    }
+    return name;
+}
+
+void BM_ColourRgbTiff(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::ProcessHarness& harness = import_testing::ProcessHarness::Get();
+    std::string why;
+    const std::string adobe = colour_testing::FindDebianProfile(colour_testing::DebianProfile::ColordAdobeRgb, why);
+    if (adobe.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::filesystem::copy_file(adobe, colour_testing::SystemColourFolder() / "Monitor.icm",
+                               std::filesystem::copy_options::overwrite_existing);
+    const char* name = RgbTiff();
+    CComPtr<ILineData> line = import_testing::MakeProcessLine(4, kColourSide);
+    std::vector<uint8_t> buffer(size_t{kColourSide} * kColourSide * 3 + 16 * kColourSide * 3);
+    std::vector<uint8_t> converted(size_t{kColourSide} * kColourSide * 3);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE target = cmsOpenProfileFromFile(adobe.c_str(), "r");
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_8, target, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    auto yardstick = [&] {
+        ReadAllStrips(name, buffer);
+        cmsDoTransform(transform, buffer.data(), converted.data(), kColourSide * kColourSide);
+    };
+    yardstick();
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1, [&] { ImportAll(name, line, harness, 0, kColourSide); }, yardstick);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(target);
+    cmsCloseProfile(srgb);
+    std::filesystem::remove(colour_testing::SystemColourFolder() / "Monitor.icm");
+    colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm", colour_testing::SrgbProfile());
+}
+BENCHMARK(BM_ColourRgbTiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---- memory
+
+// Resets the peak resident set to the current one and gives the current peak in bytes.
+long PeakResident(bool reset)
+{
+    if (reset) {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    }
+    return -1;
+}
+
+const char* BigTiff()
+{
+    static bool done = false;
+    const char* name = "C:\\B\\big.tif";
+    if (!done) {
+        import_testing::TiffPicture p;
+        p.width = 2 * kSide;
+        p.height = 2 * kSide;
+        p.rowsPerStrip = 16;
+        p.pixels.assign(size_t{p.width} * p.height, 0x55);
+        done = import_testing::WriteTiff(win32::ToHostPath(name).path, p);
+    }
+    return name;
+}
+
+void BM_MemoryGrowth(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::ProcessHarness& harness = import_testing::ProcessHarness::Get();
+    const char* small = Picture(1);
+    const char* big = BigTiff();
+    const char* png = GreyPng();
+    CComPtr<ILineData> line = import_testing::MakeProcessLine(1, 2 * kSide);
+    for (auto _ : state) {
+        const long before100 = PeakResident(true);
+        ImportAll(small, line, harness);
+        const long row100 = PeakResident(false) - before100;
+        const long before400 = PeakResident(true);
+        ImportAll(big, line, harness, 0, 2 * kSide);
+        const long row400 = PeakResident(false) - before400;
+        const long beforePng = PeakResident(true);
+        ImportAll(png, line, harness);
+        const long bitmap = PeakResident(false) - beforePng;
+        state.counters["row_100MB_MiB"] = row100 / 1048576.0;
+        state.counters["row_400MB_MiB"] = row400 / 1048576.0;
+        state.counters["bitmap_100MB_MiB"] = bitmap / 1048576.0;
+    }
+}
+BENCHMARK(BM_MemoryGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -7,10 +7,9 @@
 // A column is stored contiguously, because every line of the bitmap path is a column read bottom
 // to top; decoders hand in rows, which are transposed in blocks of rows.
 //
-// The decoders check the extent (1 to 1,000,000 each way) and the decoded size (PictureLimits.h)
-// before they allocate, set the libraries' error handlers per file, and raise error 3 with
-// "Error decoding <format>: <text>". An animated GIF gives its first image. One object belongs to
-// one thread.
+// Create checks the extent (1 to 1,000,000 each way) and the decoded size (PictureLimits.h)
+// before it allocates, and raises error 3 with "Error decoding <format>: <text>". One object
+// belongs to one thread.
 #pragma once
 
 #include <array>
@@ -67,22 +66,25 @@ private:
 // Whether a decoded picture is grey (8-bit luminance) or colour (32-bit).
 enum class PictureKind { Grey, Colour };
 
-// The decoders, each by the file's host path. PNG: grey (colour types 0 and 4, any depth, scaled to
-// 8 bits) as 8-bit luminance, all others as 32-bit colour with alpha ignored and 16-bit samples cut
-// to their high byte. JPEG: 32-bit colour (CMYK refused). GIF: the first image, 32-bit colour from
-// its colour map.
-PictureKind DecodePng(const std::string& hostPath, KitBitmap& bitmap, const char* module);
-void DecodeJpeg(const std::string& hostPath, KitBitmap& bitmap, const char* module);
-void DecodeGif(const std::string& hostPath, KitBitmap& bitmap, const char* module);
+// The bitmap formats, decoded through the imaging kit (platform/imaging): PNG, JPEG, GIF and BMP
+// by the kit's readers, each file checked to be of its extension's format, and PCX, TGA, PICT
+// and WMF through the coder the extension names. `windowsName` is the file as the host named it,
+// `hostPath` where it lies. PNG grey (colour types 0 and 4, any depth, scaled to 8 bits) comes as
+// 8-bit luminance; every other picture as 32-bit colour, palettes resolved, alpha ignored and
+// 16-bit samples cut to their high byte; JPEG CMYK is refused; a GIF gives its first image. A
+// picture the kit refuses raises 3 with "Error decoding <format>: <the kit's text>".
+PictureKind DecodeKitPicture(const std::string& windowsName, const std::string& hostPath,
+                             const std::string& extension, KitBitmap& bitmap, const char* module);
 
-// The JPEG header: size and density.
-struct JpegHeader {
+// The size and resolution (dots per inch, 0 when the file has none) of a PNG, JPEG, GIF or BMP
+// file, from its header; refused as DecodeKitPicture refuses.
+struct KitPictureInfo {
     uint32_t width = 0;
     uint32_t height = 0;
-    int densityUnit = 0;  // 0 none, 1 dots per inch, 2 dots per cm
-    uint16_t xDensity = 0;
-    uint16_t yDensity = 0;
+    double xDpi = 0;
+    double yDpi = 0;
 };
-JpegHeader ReadJpegHeader(const std::string& hostPath, const char* module);
+KitPictureInfo ReadKitPictureInfo(const std::string& windowsName, const std::string& extension,
+                                  const char* module);
 
 }  // namespace importkit::detail

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/imaging/ImagingKit.h"
+
 namespace importkit::detail {
 
 namespace {
@@ -18,6 +20,8 @@ uint64_t PictureByteLimit()
 void SetPictureByteLimit(uint64_t bytes)
 {
     g_byteLimit.store(bytes == 0 ? kDefaultPictureByteLimit : bytes, std::memory_order_relaxed);
+    // The imaging kit, which decodes the bitmap formats, keeps the same limit.
+    imagingkit::SetPictureLimitForTesting(bytes == 0 ? kDefaultPictureByteLimit : bytes);
 }
 
 bool PictureFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel)

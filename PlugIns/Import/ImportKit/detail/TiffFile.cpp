@@ -53,7 +53,8 @@ TiffFile::TiffFile(const std::string& hostPath, const char* module) : module_(mo
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limit > INT64_MAX ? INT64_MAX : limit));
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnMessage, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, this);
-    tif_ = TIFFOpenExt(hostPath.c_str(), "r", options);
+    // "m": read, not map, the file, so that the resident set holds one strip, whatever the size.
+    tif_ = TIFFOpenExt(hostPath.c_str(), "rm", options);
     TIFFOpenOptionsFree(options);
     if (!tif_)
         Fail("Not a TIFF file", __LINE__);

@@ -197,12 +197,14 @@ TEST(ImportFilterComponent, AProxyThatCannotBeMadeFailsSetPattern)
 {
     ImportScope scope;
     WriteGreyTiff("C:\\P\\X.TIF");
+    // The class answers with an object that is no pattern proxy.
     scope.proxyClass->Revoke();
+    scope.proxyClass = InstanceClass::Register(CLSID_PatternProxy, scope.registrar->GetUnknown());
     CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\P\\X.TIF");
     CComPtr<IImportFilterOmbra> ombra;
     ASSERT_EQ(filter->QueryInterface(IID_IImportFilterOmbra, reinterpret_cast<void**>(&ombra)), S_OK);
     EXPECT_EQ(ombra->SetPattern(reinterpret_cast<IPattern*>(scope.registrar->GetUnknown())), E_FAIL);
-    EXPECT_EQ(RecordOf(filter).error, 25);
+    EXPECT_EQ(RecordOf(filter).error, 17);
 }
 
 TEST(ImportFilterComponent, TheModuleDescriptionFollowsTheThreadLanguage)
@@ -249,6 +251,14 @@ TEST(ImportFilterRegistration, BothFacesOfTheModuleAreRegistered)
     EXPECT_EQ(CLSIDFromProgID(u"ImportKit.ImportFilter", &byProgId), S_OK);
     EXPECT_EQ(byProgId, CLSID_ImportFilter);
 
+    const std::string proxyKey = "CLSID\\" + com::GuidToString(CLSID_PatternProxy);
+    EXPECT_EQ(ClassesText(proxyKey), "PatternProxy Class");
+    EXPECT_EQ(ClassesText(proxyKey + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ClassesText(proxyKey + "\\TypeLib"), "{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}");
+    EXPECT_EQ(ClassesText("ImportKit.PatternProxy\\CurVer"), "ImportKit.PatternProxy.1");
+    EXPECT_EQ(CLSIDFromProgID(u"ImportKit.PatternProxy", &byProgId), S_OK);
+    EXPECT_EQ(byProgId, CLSID_PatternProxy);
+
     ASSERT_EQ(scope.registrar->calls.size(), 1u);
     EXPECT_TRUE(scope.registrar->calls[0].doRegister);
     EXPECT_EQ(scope.registrar->calls[0].clsid, CLSID_ImportFilter);
@@ -275,6 +285,8 @@ TEST(ImportFilterRegistration, UnregisteringTellsTheRegistrarAndRemovesTheKeys)
     EXPECT_EQ(scope.registrar->calls[0].kind, 3);
     EXPECT_FALSE(ClassesText("CLSID\\" + com::GuidToString(CLSID_ImportFilter)).has_value());
     EXPECT_FALSE(ClassesText("ImportKit.ImportFilter").has_value());
+    EXPECT_FALSE(ClassesText("CLSID\\" + com::GuidToString(CLSID_PatternProxy)).has_value());
+    EXPECT_FALSE(ClassesText("ImportKit.PatternProxy").has_value());
     EXPECT_FALSE(ClassesText("TypeLib\\{C54CB8DC-3424-48C1-8BE7-61E7F2D7587A}\\1.0").has_value());
 }
 

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,9 @@
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/import/ImportTestHost.h"
+#include "testing/import/CoderPictureWriters.h"
 #include "testing/import/PictureWriters.h"
+#include "testing/trvfle32/PictureWriters.h"
 
 namespace {
 
@@ -667,15 +670,91 @@ TEST(ImportStandardBadInput, AStripThatFailsToDecodeFailsOnlyItsLines)
     }
 }
 
-TEST(ImportStandardBadInput, FormatsWithoutAReaderAreRefused)
+TEST(ImportStandardBadInput, CorruptCoderAndBitmapPicturesAreRefused)
 {
     ImportScope scope;
     for (const char* name : {"C:\\P\\x.bmp", "C:\\P\\x.tga", "C:\\P\\x.wmf", "C:\\P\\x.pict"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(WriteBytes(HostOf(name), std::vector<uint8_t>(200, 0x42)));
+        scope.proxy->calls.clear();
         const Header h = ReadHeader(name);
         EXPECT_EQ(h.hr, E_FAIL);
         EXPECT_EQ(h.record.error, 3);
+        EXPECT_EQ(h.record.text.rfind(std::string("Error decoding ") + (std::strrchr(name, '.') + 1) + ": ", 0), 0u)
+            << h.record.text;
+        EXPECT_TRUE(scope.proxy->calls.empty());
+    }
+    // A PNG under another format's extension is refused by that extension's reader.
+    ASSERT_TRUE(WritePng(HostOf("C:\\P\\png.gif"), 2, 2, 0, 8, {10, 20, 30, 40}));
+    const Header h = ReadHeader("C:\\P\\png.gif");
+    EXPECT_EQ(h.hr, E_FAIL);
+    EXPECT_EQ(h.record.error, 3);
+}
+
+// The coder formats and BMP give the geometry and pixels of a PNG of the same picture.
+TEST(ImportStandardPixels, CoderFormatsAndBmpMatchTheirPngTwins)
+{
+    ImportScope scope;
+    const uint32_t width = 3, height = 2;
+    const std::vector<uint8_t> rgb = {255, 0, 0,   0, 255, 0,   0, 0, 255,
+                                      10, 20, 30,  200, 150, 100, 255, 255, 255};
+    ASSERT_TRUE(WritePng(HostOf("C:\\P\\twin.png"), width, height, 2, 8, rgb));
+    const Header twinHeader = ReadHeader("C:\\P\\twin.png");
+    const Imported twin = Import(scope, "C:\\P\\twin.png");
+    ASSERT_EQ(twin.hr, S_OK) << twin.record.text;
+
+    for (const char* coder : {"PCX", "TGA", "PICT"}) {
+        SCOPED_TRACE(coder);
+        std::string extension = coder;
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = "C:\\P\\twin." + extension;
+        ASSERT_TRUE(WriteWithCoder(HostOf(name), coder, width, height, rgb));
+        const Header h = ReadHeader(name);
+        ASSERT_EQ(h.hr, S_OK) << h.record.text;
+        EXPECT_EQ(std::vector<double>({double(h.width), double(h.height), h.resX, h.resY, double(h.mode)}),
+                  std::vector<double>({double(twinHeader.width), double(twinHeader.height), twinHeader.resX,
+                                       twinHeader.resY, double(twinHeader.mode)}));
+        const Imported imported = Import(scope, name);
+        ASSERT_EQ(imported.hr, S_OK) << imported.record.text;
+        EXPECT_EQ(imported.lines, twin.lines);
+    }
+
+    // A bottom-up BMP of 24 bits (B, G, R) comes the right way up.
+    testing_support::TestPicture bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.samples = 3;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        bmp.pixels.push_back(rgb[i + 2]);
+        bmp.pixels.push_back(rgb[i + 1]);
+        bmp.pixels.push_back(rgb[i]);
+    }
+    ASSERT_TRUE(testing_support::WriteBmp(HostOf("C:\\P\\twin.bmp").string(), bmp));
+    const Imported fromBmp = Import(scope, "C:\\P\\twin.bmp");
+    ASSERT_EQ(fromBmp.hr, S_OK) << fromBmp.record.text;
+    EXPECT_EQ(fromBmp.lines, twin.lines);
+
+    // A WMF of one filled rectangle: the size of its box, every pixel the brush's colour.
+    ASSERT_TRUE(WriteWmfRectangle(HostOf("C:\\P\\box.wmf"), 16, 8, 200, 100, 50));
+    const Header box = ReadHeader("C:\\P\\box.wmf");
+    ASSERT_EQ(box.hr, S_OK) << box.record.text;
+    EXPECT_EQ(box.width, 16u);
+    EXPECT_EQ(box.height, 8u);
+    const Imported fromWmf = Import(scope, "C:\\P\\box.wmf");
+    ASSERT_EQ(fromWmf.hr, S_OK) << fromWmf.record.text;
+    std::vector<uint8_t> flat;
+    for (int i = 0; i < 16 * 8; ++i)
+        flat.insert(flat.end(), {200, 100, 50});
+    ASSERT_TRUE(WritePng(HostOf("C:\\P\\box.png"), 16, 8, 2, 8, flat));
+    const Imported boxTwin = Import(scope, "C:\\P\\box.png");
+    ASSERT_EQ(boxTwin.hr, S_OK) << boxTwin.record.text;
+    // The renderer smooths the box's top and left edge; inside it the pixels are the twin's.
+    ASSERT_EQ(fromWmf.lines.size(), boxTwin.lines.size());
+    for (size_t x = 1; x < fromWmf.lines.size(); ++x) {
+        ASSERT_EQ(fromWmf.lines[x].size(), 8u);
+        EXPECT_EQ(std::vector<uint32_t>(fromWmf.lines[x].begin(), fromWmf.lines[x].end() - 1),
+                  std::vector<uint32_t>(boxTwin.lines[x].begin(), boxTwin.lines[x].end() - 1));
     }
 }
 

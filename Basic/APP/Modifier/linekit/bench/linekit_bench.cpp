@@ -21,8 +21,9 @@
 //                no run of equal bytes: its decode is then a copy of literal stretches.
 //   bounded_over_trusted  the bounded decode's time over the trusted one's, interleaved line by
 //                line.
-// StoreFloor (memset of the same targets, vs_memcpy only) is the floor of every decode of rows
-// from memory: storing the expanded bytes, with nothing read.
+// StoreFloor (memset of the same targets) is the floor of every decode of rows from memory:
+// storing the expanded bytes, with nothing read. Its vs_packbits and vs_plain_loop are the
+// ceilings of those ratios: no decode that writes the expanded row can pass them on that set.
 // Every yardstick time is the median of five passes over the set, taken when the set is built.
 // All ratios are of thread CPU time, so that a core shared with other work flatters neither side.
 #include <benchmark/benchmark.h>
@@ -301,8 +302,8 @@ private:
     double start_;
 };
 
-// The counters of an operation: vs_memcpy always; for a decode of whole lines also the ratios
-// to the plain loop and to libtiff's PackBits.
+// The counters of an operation: vs_memcpy always; for a decode of whole lines (and the store
+// floor) also the ratios to the plain loop and to libtiff's PackBits.
 template <class T>
 void Report(benchmark::State& state, const LineSet<T>& set, const Stopwatch& loop, bool decode = false)
 {
@@ -423,7 +424,7 @@ void BenchStoreFloor(benchmark::State& state, LineContent kind, bool inCache)
         benchmark::ClobberMemory();
         i = i + 1 == set.Count() ? 0 : i + 1;
     }
-    Report(state, set, loop);
+    Report(state, set, loop, true);
 }
 
 // libtiff's PackBits decode of the same rows into the same targets.
