@@ -24,7 +24,10 @@ tarvo_unity_alone(FwTestHost
 tarvo_unity_alone(Lines
   Basic/APP/lines/detail/LineT.cpp)
 tarvo_unity_alone(ModelTemplate
-  Basic/APP/FileData/model/ImageModelAccess.cpp)
+  Basic/APP/FileData/model/ImageModelAccess.cpp
+  Basic/APP/FileData/model/ImageModelStorage.cpp
+  Basic/APP/FileData/model/ModelContainer.cpp
+  Basic/APP/FileData/model/ModelContainerOps.cpp)
 tarvo_unity_alone(PXM
   Basic/APP/pxm/OverlayFactors.cpp)
 tarvo_unity_alone(PatternKit
