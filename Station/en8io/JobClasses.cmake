@@ -5,7 +5,8 @@ target_sources(trven832 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PlotTheFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngTheFilesKOR90xx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MultibeamTheFiles.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Advance.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Advance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZebTheFiles.cpp)
 
 foreach(group plot kor90xx multibeam)
   tarvo_add_test(engthefiles_${group}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_${group}_test.cpp
