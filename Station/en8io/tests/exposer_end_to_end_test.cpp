@@ -1,0 +1,144 @@
+// The exposer jobs end to end on the emulated exposers through the real facade: the memory
+// board's emulation file read back and compared, block by block, with the reference model's
+// fired blocks on the head's channels in bonding order.
+#include <cmath>
+
+#include "Station/en8io/tests/engthefiles_fixture.h"
+#include "Station/en8io/tests/reference/multibeam/MultibeamReference.h"
+
+namespace engthefiles_test {
+namespace {
+
+namespace ref = multibeam_reference;
+
+constexpr double kZebValveDistance = 0.473301055;
+constexpr DWORD kZebFactor = 15;
+constexpr DWORD kZebValves = 4;
+constexpr DWORD kZebPixels = 1010;
+constexpr WORD kZebRepeats = 5;
+constexpr double kZebCircumference = 505.0;
+constexpr DWORD kZebOutputRows = 120;
+
+class ExposerEndToEnd : public EngTheFilesTest {
+protected:
+    void Prepare(const char* device, double head256)
+    {
+        ChangeDevice(device);
+        HDWSETUP_SetSetupValue(34, 1);
+        HDWSETUP_SetSetupValue(41, 0);
+        HDWSETUP_SetSetupValue(42, head256);
+        HDWSETUP_SetSetupValue(8, kZebValves);
+        HDWSETUP_SetSetupValue(7, kZebValveDistance);
+        HDWSETUP_SetSetupValue(6, kZebValveDistance);
+        HDWSETUP_SetSetupValue(25, 0);
+        HDWSETUP_SetSetupValue(38, 10.0);
+        // At most 60 rpm on the drum.
+        HDWSETUP_SetSetupValue(0, 5);
+        HDWSETUP_SetSetupValue(20, 100);
+        HDWSETUP_SetSetupValue(22, 60);
+        setup.dbUmfang = kZebCircumference;
+        setup.dwCalibValue = 1800;
+        setup.dbCalibParameter = kZebCircumference;
+    }
+
+    static double Resolution() { return kZebFactor / kZebValveDistance; }
+
+    static DesignSpec Sep()
+    {
+        DesignSpec spec;
+        spec.path = "C:\\ZEB.SEP";
+        spec.pixels = kZebPixels;
+        spec.repeats = kZebRepeats;
+        for (DWORD r = 0; r < 8; ++r) {
+            if (r == 5) {
+                spec.rows.emplace_back();
+                continue;
+            }
+            spec.rows.push_back(PackRow(kZebPixels, [r](DWORD p) { return (p + 3 * r) % 7 < 3 || p == r; }));
+        }
+        spec.resolution = 31.64;
+        spec.repeatWidth = 8 / 0.37 / Resolution();
+        spec.width = kZebOutputRows / Resolution();
+        spec.mode = 0;
+        return spec;
+    }
+
+    static ref::Design SepDesign(const DesignSpec& spec, HTRV h)
+    {
+        ref::Design d;
+        for (const auto& stored : spec.rows) {
+            ref::Bytes row(size_t{kZebPixels} * kZebRepeats, 0);
+            if (!stored.empty())
+                for (DWORD p = 0; p < row.size(); ++p)
+                    row[p] = stored[(p % kZebPixels) / 8] & (0x80 >> (p % kZebPixels % 8)) ? 255 : 0;
+            d.rows.push_back(row);
+        }
+        double resX = 0.0;
+        TRVFILE_GetParameter(h, 20, resX);
+        d.step = static_cast<double>(spec.rows.size()) / spec.repeatWidth / resX;
+        d.totalRows = static_cast<DWORD>(std::floor(spec.width * resX + 0.5));
+        d.rowLength = kZebPixels * kZebRepeats;
+        d.bytesPerRow = d.rowLength;
+        return d;
+    }
+
+    static void ExpectFile(const char* name, const std::vector<ref::Block>& blocks, uint32_t channels)
+    {
+        const auto tiff = testing_support::ReadTiff(name);
+        ASSERT_TRUE(tiff.opened) << name;
+        ASSERT_TRUE(tiff.linesReadWhole);
+        const auto expected = ref::Lines(blocks);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(expected[0].size(), tiff.width);
+        ASSERT_EQ(expected.size(), tiff.lines.size()) << name << ": " << blocks.size() << " fired blocks expected";
+        size_t wrong = 0;
+        for (size_t i = 0; i < expected.size() && wrong < 4; ++i)
+            if (expected[i] != tiff.lines[i]) {
+                ++wrong;
+                ADD_FAILURE() << name << " line " << i << " (block " << i / channels << ", head position "
+                              << i % channels << ")";
+            }
+    }
+};
+
+// The ZEB8000 with 160 and with 256 channels, positive (inverted setup) and negative: the fired
+// blocks carry each valve's row at its bonding position.
+TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
+{
+    struct Case {
+        double head256;
+        DWORD invers;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "256 " << c.head256 << " invers " << c.invers);
+        Prepare("ZEB8000", c.head256);
+        StartEmulated();
+        for (HTRV h : handles)
+            TRVFILE_DeleteHandle(h);
+        handles.clear();
+        setup.wFileCount = 0;
+        setup.dwInvers = c.invers;
+        TRVERROR_ClearError();
+        const DesignSpec sep = Sep();
+        HTRV h = AddFile(sep);
+        ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+        ref::Head head;
+        head.channels = c.head256 == 1 ? 256 : 160;
+        if (head.channels == 256) {
+            head.bonding = ref::Bonding256FromHeadOrder();
+        } else {
+            static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
+                                                7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
+            for (uint32_t v = 0; v < 160; ++v)
+                head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+        }
+        head.negative = c.invers == 0;
+        uint32_t rows = 0;
+        const auto blocks = ref::FiredBlocks(SepDesign(sep, h), 0, kZebValves, kZebFactor, &rows, head);
+        ExpectFile("C:\\_Emulate_01.tif", blocks, head.channels);
+        EXPECT_EQ(kZebOutputRows, rows);
+    }
+}
+
+}  // namespace
+}  // namespace engthefiles_test
