@@ -14,7 +14,8 @@ foreach(group plot kor90xx multibeam)
 endforeach()
 # The multi-beam job end to end on the emulated machine, in the same program.
 target_sources(engthefiles_multibeam_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/multibeam_end_to_end_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/exposer_end_to_end_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/exposer_end_to_end_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/engthefiles_exposer_test.cpp)
 # The multi-beam job's hot paths against their yardsticks.
 tarvo_add_bench(trven832_multibeam_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/trven832_multibeam_bench.cpp
   LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator PkgConfig::ENGTHEFILES_TIFF)

@@ -1,0 +1,421 @@
+// The exposer jobs' parts on the recording machine: the bonding tables, the block layouts and
+// their inversion, the fire-frequency speed limit, the drum speed limit, the scale, the CerZEB
+// plot height, the valve distance between repetitions and the final exposure.
+#include "Station/en8io/tests/engthefiles_fixture.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "Station/en8io/ZebTheFiles.h"
+#include "Station/en8io/tests/reference/multibeam/MultibeamReference.h"
+
+namespace engthefiles_test {
+namespace {
+
+namespace ref = multibeam_reference;
+using testing_support::CountLines;
+
+// A job of the class with the members the tests set.
+template <class Job>
+class ExposerProbe : public Job {
+public:
+    const DWORD* Bonding() const { return this->m_adwBonding; }
+    DWORD Channels() const { return this->m_dwHeadChannels; }
+    void SetValves(DWORD valves, DWORD offset)
+    {
+        this->m_dwValves = valves;
+        this->m_dwStartOffset = offset;
+    }
+    void SetOutputRowLength(DWORD length) { this->m_dwOutputRowLength = length; }
+    void SetCardAdvanceType(DWORD type) { this->m_dwCardAdvanceType = type; }
+    void SetBlock(BYTE* block, DWORD size)
+    {
+        this->m_pBlock = block;
+        this->m_dwBlockSize = size;
+    }
+    void ReleaseBlock() { this->m_pBlock = nullptr; }
+    void SetFile(HTRV file) { this->m_hFile = file; }
+    void SetLengths(WORD repeats, double repeatHeight, double resY, double startY)
+    {
+        this->m_wRappAnzahl = repeats;
+        this->m_dbRappHeight = repeatHeight;
+        this->m_dbResY = resY;
+        this->m_dbStartY = startY;
+        this->m_dbOffsetPerRepeat = 1.0;
+    }
+    double RepeatHeight() const { return this->m_dbRappHeight; }
+    double ResY() const { return this->m_dbResY; }
+    double StartY() const { return this->m_dbStartY; }
+    DWORD OutputRowLength() const { return this->m_dwOutputRowLength; }
+    DWORD ThirdRowLength() const { return this->m_dwThirdRowLength; }
+    double ValveDistance() const { return this->m_dbValveDistance; }
+    void SetValveDistance(double distance) { this->m_dbValveDistance = distance; }
+    void SetFocus(double focus) { this->m_dbFocus = focus; }
+};
+
+// The recording machine with the stepper's high speed as a machine object keeps it, so that
+// the stepper factor follows the ascents.
+class HighSpeedMachine : public RecordingMachine {
+public:
+    void SetSMSpeedHigh(BOOL high) override
+    {
+        RecordingMachine::SetSMSpeedHigh(high);
+        m_bSMSpeedHigh = high;
+    }
+};
+
+class ExposerTest : public EngTheFilesTest {
+protected:
+    ~ExposerTest() override { en8io::State().outputRow = nullptr; }
+
+    HighSpeedMachine& Machine(WORD type)
+    {
+        EXPECT_EQ(1, TRVEN8IO_InitEn8ioSoftware(&record));
+        auto owned = std::make_unique<HighSpeedMachine>();
+        HighSpeedMachine& machine = *owned;
+        machine.SetMaschinenType({1, type == 28 ? 5 : 6, type});
+        trvdriver::State().device = std::move(owned);
+        machine.Script("IsHeadMoving", 0);
+        machine.SetSpindleAscent(0.005, 0.025, 0.03175);
+        trvdriver::State().stepper = std::make_unique<RecordingStepper>(machine);
+        machine.ScriptCardInfo({3, 16777216, 2});
+        *en8io::State().setup = setup;
+        machine.ClearCalls();
+        Messages().clear();
+        windowCallsBefore_ = window.Calls().size();
+        return machine;
+    }
+
+    // The messages the status window showed since the machine was made, with their texts.
+    std::vector<std::pair<DWORD, std::string>> Shown() const
+    {
+        std::vector<std::pair<DWORD, std::string>> shown;
+        const auto calls = window.Calls();
+        for (size_t i = windowCallsBefore_; i < calls.size(); ++i)
+            if (calls[i].kind == testing_support::HwViewCall::Kind::kShow)
+                shown.emplace_back(calls[i].messageId, calls[i].text);
+        return shown;
+    }
+    std::vector<DWORD> ShownIds() const
+    {
+        std::vector<DWORD> ids;
+        for (const auto& [id, text] : Shown())
+            ids.push_back(id);
+        return ids;
+    }
+
+    size_t windowCallsBefore_ = 0;
+
+    static std::vector<std::string> Operations(const RecordingMachine& machine, std::initializer_list<const char*> names)
+    {
+        std::vector<std::string> found;
+        for (const RecordingMachine::Call& call : machine.Calls())
+            for (const char* name : names)
+                if (call.operation == name)
+                    found.push_back(call.operation + "(" + call.arguments + ")");
+        return found;
+    }
+};
+
+bool IsPermutation(const DWORD* table, DWORD n)
+{
+    std::vector<DWORD> sorted(table, table + n);
+    std::sort(sorted.begin(), sorted.end());
+    for (DWORD i = 0; i < n; ++i)
+        if (sorted[i] != i)
+            return false;
+    return true;
+}
+
+TEST_F(ExposerTest, TheBondingTablesPlaceEachValveOfItsHead)
+{
+    Machine(28);
+    struct Case {
+        double head256;
+        DWORD offset;
+        std::vector<std::pair<DWORD, DWORD>> valves;  // valve, position
+    };
+    const Case cases[] = {
+        {1, 0, {{0, 255}, {1, 254}, {2, 127}, {3, 126}, {4, 253}, {255, 0}}},
+        {1, 4, {{0, 253}}},
+        {0, 0, {{0, 10}, {11, 21}, {43, 53}, {159, 159}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.head256 << " offset " << c.offset);
+        HDWSETUP_SetSetupValue(42, c.head256);
+        ExposerProbe<CZebTheFiles> job;
+        job.SetValves(4, c.offset);
+        job.CreateBondingTables();
+        EXPECT_TRUE(IsPermutation(job.Bonding(), job.Channels()));
+        if (c.head256 == 1 && c.offset == 0) {
+            const std::vector<uint32_t> inverse = ref::Bonding256FromHeadOrder();
+            EXPECT_TRUE(std::equal(inverse.begin(), inverse.end(), job.Bonding()));
+        }
+        ASSERT_EQ(1, job.TurnOffValves());
+        for (const auto& [valve, position] : c.valves)
+            EXPECT_EQ(position, job.Bonding()[valve]) << "valve " << valve;
+    }
+    ExposerProbe<CFlexoKORTheFiles> kor;
+    kor.CreateBondingTables();
+    for (DWORD v = 0; v < 4; ++v)
+        EXPECT_EQ(v, kor.Bonding()[v]);
+}
+
+TEST_F(ExposerTest, BlocksAreLaidOutForTheHead)
+{
+    Machine(28);
+    // The ZEB byte transpose of a 160 x 37 block.
+    ExposerProbe<CZebTheFiles> zeb;
+    ref::Bytes block(160 * 37);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7 + i / 37);
+    ref::Bytes target(block.size(), 0);
+    ASSERT_EQ(1, zeb.ReorganizeMemoryC(block.data(), target.data(), 160, 37));
+    EXPECT_EQ(ref::ByteTranspose(block, 160, 37), target);
+    for (DWORD i : {0u, 5u, 159u})
+        for (DWORD j : {0u, 17u, 36u})
+            EXPECT_EQ(block[i * 37 + j], target[j * 160 + i]);
+
+    // FlexoKOR mode: two bytes a drum pixel.
+    ExposerProbe<CFlexoKORTheFiles> kor;
+    DesignSpec grey;
+    grey.path = "C:\\K.GRT";
+    grey.pixels = 8;
+    grey.repeats = 1;
+    grey.rows = {std::vector<uint8_t>(8, 0x40)};
+    kor.SetFile(AddFile(grey));
+    ASSERT_EQ(1, kor.IsFlexoKorMode());
+    ref::Bytes channels = {0xAB, 0, 0, 0, 0xCD, 0, 0, 0, 0xEF, 0, 0, 0, 0x11, 0, 0, 0};
+    ref::Bytes packed(8, 0x55);
+    ASSERT_EQ(1, kor.ReorganizeMemoryC(channels.data(), packed.data(), 4, 4));
+    EXPECT_EQ(0xAC, packed[0]);
+    EXPECT_EQ(0xEF, packed[1]);
+    EXPECT_EQ(ref::NibblePack(channels, 4), packed);
+    for (const auto& [count, bytes] : {std::pair<DWORD, DWORD>{5, 4}, std::pair<DWORD, DWORD>{4, 6}}) {
+        TRVERROR_ClearError();
+        EXPECT_EQ(0, kor.ReorganizeMemoryC(channels.data(), packed.data(), count, bytes));
+        EXPECT_EQ(2001u, TRVERROR_GetLastError());
+    }
+    TRVERROR_ClearError();
+
+    // The row lengths: the output row on the ZEB, with the padding on the FlexoKOR.
+    for (DWORD length : {15360u, 15361u, 15363u}) {
+        zeb.SetOutputRowLength(length);
+        kor.SetOutputRowLength(length);
+        EXPECT_EQ(length, zeb.GetBytesPerValveRow());
+        EXPECT_EQ(length + (4 - length % 4) % 4 + 4, kor.GetBytesPerValveRow());
+    }
+
+    // Standard-advance cards fire the block inverted, TRIM cards as it is.
+    for (DWORD type : {0u, 2u}) {
+        BYTE data[4] = {0x00, 0xFF, 0x0F, 0x81};
+        zeb.SetBlock(data, 4);
+        zeb.SetCardAdvanceType(type);
+        zeb.PrepareBlockData();
+        zeb.ReleaseBlock();
+        const BYTE inverted[4] = {0xFF, 0x00, 0xF0, 0x7E};
+        const BYTE same[4] = {0x00, 0xFF, 0x0F, 0x81};
+        EXPECT_EQ(0, std::memcmp(data, type == 0 ? inverted : same, 4)) << "advance type " << type;
+    }
+}
+
+TEST_F(ExposerTest, TheFireFrequencyLimitsTheSpeed)
+{
+    Machine(28);
+    HDWSETUP_SetSetupValue(37, 12500);
+    ExposerProbe<CZebTheFiles> job;
+    en8io::State().currentDrumSpeed = 2.0;
+    const uint64_t start = sim.Clock().Elapsed() / 1000000;
+    EXPECT_EQ(1, job.CheckPLLPulseFrequence(640.0, 15360));
+    // 12 kHz: trunc(640 x 12 / 15360 x 100) x 0.01.
+    EXPECT_NEAR(0.50, en8io::State().currentDrumSpeed, 1e-12);
+    EXPECT_GE(sim.Clock().Elapsed() / 1000000 - start, 2500u);
+    EXPECT_EQ(1u, CountLines("CheckPLLPulseFrequence  Speed reduced from 2.00 to 0.50 m/s "));
+    EXPECT_EQ(std::vector<DWORD>{3016}, ShownIds());
+
+    // Within the limit nothing changes.
+    EXPECT_EQ(1, job.CheckPLLPulseFrequence(640.0, 15360));
+    EXPECT_NEAR(0.50, en8io::State().currentDrumSpeed, 1e-12);
+    EXPECT_EQ(1u, CountLines("CheckPLLPulseFrequence  Speed reduced from 2.00 to 0.50 m/s "));
+}
+
+TEST_F(ExposerTest, TheDrumSpeedLimitAndTheScale)
+{
+    Machine(34);
+    HDWSETUP_SetSetupValue(22, 60);
+    ExposerProbe<CZebTheFiles> zeb;
+    ExposerProbe<CCerFlexoTheFiles> cer;
+    EXPECT_EQ(60.0, zeb.GetMaxRPM());
+    EXPECT_EQ(30.0, cer.GetMaxRPM());
+
+    struct Case {
+        double percent;
+        int result;
+        double scale;
+    };
+    for (const Case& c : {Case{0.0, 1, 1.0}, Case{50.0, 1, 0.5}, Case{-1.0, 0, 1.0}, Case{NAN, 0, 1.0}}) {
+        SCOPED_TRACE(c.percent);
+        TRVERROR_ClearError();
+        en8io::State().setup->dbScalePercent = c.percent;
+        ExposerProbe<CFlexoZEBTheFiles> flexo;
+        ExposerProbe<CFlexoKORTheFiles> kor;
+        flexo.SetLengths(2, 100.0, 20.0, 10.0);
+        kor.SetLengths(2, 100.0, 20.0, 10.0);
+        EXPECT_EQ(c.result, flexo.ScaleParameters());
+        EXPECT_EQ(c.result, kor.ScaleParameters());
+        EXPECT_EQ(c.result == 1 ? 0u : 2109u, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+        EXPECT_DOUBLE_EQ(100.0 * c.scale, flexo.RepeatHeight());
+        EXPECT_DOUBLE_EQ(10.0 * c.scale, flexo.StartY());
+        EXPECT_DOUBLE_EQ(20.0, flexo.ResY());
+        EXPECT_DOUBLE_EQ(20.0 / c.scale, kor.ResY());
+    }
+    TRVERROR_ClearError();
+}
+
+TEST_F(ExposerTest, ACerZebPlotHeightJustAboveTheCircumferenceIsCut)
+{
+    Machine(34);
+    en8io::State().setup->dbUmfang = 640.0;
+    struct Case {
+        double repeatHeight;
+        double startY;
+        double plotHeight;  // after the check
+        DWORD error;
+    };
+    const Case cases[] = {
+        {320.4, 0.0, 640.0 - 1.0 / 20.0, 0},
+        {300.0, 0.0, 600.0, 0},
+        {300.0, 50.0, 600.0, 4002},
+        {321.0, 0.0, 642.0, 4002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.repeatHeight << " " << c.startY);
+        TRVERROR_ClearError();
+        ExposerProbe<CCerFlexoTheFiles> job;
+        job.SetLengths(2, c.repeatHeight, 20.0, c.startY);
+        job.CalcPLLPulses();
+        EXPECT_NEAR(c.plotHeight / 2.0, job.RepeatHeight(), 1e-9);
+        EXPECT_EQ(12800u, job.OutputRowLength());
+        EXPECT_EQ(static_cast<DWORD>(std::trunc(20.0 * c.plotHeight)), job.ThirdRowLength());
+        EXPECT_EQ(c.error, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+    }
+    TRVERROR_ClearError();
+}
+
+TEST_F(ExposerTest, EachRepetitionStepsTheValveDistance)
+{
+    Machine(28);
+    HDWSETUP_SetSetupValue(34, 3);
+    HDWSETUP_SetSetupValue(35, 0.001);
+    ExposerProbe<CZebTheFiles> job;
+    job.SetValveDistance(0.4733);
+    const uint64_t start = sim.Clock().Elapsed() / 1000000;
+    job.NextRepetition();
+    EXPECT_NEAR(0.4743, job.ValveDistance(), 1e-12);
+    EXPECT_GE(sim.Clock().Elapsed() / 1000000 - start, 4000u);
+    EXPECT_EQ(std::vector<DWORD>{3019}, ShownIds());
+
+    // One repetition only: nothing changes.
+    HDWSETUP_SetSetupValue(34, 1);
+    job.NextRepetition();
+    EXPECT_NEAR(0.4743, job.ValveDistance(), 1e-12);
+}
+
+class ExposeTest : public ExposerTest {
+protected:
+    HighSpeedMachine& Prepared()
+    {
+        HighSpeedMachine& machine = Machine(28);
+        HDWSETUP_SetSetupValue(22, 60);
+        HDWSETUP_SetSetupValue(117, 0);
+        CEngraveSetup& s = *en8io::State().setup;
+        s.dbUmfang = 640.0;
+        s.Exposure.dwExpose = 1;
+        s.Exposure.dbExposureTime = 60.0;
+        return machine;
+    }
+};
+
+TEST_F(ExposeTest, TheExposureSweepsTheDrumAtTheComputedFrequency)
+{
+    HighSpeedMachine& machine = Prepared();
+    ExposerProbe<CZebTheFiles> job;
+    job.SetFocus(100.0);
+    EXPECT_EQ(1, job.Expose());
+    EXPECT_EQ(0, TRVERROR_IsError());
+    // g = trunc(180 x 80 / (5 x 0.005 x 640) / 60) = 15; 67 moves of 1005 Hz; RPM 59.
+    EXPECT_EQ(67.0, HDWSETUP_GetCustomArray("ExposeMoves", 0));
+    EXPECT_EQ(1005.0, HDWSETUP_GetCustomArray("ExposeSMFrequence", 0));
+    // The store keeps five decimals.
+    EXPECT_NEAR(59.0 * 640.0 / 60000.0, HDWSETUP_GetCustomArray("ExposeSpeedMS", 0), 1e-5);
+    const auto shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(3019u, shown.front().first);
+    EXPECT_EQ(" freq 1005  moves 67  RPM 59 ", shown.front().second);
+
+    // The safety move of 2 mm back (the record shows the double's bits).
+    std::vector<std::string> expected{"BLQ_ZEB_MoveHeadMM(0x4000000000000000, 0)", "SmMoveFrequence(0, 1, 2700, 1)", "SetExpoLight(1)",
+                                      "OnlyDrumOn(59)"};
+    for (int j = 0; j < 67; ++j)
+        expected.push_back(std::string("SmMoveFrequence(0, 1, 1005, ") + (j % 2 == 0 ? "0" : "1") + ")");
+    expected.insert(expected.end(), {"SetExpoLight(0)", "OnlyDrumOff()"});
+    EXPECT_EQ(expected, Operations(machine, {"BLQ_ZEB_MoveHeadMM", "SmMoveFrequence", "SetExpoLight", "OnlyDrumOn",
+                                             "OnlyDrumOff"}));
+    const auto pressure = Operations(machine, {"SetFixrolScreenPressureOn"});
+    ASSERT_FALSE(pressure.empty());
+    EXPECT_EQ("SetFixrolScreenPressureOn(0)", pressure.back());
+    // High speed for the sweeps, off at the end.
+    const auto speed = Operations(machine, {"SetSMSpeedHigh"});
+    ASSERT_FALSE(speed.empty());
+    EXPECT_EQ("SetSMSpeedHigh(1)", speed.front());
+    EXPECT_EQ("SetSMSpeedHigh(0)", speed.back());
+}
+
+TEST_F(ExposeTest, BadTimesAndStoredValues)
+{
+    HighSpeedMachine& machine = Prepared();
+    CEngraveSetup& s = *en8io::State().setup;
+    struct Case {
+        double time;
+        double storedMoves;
+        double storedSpeed;
+        int result;
+        DWORD error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0.3, 0, 0, 0, 2109, " wanted expose time too short, minimum time 0.33 sec "},
+        {-1.0, 0, 0, 0, 2109, nullptr},
+        {NAN, 0, 0, 0, 2109, nullptr},
+        {0.0, 0, 0.5, 1, 0, nullptr},
+        {0.0, 67, 0.0, 1, 0, nullptr},
+        {0.0, 67, 0.6293, 0, 2109, " Exposing SM Frequence is zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        TRVERROR_ClearError();
+        machine.ClearCalls();
+        s.Exposure.dbExposureTime = c.time;
+        HDWSETUP_SetCustomArray("ExposeMoves", 0, c.storedMoves);
+        HDWSETUP_SetCustomArray("ExposeSpeedMS", 0, c.storedSpeed);
+        const size_t before = c.line != nullptr ? CountLines(c.line) : 0;
+        ExposerProbe<CZebTheFiles> job;
+        EXPECT_EQ(c.result, job.Expose());
+        EXPECT_EQ(c.error, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+        if (c.line != nullptr) {
+            EXPECT_EQ(before + 1, CountLines(c.line));
+        }
+        EXPECT_TRUE(Operations(machine, {"SmMoveFrequence", "SetExpoLight", "OnlyDrumOn"}).empty());
+    }
+    TRVERROR_ClearError();
+
+    // Without the exposure flag nothing happens.
+    s.Exposure.dwExpose = 0;
+    machine.ClearCalls();
+    ExposerProbe<CZebTheFiles> job;
+    EXPECT_EQ(1, job.Expose());
+    EXPECT_TRUE(machine.Calls().empty());
+}
+
+}  // namespace
+}  // namespace engthefiles_test
