@@ -99,6 +99,8 @@ public:
     virtual void SetPauseAfterFile(int pause);
     // The plotters' plot power set-up while a file is prepared; nothing here.
     virtual void PlotSetup();
+    // The exposers' vertical resolution, part of SetLokalVariablen on exposers; 1 here.
+    virtual int SetExposerResolutions();
 
     // Pumps the application's messages once, and on while the job is paused; 0 when an error is
     // recorded (the run ends), else 1.

@@ -199,6 +199,69 @@ void CZebTheFiles::GetExposeGeometry(double* first, double* second)
     *second = 80.0;
 }
 
+int CZebTheFiles::SetExposerResolutions()
+{
+    // 1.
+    if (!(m_dbMinimumVerticalResolution > 0.0) || !zeb_job::Finite(m_dbMinimumVerticalResolution)) {
+        TRVERROR_WriteToLOGFile("m_dbMinimumVresForZeb = 0 \n");
+        EN8IO_RECORD_ERROR(2109);
+        return 0;
+    }
+    en8io::LibraryState& state = State();
+    CEngraveSetup& setup = *state.setup;
+    const bool grey = IsGreyFile() != 0;
+    const auto bilevelRowPixels = [this](double resY) {
+        return zeb_job::Whole(std::trunc(resY / m_dbFileResY * m_dbRappHeight / m_dbFileRappHeight * m_dwFilePixy));
+    };
+
+    // 2.
+    const bool flexoZeb = TRVDEVIC_MaschineIstFlexoZEB() != 0;
+    const bool flexoKor = TRVDEVIC_MaschineIstFlexoKOR() != 0;
+    if (flexoZeb || flexoKor || TRVDEVIC_MaschineIstCerZEB()) {
+        m_dbOffsetPerRepeat = 0.0;
+        if (state.run.fileIndex == 0 && state.run.repetition == 0)
+            setup.dbUmfang += 2.0 * 3.14159265358979 * setup.dbPlateThickness;
+        double startX = 0.0;
+        double startY = 0.0;
+        TRVFILE_GetParameter(m_hFile, 86, startX);
+        TRVFILE_GetParameter(m_hFile, 87, startY);
+        m_dbStartXMove = startX;
+        m_dbStartY = startY;
+        TRVERROR_WriteToLOGFile("TopMargin %.2lf is being added to StartPosOnDrumYMM %.2lf \n", setup.dbTopMargin,
+                                m_dbStartY);
+        m_dbStartY += setup.dbTopMargin;
+        if (!ScaleParameters())
+            return 0;
+        m_dbStartX = 0.0;
+        if (flexoZeb) {
+            const double constant = HDWSETUP_GetSetupValue(40);
+            if (zeb_job::Finite(constant) && constant != 0.0) {
+                m_dbResY = constant;
+                m_dbMinimumVerticalResolution = constant;
+            } else {
+                m_dbResY = m_dbResX;
+            }
+        }
+        if (flexoZeb || flexoKor) {
+            TRVFILE_SetParameter(m_hFile, 21, m_dbResY, 1);
+            TRVERROR_WriteToLOGFile("vertical resolution set to %3.3f \n", m_dbResY);
+        }
+        m_dwPixy = grey ? m_dwFilePixy : bilevelRowPixels(m_dbResY);
+        SetZoom(1);
+    }
+
+    // 3.
+    if (m_dbResY < m_dbMinimumVerticalResolution) {
+        en8io::ShowTimedNotice(" Vertical Resolution < %3.2lf \n", m_dbMinimumVerticalResolution);
+        if (!grey) {
+            m_dwPixy = bilevelRowPixels(m_dbMinimumVerticalResolution);
+            SetZoom(1);
+        }
+        m_dbResY = m_dbMinimumVerticalResolution;
+    }
+    return 1;
+}
+
 double CZebTheFiles::GetMaxRPM() { return HDWSETUP_GetSetupValue(zeb_job::kSetupRpmMax); }
 
 int CZebTheFiles::Expose()

@@ -33,6 +33,7 @@ public:
     void PrepareBlockData() override;
     DWORD GetBytesPerValveRow() override;
     void GetExposeGeometry(double* first, double* second) override;
+    int SetExposerResolutions() override;
 
     // The highest drum speed of the final exposure.
     virtual double GetMaxRPM();

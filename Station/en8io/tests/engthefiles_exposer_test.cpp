@@ -51,6 +51,15 @@ public:
     double ValveDistance() const { return this->m_dbValveDistance; }
     void SetValveDistance(double distance) { this->m_dbValveDistance = distance; }
     void SetFocus(double focus) { this->m_dbFocus = focus; }
+    void SetMinimumResolution(double resolution) { this->m_dbMinimumVerticalResolution = resolution; }
+    void SetFileRows(double fileResY, double fileRepeatHeight, DWORD filePixels)
+    {
+        this->m_dbFileResY = fileResY;
+        this->m_dbFileRappHeight = fileRepeatHeight;
+        this->m_dwFilePixy = filePixels;
+        this->m_dwPixy = filePixels;
+    }
+    DWORD RowPixels() const { return this->m_dwPixy; }
 };
 
 // The recording machine with the stepper's high speed as a machine object keeps it, so that
@@ -319,6 +328,27 @@ TEST_F(ExposerTest, EachRepetitionStepsTheValveDistance)
     HDWSETUP_SetSetupValue(34, 1);
     job.NextRepetition();
     EXPECT_NEAR(0.4743, job.ValveDistance(), 1e-12);
+}
+
+TEST_F(ExposerTest, TheVerticalResolutionHasItsMinimum)
+{
+    Machine(28);
+    ExposerProbe<CZebTheFiles> job;
+    job.SetMinimumResolution(0.0);
+    EXPECT_EQ(0, job.SetExposerResolutions());
+    EXPECT_EQ(2109u, TRVERROR_GetLastError());
+    EXPECT_EQ(1u, CountLines("m_dbMinimumVresForZeb = 0 "));
+    TRVERROR_ClearError();
+
+    // A bilevel file below the minimum: its row pixels follow the minimum.
+    job.SetMinimumResolution(24.0);
+    job.SetLengths(1, 100.0, 12.0, 0.0);
+    job.SetFileRows(12.0, 100.0, 1200);
+    EXPECT_EQ(1, job.SetExposerResolutions());
+    EXPECT_DOUBLE_EQ(24.0, job.ResY());
+    EXPECT_EQ(2400u, job.RowPixels());
+    EXPECT_EQ(1u, CountLines(" Vertical Resolution < 24.00 "));
+    EXPECT_EQ(0, TRVERROR_IsError());
 }
 
 class ExposeTest : public ExposerTest {
