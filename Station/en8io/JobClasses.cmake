@@ -19,3 +19,6 @@ target_sources(engthefiles_multibeam_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/test
 # The multi-beam job's hot paths against their yardsticks.
 tarvo_add_bench(trven832_multibeam_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/trven832_multibeam_bench.cpp
   LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator PkgConfig::ENGTHEFILES_TIFF)
+# The exposer jobs' block layouts against their yardsticks.
+tarvo_add_bench(trven832_exposer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/trven832_exposer_bench.cpp
+  LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator)
