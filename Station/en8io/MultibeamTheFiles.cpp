@@ -520,7 +520,8 @@ int CMultibeamTheFiles::ReadOneRow(DWORD row, DWORD* length)
         TRVERROR_WriteToLOGFile("ReadOneRow wrong RowNr \n");
         row = m_dwPixx != 0 ? row % m_dwPixx : 0;
     }
-    if (!grey && TRVFILE_GetRowlen(m_hFile, row) == 0) {
+    const HTRV source = GetActiveFileHandle();
+    if (!grey && TRVFILE_GetRowlen(source, row) == 0) {
         *length = m_dwThirdRowLength;
         std::memset(m_pWorkData, 255, *length);
         return 0;
@@ -529,7 +530,7 @@ int CMultibeamTheFiles::ReadOneRow(DWORD row, DWORD* length)
         RefreshCache(row);
     DWORD read = 0;
     const double readStart = Seconds();
-    if (!TRVFILE_ReadRow(m_hFile, row, *m_pOutput, read)) {
+    if (!TRVFILE_ReadRow(source, row, *m_pOutput, read)) {
         if (!TRVERROR_IsError()) {
             TRVERROR_WriteToLOGFile("during ReadOneRow error in TRVFILE_ReadRow \n");
             EN8IO_RECORD_ERROR(1021);
@@ -1096,7 +1097,11 @@ int CMultibeamTheFiles::EngraveOneFile()
         m_adwRowLen[i] = 0;
     }
     m_dwRepeatRowLength = m_dwOutputRowLength;
-    OpenTickFile();
+    if (!OpenTickFile()) {
+        FreeMemory();
+        GravurBeenden();
+        return 0;
+    }
     EnableReadCache();
     RefreshCache(0);
     SetTurnOffAtRefresh(0);
@@ -1113,7 +1118,12 @@ int CMultibeamTheFiles::EngraveOneFile()
         GravurBeenden();
         return 0;
     }
-    CreateTickBuffer();
+    if (!CreateTickBuffer()) {
+        FreeMemory();
+        GravurBeenden();
+        CloseTickFile();
+        return 0;
+    }
     m_dwBlocksLoaded = 0;
     m_dwBlocksDone = 0;
     m_bPendingMove = 0;

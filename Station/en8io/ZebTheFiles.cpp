@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "Station/TrvDevice/TrvDev32.h"
@@ -10,6 +11,7 @@
 #include "Station/en8io/detail/LibraryState.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
+#include "platform/helpkit/HelpKit32.h"
 #include "platform/ports/Rtime32.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/win32/Format.h"
@@ -534,8 +536,7 @@ CFlexoZEBTheFiles::~CFlexoZEBTheFiles()
 {
     TRVERROR_WriteToLOGFile("Destruktor CFlexoZEBTheFiles  \n");
     delete[] m_pbTick;
-    if (m_hTickFile != nullptr)
-        TRVFILE_DeleteHandle(m_hTickFile);
+    CloseTickFile();
 }
 
 int CFlexoZEBTheFiles::ScaleParameters()
@@ -588,6 +589,175 @@ void CFlexoZEBTheFiles::GetExposeGeometry(double* first, double* second)
     const double working = setup.dbUmfang + 2.0 * 3.14159265358979 * setup.dbPlateThickness;
     *first = 347.0;
     *second = working < 1700.0 ? 760.0 : 890.0;
+}
+
+namespace zeb_job {
+
+constexpr char kTick[] = "_TICK";
+constexpr size_t kTickLength = sizeof(kTick) - 1;
+
+// Where the file part's extension starts (its last '.'), npos without one.
+size_t ExtensionAt(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/:");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string::npos;
+    return dot;
+}
+
+bool EndsInTick(const std::string& path, size_t dot)
+{
+    if (dot < kTickLength)
+        return false;
+    for (size_t i = 0; i < kTickLength; ++i) {
+        const char c = path[dot - kTickLength + i];
+        const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper != kTick[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace zeb_job
+
+std::string CFlexoZEBTheFiles::TickFileName(const std::string& design)
+{
+    const size_t dot = zeb_job::ExtensionAt(design);
+    if (dot == std::string::npos)
+        return std::string();
+    return design.substr(0, dot) + zeb_job::kTick + design.substr(dot);
+}
+
+HTRV CFlexoZEBTheFiles::GetActiveFileHandle() { return m_bTickActive == 1 ? m_hTickFile : m_hFile; }
+
+int CFlexoZEBTheFiles::IsTickActive() { return m_bTickActive; }
+
+int CFlexoZEBTheFiles::OpenTickFile()
+{
+    TRVERROR_WriteToLOGFile("CFlexoZEBTheFiles::OpenTickFile the CarrierMode is turned %s \n",
+                            m_dwCarrierMode == 1 ? "on" : "off");
+    if (m_dwCarrierMode == 0)
+        return 1;
+    char name[1025] = {};
+    TRVFILE_GetParameter(m_hFile, 1, name);
+    const std::string design(name);
+    const size_t dot = zeb_job::ExtensionAt(design);
+    if (dot != std::string::npos && zeb_job::EndsInTick(design, dot)) {
+        TRVERROR_WriteToLOGFile("active File is the tick file \n");
+        const std::string data = design.substr(0, dot - zeb_job::kTickLength) + design.substr(dot);
+        if (HELPER_IsFileAvailable(data.c_str())) {
+            TRVERROR_WriteToLOGFile("the data file %s is available \n", data.c_str());
+            m_dwCarrierMode = 2;
+        } else {
+            TRVERROR_WriteToLOGFile("no data file %s available \n", data.c_str());
+            TRVERROR_WriteToLOGFile("the tick file is sprayed without changes\n");
+            m_dwCarrierMode = 0;
+        }
+        return 1;
+    }
+    TRVERROR_WriteToLOGFile("the active File is not the tick file \n");
+    const std::string tick = TickFileName(design);
+    if (tick.empty() || !HELPER_IsFileAvailable(tick.c_str())) {
+        TRVERROR_WriteToLOGFile("no tick file %s available \n", tick.c_str());
+        TRVERROR_WriteToLOGFile("the data file %s is sprayed without changes \n", design.c_str());
+        m_dwCarrierMode = 0;
+        return 1;
+    }
+    HTRV handle = TRVFILE_GetHandle(tick.c_str());
+    bool opened = handle != nullptr && TRVFILE_OpenTRV(handle, 0) && TRVFILE_ReadHeader(handle, PARAMETERSET(0)) &&
+                  TRVFILE_ReadRowlenInfo(handle) && TRVFILE_HeaderToKGV(handle, PARAMETERSET(0));
+    if (opened) {
+        // A tick row must lie exactly over its design row.
+        DWORD rows[2] = {};
+        DWORD pixels[2] = {};
+        double resX[2] = {};
+        double resY[2] = {};
+        const HTRV files[2] = {m_hFile, handle};
+        for (int i = 0; i < 2; ++i) {
+            TRVFILE_GetParameter(files[i], 2, rows[i]);
+            TRVFILE_GetParameter(files[i], 3, pixels[i]);
+            TRVFILE_GetParameter(files[i], 5, resX[i]);
+            TRVFILE_GetParameter(files[i], 6, resY[i]);
+        }
+        if (rows[0] != rows[1] || pixels[0] != pixels[1] || resX[0] != resX[1] || resY[0] != resY[1]) {
+            opened = false;
+            EN8IO_RECORD_ERROR(2116);
+        }
+    }
+    if (!opened) {
+        if (handle != nullptr)
+            TRVFILE_DeleteHandle(handle);
+        TRVERROR_WriteToLOGFile("the tick %s file is available but not open \n", tick.c_str());
+        m_dwCarrierMode = 0;
+        EN8IO_RECORD_ERROR_IF_NONE(2116);
+        return 0;
+    }
+    TRVERROR_WriteToLOGFile("the tick %s file is available \n", tick.c_str());
+    m_hTickFile = handle;
+    m_dwCarrierMode = 1;
+    return 1;
+}
+
+int CFlexoZEBTheFiles::CloseTickFile()
+{
+    if (m_hTickFile == nullptr)
+        return 1;
+    TRVFILE_KGVToHeader(m_hTickFile, PARAMETERSET(0));
+    TRVFILE_WriteHeader(m_hTickFile);
+    TRVFILE_WriteRowlenInfo(m_hTickFile);
+    TRVFILE_DeleteHandle(m_hTickFile);
+    m_hTickFile = nullptr;
+    m_bTickActive = 0;
+    return 1;
+}
+
+int CFlexoZEBTheFiles::CreateTickBuffer()
+{
+    TRVERROR_WriteToLOGFile("CFlexoZEBTheFiles::CreateTickBuffer \n");
+    delete[] m_pbTick;
+    m_dwTickSize = GetBytesPerValveRow();
+    m_pbTick = new (std::nothrow) BYTE[m_dwTickSize + 1]();
+    if (m_pbTick == nullptr) {
+        m_dwTickSize = 0;
+        TRVERROR_WriteToLOGFile("CFlexoZEBTheFiles::EngraveOneFile could not create m_pbTickPointer \n");
+        EN8IO_RECORD_ERROR(5);
+        return 0;
+    }
+    return 1;
+}
+
+int CFlexoZEBTheFiles::CreateFullPatternRow(BYTE* destination, DWORD destinationLength, int inRange)
+{
+    int result = CMultibeamTheFiles::CreateFullPatternRow(destination, destinationLength, inRange);
+    if (m_dwCarrierMode == 1) {
+        if (m_pbTick == nullptr) {
+            TRVERROR_WriteToLOGFile("CFlexoZEBTheFiles::CreateFullPatternRow now valid m_pbTickPointer \n");
+            EN8IO_RECORD_ERROR(5);
+            return 0;
+        }
+        m_bTickActive = 1;
+        const DWORD length = destinationLength < m_dwTickSize ? destinationLength : m_dwTickSize;
+        const int tick = CMultibeamTheFiles::CreateFullPatternRow(m_pbTick, length, inRange);
+        m_bTickActive = 0;
+        for (DWORD i = 0; i < length; ++i)
+            destination[i] ^= m_pbTick[i];
+        result = result | tick;
+    } else if (m_dwCarrierMode == 2 && m_dbResY >= 1.0) {
+        // Every edge of the row becomes a mark of trunc(resolution Y) bytes; the row's buffer
+        // bounds the marks as well as the third row length.
+        const DWORD width = zeb_job::Whole(std::trunc(m_dbResY));
+        DWORD end = m_dwThirdRowLength >= 3 ? m_dwThirdRowLength - 3 : 0;
+        if (destinationLength >= 1 && end > destinationLength - 1)
+            end = destinationLength - 1;
+        for (DWORD i = width; i < end; ++i) {
+            if (destination[i] == destination[i + 1])
+                destination[i] = 0;
+            else
+                std::memset(destination + i - width, 255, width);
+        }
+    }
+    return result;
 }
 
 // --- CFlexoKORTheFiles ----------------------------------------------------------------------

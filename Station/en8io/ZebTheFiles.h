@@ -11,6 +11,8 @@
 // on the calling application's thread.
 #pragma once
 
+#include <string>
+
 #include "Station/en8io/MultibeamTheFiles.h"
 
 class STATION_LIBRARY_LOCAL CZebTheFiles : public CMultibeamTheFiles {
@@ -67,8 +69,21 @@ public:
     int ScreenPressureOn() override;
     double GetScreenStartPos() override;
     void GetExposeGeometry(double* first, double* second) override;
+    // The design row, combined with the tick file's row (carrier mode 1: design XOR tick) or
+    // given edge marks (carrier mode 2: the design is the tick file).
+    int CreateFullPatternRow(BYTE* destination, DWORD destinationLength, int inRange) override;
+    // The carrier mode of the file: 1 with the tick file beside the design opened, 2 when the
+    // design is itself the tick file of a data file beside it, else 0. 0 (2116) for a tick file
+    // that does not match the design or cannot be opened.
+    int OpenTickFile() override;
+    int CloseTickFile() override;
+    int CreateTickBuffer() override;
+    HTRV GetActiveFileHandle() override;
+    int IsTickActive() override;
 
     DWORD CarrierMode() const { return m_dwCarrierMode; }
+    // The tick file's name of a design ("A.SEP" -> "A_TICK.SEP"); empty without an extension.
+    static std::string TickFileName(const std::string& design);
 
 protected:
     // Scales repeat height, offset per repeat and start Y by the setup's scale percent (0 is
@@ -79,6 +94,7 @@ protected:
     HTRV m_hTickFile = nullptr;
     int m_bTickActive = 0;
     BYTE* m_pbTick = nullptr;
+    DWORD m_dwTickSize = 0;
 };
 
 class STATION_LIBRARY_LOCAL CFlexoKORTheFiles : public CFlexoZEBTheFiles {

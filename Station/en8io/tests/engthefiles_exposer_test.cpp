@@ -351,6 +351,57 @@ TEST_F(ExposerTest, TheVerticalResolutionHasItsMinimum)
     EXPECT_EQ(0, TRVERROR_IsError());
 }
 
+TEST_F(ExposerTest, TheTickFileBesideTheDesignSetsTheCarrierMode)
+{
+    Machine(33);
+    HDWSETUP_SetSetupValue(39, 1);
+    EXPECT_EQ("C:\\A_TICK.SEP", CFlexoZEBTheFiles::TickFileName("C:\\A.SEP"));
+    EXPECT_EQ("C:\\D.X\\B_TICK.GRT", CFlexoZEBTheFiles::TickFileName("C:\\D.X\\B.GRT"));
+    EXPECT_EQ("", CFlexoZEBTheFiles::TickFileName("C:\\D.X\\A"));
+
+    const auto spec = [](const char* path, DWORD pixels) {
+        DesignSpec d;
+        d.path = path;
+        d.pixels = pixels;
+        d.rows = {PackRow(pixels, [](DWORD p) { return p % 2 == 0; })};
+        return d;
+    };
+    struct Case {
+        std::vector<std::pair<const char*, DWORD>> files;  // the first is the design
+        int result;
+        DWORD mode;
+        DWORD error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"C:\\A.SEP", 32}, {"C:\\A_TICK.SEP", 32}}, 1, 1, 0, "the tick C:\\A_TICK.SEP file is available "},
+        {{{"C:\\B_TICK.SEP", 32}}, 1, 0, 0, "the tick file is sprayed without changes"},
+        {{{"C:\\C_tick.sep", 32}, {"C:\\C.sep", 32}}, 1, 2, 0, "active File is the tick file "},
+        {{{"C:\\D.SEP", 32}}, 1, 0, 0, "no tick file C:\\D_TICK.SEP available "},
+        {{{"C:\\E.SEP", 32}, {"C:\\E_TICK.SEP", 40}}, 0, 0, 2116, "the tick C:\\E_TICK.SEP file is available but not open "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files[0].first);
+        TRVERROR_ClearError();
+        HTRV design = nullptr;
+        for (const auto& [path, pixels] : c.files) {
+            HTRV h = AddFile(spec(path, pixels));
+            if (design == nullptr)
+                design = h;
+        }
+        const size_t before = CountLines(c.line);
+        ExposerProbe<CFlexoZEBTheFiles> job;
+        job.SetFile(design);
+        EXPECT_EQ(c.result, job.OpenTickFile());
+        EXPECT_EQ(c.mode, job.CarrierMode());
+        EXPECT_EQ(c.error, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+        EXPECT_EQ(before + 1, CountLines(c.line));
+        EXPECT_EQ(design, job.GetActiveFileHandle());
+        job.CloseTickFile();
+    }
+    TRVERROR_ClearError();
+}
+
 class ExposeTest : public ExposerTest {
 protected:
     HighSpeedMachine& Prepared()
