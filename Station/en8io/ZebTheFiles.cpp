@@ -6,6 +6,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Station/TrvDevice/TrvDev32.h"
 #include "Station/TrvFle32/TrvFle32.h"
 #include "Station/en8io/detail/LibraryState.h"
@@ -168,22 +172,43 @@ void CZebTheFiles::CreateBondingTables()
 
 int CZebTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
 {
-    // Blocked by 16 channels and 64 bytes, so that the reads of each channel row and the writes
-    // of each pixel group stay within a few cache lines.
-    constexpr DWORD kChannelTile = 16;
-    constexpr DWORD kByteTile = 64;
-    for (DWORD j0 = 0; j0 < bytesPerRow; j0 += kByteTile) {
-        const DWORD j1 = j0 + kByteTile < bytesPerRow ? j0 + kByteTile : bytesPerRow;
-        for (DWORD i0 = 0; i0 < channels; i0 += kChannelTile) {
-            const DWORD i1 = i0 + kChannelTile < channels ? i0 + kChannelTile : channels;
-            for (DWORD i = i0; i < i1; ++i) {
-                const BYTE* row = block + static_cast<size_t>(i) * bytesPerRow;
-                BYTE* column = target + i;
-                for (DWORD j = j0; j < j1; ++j)
-                    column[static_cast<size_t>(j) * channels] = row[j];
+    DWORD tiledChannels = 0;
+    DWORD tiledBytes = 0;
+#if defined(__SSE2__)
+    // Tiles of 16 channels x 16 bytes: four rounds of interleaving row k with row k + 8
+    // transpose a 16 x 16 byte tile in registers; each output row of the tile is one store.
+    tiledChannels = channels / 16 * 16;
+    tiledBytes = bytesPerRow / 16 * 16;
+    for (DWORD j0 = 0; j0 < tiledBytes; j0 += 16) {
+        for (DWORD i0 = 0; i0 < tiledChannels; i0 += 16) {
+            __m128i x[16];
+            for (int k = 0; k < 16; ++k)
+                x[k] = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(block + static_cast<size_t>(i0 + k) * bytesPerRow + j0));
+            for (int round = 0; round < 4; ++round) {
+                __m128i y[16];
+                for (int k = 0; k < 8; ++k) {
+                    y[2 * k] = _mm_unpacklo_epi8(x[k], x[k + 8]);
+                    y[2 * k + 1] = _mm_unpackhi_epi8(x[k], x[k + 8]);
+                }
+                for (int k = 0; k < 16; ++k)
+                    x[k] = y[k];
             }
+            for (int k = 0; k < 16; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + static_cast<size_t>(j0 + k) * channels + i0), x[k]);
         }
     }
+#endif
+    // The rest byte by byte: the channels beyond the tiles for the tiled bytes, then every
+    // channel for the bytes beyond them.
+    for (DWORD i = tiledChannels; i < channels; ++i) {
+        const BYTE* row = block + static_cast<size_t>(i) * bytesPerRow;
+        for (DWORD j = 0; j < tiledBytes; ++j)
+            target[static_cast<size_t>(j) * channels + i] = row[j];
+    }
+    for (DWORD j = tiledBytes; j < bytesPerRow; ++j)
+        for (DWORD i = 0; i < channels; ++i)
+            target[static_cast<size_t>(j) * channels + i] = block[static_cast<size_t>(i) * bytesPerRow + j];
     return 1;
 }
 
