@@ -879,9 +879,7 @@ int CMultibeamTheFiles::SprayBlock()
     } else {
         m_dwAccumulatedSteps += m_pdwBufferSteps[b];
     }
-    const double startY = std::trunc(m_dbStartY * m_dbResY);
-    record.plotHeight = TruncChecked(startY) + m_dwThirdRowLength;
-    record.zeroShift = m_dwTrimOffset;
+    SetBlockOffsets(record, b, hasData != 0);
     if (hasData) {
         TRVDEVIC_SetShutterOpen(1);
         m_bSpraying = 1;
@@ -910,6 +908,46 @@ int CMultibeamTheFiles::SprayBlock()
     ++m_dwBlocksDone;
     m_pbBufferFilled[b] = 0;
     return 1;
+}
+
+void CMultibeamTheFiles::SetBlockOffsets(TQDBlockParams& record, DWORD buffer, bool written)
+{
+    const DWORD normal = TruncChecked(std::trunc(m_dbStartY * m_dbResY)) + m_dwThirdRowLength;
+    record.plotHeight = normal;
+    record.zeroShift = 0;
+    const bool trim = m_dbTrimAdvanceTime > 0.0 && m_dwCardAdvanceType == 2 && (m_wMode == 1 || m_wMode == 4);
+    if (!trim || !written)
+        return;
+    const DWORD rowLength = m_dwOutputRowLength;
+    const DWORD bytes = GetBytesPerValveRow();
+    const CEngraveSetup* setup = State().setup;
+    const double speed = State().currentDrumSpeed;
+    unsigned long long r = m_dwTrimOffset == 0 ? normal : static_cast<unsigned long long>(m_dwTrimOffset) + rowLength;
+    // The pixels the drum turns while the head advances.
+    const double turned = setup != nullptr && setup->dbUmfang > 0.0 && speed > 0.0
+                              ? std::trunc(rowLength / (setup->dbUmfang / speed * 0.001) * m_dbTrimAdvanceTime)
+                              : 0.0;
+    r += TruncChecked(turned);
+    if (r < rowLength || bytes == 0) {
+        m_dwTrimOffset = 0;
+        return;
+    }
+    record.plotHeight = rowLength;
+    r %= bytes;
+    while (r % 512 != 0)
+        r = (r + 1) % bytes;
+    if (m_dwBlocksDone == 0)
+        r = 0;
+    m_dwTrimOffset = static_cast<DWORD>(r);
+    record.zeroShift = m_dwTrimOffset;
+    if (r != 0 && m_dwBuffers > m_dwFactor && buffer < m_dwBuffers && record.byteCount > 0) {
+        // The block as fired from the offset: rotated into the spare block-row buffer.
+        const unsigned long long shift = (static_cast<unsigned long long>(bytes) - r) * m_dwHeadChannels / 8;
+        BYTE* spare = m_ppBitRows[m_dwFactor];
+        ASM_ByteVerdrehen(m_ppBitRows[buffer], spare, static_cast<int>(record.byteCount),
+                          static_cast<int>(shift % record.byteCount));
+        record.data = reinterpret_cast<WORD*>(spare);
+    }
 }
 
 int CMultibeamTheFiles::CheckDeviceDuringBlock()

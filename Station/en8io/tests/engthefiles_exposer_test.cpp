@@ -60,6 +60,20 @@ public:
         this->m_dwPixy = filePixels;
     }
     DWORD RowPixels() const { return this->m_dwPixy; }
+    void SetTrim(WORD mode, DWORD thirdRowLength, DWORD blocksDone)
+    {
+        this->m_wMode = mode;
+        this->m_dwThirdRowLength = thirdRowLength;
+        this->m_dwBlocksDone = blocksDone;
+    }
+    void SetBitRows(BYTE** rows, DWORD count, DWORD factor)
+    {
+        this->m_ppBitRows = rows;
+        this->m_dwBuffers = count;
+        this->m_dwFactor = factor;
+    }
+    void ReleaseBitRows() { this->m_ppBitRows = nullptr; this->m_dwBuffers = 0; }
+    void SetHeadChannels(DWORD channels) { this->m_dwHeadChannels = channels; }
 };
 
 // The recording machine with the stepper's high speed as a machine object keeps it, so that
@@ -400,6 +414,78 @@ TEST_F(ExposerTest, TheTickFileBesideTheDesignSetsTheCarrierMode)
         job.CloseTickFile();
     }
     TRVERROR_ClearError();
+}
+
+TEST_F(ExposerTest, TheTrimOffsetFollowsTheDrumDuringTheAdvance)
+{
+    Machine(28);
+    HDWSETUP_SetSetupValue(41, 0.05);
+    en8io::State().setup->dbUmfang = 640.0;
+    // 2048 bytes a valve row: the drum turns trunc(2048 / (640 / 3.75 x 0.001) x 0.05) = 600
+    // pixels during the advance.
+    en8io::State().currentDrumSpeed = 3.75;
+    constexpr DWORD kBytes = 2048;
+    constexpr DWORD kChannels = 16;
+    constexpr DWORD kData = kBytes * kChannels / 8;
+    std::vector<BYTE> rows[3];
+    BYTE* pointers[3];
+    for (int i = 0; i < 3; ++i) {
+        rows[i].assign(kData + 1, 0);
+        pointers[i] = rows[i].data();
+    }
+    for (DWORD i = 0; i < kData; ++i)
+        rows[0][i] = static_cast<BYTE>(i * 5 + i / 251);
+
+    ExposerProbe<CZebTheFiles> job;
+    ASSERT_DOUBLE_EQ(0.05, job.TrimAdvanceTime());
+    job.SetHeadChannels(kChannels);
+    job.SetOutputRowLength(kBytes);
+    job.SetLengths(1, 100.0, 20.0, 0.0);
+    job.SetCardAdvanceType(2);
+    job.SetBitRows(pointers, 3, 2);
+    // The running offset as written: from the start offset, then a row further a block, plus
+    // the advance's pixels, within the row, up to a multiple of 512, 0 before the first block.
+    unsigned long long r = 0;
+    for (DWORD block = 0; block < 5; ++block) {
+        SCOPED_TRACE(block);
+        job.SetTrim(1, kBytes, block);
+        TQDBlockParams record{};
+        record.data = reinterpret_cast<WORD*>(pointers[0]);
+        record.byteCount = kData;
+        job.SetBlockOffsets(record, 0, true);
+        r = (r == 0 ? kBytes : r + kBytes) + 600;
+        r %= kBytes;
+        while (r % 512 != 0)
+            r = (r + 1) % kBytes;
+        if (block == 0)
+            r = 0;
+        EXPECT_EQ(r, record.zeroShift);
+        EXPECT_EQ(kBytes, record.plotHeight);
+        if (r == 0) {
+            EXPECT_EQ(pointers[0], reinterpret_cast<BYTE*>(record.data));
+            continue;
+        }
+        ASSERT_EQ(pointers[2], reinterpret_cast<BYTE*>(record.data));
+        const size_t shift = (kBytes - r) * kChannels / 8;
+        std::vector<BYTE> rotated(kData);
+        ASM_ByteVerdrehen(rows[0].data(), rotated.data(), static_cast<int>(kData), static_cast<int>(shift));
+        EXPECT_TRUE(std::equal(rotated.begin(), rotated.end(), rows[2].begin()));
+    }
+
+    // Without an advance time, or in other modes, the normal start offset and no zero shift.
+    for (const auto& [time, mode] : {std::pair<double, WORD>{0.0, 1}, std::pair<double, WORD>{0.05, 0}}) {
+        HDWSETUP_SetSetupValue(41, time);
+        ExposerProbe<CZebTheFiles> other;
+        other.SetOutputRowLength(kBytes);
+        other.SetLengths(1, 100.0, 20.0, 2.0);
+        other.SetCardAdvanceType(2);
+        other.SetTrim(mode, 1000, 3);
+        TQDBlockParams record{};
+        other.SetBlockOffsets(record, 0, true);
+        EXPECT_EQ(0u, record.zeroShift);
+        EXPECT_EQ(1040u, record.plotHeight);
+    }
+    job.ReleaseBitRows();
 }
 
 class ExposeTest : public ExposerTest {
