@@ -10,6 +10,7 @@ namespace engthefiles_test {
 namespace {
 
 namespace ref = multibeam_reference;
+using testing_support::CountLines;
 
 constexpr double kZebValveDistance = 0.473301055;
 constexpr DWORD kZebFactor = 15;
@@ -138,6 +139,32 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
         ExpectFile("C:\\_Emulate_01.tif", blocks, head.channels);
         EXPECT_EQ(kZebOutputRows, rows);
     }
+}
+
+// The manual exposure on the emulated ZEB8000 sweeps the drum with the computed frequency; on
+// other machines it does nothing and succeeds.
+TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
+{
+    Prepare("ZEB8000", 0);
+    HDWSETUP_SetSetupValue(117, 0);
+    StartEmulated();
+    setup.dbUmfang = 640.0;
+    setup.Exposure.dwExpose = 1;
+    setup.Exposure.dbExposureTime = 60.0;
+    EXPECT_EQ(1, TRVEN8IO_ExposeManuell(&setup, 77)) << TRVERROR_GetLastError();
+    EXPECT_EQ(0, TRVERROR_IsError());
+    EXPECT_EQ(67.0, HDWSETUP_GetCustomArray("ExposeMoves", 0));
+    EXPECT_EQ(1005.0, HDWSETUP_GetCustomArray("ExposeSMFrequence", 0));
+    EXPECT_TRUE(testing_support::LogLines().size() > 0);
+    EXPECT_EQ(1u, CountLines("CHwZeb8000::SetExpoLight on "));
+    EXPECT_EQ(1u, CountLines("Expose() Head in correct position "));
+
+    TRVEN8IO_ClearEn8io();
+    ChangeDevice("KO7000");
+    StartEmulated();
+    EXPECT_EQ(1, TRVEN8IO_ExposeManuell(&setup, 77));
+    EXPECT_EQ(1u, CountLines("exposing only at ZEB possible "));
+    EXPECT_EQ(1u, CountLines("CHwZeb8000::SetExpoLight on "));
 }
 
 }  // namespace
