@@ -110,6 +110,9 @@ public:
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
 protected:
+    // The file's start X move of plotters and CerZEB exposers (status 3003); 0 (2109) for a
+    // start that is not finite.
+    int MoveToStartX(double startX);
     // The library state's row buffers for this file; 0 (5) when one is missing.
     int TakeRowBuffers();
     int PrepareForEngrave();

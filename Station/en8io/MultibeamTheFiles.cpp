@@ -673,7 +673,7 @@ int CMultibeamTheFiles::LoadBlock(int* hasData)
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
+int CMultibeamTheFiles::CheckFourChannelLayout(DWORD channels, DWORD bytesPerRow)
 {
     if (channels != 4 || bytesPerRow % 4 != 0) {
         TRVERROR_WriteToLOGFile(channels != 4 ? "ReorganizeMemoryC Size X must be modulo 4 \n"
@@ -681,6 +681,13 @@ int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD
         EN8IO_RECORD_ERROR(2001);
         return 0;
     }
+    return 1;
+}
+
+int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
+{
+    if (!CheckFourChannelLayout(channels, bytesPerRow))
+        return 0;
     const BYTE* c0 = block;
     const BYTE* c1 = block + bytesPerRow;
     const BYTE* c2 = block + 2 * static_cast<size_t>(bytesPerRow);

@@ -115,6 +115,8 @@ protected:
     friend class CAdvanceSpiralSingle;
 
     void InitMultibeam();
+    // The four-channel layouts' sizes: 4 channels, rows a multiple of 4 bytes; else 0 (2001).
+    int CheckFourChannelLayout(DWORD channels, DWORD bytesPerRow);
     // The setup values the job works with, each checked once: a bad one is written back with
     // its default (one log line) or refused (2109) before any motion.
     int CheckSetup();

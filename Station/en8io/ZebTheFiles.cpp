@@ -482,16 +482,7 @@ int CCerFlexoTheFiles::MoveToFileStartXPosition()
 {
     double startX = 0.0;
     TRVFILE_GetParameter(m_hFile, 86, startX);
-    if (!std::isfinite(startX)) {
-        TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() start X not valid \n");
-        EN8IO_RECORD_ERROR(2109);
-        return 0;
-    }
-    if (startX == 0.0)
-        return 1;
-    en8io::ShowStatus(3003);
-    TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() %3.2lf mm \n", startX);
-    return TRVDEVIC_GoDefinedDirection(startX > 0.0 ? 1 : 0, std::fabs(startX), 1) ? 1 : 0;
+    return MoveToStartX(startX);
 }
 
 void CCerFlexoTheFiles::CalcPLLPulses()
@@ -825,12 +816,8 @@ int CFlexoKORTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD 
 {
     if (IsFlexoKorMode() != 1)
         return CMultibeamTheFiles::ReorganizeMemoryC(block, target, channels, bytesPerRow);
-    if (channels != 4 || bytesPerRow % 4 != 0) {
-        TRVERROR_WriteToLOGFile(channels != 4 ? "ReorganizeMemoryC Size X must be modulo 4 \n"
-                                              : "ReorganizeMemoryC Size Y must be modulo 4 \n");
-        EN8IO_RECORD_ERROR(2001);
+    if (!CheckFourChannelLayout(channels, bytesPerRow))
         return 0;
-    }
     const BYTE* c0 = block;
     const BYTE* c1 = block + bytesPerRow;
     const BYTE* c2 = block + 2 * static_cast<size_t>(bytesPerRow);
