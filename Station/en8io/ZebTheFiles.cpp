@@ -796,6 +796,13 @@ int CFlexoKORTheFiles::ScaleParameters()
     return 1;
 }
 
+void CFlexoKORTheFiles::ShowProgress(int reset, double stepMM, double stepPercent)
+{
+    const CEngraveSetup* setup = State().setup;
+    const bool keep = setup != nullptr && setup->dwKeepPosition != 0;
+    CEngTheFiles::ShowProgress(reset, keep ? 0.2 : stepMM, stepPercent);
+}
+
 int CFlexoKORTheFiles::ScreenPressureOn() { return CMultibeamTheFiles::ScreenPressureOn(); }
 
 int CFlexoKORTheFiles::SetFokus(double focus) { return CEngTheFiles::SetFokus(focus); }

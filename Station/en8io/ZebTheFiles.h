@@ -103,6 +103,8 @@ public:
     ~CFlexoKORTheFiles() override;
 
     int ScaleParameters() override;
+    // With the keep-position flag the head position is reported every 0.2 mm.
+    void ShowProgress(int reset, double stepMM, double stepPercent) override;
     int ScreenPressureOn() override;
     int SetFokus(double focus) override;
     int SetHeadParkPosition(int park) override;

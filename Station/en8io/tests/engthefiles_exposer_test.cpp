@@ -365,6 +365,29 @@ TEST_F(ExposerTest, TheVerticalResolutionHasItsMinimum)
     EXPECT_EQ(0, TRVERROR_IsError());
 }
 
+TEST_F(ExposerTest, FlexoKorReportsFinerStepsWhenTheHeadKeepsItsPosition)
+{
+    Machine(37);
+    struct Case {
+        DWORD keep;
+        size_t reports;  // head positions sent over 1.1 mm in 0.11 mm steps after the reset
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 5}}) {
+        SCOPED_TRACE(c.keep);
+        en8io::State().setup->dwKeepPosition = c.keep;
+        en8io::State().run.headPosition = 0.0;
+        en8io::State().run.totalRows = 0;
+        ExposerProbe<CFlexoKORTheFiles> job;
+        job.ShowProgress(1, 1.0, 1.0);
+        Messages().clear();
+        for (int i = 1; i <= 10; ++i) {
+            en8io::State().run.headPosition = i * 0.11;
+            job.ShowProgress(0, 1.0, 1.0);
+        }
+        EXPECT_EQ(c.reports, ValuesOf(en8io::kMsgHeadPosition).size());
+    }
+}
+
 TEST_F(ExposerTest, TheTickFileBesideTheDesignSetsTheCarrierMode)
 {
     Machine(33);
