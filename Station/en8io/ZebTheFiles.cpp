@@ -317,7 +317,9 @@ int CZebTheFiles::Expose()
         time = setup.Exposure.dbExposureTime;
     }
     // Bad input is refused before anything moves.
-    const double circumference = setup.dbUmfang + (flexoZeb ? 2.0 * 3.14159265358979 * setup.dbPlateThickness : 0.0);
+    // The working drum circumference: the job's copy, which the run's first file has grown by the
+    // plate.
+    const double circumference = setup.dbUmfang;
     if (!zeb_job::Finite(time) || time < 0.0 || !(circumference > 0.0) || !zeb_job::Finite(circumference)) {
         TRVERROR_WriteToLOGFile("Expose() exposure time or circumference not valid \n");
         EN8IO_RECORD_ERROR(2109);
@@ -601,8 +603,7 @@ double CFlexoZEBTheFiles::GetScreenStartPos()
 
 void CFlexoZEBTheFiles::GetExposeGeometry(double* first, double* second)
 {
-    const CEngraveSetup& setup = *State().setup;
-    const double working = setup.dbUmfang + 2.0 * 3.14159265358979 * setup.dbPlateThickness;
+    const double working = State().setup->dbUmfang;
     *first = 347.0;
     *second = working < 1700.0 ? 760.0 : 890.0;
 }

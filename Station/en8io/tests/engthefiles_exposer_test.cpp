@@ -609,3 +609,39 @@ TEST_F(ExposeTest, BadTimesAndStoredValues)
 
 }  // namespace
 }  // namespace engthefiles_test
+
+namespace engthefiles_test {
+namespace {
+
+TEST_F(ExposeTest, TheFlexoZebExposesWithItsLightFlagAndItsDrum)
+{
+    HighSpeedMachine& machine = Machine(33);
+    CEngraveSetup& s = *en8io::State().setup;
+    struct Case {
+        double circumference;
+        double second;
+    };
+    for (const Case& c : {Case{1600.0, 760.0}, Case{1700.0, 890.0}}) {
+        s.dbUmfang = c.circumference;
+        ExposerProbe<CFlexoZEBTheFiles> job;
+        double first = 0.0;
+        double second = 0.0;
+        job.GetExposeGeometry(&first, &second);
+        EXPECT_EQ(347.0, first);
+        EXPECT_EQ(c.second, second);
+    }
+    // Without the light flag, or with an exposure time of 0, nothing happens.
+    for (const auto& [light, time] : {std::pair<DWORD, DWORD>{0, 60}, std::pair<DWORD, DWORD>{1, 0}}) {
+        s.dwExpoLight = light;
+        s.dwFlexoExposureTime = time;
+        s.Exposure.dwExpose = 1;
+        s.Exposure.dbExposureTime = 60.0;
+        machine.ClearCalls();
+        ExposerProbe<CFlexoZEBTheFiles> job;
+        EXPECT_EQ(1, job.Expose());
+        EXPECT_TRUE(machine.Calls().empty());
+    }
+}
+
+}  // namespace
+}  // namespace engthefiles_test
