@@ -141,6 +141,37 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
     }
 }
 
+// The CERZEB8001 computes its row from the circumference (here the plot height of the five
+// repeats) and copies the design rows as they are: the same reference blocks.
+TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
+{
+    Prepare("CERZEB8001", 0);
+    // 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm.
+    HDWSETUP_SetSetupValue(7, 0.5);
+    HDWSETUP_SetSetupValue(6, 0.5);
+    StartEmulated();
+    setup.dwInvers = 1;
+    setup.dbUmfang = 505.0;
+    setup.dbCalibParameter = 505.0;
+    DesignSpec sep = Sep();
+    sep.path = "C:\\CER.SEP";
+    sep.resolution = 10.0;
+    sep.repeatWidth = 8 / 0.37 / 10.0;
+    sep.width = kZebOutputRows / 10.0;
+    HTRV h = AddFile(sep);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+    ref::Head head;
+    head.channels = 160;
+    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
+                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
+    for (uint32_t v = 0; v < 160; ++v)
+        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    uint32_t rows = 0;
+    const auto blocks = ref::FiredBlocks(SepDesign(sep, h), 0, kZebValves, 5, &rows, head);
+    ExpectFile("C:\\_Emulate_01.tif", blocks, head.channels);
+    EXPECT_EQ(kZebOutputRows, rows);
+}
+
 // The manual exposure on the emulated ZEB8000 sweeps the drum with the computed frequency; on
 // other machines it does nothing and succeeds.
 TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
