@@ -172,6 +172,48 @@ TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
     EXPECT_EQ(kZebOutputRows, rows);
 }
 
+// The PANVEX with the tick file beside the design: the fired blocks are those of the design XOR
+// the tick file, row by row; the tick file keeps its parameters.
+TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
+{
+    Prepare("PANVEX", 0);
+    HDWSETUP_SetSetupValue(7, 0.5);
+    HDWSETUP_SetSetupValue(6, 0.5);
+    HDWSETUP_SetSetupValue(39, 1);
+    StartEmulated();
+    setup.dwInvers = 1;
+    setup.dbUmfang = 505.0;
+    setup.dbCalibParameter = 505.0;
+    DesignSpec sep = Sep();
+    sep.path = "C:\\PAN.SEP";
+    sep.resolution = 10.0;
+    sep.repeatWidth = 8 / 0.37 / 10.0;
+    sep.width = kZebOutputRows / 10.0;
+    DesignSpec tick = sep;
+    tick.path = "C:\\PAN_TICK.SEP";
+    for (DWORD r = 0; r < tick.rows.size(); ++r)
+        tick.rows[r] = PackRow(kZebPixels, [r](DWORD p) { return (p / 5 + r) % 3 == 0; });
+    HTRV h = AddFile(sep);
+    HTRV written = WriteDesign(tick);
+    ASSERT_NE(nullptr, written);
+    TRVFILE_DeleteHandle(written);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+    EXPECT_EQ(1u, CountLines("the tick C:\\PAN_TICK.SEP file is available "));
+
+    ref::Design design = SepDesign(sep, h);
+    const ref::Design tickDesign = SepDesign(tick, h);
+    for (size_t r = 0; r < design.rows.size(); ++r)
+        for (size_t p = 0; p < design.rows[r].size(); ++p)
+            design.rows[r][p] = static_cast<uint8_t>(design.rows[r][p] ^ tickDesign.rows[r][p]);
+    ref::Head head;
+    head.channels = 160;
+    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
+                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
+    for (uint32_t v = 0; v < 160; ++v)
+        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    ExpectFile("C:\\_Emulate_01.tif", ref::FiredBlocks(design, 0, kZebValves, 5, nullptr, head), head.channels);
+}
+
 // The manual exposure on the emulated ZEB8000 sweeps the drum with the computed frequency; on
 // other machines it does nothing and succeeds.
 TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
