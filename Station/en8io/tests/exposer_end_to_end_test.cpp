@@ -212,6 +212,26 @@ TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
     for (uint32_t v = 0; v < 160; ++v)
         head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
     ExpectFile("C:\\_Emulate_01.tif", ref::FiredBlocks(design, 0, kZebValves, 5, nullptr, head), head.channels);
+
+    // The tick file engraved itself, its data file beside it: every edge of a row becomes a mark
+    // of 10 bytes (the resolution), the rest of the row is cleared.
+    for (HTRV old : handles)
+        TRVFILE_DeleteHandle(old);
+    handles.clear();
+    setup.wFileCount = 0;
+    TRVERROR_ClearError();
+    HTRV ht = AddFile(tick);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+    EXPECT_EQ(1u, CountLines("the data file C:\\PAN.SEP is available "));
+    ref::Design marked = SepDesign(tick, ht);
+    for (ref::Bytes& row : marked.rows)
+        for (size_t i = 10; i + 3 < 5050; ++i) {
+            if (row[i] == row[i + 1])
+                row[i] = 0;
+            else
+                std::fill(row.begin() + static_cast<long>(i) - 10, row.begin() + static_cast<long>(i), 255);
+        }
+    ExpectFile("C:\\_Emulate_01.tif", ref::FiredBlocks(marked, 0, kZebValves, 5, nullptr, head), head.channels);
 }
 
 // The manual exposure on the emulated ZEB8000 sweeps the drum with the computed frequency; on
