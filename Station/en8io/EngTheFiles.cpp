@@ -88,6 +88,7 @@ int CEngTheFiles::Expose() { return 1; }
 int CEngTheFiles::GetExposureLightFlag() { return 0; }
 void CEngTheFiles::EvaluateSetup() {}
 int CEngTheFiles::IsFlexoKorMode() { return 0; }
+int CEngTheFiles::SetExposerResolutions() { return 1; }
 int CEngTheFiles::GetPauseAfterFile() { return State().pauseAfterFile ? 1 : 0; }
 void CEngTheFiles::SetPauseAfterFile(int pause) { State().pauseAfterFile = pause != 0; }
 void CEngTheFiles::PlotSetup() {}

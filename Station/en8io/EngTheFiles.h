@@ -99,6 +99,8 @@ public:
     virtual void SetPauseAfterFile(int pause);
     // The plotters' plot power set-up while a file is prepared; nothing here.
     virtual void PlotSetup();
+    // The exposers' vertical resolution, part of SetLokalVariablen on exposers; 1 here.
+    virtual int SetExposerResolutions();
 
     // Pumps the application's messages once, and on while the job is paused; 0 when an error is
     // recorded (the run ends), else 1.
@@ -108,6 +110,9 @@ public:
     // speed stays out of range.
     int CheckSpeed(double circumference, DWORD outputRowLength);
 protected:
+    // The file's start X move of plotters and CerZEB exposers (status 3003); 0 (2109) for a
+    // start that is not finite.
+    int MoveToStartX(double startX);
     // The library state's row buffers for this file; 0 (5) when one is missing.
     int TakeRowBuffers();
     int PrepareForEngrave();

@@ -219,6 +219,20 @@ bool SingleRepetition() { return static_cast<int>(std::trunc(HDWSETUP_GetSetupVa
 
 }  // namespace
 
+int CEngTheFiles::MoveToStartX(double startX)
+{
+    if (!std::isfinite(startX)) {
+        TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() start X not valid \n");
+        EN8IO_RECORD_ERROR(2109);
+        return 0;
+    }
+    if (startX == 0.0)
+        return 1;
+    en8io::ShowStatus(3003);
+    TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() %3.2lf mm \n", startX);
+    return TRVDEVIC_GoDefinedDirection(startX > 0.0 ? 1 : 0, std::fabs(startX), 1) ? 1 : 0;
+}
+
 void CEngTheFiles::SaveCalibrationValue(int save)
 {
     if (SingleRepetition())

@@ -226,6 +226,8 @@ int CEngTheFiles::SetLokalVariablen()
             m_bNegative = !m_bNegative;
         if (TRVDEVIC_MaschineIstMultiBeamKOX() || TRVDEVIC_MaschineIstFlexoKOR())
             m_bNegative = !m_bNegative;
+        if (TRVDEVIC_MaschineIstZEB() && !SetExposerResolutions())
+            return 0;
     }
 
     // 8.

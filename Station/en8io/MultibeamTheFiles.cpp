@@ -520,7 +520,8 @@ int CMultibeamTheFiles::ReadOneRow(DWORD row, DWORD* length)
         TRVERROR_WriteToLOGFile("ReadOneRow wrong RowNr \n");
         row = m_dwPixx != 0 ? row % m_dwPixx : 0;
     }
-    if (!grey && TRVFILE_GetRowlen(m_hFile, row) == 0) {
+    const HTRV source = GetActiveFileHandle();
+    if (!grey && TRVFILE_GetRowlen(source, row) == 0) {
         *length = m_dwThirdRowLength;
         std::memset(m_pWorkData, 255, *length);
         return 0;
@@ -529,7 +530,7 @@ int CMultibeamTheFiles::ReadOneRow(DWORD row, DWORD* length)
         RefreshCache(row);
     DWORD read = 0;
     const double readStart = Seconds();
-    if (!TRVFILE_ReadRow(m_hFile, row, *m_pOutput, read)) {
+    if (!TRVFILE_ReadRow(source, row, *m_pOutput, read)) {
         if (!TRVERROR_IsError()) {
             TRVERROR_WriteToLOGFile("during ReadOneRow error in TRVFILE_ReadRow \n");
             EN8IO_RECORD_ERROR(1021);
@@ -672,7 +673,7 @@ int CMultibeamTheFiles::LoadBlock(int* hasData)
 
 // --- Blocks ---------------------------------------------------------------------------------
 
-int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
+int CMultibeamTheFiles::CheckFourChannelLayout(DWORD channels, DWORD bytesPerRow)
 {
     if (channels != 4 || bytesPerRow % 4 != 0) {
         TRVERROR_WriteToLOGFile(channels != 4 ? "ReorganizeMemoryC Size X must be modulo 4 \n"
@@ -680,6 +681,13 @@ int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD
         EN8IO_RECORD_ERROR(2001);
         return 0;
     }
+    return 1;
+}
+
+int CMultibeamTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
+{
+    if (!CheckFourChannelLayout(channels, bytesPerRow))
+        return 0;
     const BYTE* c0 = block;
     const BYTE* c1 = block + bytesPerRow;
     const BYTE* c2 = block + 2 * static_cast<size_t>(bytesPerRow);
@@ -878,9 +886,7 @@ int CMultibeamTheFiles::SprayBlock()
     } else {
         m_dwAccumulatedSteps += m_pdwBufferSteps[b];
     }
-    const double startY = std::trunc(m_dbStartY * m_dbResY);
-    record.plotHeight = TruncChecked(startY) + m_dwThirdRowLength;
-    record.zeroShift = m_dwTrimOffset;
+    SetBlockOffsets(record, b, hasData != 0);
     if (hasData) {
         TRVDEVIC_SetShutterOpen(1);
         m_bSpraying = 1;
@@ -909,6 +915,46 @@ int CMultibeamTheFiles::SprayBlock()
     ++m_dwBlocksDone;
     m_pbBufferFilled[b] = 0;
     return 1;
+}
+
+void CMultibeamTheFiles::SetBlockOffsets(TQDBlockParams& record, DWORD buffer, bool written)
+{
+    const DWORD normal = TruncChecked(std::trunc(m_dbStartY * m_dbResY)) + m_dwThirdRowLength;
+    record.plotHeight = normal;
+    record.zeroShift = 0;
+    const bool trim = m_dbTrimAdvanceTime > 0.0 && m_dwCardAdvanceType == 2 && (m_wMode == 1 || m_wMode == 4);
+    if (!trim || !written)
+        return;
+    const DWORD rowLength = m_dwOutputRowLength;
+    const DWORD bytes = GetBytesPerValveRow();
+    const CEngraveSetup* setup = State().setup;
+    const double speed = State().currentDrumSpeed;
+    unsigned long long r = m_dwTrimOffset == 0 ? normal : static_cast<unsigned long long>(m_dwTrimOffset) + rowLength;
+    // The pixels the drum turns while the head advances.
+    const double turned = setup != nullptr && setup->dbUmfang > 0.0 && speed > 0.0
+                              ? std::trunc(rowLength / (setup->dbUmfang / speed * 0.001) * m_dbTrimAdvanceTime)
+                              : 0.0;
+    r += TruncChecked(turned);
+    if (r < rowLength || bytes == 0) {
+        m_dwTrimOffset = 0;
+        return;
+    }
+    record.plotHeight = rowLength;
+    r %= bytes;
+    while (r % 512 != 0)
+        r = (r + 1) % bytes;
+    if (m_dwBlocksDone == 0)
+        r = 0;
+    m_dwTrimOffset = static_cast<DWORD>(r);
+    record.zeroShift = m_dwTrimOffset;
+    if (r != 0 && m_dwBuffers > m_dwFactor && buffer < m_dwBuffers && record.byteCount > 0) {
+        // The block as fired from the offset: rotated into the spare block-row buffer.
+        const unsigned long long shift = (static_cast<unsigned long long>(bytes) - r) * m_dwHeadChannels / 8;
+        BYTE* spare = m_ppBitRows[m_dwFactor];
+        ASM_ByteVerdrehen(m_ppBitRows[buffer], spare, static_cast<int>(record.byteCount),
+                          static_cast<int>(shift % record.byteCount));
+        record.data = reinterpret_cast<WORD*>(spare);
+    }
 }
 
 int CMultibeamTheFiles::CheckDeviceDuringBlock()
@@ -1096,7 +1142,11 @@ int CMultibeamTheFiles::EngraveOneFile()
         m_adwRowLen[i] = 0;
     }
     m_dwRepeatRowLength = m_dwOutputRowLength;
-    OpenTickFile();
+    if (!OpenTickFile()) {
+        FreeMemory();
+        GravurBeenden();
+        return 0;
+    }
     EnableReadCache();
     RefreshCache(0);
     SetTurnOffAtRefresh(0);
@@ -1113,7 +1163,12 @@ int CMultibeamTheFiles::EngraveOneFile()
         GravurBeenden();
         return 0;
     }
-    CreateTickBuffer();
+    if (!CreateTickBuffer()) {
+        FreeMemory();
+        GravurBeenden();
+        CloseTickFile();
+        return 0;
+    }
     m_dwBlocksLoaded = 0;
     m_dwBlocksDone = 0;
     m_bPendingMove = 0;

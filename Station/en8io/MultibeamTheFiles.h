@@ -82,6 +82,10 @@ public:
     int InitAdvance();
     // Writes and fires blocks while the machine is ready; 0 when the file must end.
     int SprayBlock();
+    // The record's start offset and zero shift: on TRIM cards of exposers with an advance time
+    // (cylindrical interlaced files) the running offset the drum turns while the head advances,
+    // with the block rotated into the spare block-row buffer; else the normal start offset.
+    void SetBlockOffsets(TQDBlockParams& record, DWORD buffer, bool written);
     void RotateBlock(DWORD buffer, int hasData);
     void SwabData(DWORD buffer);
     int RequestMemory();
@@ -111,6 +115,8 @@ protected:
     friend class CAdvanceSpiralSingle;
 
     void InitMultibeam();
+    // The four-channel layouts' sizes: 4 channels, rows a multiple of 4 bytes; else 0 (2001).
+    int CheckFourChannelLayout(DWORD channels, DWORD bytesPerRow);
     // The setup values the job works with, each checked once: a bad one is written back with
     // its default (one log line) or refused (2109) before any motion.
     int CheckSetup();

@@ -64,17 +64,7 @@ int CPlotTheFiles::ScreenPressureOn() { return 1; }
 
 int CPlotTheFiles::MoveToFileStartXPosition()
 {
-    const double startX = m_dbStartXMove;
-    if (!std::isfinite(startX)) {
-        TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() start X not valid \n");
-        EN8IO_RECORD_ERROR(2109);
-        return 0;
-    }
-    if (startX == 0.0)
-        return 1;
-    en8io::ShowStatus(3003);
-    TRVERROR_WriteToLOGFile("MoveToFileStartXPosition() %3.2lf mm \n", startX);
-    return TRVDEVIC_GoDefinedDirection(startX > 0.0 ? 1 : 0, std::fabs(startX), 1) ? 1 : 0;
+    return MoveToStartX(m_dbStartXMove);
 }
 
 int CPlotTheFiles::MoveToEngStartXPosition()

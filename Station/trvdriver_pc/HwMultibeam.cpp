@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "Station/card7000/GVL7000.h"
 #include "Station/card7000/QDX7000.h"
 #include "Station/card7000/TQD7000.h"
 #include "Station/trverr32/Trverr32.h"
@@ -42,11 +41,6 @@ constexpr DWORD kTurnOffLimitMs = 10000;
 constexpr DWORD kPollMs = 10;
 constexpr DWORD kShutterOpenMs = 100;
 constexpr DWORD kRampStepMs = 250;
-
-// The repeat-position wait: a start delay, then the head-stand input polled.
-constexpr DWORD kPositionStartDelayMs = 1000;
-constexpr int kPositionPolls = 600;
-constexpr DWORD kPositionPollDelayMs = 150;
 
 constexpr WORD kDefaultFocusRowsStepDistance = 100;
 constexpr WORD kEmulatedPulses = 7777;
@@ -462,20 +456,4 @@ BOOL CHwMultibeam::MoveToEngPosPossible() { return 1; }
 
 BOOL CHwMultibeam::IsDefokusAdded() { return 0; }
 
-BOOL CHwMultibeam::LensWaitForPosition()
-{
-    TRVERROR_WriteToLOGFile("wait for repeat front/back begin \n");
-    if (!m_bEmulation)
-        REALTIME_Delay(kPositionStartDelayMs);
-    for (int poll = 0; poll < kPositionPolls; ++poll) {
-        if (m_bEmulation || GVL7000_TestRapportStand() == 1) {
-            TRVERROR_WriteToLOGFile("wait for repeat front/back correct finished \n");
-            return 1;
-        }
-        CheckKeyboard();
-        REALTIME_Delay(kPositionPollDelayMs);
-    }
-    TRVERROR_WriteToLOGFile("repeat/engraving-position not reached \n");
-    TRVDRIVER_RECORD_ERROR(2114);
-    return 0;
-}
+BOOL CHwMultibeam::LensWaitForPosition() { return trvdriver::WaitForLensStand(*this); }

@@ -98,8 +98,11 @@ private:
     BOOL LensDefokusAdded() override { return IsDefokusAdded(); }
     double LensAscentOnHead() override { return GetSpindleAscentOnHead(); }
     BOOL LensEmulation() override { return m_bEmulation; }
+    BOOL LensCheckKeyboard() override { return CheckKeyboard(); }
 
     trvdriver::LensModel m_lens;
     SFOCTAB* m_pFocusTable = nullptr;
+
+protected:
     BOOL m_bShutterOpen = 0;
 };

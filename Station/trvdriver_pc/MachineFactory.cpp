@@ -9,6 +9,9 @@
 #include "Station/trvdriver_pc/HwKox8000.h"
 #include "Station/trvdriver_pc/HwMultibeam.h"
 #include "Station/trvdriver_pc/HwKor91xx.h"
+#include "Station/trvdriver_pc/HwKor91xxR.h"
+#include "Station/trvdriver_pc/HwZeb8000.h"
+#include "Station/trvdriver_pc/HwFlexoKOR.h"
 #include "Station/trvdriver_pc/HwWDS7000.h"
 #include "Station/trvdriver_pc/HwWRP7000.h"
 #include "Station/trvdriver_pc/HwWRP8000.h"
@@ -71,18 +74,18 @@ constexpr MachineClass kMachineClasses[] = {
     Row(25, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
     Row(26, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
     Row(27, "CHwMultibeam", &Create<CHwMultibeam>, k8000),
-    Row(28, "CHwZeb8000", nullptr, k8000),
-    Row(29, "CHwZeb8000", nullptr, k8000),
-    Row(30, "CHwZeb8000", nullptr, k8000),
-    Row(31, "CHwZeb8000", nullptr, k8000),
-    Row(32, "CHwZeb8000", nullptr, k8000),
-    Row(33, "CHwCerFlexo", nullptr, k8000),
-    Row(34, "CHwCerzeb", nullptr, k8000),
-    Row(37, "CHwFlexoKOR", nullptr, k8000),
+    Row(28, "CHwZeb8000", &Create<CHwZeb8000>, k8000),
+    Row(29, "CHwZeb8000", &Create<CHwZeb8000>, k8000),
+    Row(30, "CHwZeb8000", &Create<CHwZeb8000>, k8000),
+    Row(31, "CHwZeb8000", &Create<CHwZeb8000>, k8000),
+    Row(32, "CHwZeb8000", &Create<CHwZeb8000>, k8000),
+    Row(33, "CHwCerFlexo", &Create<CHwCerFlexo>, k8000),
+    Row(34, "CHwCerzeb", &Create<CHwCerzeb>, k8000),
+    Row(37, "CHwFlexoKOR", &Create<CHwFlexoKOR>, k8000),
     Row(38, "CHwKor91xx", &Create<CHwKor91xx>, k8000),
     Row(40, "CHwKor93xx", &Create<CHwKor93xx>, k8000),
-    Row(41, "CHwKor91xxR", nullptr, k8000),
-    Row(42, "CHwKor91xxR", nullptr, k8000),
+    Row(41, "CHwKor91xxR", &Create<CHwKor91xxR>, k8000),
+    Row(42, "CHwKor91xxR", &Create<CHwKor91xxR>, k8000),
 };
 
 }  // namespace

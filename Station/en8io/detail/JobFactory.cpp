@@ -8,6 +8,7 @@
 #include "Station/en8io/EngTheFilesKOR90xx.h"
 #include "Station/en8io/MultibeamTheFiles.h"
 #include "Station/en8io/PlotTheFiles.h"
+#include "Station/en8io/ZebTheFiles.h"
 #include "Station/en8io/detail/LibraryState.h"
 #include "Station/trverr32/Trverr32.h"
 #include "platform/ports/Trvasm32.h"
@@ -39,16 +40,23 @@ CEngTheFiles* NewEngTheFilesKOR90xx() { return new (std::nothrow) CEngTheFilesKO
 
 CEngTheFiles* NewMultibeamTheFiles() { return new (std::nothrow) CMultibeamTheFiles(); }
 
-// The later job issues fill in their creators.
+CEngTheFiles* NewCerFlexoTheFiles() { return new (std::nothrow) CCerFlexoTheFiles(); }
+
+CEngTheFiles* NewFlexoZEBTheFiles() { return new (std::nothrow) CFlexoZEBTheFiles(); }
+
+CEngTheFiles* NewFlexoKORTheFiles() { return new (std::nothrow) CFlexoKORTheFiles(); }
+
+CEngTheFiles* NewZebTheFiles() { return new (std::nothrow) CZebTheFiles(); }
+
 constexpr JobFactoryRow kRows[] = {
     {"CPlotTheFiles", &IsPlotter, &NewPlotTheFiles, false},
     {"CEngTheFilesKOR90xx_EL8000", &IsKor90xx, &NewEngTheFilesKOR90xx, false},
     {"CEngTheFiles", &IsEngraver, &NewEngTheFiles, false},
     {"CMultibeamTheFiles", &IsMultibeam, &NewMultibeamTheFiles, false},
-    {"CCerFlexoTheFiles", &IsCerZeb, nullptr, true},
-    {"CFlexoZEBTheFiles", &IsFlexoZeb, nullptr, true},
-    {"CFlexoKORTheFiles", &IsFlexoKor, nullptr, true},
-    {"CZebTheFiles", &IsExposer, nullptr, true},
+    {"CCerFlexoTheFiles", &IsCerZeb, &NewCerFlexoTheFiles, true},
+    {"CFlexoZEBTheFiles", &IsFlexoZeb, &NewFlexoZEBTheFiles, true},
+    {"CFlexoKORTheFiles", &IsFlexoKor, &NewFlexoKORTheFiles, true},
+    {"CZebTheFiles", &IsExposer, &NewZebTheFiles, true},
     {nullptr, nullptr, nullptr, false},
 };
 

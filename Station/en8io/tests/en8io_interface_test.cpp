@@ -116,26 +116,32 @@ TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
         LONG type;
         const char* unavailable;  // the class logged as not available, null for none
         bool made;                // a job object made
-        const char* derived;      // the class below CEngTheFiles, null for none
+        std::vector<const char*> derived;  // the classes below CEngTheFiles, from the base down
     };
     const Case cases[] = {
-        {1, 2, nullptr, true, "CPlotTheFiles"},
-        {1, 13, nullptr, true, "CPlotTheFiles"},
-        {2, 38, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
-        {3, 40, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
-        {2, 41, nullptr, true, "CEngTheFilesKOR90xx_EL8000"},
-        {2, 39, nullptr, true, nullptr},
-        {2, 2, nullptr, true, nullptr},
-        {3, 18, nullptr, true, nullptr},
-        {4, 24, nullptr, true, "CMultibeamTheFiles"},
-        {5, 34, "CCerFlexoTheFiles", false, nullptr},
-        {6, 33, "CFlexoZEBTheFiles", false, nullptr},
-        {5, 37, "CFlexoKORTheFiles", false, nullptr},
-        {6, 30, "CZebTheFiles", false, nullptr},
-        {7, 2, nullptr, false, nullptr},
-        {0, 2, nullptr, false, nullptr},
+        {1, 2, nullptr, true, {"CPlotTheFiles"}},
+        {1, 13, nullptr, true, {"CPlotTheFiles"}},
+        {2, 38, nullptr, true, {"CEngTheFilesKOR90xx_EL8000"}},
+        {3, 40, nullptr, true, {"CEngTheFilesKOR90xx_EL8000"}},
+        {2, 41, nullptr, true, {"CEngTheFilesKOR90xx_EL8000"}},
+        {2, 39, nullptr, true, {}},
+        {2, 2, nullptr, true, {}},
+        {3, 18, nullptr, true, {}},
+        {4, 24, nullptr, true, {"CMultibeamTheFiles"}},
+        // The exposers, in the table's order: CerZEB, FlexoZEB, FlexoKOR, then every other.
+        {6, 34, nullptr, true, {"CMultibeamTheFiles", "CZebTheFiles", "CCerFlexoTheFiles"}},
+        {6, 33, nullptr, true, {"CMultibeamTheFiles", "CZebTheFiles", "CCerFlexoTheFiles", "CFlexoZEBTheFiles"}},
+        {6, 37, nullptr, true,
+         {"CMultibeamTheFiles", "CZebTheFiles", "CCerFlexoTheFiles", "CFlexoZEBTheFiles", "CFlexoKORTheFiles"}},
+        {5, 28, nullptr, true, {"CMultibeamTheFiles", "CZebTheFiles"}},
+        {5, 30, nullptr, true, {"CMultibeamTheFiles", "CZebTheFiles"}},
+        {7, 2, nullptr, false, {}},
+        {0, 2, nullptr, false, {}},
     };
     testing_support::SendLogToFile();
+    // Four valves fit every head, the FlexoKOR's four channels too.
+    HDWSETUP_SetSetupValue(8, 4);
+    HDWSETUP_SetSetupValue(25, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " type " << c.type);
         InstallRecordingMachine({1, c.group, c.type});
@@ -170,15 +176,36 @@ TEST_F(InterfaceTest, TheFactoryChoosesTheJobClassByGroupAndType)
         std::vector<std::string> expected;
         if (c.made) {
             expected.push_back("Konstruktor CEngTheFiles  ");
-            if (c.derived != nullptr) {
-                expected.push_back(std::string("Konstruktor ") + c.derived + "  ");
-                expected.push_back(std::string("Destruktor ") + c.derived + "  ");
-            }
+            for (const char* derived : c.derived)
+                expected.push_back(std::string("Konstruktor ") + derived + "  ");
+            for (auto at = c.derived.rbegin(); at != c.derived.rend(); ++at)
+                expected.push_back(std::string("Destruktor ") + *at + "  ");
             expected.push_back("Destruktor CEngTheFiles  ");
         }
         EXPECT_EQ(expected, lifeCycle);
         TRVERROR_ClearError();
     }
+
+    // An exposer job whose valves and start offset go beyond its head is refused after creation:
+    // 160 channels without setup value 42, 256 with it.
+    struct Head {
+        double head256;
+        double valves;
+        double offset;
+        bool made;
+    };
+    for (const Head& h : {Head{0, 150, 10, true}, Head{0, 150, 11, false}, Head{1, 250, 6, true}, Head{1, 250, 7, false}}) {
+        SCOPED_TRACE(testing::Message() << h.valves << " + " << h.offset);
+        HDWSETUP_SetSetupValue(42, h.head256);
+        HDWSETUP_SetSetupValue(8, h.valves);
+        HDWSETUP_SetSetupValue(25, h.offset);
+        InstallRecordingMachine({1, 5, 28});
+        TRVERROR_ClearError();
+        EXPECT_EQ(h.made, en8io::CreateJobObject(kContext) != nullptr);
+        EXPECT_EQ(h.made ? 0u : 2109u, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+        en8io::ClearJobObjects();
+    }
+    TRVERROR_ClearError();
 }
 
 TEST_F(InterfaceTest, WithoutAJobTheQueriesAnswerNoAndSendNothing)

@@ -17,6 +17,7 @@
 #include "Station/card7000/Card7000.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/HwKox8000.h"
+#include "Station/trvdriver_pc/HwKor91xxR.h"
 #include "Station/trvdriver_pc/HwMultibeam.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
 #include "bench/BenchRoot.h"
@@ -170,5 +171,53 @@ void BM_MultibeamFocus(benchmark::State& state)
     HDWSETUP_CleanUpDLL();
 }
 BENCHMARK(BM_MultibeamFocus)->UseManualTime();
+
+// The focus of the lens-focus engraver: from the back end (reached untimed) to the calibrated
+// focus position on the controller model, against the bare exchanges of the commands that call
+// sent (the status reads, the "Rd" move and its "Ge" answer), in the same order.
+void BM_Kor91xxRFocus(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    testing_support::PortSimulator sim(0);
+    testing_support::HwViewRecorder window;
+    ASM_SetEmulation(0);
+    CARD7000_CreateCardObjects();
+    testing_support::ControllerModel controller(sim, testing_support::ControllerModel::Frames::k8000);
+    controller.SetAnswer("Ge", "00000");
+    controller.SetAnswer("St", std::string(2, '\0'));
+    auto owned = std::make_unique<CHwKor91xxR>();
+    CHwKor91xxR& machine = *owned;
+    trvdriver::State().device = std::move(owned);
+    machine.SetEmulation(0);
+    machine.SetCalibParam(310.0, 300.0, 1800);
+    auto focus = [&] { return machine.SetEngrFokus(250.0, nullptr, nullptr, 0); };
+    auto back = [&] {
+        machine.LenseMove(65533, 0);
+        sim.ClearEvents();
+    };
+    back();
+
+    const size_t before = controller.Received().size();
+    focus();
+    const std::vector<std::string> all = controller.Received();
+    const std::vector<std::string> commands(all.begin() + static_cast<long>(before), all.end());
+    back();
+    if (commands.empty())
+        state.SkipWithError("the focus sent no command");
+
+    auto subject = [&] { benchmark::DoNotOptimize(focus()); };
+    auto yardstick = [&] {
+        char answer[64] = {};
+        for (const std::string& command : commands)
+            benchmark::DoNotOptimize(command == "Ge" || command == "St"
+                                         ? machine.SendKommandoWithAnswer(command.c_str(), answer)
+                                         : machine.SendKommando(command.c_str()));
+    };
+    Alternate(state, subject, yardstick, back);
+    trvdriver::State().Clear();
+    CARD7000_DeleteCardObjects();
+    HDWSETUP_CleanUpDLL();
+}
+BENCHMARK(BM_Kor91xxRFocus)->UseManualTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Station/card7000/GVL7000.h"
 #include "Station/trverr32/Trverr32.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/detail/DriverState.h"
@@ -40,7 +41,30 @@ constexpr double kPi = 3.14159265359;
 constexpr size_t kCommandSize = 32;
 constexpr size_t kAnswerSize = 256;
 
+constexpr DWORD kPositionStartDelayMs = 1000;
+constexpr int kPositionPolls = 600;
+constexpr DWORD kPositionPollDelayMs = 150;
+
 }  // namespace
+
+BOOL WaitForLensStand(LensHost& host)
+{
+    TRVERROR_WriteToLOGFile("wait for repeat front/back begin \n");
+    const BOOL emulation = host.LensEmulation();
+    if (!emulation)
+        REALTIME_Delay(kPositionStartDelayMs);
+    for (int poll = 0; poll < kPositionPolls; ++poll) {
+        if (emulation || GVL7000_TestRapportStand() == 1) {
+            TRVERROR_WriteToLOGFile("wait for repeat front/back correct finished \n");
+            return 1;
+        }
+        host.LensCheckKeyboard();
+        REALTIME_Delay(kPositionPollDelayMs);
+    }
+    TRVERROR_WriteToLOGFile("repeat/engraving-position not reached \n");
+    TRVDRIVER_RECORD_ERROR(2114);
+    return 0;
+}
 
 LONG LensModel::AnswerValue(const char* answer)
 {
@@ -156,7 +180,7 @@ BOOL LensModel::SetRapportPos(DWORD toBack)
         TRVDRIVER_RECORD_ERROR(kNotCalibrated);
         return 0;
     }
-    if (m_focusPosition == m_lensPosition) {
+    if (m_p.skipWhenAtFocus && m_focusPosition == m_lensPosition) {
         TRVERROR_WriteToLOGFile("CHwMultibeam::SetRapportPos()  head is already in front position \n");
         return 1;
     }

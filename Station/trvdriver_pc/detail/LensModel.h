@@ -28,6 +28,7 @@ public:
     virtual BOOL LensDefokusAdded() = 0;
     virtual double LensAscentOnHead() = 0;
     virtual BOOL LensEmulation() = 0;
+    virtual BOOL LensCheckKeyboard() = 0;
 
 protected:
     ~LensHost() = default;
@@ -44,7 +45,15 @@ struct LensParameters {
     bool recordInvalidPosition = true;
     // A "Ge" answer of 5 or more missing steps is accepted (else the move fails).
     bool acceptManyMissing = true;
+    // SetRapportPos(0) with the lens at the focus already sends nothing (else a forward move of
+    // 0 steps goes out).
+    bool skipWhenAtFocus = true;
 };
+
+// The wait after a lens move until the head stands at its position: a start delay, then the
+// head-stand input of the stepper board polled (600 times, 150 ms apart); 0 (2114) when it never
+// comes. An emulated machine stands at once.
+BOOL WaitForLensStand(LensHost& host);
 
 class LensModel {
 public:

@@ -72,10 +72,11 @@ TEST_F(FactoryTest, EachTypeWithAClassCreatesItsMachineAndStepper)
     EXPECT_TRUE(WindowShowedAndClosed(3010));
 }
 
-// The constructor and destructor lines of the 8000-series plotters and the multi-head
-// engraver: the base's, the controller object's, the class's, the stepper's; on clearing the
-// reverse, the controller object's before the plotter base's.
-TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
+// The constructor and destructor lines of the 8000-series plotters, the multi-head engraver,
+// the multi-beam machines, the exposers and the lens-focus engraver: the base's, the controller
+// object's, the class's, the stepper's; on clearing the reverse, the controller object's before
+// the plotter base's.
+TEST_F(FactoryTest, The8000SeriesPlottersMultiHeadEngraversAndExposersLiveAndDieInOrder)
 {
     const std::vector<std::string> plotterBase{"Konstruktor CDevice ", "Konstruktor CHw7000 ",
                                                "Konstruktor CHwWRP7000 "};
@@ -83,6 +84,16 @@ TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
                                        "Konstruktor CHw8000 ",    "Konstruktor CHwKo8000 ", "Konstruktor CHwKox8000 "};
     std::vector<std::string> multibeam = kox;
     multibeam.push_back("Konstruktor CHwMultibeam ");
+    auto below = [](std::vector<std::string> lines, std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            lines.push_back(std::string("Konstruktor ") + name + " ");
+        return lines;
+    };
+    const std::vector<std::string> zeb = below(multibeam, {"CHwZeb8000"});
+    const std::vector<std::string> kor91xxR{"Konstruktor CDevice ",    "Konstruktor CHw7000 ",
+                                            "Konstruktor CHwKo7000 ",  "Konstruktor CHw8000 ",
+                                            "Konstruktor CHwKo8000 ",  "Konstruktor CHwKor91xx ",
+                                            "Konstruktor CHwKor91xxR "};
     auto plotter = [&](const char* base, const char* name) {
         std::vector<std::string> lines = plotterBase;
         lines.insert(lines.end(), {std::string("Konstruktor ") + base + " ", "Konstruktor CHw8000 ",
@@ -101,6 +112,12 @@ TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
         {23, kox},
         {24, multibeam},                           {25, multibeam},
         {26, multibeam},                           {27, multibeam},
+        {28, zeb},                                 {29, zeb},
+        {30, zeb},                                 {31, zeb},
+        {32, zeb},                                 {33, below(zeb, {"CHwCerFlexo"})},
+        {34, below(zeb, {"CHwCerFlexo", "CHwCerzeb"})},
+        {37, below(multibeam, {"CHwFlexoKOR"})},
+        {41, kor91xxR},                            {42, kor91xxR},
     };
     auto lifeLines = [](size_t from) {
         std::vector<std::string> lines = LogLines();
@@ -129,8 +146,10 @@ TEST_F(FactoryTest, The8000SeriesPlottersAndMultiHeadEngraversLiveAndDieInOrder)
         before = LogLines().size();
         EXPECT_EQ(1, TRVDRIVER_ClearMaschinenType());
         std::vector<std::string> deleted;
+        // The lens-focus engraver has no destructor line of its own.
         for (auto at = created.rbegin(); at != created.rend(); ++at)
-            deleted.push_back("Destruktor " + at->substr(std::string("Konstruktor ").size()));
+            if (*at != "Konstruktor CHwKor91xxR ")
+                deleted.push_back("Destruktor " + at->substr(std::string("Konstruktor ").size()));
         EXPECT_EQ(deleted, lifeLines(before));
         EXPECT_EQ(nullptr, trvdriver::State().device);
     }
@@ -169,24 +188,6 @@ TEST_F(FactoryTest, TypesWithoutAClassRecord2008AndCreateNothing)
         EXPECT_EQ(nullptr, trvdriver::State().stepper);
     }
     EXPECT_TRUE(WindowShowedAndClosed(3010));
-}
-
-TEST_F(FactoryTest, ClassesNotBuiltYetFailNamingTheClass)
-{
-    const std::pair<LONG, const char*> cases[] = {
-        {28, "CHwZeb8000"}, {33, "CHwCerFlexo"},
-        {34, "CHwCerzeb"},    {37, "CHwFlexoKOR"},  {41, "CHwKor91xxR"}, {42, "CHwKor91xxR"},
-    };
-    for (const auto& [type, name] : cases) {
-        SCOPED_TRACE(type);
-        TRVERROR_ClearError();
-        const std::string line = std::string("InitMaschinenType() the machine class ") + name + " is not built ";
-        const size_t before = CountLines(line);
-        EXPECT_EQ(0, TRVDRIVER_InitMaschinenType(2, 2, type, 1));
-        EXPECT_EQ(2008u, TRVERROR_GetLastError());
-        EXPECT_EQ(before + 1, CountLines(line));
-        EXPECT_EQ(nullptr, trvdriver::State().device);
-    }
 }
 
 TEST_F(FactoryTest, ASecondInitDeletesTheFirstObjects)

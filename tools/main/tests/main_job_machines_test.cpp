@@ -3,6 +3,7 @@
 // main job's own check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -88,6 +89,50 @@ TEST_F(TarvoMainJobMachines, TheKor90xxEngraverEngravesTheScreenedSample)
     EXPECT_TRUE(HoldsInOrder({"Konstruktor CEngTheFiles  ", "Konstruktor CEngTheFilesKOR90xx_EL8000  ",
                               "600 rows 12000 steps ", "Destruktor CEngTheFilesKOR90xx_EL8000  ",
                               "Destruktor CEngTheFiles  "}));
+}
+
+// The lens-focus engravers: the KOR9112R (type 41) through the KOR90xx job, its lens to the
+// focus by controller commands and back to the repeat position before the final move, and the
+// converted 7000-series machine (type 42) through the base job.
+TEST_F(TarvoMainJobMachines, TheLensFocusEngraversEngraveTheScreenedSample)
+{
+    struct Case {
+        const char* device;
+        bool kor90xxJob;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"KOR9112R_EL8000", true,
+         {"Konstruktor CHwKor91xxR ", "Konstruktor CEngTheFilesKOR90xx_EL8000  ", "CHwKor91xxR::SetEngrFokus 100 um ",
+          "600 rows 6000 steps ", "Destruktor CEngTheFilesKOR90xx_EL8000  "}},
+        // The converted machine goes to the focus with the repeat position's forward move.
+        {"KOR7000R8000Upgr", false,
+         {"Konstruktor CHwKor91xxR ", "Konstruktor CEngTheFiles  ", "CHwKor91xxR::SetCalibParam()",
+          "LenseMove wanted 100   wrong Emulation ", "600 rows 6000 steps ", "Destruktor CEngTheFiles  "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Prepare(c.device);
+        SetKorLaserSetup(100);
+        const size_t before = testing_support::LogLines().size();
+        const mainjob::Result engraved = mainjob::EngraveSampleDesign({}, {c.device, 640.0, 100});
+        ASSERT_EQ(engraved.status, mainjob::kEqual) << engraved.failedStep << " " << engraved.lastError << " "
+                                                    << engraved.errorText;
+        ExpectTheScreenedDesign();
+        // This run's lines only: the job's lines in order, and no KOR90xx job on type 42.
+        const std::vector<std::string> all = testing_support::LogLines();
+        const std::vector<std::string> run(all.begin() + static_cast<long>(before), all.end());
+        size_t next = 0;
+        for (const std::string& line : run)
+            if (next < c.lines.size() && line == c.lines[next])
+                ++next;
+        EXPECT_EQ(c.lines.size(), next);
+        EXPECT_EQ(c.kor90xxJob ? 1 : 0, std::count(run.begin(), run.end(), "Konstruktor CEngTheFilesKOR90xx_EL8000  "));
+        // The KOR90xx job takes the lens back to the repeat position after the rows.
+        const auto rows = std::find(run.begin(), run.end(), "600 rows 6000 steps ");
+        EXPECT_EQ(c.kor90xxJob, std::find(rows, run.end(), "LenseMove start ") != run.end());
+        TRVDEVIC_ClearMaschinenType();
+    }
 }
 
 TEST_F(TarvoMainJobMachines, AKor90xxWithoutAMaximumPowerEndsBeforeAnyRow)

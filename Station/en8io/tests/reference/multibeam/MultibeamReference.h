@@ -99,10 +99,19 @@ struct Block {
     std::vector<Bytes> valveRows;  // by head position, bytesPerRow each
 };
 
+// The head of the machine: its channels, the bonding table (valve j at head position
+// bonding[j]; empty: the identity) and whether in-range bilevel rows go out inverted (the
+// exposers' negative mode: the unset pixels fire, an empty row fires whole).
+struct Head {
+    uint32_t channels = 4;
+    std::vector<uint32_t> bonding;
+    bool negative = false;
+};
+
 // The blocks with data, in firing order, for mode 0 (block move), 1 (cylindrical interlaced)
 // or 2 (spiral interlaced); *inRangeRows gets the valve rows inside the file.
 inline std::vector<Block> FiredBlocks(const Design& d, int mode, uint32_t valves, uint32_t factor,
-                                      uint32_t* inRangeRows = nullptr)
+                                      uint32_t* inRangeRows = nullptr, const Head& head = Head{})
 {
     std::vector<Block> fired;
     const double rows = static_cast<double>(d.rows.size());
@@ -116,13 +125,13 @@ inline std::vector<Block> FiredBlocks(const Design& d, int mode, uint32_t valves
             break;
         }
         Block block;
-        block.valveRows.assign(4, Bytes(d.bytesPerRow, 0));
+        block.valveRows.assign(head.channels, Bytes(d.bytesPerRow, 0));
         bool data = false;
         for (uint32_t j = 0; j < valves; ++j) {
             const long long row = mode == 0 ? BlockMoveRow(b, j, valves, factor) : InterlacedRow(b, j, valves, factor);
             const bool inRange = row >= 0 && row < total;
             counted += inRange ? 1 : 0;
-            Bytes& out = block.valveRows[j];
+            Bytes& out = block.valveRows[head.bonding.empty() ? j : head.bonding[j]];
             const long long current = row > 0 ? row : 0;
             if (mode != 2) {
                 if (!inRange)
@@ -138,6 +147,13 @@ inline std::vector<Block> FiredBlocks(const Design& d, int mode, uint32_t valves
                     const uint32_t outRow = static_cast<uint32_t>(mode == 0 ? current : (valves + row > 0 ? valves + row : 0)) + d.firstRow;
                     const Bytes screened = d.screen(source, outRow, &set);
                     std::copy(screened.begin(), screened.end(), out.begin());
+                } else if (head.negative) {
+                    for (uint32_t p = 0; p < d.rowLength; ++p) {
+                        out[p] = source[p] != 0 ? 0 : 255;
+                        set += source[p] != 0;
+                    }
+                    data = data || set < d.rowLength;
+                    continue;
                 } else {
                     for (uint32_t p = 0; p < d.rowLength; ++p) {
                         out[p] = source[p];
@@ -209,6 +225,49 @@ inline std::vector<Bytes> Lines(const std::vector<Block>& blocks)
             lines.push_back(line);
         }
     return lines;
+}
+
+// --- The exposers ------------------------------------------------------------------------
+
+// The 256-valve head lists its valves as 1, 2, 5, 6, ..., 253, 254, then 3, 4, 7, 8, ..., 255,
+// 256; position k carries valve 256 - order[k]. The bonding entry of a valve is the position
+// that carries it.
+inline std::vector<uint32_t> Bonding256FromHeadOrder()
+{
+    std::vector<uint32_t> order;
+    for (uint32_t m = 0; m < 64; ++m) {
+        order.push_back(4 * m + 1);
+        order.push_back(4 * m + 2);
+    }
+    for (uint32_t m = 0; m < 64; ++m) {
+        order.push_back(4 * m + 3);
+        order.push_back(4 * m + 4);
+    }
+    std::vector<uint32_t> bonding(256, 0);
+    for (uint32_t k = 0; k < 256; ++k)
+        bonding[256 - order[k]] = k;
+    return bonding;
+}
+
+// Channel-major block rows as the memory board takes them: pixel-major bytes.
+inline Bytes ByteTranspose(const Bytes& block, uint32_t channels, uint32_t bytesPerRow)
+{
+    Bytes target(block.size(), 0);
+    for (uint32_t i = 0; i < channels; ++i)
+        for (uint32_t j = 0; j < bytesPerRow; ++j)
+            target[size_t{j} * channels + i] = block[size_t{i} * bytesPerRow + j];
+    return target;
+}
+
+// FlexoKOR's grey layout: per drum pixel the high nibbles of channels 0 and 1, then channel 2.
+inline Bytes NibblePack(const Bytes& block, uint32_t bytesPerRow)
+{
+    Bytes target(2 * size_t{bytesPerRow}, 0);
+    for (uint32_t j = 0; j < bytesPerRow; ++j) {
+        target[2 * size_t{j}] = static_cast<uint8_t>((block[j] & 0xF0) | (block[bytesPerRow + j] >> 4));
+        target[2 * size_t{j} + 1] = block[2 * size_t{bytesPerRow} + j];
+    }
+    return target;
 }
 
 }  // namespace multibeam_reference
