@@ -18,6 +18,7 @@
 #include "Station/cs8io/TrvCs8io.h"
 #include "Station/cs8io/detail/LibraryState.h"
 #include "platform/trvutils/Trvuti32.h"
+#include "testing/machines/CallbackRecorder.h"
 
 namespace cs8io_test {
 
@@ -26,11 +27,7 @@ using trvdev32_test::CountLines;
 using trvdev32_test::LogHoldsInOrder;
 using trvdev32_test::LogLines;
 
-struct Message {
-    WORD type;
-    double value;
-    LONG context;
-};
+using Message = testing_support::CallbackMessage;
 
 // The scan parameters of an output file (KGV 53 to 66 and 10).
 struct ScanSize {
@@ -47,13 +44,12 @@ struct ScanSize {
     WORD coding = 0;
 };
 
-class Cs8ioTest : public trvdev32_test::FacadeTest {
+class Cs8ioTest : public trvdev32_test::FacadeTest, public testing_support::CallbackRecorder {
 protected:
     static constexpr LONG kContext = 0x5ca1;
 
     Cs8ioTest()
     {
-        current_ = this;
         ChangeDevice("WDS7000");
         record.dwEmulation = 1;
         record.callback = &Callback;
@@ -77,7 +73,6 @@ protected:
         state = cs8io::LibraryState{};
         TRVUTILS_ClearUtils();
         TRVDEVIC_ClearMaschinenType();
-        current_ = nullptr;
     }
 
     // The output file as the scanning station creates it: rounded sizes, KGV 53 to 66 and 10.
@@ -131,33 +126,9 @@ protected:
         return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + n);
     }
 
-    std::vector<double> ValuesOf(WORD type) const
-    {
-        std::vector<double> values;
-        for (const Message& m : messages)
-            if (m.type == type)
-                values.push_back(m.value);
-        return values;
-    }
-
-    static int Callback(WORD type, double value, LONG context)
-    {
-        if (current_ == nullptr)
-            return 0;
-        current_->messages.push_back({type, value, context});
-        if (current_->onMessage)
-            current_->onMessage(current_->messages.back());
-        return 1;
-    }
-
     TRVScanJobInitRecord record;
     TRVScanParamRecord params;
     TRVScanFocusRecord focus;
-    std::vector<Message> messages;
-    std::function<void(const Message&)> onMessage;
-
-private:
-    static inline Cs8ioTest* current_ = nullptr;
 };
 
 }  // namespace cs8io_test

@@ -20,30 +20,20 @@
 #include "Station/en8io/detail/LibraryState.h"
 #include "Station/trvdriver_pc/StepperMotor7000.h"
 #include "platform/trvutils/Trvuti32.h"
+#include "testing/machines/CallbackRecorder.h"
 
 namespace en8io_test {
 
 using testing_support::RecordingMachine;
 
-struct Message {
-    WORD type;
-    double value;
-    LONG context;
-    bool operator==(const Message&) const = default;
-};
+using Message = testing_support::CallbackMessage;
 
-inline void PrintTo(const Message& message, std::ostream* out)
-{
-    *out << "{" << message.type << ", " << message.value << ", " << message.context << "}";
-}
-
-class En8ioTest : public trvdev32_test::FacadeTest {
+class En8ioTest : public trvdev32_test::FacadeTest, public testing_support::CallbackRecorder {
 protected:
     static constexpr LONG kContext = 0x5eed;
 
     En8ioTest()
     {
-        current_ = this;
         ChangeDevice("KO7000");
         record.dwEmulation = 1;
         record.callback = &Callback;
@@ -59,7 +49,6 @@ protected:
         for (HTRV h : files_)
             TRVFILE_DeleteHandle(h);
         TRVDEVIC_ClearMaschinenType();
-        current_ = nullptr;
     }
 
     // The engine started on the emulated KO7000.
@@ -132,33 +121,9 @@ protected:
         return setup;
     }
 
-    // The values of the messages of one type, in order.
-    std::vector<double> ValuesOf(WORD type) const
-    {
-        std::vector<double> values;
-        for (const Message& message : messages)
-            if (message.type == type)
-                values.push_back(message.value);
-        return values;
-    }
-
-    // The recording callback; onMessage runs inside it after the message is recorded.
-    static int Callback(WORD type, double value, LONG context)
-    {
-        if (current_ == nullptr)
-            return 0;
-        current_->messages.push_back({type, value, context});
-        if (current_->onMessage)
-            current_->onMessage(current_->messages.back());
-        return 1;
-    }
-
     TRVJobInitRecord record;
-    std::vector<Message> messages;
-    std::function<void(const Message&)> onMessage;
 
 private:
-    static inline En8ioTest* current_ = nullptr;
     std::vector<HTRV> files_;
 };
 
