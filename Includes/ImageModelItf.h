@@ -266,3 +266,13 @@ struct IImageModelContainerHeader : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetMemCacheSize(unsigned int* u_puiCacheWidth) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainerHeader, IIDTEXT_IImageModelContainerHeader)
+
+struct IPattern;
+
+// Creation block of a design's container header, handed over by the pattern that owns it.
+struct ModelContainerHeaderCreateInfo {
+    IPattern* pattern = nullptr;                          // the owning pattern, in its apartment
+    _ELoadModelMode loadMode = LoadModelMode_MatchToMemory; // how much of each model is loaded
+    int32_t minLines = 0;                                 // lines a model keeps at least
+    uint8_t writeDirectly = 0;                            // nonzero: records go straight to the file
+};

@@ -21,3 +21,11 @@ struct IRepeater : public IUnknown {
                                                         double u_dbZoomY, _EBufferMode u_eBufferMode) = 0;
 };
 DEFINE_INTERFACE_IID(IRepeater, IIDTEXT_IRepeater)
+
+struct IPattern;
+
+// Creation block of a repeater: the drop kind it repeats by and the pattern it renders.
+struct RepeaterCreateInfo {
+    _EDropKind dropKind = DropKind_None;
+    IPattern* pattern = nullptr;
+};
