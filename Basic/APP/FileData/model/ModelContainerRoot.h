@@ -29,6 +29,8 @@ class ITDErrorImpl;
 // package read from a record of any other ID holds legacy lines.
 constexpr uint16_t kModelPackageMainId = 0x41FE;
 constexpr uint16_t kExportedModelMainId = 500;
+// The package's main ID while it reads an exported record back: a legacy one.
+constexpr uint16_t kReadExportMainId = 0x0200;
 
 // Colour information types of 32-bit legacy lines.
 constexpr int16_t kColorInfoShifted = 20;
