@@ -3,7 +3,8 @@
 // one, two screens, a mask and a picture written by three threads at once, the lines and the
 // record saved into the tag file, a save with bitmaps into a new main file that is committed
 // before the temporary file is emptied, and a fresh package that loads the main file's record
-// with every property, counter and line. Nothing is left alive afterwards.
+// with every property, counter and line. Nothing is left alive afterwards. And an old 32-bit
+// record of XYZ pixels read through a package with the colour module running.
 //
 // One framework host per process: the program runs each case in a process of its own.
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "Basic/APP/FileData/model/LegacyPixels.h"
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
 #include "Basic/APP/FileData/rawdata/tests/RawDataTestSupport.h"
+#include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
@@ -28,6 +31,8 @@
 #include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakeClassObject.h"
 #include "testing/fwhost/FakePattern.h"
+#include "testing/colour/ProfileWriter.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/LiveObjects.h"
 
 namespace modeltest {
@@ -266,6 +271,80 @@ TEST_F(DesignPackage, APackageSavedWithItsBitmapsLoadsWholeIntoAFreshOne)
         for (uint32_t x = 0; x < kLines; ++x) {
             for (uint32_t i = 0; i < kPixels; ++i, ++k) {
                 ASSERT_EQ(Pixel(q, m, x, i), before[k]) << m << " " << x << " " << i;
+            }
+        }
+    }
+}
+
+// A legacy record of one model: tag (main ID 0x0200, the sub ID, a 32-bit length), then the body.
+std::vector<uint8_t> LegacyRecord(int16_t sub, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> b = {0x00, 0x02, static_cast<uint8_t>(sub), 0, 0x65, 0};
+    AppendU32(b, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+TEST_F(DesignPackage, A32BitLegacyRecordOfXyzPixelsReadsAsClampedRgb)
+{
+    // The colour module with a monitor profile, as a host starts it.
+    ASSERT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK);
+    design.host.settings->dataDir = "C:\\Data\\";
+    ASSERT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
+                                             colour_testing::SrgbProfile()));
+    ASSERT_EQ(CCcmBridgeApp::Initialize(), 1);
+    struct Bridge {
+        ~Bridge() { CCcmBridgeApp::ReleaseAll(); }
+    } bridge;
+
+    // As an import filter reads an old picture: colour information type 30, then the record.
+    // Each stored pixel holds X, Y and Z as bytes above 8 unused bits.
+    constexpr uint32_t w = 4, h = 6;
+    const uint32_t xyz[w][2] = {{0xFF0000, 0x000000}, {0x808080, 0x204060}, {0x00FF00, 0x0000FF}, {0xFFFFFF, 0x102030}};
+    auto expected = [](uint32_t stored) {
+        float in[3];
+        float rgb[3];
+        XyzOfLegacyPixel(stored, in);
+        XYZToRGB(in, rgb);
+        return PixelOfRgb(rgb);
+    };
+    // X = 100 alone gives red above 255 and green below 0: both come out clamped.
+    EXPECT_EQ(expected(0xFF0000) & 0xFFFF00u, 0xFF0000u);
+    for (int16_t sub : {int16_t{40}, int16_t{50}}) {
+        std::vector<uint8_t> body;
+        if (sub == 50) {  // compressed: two runs a line, [2 × first][h − 2 × second]
+            for (uint32_t i = 0; i < w; ++i) {
+                AppendU32(body, 8 * w + 16 * i);
+            }
+            for (uint32_t i = 0; i < w; ++i) {
+                AppendU32(body, 4);
+            }
+            for (uint32_t i = 0; i < w; ++i) {
+                for (uint32_t u : {2u, xyz[i][0] << 8, h - 2, xyz[i][1] << 8}) {
+                    AppendU32(body, u);
+                }
+            }
+        } else {
+            for (uint32_t i = 0; i < w; ++i) {
+                for (uint32_t p = 0; p < h; ++p) {
+                    AppendU32(body, xyz[i][p < 2 ? 0 : 1] << 8);
+                }
+            }
+        }
+        files->OpenFiles(LegacyRecord(sub, body));
+        CImageModelContainer* q = Create();
+        q->m_uiShapeWidth = w;  // the filter's package has the record's shape
+        q->m_uiShapeHeight = h;
+        ASSERT_EQ(q->SetColorInfoType(30), S_OK);
+        files->mainFile.Seek(0, 0);
+        q->LoadTagObj(&files->mainFile);
+        ASSERT_EQ(Error(q), 0) << sub;
+        IImageModel* model = Model(q, 0);
+        ASSERT_NE(model, nullptr);
+        for (uint32_t i = 0; i < w; ++i) {
+            for (uint32_t p = 0; p < h; ++p) {
+                EXPECT_EQ(GetPixel<uint32_t>(model, static_cast<int>(i), p), expected(xyz[i][p < 2 ? 0 : 1]))
+                    << sub << " line " << i << " pixel " << p;
             }
         }
     }
