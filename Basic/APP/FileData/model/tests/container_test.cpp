@@ -269,15 +269,6 @@ TEST_F(Package, EntriesAFileMayNotHoldAreRefusedAndLeaveNoModel)
     EXPECT_EQ(ErrorOf([&] { r->LoadTagObj(&files->tagFile); }), 0x1044);
 }
 
-// A legacy record of one model: tag (main ID 0x0200, the sub ID, a 32-bit length), then the body.
-std::vector<uint8_t> LegacyRecord(int16_t sub, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> b = {0x00, 0x02, static_cast<uint8_t>(sub), 0, 0x65, 0};
-    AppendU32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
 TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
 {
     struct Case {
@@ -303,7 +294,7 @@ TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
         } else {
             body.resize(size_t{w} * h * bpp, 0);
         }
-        files->OpenFiles(LegacyRecord(c.sub, body));
+        files->OpenFiles(LegacyRecordBytes(c.sub, body));
         CImageModelContainer* q = Make(w, h);
         q->LoadTagObj(&files->mainFile);
         ASSERT_NE(q->GetStorage(0), nullptr) << c.sub;
@@ -318,7 +309,7 @@ TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
         EXPECT_EQ(pictures, c.pictures) << c.sub;
         EXPECT_EQ(static_cast<uint16_t>(q->GetMainID()) & ~0x4000, 0x01FE) << c.sub;
     }
-    files->OpenFiles(LegacyRecord(60, std::vector<uint8_t>(6, 0)));
+    files->OpenFiles(LegacyRecordBytes(60, std::vector<uint8_t>(6, 0)));
     CImageModelContainer* q = Make(w, h);
     EXPECT_EQ(ErrorOf([&] { q->LoadTagObj(&files->mainFile); }), 4330);
 }

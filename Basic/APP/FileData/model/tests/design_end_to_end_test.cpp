@@ -276,15 +276,6 @@ TEST_F(DesignPackage, APackageSavedWithItsBitmapsLoadsWholeIntoAFreshOne)
     }
 }
 
-// A legacy record of one model: tag (main ID 0x0200, the sub ID, a 32-bit length), then the body.
-std::vector<uint8_t> LegacyRecord(int16_t sub, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> b = {0x00, 0x02, static_cast<uint8_t>(sub), 0, 0x65, 0};
-    AppendU32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
 TEST_F(DesignPackage, A32BitLegacyRecordOfXyzPixelsReadsAsClampedRgb)
 {
     // The colour module with a monitor profile, as a host starts it.
@@ -331,7 +322,7 @@ TEST_F(DesignPackage, A32BitLegacyRecordOfXyzPixelsReadsAsClampedRgb)
                 }
             }
         }
-        files->OpenFiles(LegacyRecord(sub, body));
+        files->OpenFiles(LegacyRecordBytes(sub, body));
         CImageModelContainer* q = Create();
         q->m_uiShapeWidth = w;  // the filter's package has the record's shape
         q->m_uiShapeHeight = h;
