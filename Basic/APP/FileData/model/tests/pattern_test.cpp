@@ -92,18 +92,13 @@ TEST_F(ModelPattern, AnOpacityChangeIsAnnouncedAndRecorded)
     EXPECT_EQ(header->modifiedExceptBitmap, std::vector<char>{1});
 }
 
-// A settings store whose check-lines setting the test sets, or whose read fails.
+// The settings double, whose read of the check-lines setting can also fail.
 class CheckLineSettings : public FakeGeneralSettings {
 public:
     HRESULT STDMETHODCALLTYPE GetCheckLine(char* u_pboCheckLine) override
     {
-        if (fails) {
-            return E_FAIL;
-        }
-        *u_pboCheckLine = checkLine;
-        return S_OK;
+        return fails ? E_FAIL : FakeGeneralSettings::GetCheckLine(u_pboCheckLine);
     }
-    char checkLine = 0;
     bool fails = false;
 };
 
