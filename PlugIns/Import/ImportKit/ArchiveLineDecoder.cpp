@@ -55,6 +55,7 @@ void CArchiveLineDecoderOf<Pixel>::DecodeBytes(const uint8_t* codes, uint32_t n,
 {
     auto* line = static_cast<Pixel*>(out);
     const uint32_t limit = std::min(e, pixels);
+    uint32_t written = limit;
     if (separation) {
         FillBits(codes, n);
         const uint32_t covered = std::min<uint32_t>(limit, static_cast<uint32_t>(m_bits.size() * 8));
@@ -91,17 +92,19 @@ void CArchiveLineDecoderOf<Pixel>::DecodeBytes(const uint8_t* codes, uint32_t n,
                 ++i;
             }
         }
+        written = p;
     }
-    if (!table || limit == 0)
+    // Only the pixels these codes wrote are mapped: the tail of a short line keeps its values
+    // (mapping it again would turn an already mapped pixel into another one).
+    if (!table || written == 0)
         return;
     if constexpr (sizeof(Pixel) == 1) {
         const auto* entries = static_cast<const uint16_t*>(table);
-        for (uint32_t i = 0; i < limit; ++i)
+        for (uint32_t i = 0; i < written; ++i)
             line[i] = static_cast<uint8_t>(entries[line[i]]);
     } else {
         const auto* entries = static_cast<const uint32_t*>(table);
-        // A 32-bit pixel left from before the line may hold any value: only bytes index it.
-        for (uint32_t i = 0; i < limit; ++i)
+        for (uint32_t i = 0; i < written; ++i)
             line[i] = entries[line[i] & 0xFF];
     }
 }
