@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/com/TaskMem.h"
 #include "testing/import/PictureWriters.h"
 #include "testing/import/ProcessHarness.h"
 
