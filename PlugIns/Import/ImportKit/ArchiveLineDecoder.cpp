@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Includes/OmbraException.h"
+#include "PlugIns/Import/ImportKit/detail/BitExpand.h"
 
 namespace importkit {
 
@@ -55,57 +56,69 @@ void CArchiveLineDecoderOf<Pixel>::DecodeBytes(const uint8_t* codes, uint32_t n,
 {
     auto* line = static_cast<Pixel*>(out);
     const uint32_t limit = std::min(e, pixels);
-    uint32_t written = limit;
+    // The table maps each value as it is written: only the pixels these codes write are mapped,
+    // and the tail of a short line keeps its values.
+    Pixel map[256];
+    for (unsigned v = 0; v < 256; ++v) {
+        if (!table)
+            map[v] = Pixel(v);
+        else if constexpr (sizeof(Pixel) == 1)
+            map[v] = static_cast<uint8_t>(static_cast<const uint16_t*>(table)[v]);
+        else
+            map[v] = static_cast<const uint32_t*>(table)[v];
+    }
     if (separation) {
         FillBits(codes, n);
         const uint32_t covered = std::min<uint32_t>(limit, static_cast<uint32_t>(m_bits.size() * 8));
-        for (uint32_t i = 0; i < covered; ++i)
-            line[i] = (m_bits[i >> 3] >> (7 - (i & 7))) & 1 ? Pixel(255) : Pixel(0);
-    } else {
-        uint32_t p = 0;
-        uint32_t i = 0;
-        while (i < n && p < limit) {
-            const uint8_t b = codes[i];
-            if (b == 250) {
-                if (i + 1 >= n)
-                    break;
-                std::fill(line + p, line + limit, Pixel(codes[i + 1]));
-                p = limit;
-                i += 2;
-            } else if (b == 253) {
-                if (i + 3 >= n)
-                    break;
-                const uint32_t c = codes[i + 2] | (uint32_t{codes[i + 3]} << 8);
-                const uint32_t run = std::min(c, limit - p);
-                std::fill(line + p, line + p + run, Pixel(codes[i + 1]));
-                p += run;
-                i += 4;
-            } else if (b == 254) {
-                if (i + 2 >= n)
-                    break;
-                const uint32_t run = std::min<uint32_t>(codes[i + 2], limit - p);
-                std::fill(line + p, line + p + run, Pixel(codes[i + 1]));
-                p += run;
-                i += 3;
-            } else {
-                line[p++] = Pixel(b);
-                ++i;
+        if constexpr (sizeof(Pixel) == 1) {
+            detail::ExpandBitsMsbFirst(m_bits.data(), line, covered);
+            if (table) {
+                for (uint32_t i = 0; i < covered; ++i)
+                    line[i] = map[line[i]];
             }
+        } else {
+            for (uint32_t i = 0; i < covered; ++i)
+                line[i] = map[(m_bits[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0];
         }
-        written = p;
-    }
-    // Only the pixels these codes wrote are mapped: the tail of a short line keeps its values
-    // (mapping it again would turn an already mapped pixel into another one).
-    if (!table || written == 0)
         return;
-    if constexpr (sizeof(Pixel) == 1) {
-        const auto* entries = static_cast<const uint16_t*>(table);
-        for (uint32_t i = 0; i < written; ++i)
-            line[i] = static_cast<uint8_t>(entries[line[i]]);
-    } else {
-        const auto* entries = static_cast<const uint32_t*>(table);
-        for (uint32_t i = 0; i < written; ++i)
-            line[i] = entries[line[i] & 0xFF];
+    }
+    uint32_t p = 0;
+    uint32_t i = 0;
+    while (i < n && p < limit) {
+        // Literal pixels, the common case between runs.
+        while (i < n && p < limit && codes[i] < 250)
+            line[p++] = map[codes[i++]];
+        if (i >= n || p >= limit)
+            break;
+        const uint8_t b = codes[i];
+        if (b == 251 || b == 252 || b == 255) {
+            line[p++] = map[b];
+            ++i;
+            continue;
+        }
+        uint32_t run = 0;
+        if (b == 250) {
+            if (i + 1 >= n)
+                break;
+            run = limit - p;
+            i += 2;
+        } else if (b == 253) {
+            if (i + 3 >= n)
+                break;
+            run = std::min(codes[i + 2] | (uint32_t{codes[i + 3]} << 8), limit - p);
+            i += 4;
+        } else {
+            if (i + 2 >= n)
+                break;
+            run = std::min<uint32_t>(codes[i + 2], limit - p);
+            i += 3;
+        }
+        const Pixel v = map[codes[i - (b == 250 ? 1 : b == 253 ? 3 : 2)]];
+        if constexpr (sizeof(Pixel) == 1)
+            std::memset(line + p, v, run);
+        else
+            std::fill(line + p, line + p + run, v);
+        p += run;
     }
 }
 

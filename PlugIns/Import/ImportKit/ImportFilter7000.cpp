@@ -8,6 +8,7 @@
 #include "Basic/APP/lines/LineDataItf.h"
 #include "Includes/OmbraException.h"
 #include "PlugIns/Import/ImportKit/ImportKinds.h"
+#include "PlugIns/Import/ImportKit/detail/BitExpand.h"
 #include "platform/com/Activation.h"
 #include "platform/com/BStr.h"
 #include "platform/com/TaskMem.h"
@@ -734,8 +735,7 @@ void CImportFilter7000::DecodeLine(unsigned int lineNr, void* pixels)
         Archiver().LoadBuffer(reinterpret_cast<char*>(m_read.data()), n);
         if ((m_flags & 1) == 0) {
             // Bytes beyond the line's pixels are ignored.
-            for (uint32_t i = 0; i < height; ++i)
-                out[i] = (m_read[i >> 3] >> (7 - (i & 7))) & 1 ? 0xFF : 0;
+            detail::ExpandBitsMsbFirst(m_read.data(), out, height);
             return;
         }
         uint32_t p = 0;

@@ -5,6 +5,7 @@
 
 #include "Includes/OmbraException.h"
 #include "PlugIns/Import/ImportKit/ImportKinds.h"
+#include "PlugIns/Import/ImportKit/detail/BitExpand.h"
 #include "platform/mfc/Exception.h"
 
 namespace importkit {
@@ -226,8 +227,7 @@ void CImportFilterPUB::Decode(const uint8_t* in, void* out) const
         }
         break;
     case 3:
-        for (uint32_t i = 0; i < h; ++i)
-            bytes[i] = (in[i >> 3] >> (7 - (i & 7))) & 1 ? 0xFF : 0;
+        detail::ExpandBitsMsbFirst(in, bytes, h);
         break;
     case 4:
         for (uint32_t i = 0; i < h; ++i) {
