@@ -297,8 +297,13 @@ TEST(ImportFilter7000, PaletteFilesIndexTheirPaletteOrKeepWideIndices)
         // The palette is the overview's: entry 0 keeps its colour in a palette file.
         EXPECT_EQ(got.overview[0], 0x00FF00u);
     }
-    // 300 defined indices: 16-bit words, each an index clamped to 299.
+    // The colour modes without a palette count: none, and defined colours that define nothing.
     f.colours = 0;
+    EXPECT_EQ(Import(scope, "C:\\IMPORT\\N.C08", f.Bytes()).mode, ColorMode_None);
+    std::vector<uint8_t> empty = f.Bytes();
+    AppendColourRecord(empty, ColourRecordFixture{});
+    EXPECT_EQ(Import(scope, "C:\\IMPORT\\E.C08", empty).mode, ColorMode_IndexColor);
+    // 300 defined indices: 16-bit words, each an index clamped to 299.
     std::vector<uint8_t> b = f.Bytes();
     b.resize(f.DataStart());
     for (uint16_t w : {uint16_t{299}, uint16_t{400}, uint16_t{3}}) {
@@ -462,13 +467,12 @@ TEST(ImportFilter7000Archive, GreyArchiveMapsThroughItsTableAndFlipsLines)
     const Imported got = Import(scope, "C:\\IMPORT\\G.ARV", f.Bytes());
     ASSERT_EQ(got.failedStep, "") << got.record.error;
     // Line 3 holds 1, 2, 238, 239, 240, 0, then 5 x 5 and 9, mirrored by the flipper.
-    std::vector<uint32_t> want = {255, 254, 2, 0, 0, 0, 251, 251, 251, 251, 251, 247};
+    // The grey table: 1, 2, 238, 239, 240 and 0 give 255, 254, 2, 0, 0 and 0.
     const auto grey = [](int i) { return i == 0 || i >= 240 ? 0 : 255 - int((i - 1) * 255 * 0.004201680672268907); };
     EXPECT_EQ(grey(100), 149);
-    for (auto& v : want)
-        v = v;  // values above are table results already
-    want[6] = want[7] = want[8] = want[9] = want[10] = static_cast<uint32_t>(grey(5));
-    want[11] = static_cast<uint32_t>(grey(9));
+    std::vector<uint32_t> want = {255, 254, 2, 0, 0, 0};
+    want.resize(11, static_cast<uint32_t>(grey(5)));
+    want.push_back(static_cast<uint32_t>(grey(9)));
     std::reverse(want.begin(), want.end());
     EXPECT_EQ(got.lines[3], want);
     std::vector<uint32_t> line2 = {uint32_t(grey(3)), uint32_t(grey(3))};
