@@ -627,7 +627,8 @@ void CImportFilter7000::PatternSettings()
             std::array<unsigned short, 256> graph{};
             for (int i = 0; i < 256; ++i) {
                 const int k = i * 100 / 255;
-                graph[255 - i] = static_cast<unsigned short>(r.graph[k] * kGraphScale);
+                // Points above 4064 would not fit the 16-bit entry: they saturate.
+                graph[255 - i] = static_cast<unsigned short>(std::min(r.graph[k] * kGraphScale, 65535.0));
             }
             graph[0] = 0;
             ThrowIfFailed(proxy->SetRasterGraph(s, graph.data(), 256), proxy);
