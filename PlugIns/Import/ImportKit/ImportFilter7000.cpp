@@ -251,6 +251,9 @@ void CImportFilter7000::ReadDesignHeader()
         RecordReader output(Archiver(), h.outputOffset, 256, ModuleName());
         ReadImage7000SepHeader(output, m_sep);
         m_boOutputRecord = true;
+        // The output drop is divided by the record's vertical resolution.
+        if ((m_sep.device != 0 || m_sep.plotterPresent != 0) && !UsableResolution(m_sep.resY))
+            Raise(OMBRA_E_INVALIDVALUE, __LINE__);
     }
     if (m_kind == kC08 || m_kind == kGrt) {
         const uint32_t s = kOverviewBytes;

@@ -642,6 +642,7 @@ std::vector<Bad> BadFiles()
         {"defined colours above 32", "C:\\IMPORT\\X.GRT", withRecord, 6},
         {"defined colours without shades", "C:\\IMPORT\\X.GRT", shadeless, 6},
         {"overview beyond", "C:\\IMPORT\\X.GRT", Cut(grt, 20000), 0x1044},
+        {"output record resolution 0", "C:\\IMPORT\\X.GRT", Patched(grt, GetU32(grt, 112) + 64, 0), 6},
         {"sep header cut", "C:\\IMPORT\\X.SEP", Cut(sep, 255), 0x1044},
         {"sep size table cut", "C:\\IMPORT\\X.SEP", Patched(sep, 48, 100000), 0x1044},
         {"sep bitmap line too short", "C:\\IMPORT\\X.SEP", Patched(sep, 256, 1, 2), 6},
