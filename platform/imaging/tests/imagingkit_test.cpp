@@ -247,9 +247,7 @@ TestPicture Counted(uint32_t w, uint32_t h, int bits, int samples)
     p.height = h;
     p.bitsPerSample = bits;
     p.samples = samples;
-    p.pixels.resize(p.Stride() * h);
-    for (size_t i = 0; i < p.pixels.size(); ++i)
-        p.pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+    p.pixels = Numbered(w, h, bits * samples).pixels;
     return p;
 }
 
