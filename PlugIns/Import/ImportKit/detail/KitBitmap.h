@@ -34,8 +34,8 @@ struct KitStoreUnmap {
 
 class KitBitmap {
 public:
-    // Rows handed in at once by the decoders.
-    static constexpr uint32_t kRowBlock = 64;
+    // Rows handed in at once by the decoders: a band of them stays small beside the picture.
+    static constexpr uint32_t kRowBlock = 8;
 
     // Makes room for a width x height picture of 8 or 32 bits a pixel; error 3 when it is out of
     // range or over the byte limit, before anything is allocated.
