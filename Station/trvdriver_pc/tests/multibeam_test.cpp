@@ -4,8 +4,10 @@
 // the turn-off wait.
 #include "Station/trvdriver_pc/HwMultibeam.h"
 
+#include "Station/trvdriver_pc/StepperMotor8000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
+#include "testing/ports/HeadModel.h"
 
 namespace trvdriver_test {
 namespace {
@@ -193,6 +195,62 @@ TEST_F(MultibeamTest, AHeadThatNeverStartsIsStoppedAfterTwoSeconds)
         EXPECT_EQ(2141u, LastError());
     }
     EXPECT_EQ(2u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
+}
+
+// The machine with the controller's stepper object and a head that moves for 5 ms (virtual)
+// after each frequency move and stops at "Hs"; its sensors and switches are on the drive-control
+// board.
+class MultibeamMoveTest : public MultibeamTest {
+protected:
+    static constexpr uint64_t kMovingNs = 5'000'000;
+
+    MultibeamMoveTest()
+    {
+        auto motor = std::make_unique<CStepperMotor8000>(machine);
+        motor->SetEmulation(0);
+        trvdriver::State().stepper = std::move(motor);
+        controller.SetHeadMoves({"Fb", "Hb"}, kMovingNs);
+        sim.ClearEvents();
+    }
+
+    testing_support::HeadModel head{sim};
+};
+
+TEST_F(MultibeamMoveTest, AFrequencyMoveWaitsForTheHeadToStartAndToStop)
+{
+    struct Case {
+        DWORD steps;
+        BOOL untilSensor;
+        DWORD direction;
+        bool leftSwitch;  // reached during the move home
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {0, 1, 1, false, {"Fb0500"}},
+        {1234, 0, 0, false, {"Hb0012340500"}},
+        // The switch ends the move with 2119: the head is stopped and the move counts as done.
+        {1234, 0, 0, true, {"Hb0012340500", "Hs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands.front() + (c.leftSwitch ? " switch" : ""));
+        TRVERROR_ClearError();
+        head.SetInputAt(testing_support::HeadModel::Input::kLeftSwitch,
+                        c.leftSwitch ? std::optional<int64_t>(0) : std::nullopt);
+        const size_t stopped = CountLines("CHwMultibeam::SmMoveFrequence() correct stopped on sensor/switch ");
+        const uint64_t start = sim.Clock().Elapsed();
+        EXPECT_EQ(1, machine->SmMoveFrequence(c.steps, c.untilSensor, 500, c.direction));
+        EXPECT_EQ(c.commands, Commands());
+        EXPECT_EQ(0, TRVERROR_IsError());
+        EXPECT_EQ(stopped + (c.leftSwitch ? 1 : 0),
+                  CountLines("CHwMultibeam::SmMoveFrequence() correct stopped on sensor/switch "));
+        if (!c.leftSwitch) {
+            // The wait ran until the head stood.
+            EXPECT_GE(sim.Clock().Elapsed() - start, kMovingNs);
+            EXPECT_EQ(0, trvdriver::State().stepper->IsHeadMoving());
+        }
+        EXPECT_EQ(CStepperMotor7000::kNone, trvdriver::State().stepper->GetMoveState());
+    }
+    EXPECT_EQ(0u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
 }
 
 TEST_F(MultibeamTest, TheScreenPressureRampsTheFocusOutputOfTheOpticsBoard)
