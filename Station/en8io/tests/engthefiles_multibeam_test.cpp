@@ -27,6 +27,14 @@ public:
         m_dwFactor = factor;
         m_dwHeadChannels = channels;
     }
+    // The small job of the block tests: 4 valves, factor 2, rows of 40 pixels, its memory taken.
+    int PrepareSmall(DWORD mode)
+    {
+        Set(4, 2);
+        SetOutputRowLength(40);
+        m_dwAdvanceMode = mode;
+        return RequestMemory();
+    }
     void SetBlocks(DWORD blocks) { m_dwBlocksLoaded = blocks; }
     void SetTotalRows(DWORD rows) { m_dwTotalOutputRows = rows; }
     void SetDistances(double nominal, double measured)
@@ -414,10 +422,7 @@ TEST_F(MultibeamTest, AHeadThatIsNotReadyHoldsTheTriggerUntilItIsOrTheOperatorSt
         TRVERROR_ClearError();
         RecordingMachine& machine = Machine();
         ProbeJob job;
-        job.Set(4, 2);
-        job.SetOutputRowLength(40);
-        ASSERT_EQ(1, job.RequestMemory());
-        job.SetMode(2);
+        ASSERT_EQ(1, job.PrepareSmall(2));
         job.Load(0, 1, 7);
         machine.Script("HeadReady", 0);
         ASSERT_EQ(1, job.SprayBlock());
@@ -527,10 +532,7 @@ TEST_F(MultibeamTest, AStillFilledBufferIsFiredBeforeItIsFilledAgain)
 {
     RecordingMachine& machine = Machine();
     ProbeJob job;
-    job.Set(4, 2);
-    job.SetOutputRowLength(40);
-    ASSERT_EQ(1, job.RequestMemory());
-    job.SetMode(2);
+    ASSERT_EQ(1, job.PrepareSmall(2));
     job.Load(0, 1, 3);
     job.SetSteps(4);
     job.RotateBlock(0, 1);
@@ -551,9 +553,7 @@ TEST_F(MultibeamTest, BlocksAreInterleavedBitCodedAndSwappedAsTheReference)
 {
     Machine();
     ProbeJob job;
-    job.Set(4, 2);
-    job.SetOutputRowLength(40);
-    ASSERT_EQ(1, job.RequestMemory());
+    ASSERT_EQ(1, job.PrepareSmall(0));
     const DWORD bytes = job.GetBytesPerValveRow();
     ASSERT_EQ(44u, bytes);
     std::vector<ref::Bytes> rows(4, ref::Bytes(bytes, 0));
