@@ -3,6 +3,7 @@
 // resolution set-up, and the block layout for the memory board (interleave, bit coding, swab).
 #include "Station/en8io/tests/engthefiles_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <typeinfo>
@@ -459,6 +460,74 @@ TEST_F(MultibeamTest, AHeadThatIsNotReadyHoldsTheTriggerUntilItIsOrTheOperatorSt
         TRVERROR_ClearError();
         TRVEN8IO_ClearEn8io();
     }
+}
+
+TEST_F(MultibeamTest, APendingMoveWaitsForTurnOffAndAStandingHead)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    ASSERT_EQ(1, job.PrepareSmall(2));
+    job.SetAscent(0.01);
+    // A block without data leaves its steps; the next one with data waits for them to be moved.
+    job.Load(0, 0, 9);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(9u, job.Accumulated());
+    job.Load(1, 1, 5);
+    machine.Script("IsTurnOffPossible", 0);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(0u, CountOf(machine, "WriteBlock"));
+    struct Case {
+        long long turnOff, moving;
+        bool moves;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turn-off " << c.turnOff << " moving " << c.moving);
+        machine.Script("IsTurnOffPossible", c.turnOff);
+        machine.Script("IsHeadMoving", c.moving);
+        machine.ClearCalls();
+        EXPECT_EQ(1, job.SprayBlock());
+        const std::vector<std::string> ops = machine.Operations();
+        const auto move = std::find(ops.begin(), ops.end(), "SmMove");
+        EXPECT_EQ(c.moves, move != ops.end());
+        if (!c.moves) {
+            EXPECT_EQ(0u, CountOf(machine, "WriteBlock"));
+            EXPECT_EQ(9u, job.Accumulated());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{FormatArguments(9, 1, 1)}), ArgumentsOf(machine, "SmMove"));
+        EXPECT_EQ(0u, job.Accumulated());
+        // Then the block goes out with its own steps.
+        ASSERT_NE(ops.end(), std::find(move, ops.end(), "WriteBlock"));
+        ASSERT_EQ(1u, machine.WrittenBlocks().size());
+        EXPECT_EQ(5u, machine.WrittenBlocks()[0].params.steps);
+    }
+}
+
+TEST_F(MultibeamTest, WhileSprayingTheShutterClosesAfterASecondWithoutData)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    ASSERT_EQ(1, job.PrepareSmall(2));
+    job.Load(0, 1, 3);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(1u, CountOf(machine, "TriggerBlock"));
+    EXPECT_EQ((std::vector<std::string>{"1"}), ArgumentsOf(machine, "SetShutterOpen"));
+    // Empty blocks at 0, 0.6 s, 1.1 s and 1.5 s after the first of them.
+    const uint64_t steps[] = {0, 600'000'000, 500'000'000, 400'000'000};
+    std::vector<size_t> closes;
+    DWORD buffer = 1;
+    for (uint64_t step : steps) {
+        sim.Clock().Advance(step);
+        job.Load(buffer, 0, 2);
+        buffer = (buffer + 1) % 3;
+        ASSERT_EQ(1, job.SprayBlock());
+        closes.push_back(ArgumentsOf(machine, "SetShutterOpen").size() - 1);
+    }
+    EXPECT_EQ((std::vector<size_t>{0, 0, 1, 1}), closes);
+    EXPECT_EQ((std::vector<std::string>{"1", "0"}), ArgumentsOf(machine, "SetShutterOpen"));
+    EXPECT_EQ(5u, job.Done());
 }
 
 // Two files in one run on the recording machine: a change of the advance mode between them
