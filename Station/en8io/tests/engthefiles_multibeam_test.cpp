@@ -235,9 +235,9 @@ TEST_F(MultibeamTest, InitAdvanceChoosesTheStrategyByTypeAndMode)
         }
         TRVEN8IO_ClearEn8io();
     }
-    EXPECT_EQ(1u, testing_support::CountLines("CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced "));
-    EXPECT_EQ(1u, testing_support::CountLines(
-                      "CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced invers "));
+    using testing_support::CountLines;
+    EXPECT_EQ(1u, CountLines("CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced "));
+    EXPECT_EQ(1u, CountLines("CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced invers "));
 }
 
 TEST_F(MultibeamTest, ResolutionsComeFromTheValvesOrTheFile)
@@ -438,6 +438,7 @@ TEST_F(MultibeamTest, AHeadThatIsNotReadyHoldsTheTriggerUntilItIsOrTheOperatorSt
                 machine.Script("HeadReady", 1);
         });
         const size_t shown = window.Calls().size();
+        const size_t notReady = testing_support::CountLines("SprayBlock(),want to trigger but head not ready");
         EXPECT_EQ(c.result, job.SprayBlock());
         helpkit::SetCheckForMessageHookForTests(nullptr);
         EXPECT_EQ(3, pumps);
@@ -456,7 +457,7 @@ TEST_F(MultibeamTest, AHeadThatIsNotReadyHoldsTheTriggerUntilItIsOrTheOperatorSt
         ASSERT_FALSE(kinds.empty());
         EXPECT_EQ(testing_support::HwViewCall::Kind::kShow, kinds.front());
         EXPECT_EQ(testing_support::HwViewCall::Kind::kHide, kinds.back());
-        EXPECT_EQ(1u, testing_support::CountLines("SprayBlock(),want to trigger but head not ready") - (c.stop ? 1u : 0u));
+        EXPECT_EQ(notReady + 1, testing_support::CountLines("SprayBlock(),want to trigger but head not ready"));
         TRVERROR_ClearError();
         TRVEN8IO_ClearEn8io();
     }

@@ -8,6 +8,7 @@
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
 #include "testing/ports/HeadModel.h"
+#include "testing/ports/MemoryBoardModel.h"
 
 namespace trvdriver_test {
 namespace {
@@ -251,6 +252,66 @@ TEST_F(MultibeamMoveTest, AFrequencyMoveWaitsForTheHeadToStartAndToStop)
         EXPECT_EQ(CStepperMotor7000::kNone, trvdriver::State().stepper->GetMoveState());
     }
     EXPECT_EQ(0u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
+}
+
+// A machine whose head reports ready when the test says (the exposers' heads report it).
+class HeadReadyMachine : public CHwMultibeam {
+public:
+    BOOL ready = 0;
+    BOOL HeadReady() override { return ready; }
+};
+using HeadReadyTest = Machine8000Test<HeadReadyMachine>;
+
+TEST_F(HeadReadyTest, AWriteWaitsForTheHeadUntilItIsReadyOrTheOperatorStops)
+{
+    testing_support::MemoryBoardModel board(sim);
+    struct Case {
+        const char* name;
+        bool stop;  // at the third pump the operator stops (an error is recorded), else the head is ready
+    };
+    const Case cases[] = {{"ready", false}, {"stopped", true}};
+    WORD words[2] = {0x1234, 0x5678};
+    TQDBlockParams params{};
+    params.data = words;
+    params.pixelsX = 4;
+    params.lines = 8;
+    params.byteCount = 4;
+    params.countFromPixels = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVERROR_ClearError();
+        machine->ready = 0;
+        const size_t calls = window.Calls().size();
+        const size_t wordsBefore = board.BlockWords().size();
+        int pumps = 0;
+        helpkit::SetCheckForMessageHookForTests([&] {
+            if (++pumps != 3)
+                return;
+            if (c.stop)
+                TRVERROR_SetLastDebugError(2002, "stopped", __FILE__, __LINE__);
+            else
+                machine->ready = 1;
+        });
+        const BOOL result = machine->WriteBlock(params);
+        helpkit::SetCheckForMessageHookForTests(nullptr);
+        EXPECT_EQ(3, pumps);
+        if (c.stop) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(wordsBefore, board.BlockWords().size());
+        } else {
+            EXPECT_EQ(1, result);
+            EXPECT_EQ(wordsBefore + 2, board.BlockWords().size());
+        }
+        // Message 2151 while waiting, hidden again either way.
+        using Kind = testing_support::HwViewCall::Kind;
+        const std::vector<testing_support::HwViewCall> all = window.Calls();
+        std::vector<std::pair<Kind, DWORD>> shown;
+        for (size_t i = calls; i < all.size(); ++i)
+            if (all[i].kind == Kind::kShow || all[i].kind == Kind::kHide)
+                shown.emplace_back(all[i].kind, all[i].kind == Kind::kShow ? all[i].messageId : 0);
+        EXPECT_EQ((std::vector<std::pair<Kind, DWORD>>{{Kind::kShow, 2151}, {Kind::kHide, 0}}), shown);
+    }
+    EXPECT_EQ(2u, CountLines("TQD_SprayBlock() head not ready"));
 }
 
 TEST_F(MultibeamTest, TheScreenPressureRampsTheFocusOutputOfTheOpticsBoard)
