@@ -227,7 +227,7 @@ TEST(ImportStandardGeometry, JpegPngAndGifResolutions)
     EXPECT_EQ(h.resX, 12.5);
     EXPECT_EQ(h.mode, ColorMode_GreyShade);
     EXPECT_EQ(h.combine, 0);
-    scope.settings->importRes = 150;
+    ASSERT_EQ(scope.Store().settings->SetImportRes(150), S_OK);
     h = ReadHeader("C:\\P\\grey.png");
     EXPECT_EQ(h.resX, 150);  // not limited for the bitmap formats
     h = ReadHeader("C:\\P\\pal.gif");
@@ -338,7 +338,7 @@ TEST(ImportStandardPixels, RgbGoesThroughTheMonitorProfileInTheLinesOrder)
     ASSERT_FALSE(adobe.empty()) << why;
     std::filesystem::copy_file(adobe, colour_testing::SystemColourFolder() / "Adobe.icm",
                                std::filesystem::copy_options::overwrite_existing);
-    scope.settings->monitorProfile = "Adobe.icm";
+    ASSERT_EQ(scope.Store().SetText(&IGeneralSettings::SetMonitorProfileString, "Adobe.icm"), S_OK);
     TiffPicture rgb;
     rgb.width = 3;
     rgb.height = 1;
