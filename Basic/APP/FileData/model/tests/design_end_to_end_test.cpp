@@ -280,7 +280,8 @@ TEST_F(DesignPackage, A32BitLegacyRecordOfXyzPixelsReadsAsClampedRgb)
 {
     // The colour module with a monitor profile, as a host starts it.
     ASSERT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK);
-    design.host.settings->dataDir = "C:\\Data\\";
+    ASSERT_EQ(design.host.store->SetDataDir("C:\\Data\\"), S_OK);
+    ASSERT_EQ(design.host.store->settings->SetDefaultMonitorProfileString(), S_OK);
     ASSERT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
                                              colour_testing::SrgbProfile()));
     ASSERT_EQ(CCcmBridgeApp::Initialize(), 1);
