@@ -47,25 +47,6 @@ CImportFilterPUB::~CImportFilterPUB()
         m_pFile->Abort();
 }
 
-template <class Body>
-HRESULT CImportFilterPUB::ReadingBody(int line, Body&& body) noexcept
-{
-    return FilterBody(line, [&] {
-        try {
-            body();
-        } catch (COmbraException* e) {
-            e->AddInformation(4098);
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        } catch (...) {
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        }
-    });
-}
-
 uint32_t CImportFilterPUB::LineBytes() const
 {
     const auto h = static_cast<uint32_t>(Height());

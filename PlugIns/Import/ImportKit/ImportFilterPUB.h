@@ -43,10 +43,6 @@ public:
     int ShadesOfColor(int index) const override;
 
 private:
-    // Runs a reading step: on failure the base's archiver is closed, and a framework error gets
-    // the added value 4098.
-    template <class Body>
-    HRESULT ReadingBody(int line, Body&& body) noexcept;
     void ReadHeader();
     uint32_t LineBytes() const;
     short BytesPerPixel() const { return m_type == 1 || m_type == 3 ? 1 : 4; }

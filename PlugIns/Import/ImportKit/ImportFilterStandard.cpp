@@ -123,20 +123,9 @@ void CImportFilterStandard::SetInputProfileFile(const char* name)
 
 HRESULT CImportFilterStandard::ReadImportHeader()
 {
-    return FilterBody(__LINE__, [&] {
-        try {
-            ThrowIfNotOpen();
-            ReadHeader();
-        } catch (COmbraException* e) {
-            e->AddInformation(4098);
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        } catch (...) {
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        }
+    return ReadingBody(__LINE__, [&] {
+        ThrowIfNotOpen();
+        ReadHeader();
     });
 }
 
