@@ -2,9 +2,11 @@
 // board's emulation file read back and compared, block by block, with the reference model's
 // fired blocks on the head's channels in bonding order.
 #include <cmath>
+#include <filesystem>
 
 #include "Station/en8io/tests/engthefiles_fixture.h"
 #include "Station/en8io/tests/reference/multibeam/MultibeamReference.h"
+#include "testing/ScriptedMessageBoxes.h"
 
 namespace engthefiles_test {
 namespace {
@@ -258,6 +260,154 @@ TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
     EXPECT_EQ(1, TRVEN8IO_ExposeManuell(&setup, 77));
     EXPECT_EQ(1u, CountLines("exposing only at ZEB possible "));
     EXPECT_EQ(1u, CountLines("CHwZeb8000::SetExpoLight on "));
+}
+
+// The GFE8131 (four channels, three valves used, spiral single in every mode) with valve
+// corrections from "ValveXYCorrectionMM": valve 1 writes two rows later (X 0.2 mm at 10 p/mm),
+// channel 0's row turns by 12 pixels and channel 2's by -3 (Y 1.25 and -0.35 mm). The bilevel
+// file: each valve reads its own third of the file at a third of the step, the four channels
+// interleaved by 4-byte words; the grey file after it, in FlexoKOR mode: the whole file at the
+// full step, screened two-level, two bytes a drum pixel.
+TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
+{
+    constexpr DWORD kValves = 3;
+    Prepare("GFE8131", 0);
+    HDWSETUP_SetSetupValue(8, kValves);
+    HDWSETUP_SetSetupValue(7, 0.5);
+    HDWSETUP_SetSetupValue(6, 0.5);
+    const double corrections[8] = {0.0, 1.25, 0.2, 0.0, 0.0, -0.35, 0.0, 0.0};
+    for (int i = 0; i < 8; ++i)
+        HDWSETUP_SetCustomArray("ValveXYCorrectionMM", i, corrections[i]);
+    StartEmulated();
+    // The FlexoKOR turns the inversion flag once more: 0 fires the design as it is.
+    setup.dwInvers = 0;
+    setup.dbUmfang = 505.0;
+    setup.dbCalibParameter = 505.0;
+    DesignSpec sep = Sep();
+    sep.path = "C:\\KOR.SEP";
+    sep.resolution = 10.0;
+    // Nine rows: a third of three rows for each valve.
+    sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
+    sep.repeatWidth = 9 / 0.37 / 10.0;
+    sep.width = kZebOutputRows / 10.0;
+    HTRV h = AddFile(sep);
+    // The grey file: one repeat of 5050 pixels, the circumference at 10 p/mm, screened two-level.
+    DesignSpec grt;
+    grt.path = "C:\\KOR.GRT";
+    grt.pixels = 5050;
+    grt.repeats = 1;
+    for (DWORD r = 0; r < 10; ++r) {
+        std::vector<uint8_t> row(grt.pixels, 0);
+        if (r != 3)
+            for (DWORD p = 0; p < grt.pixels; ++p)
+                row[p] = static_cast<uint8_t>((r * 29 + p * 7) % 256);
+        grt.rows.push_back(row);
+    }
+    grt.resolution = 10.0;
+    grt.repeatWidth = 10 / 0.61 / 10.0;
+    grt.width = kZebOutputRows / 10.0;
+    HTRV hg = AddFile(grt);
+    const WORD valid = 1;
+    for (WORD i = 0; i < 256; ++i)
+        TRVFILE_SetRastergraph(hg, i, i, valid);
+    TRVFILE_SetParameter(hg, 71, WORD{5}, valid);
+    TRVFILE_SetParameter(hg, 72, WORD{127}, valid);
+    TRVFILE_SetParameter(hg, 73, 20.0, valid);
+    TRVFILE_SetParameter(hg, 74, 15.0, valid);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+
+    ref::Design d = SepDesign(sep, h);
+    d.step /= 3.0;
+    d.bytesPerRow = d.rowLength + ((4 - d.rowLength % 4) % 4) + 4;
+    ref::SpiralSingleHead spiral;
+    spiral.xRows = {0.0, 2.0, 0.0};
+    spiral.yShift = {12, 0, -3, 0};
+    const auto blocks = ref::SpiralSingleBlocks(d, kValves, 5, spiral);
+    ExpectFile("C:\\_Emulate_01.tif", blocks, 4);
+
+    // FlexoKOR mode: the raster engine's two-level screen at level 50 (the file's raster kind
+    // and level give way), the whole file at the full step.
+    tagSONFLYDATA block{};
+    block.dwInputLength = grt.pixels;
+    block.dwOutputLength = grt.pixels;
+    block.dbCircumference = 505.0;
+    block.dbWidth = grt.repeatWidth;
+    block.dwOne = 1;
+    block.dwByteOutput = 1;
+    block.dbOne = 1.0;
+    block.dbSpindleAscent = 0.0025;
+    TRVFILE_GetParameter(hg, 20, block.dbResX);
+    block.dbResY = 10.0;
+    block.dbAngle = 15.0;
+    block.dbRuling = 20.0;
+    block.wRasterKind = 0;
+    block.wLevel = 50;
+    block.wCombinedRow = 1;
+    block.pszDotPath = "";
+    ASSERT_EQ(1, TRVRST_OpenRasterEngine(&block));
+    ref::Design g;
+    g.grey = true;
+    g.rows = grt.rows;
+    g.step = static_cast<double>(grt.rows.size()) / grt.repeatWidth / block.dbResX;
+    g.totalRows = static_cast<DWORD>(std::floor(grt.width * block.dbResX + 0.5));
+    g.rowLength = grt.pixels;
+    g.bytesPerRow = g.rowLength + ((4 - g.rowLength % 4) % 4) + 4;
+    const DWORD length = g.rowLength;
+    g.screen = [length](const ref::Bytes& grey, uint32_t outRow, uint32_t* set) {
+        ref::Bytes out(length + 16, 0);
+        DWORD n = 0;
+        TRVRST_RasterOneRow(grey.data(), out.data(), 0, outRow, &n);
+        *set = n;
+        out.resize(length);
+        return out;
+    };
+    spiral.thirds = false;
+    const auto greyBlocks = ref::SpiralSingleBlocks(g, kValves, 5, spiral);
+    TRVRST_CloseRasterEngine();
+    const auto tiff = testing_support::ReadTiff("C:\\_Emulate_02.tif");
+    ASSERT_TRUE(tiff.opened);
+    const auto expected = ref::NibbleLines(greyBlocks);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(expected.size(), tiff.lines.size()) << greyBlocks.size() << " fired blocks expected";
+    size_t wrong = 0;
+    for (size_t i = 0; i < expected.size() && wrong < 4; ++i)
+        if (expected[i] != tiff.lines[i]) {
+            ++wrong;
+            ADD_FAILURE() << "grey line " << i << " (block " << i / 4 << ", channel " << i % 4 << ")";
+        }
+}
+
+// An interlaced file on the CERZEB8001 with the screen closer than 60 mm: message 42 before the
+// head moves to the start, and the run stops there (the head goes home, nothing is fired).
+TEST_F(ExposerEndToEnd, AnInterlacedFileOnTheCerzebNeedsTheScreenPosition)
+{
+    Prepare("CERZEB8001", 0);
+    HDWSETUP_SetSetupValue(7, 0.5);
+    HDWSETUP_SetSetupValue(6, 0.5);
+    StartEmulated();
+    setup.dwInvers = 1;
+    setup.dbUmfang = 505.0;
+    setup.dbCalibParameter = 505.0;
+    setup.dbScreenPosition = 59.9;
+    DesignSpec sep = Sep();
+    sep.path = "C:\\CER.SEP";
+    sep.resolution = 10.0;
+    sep.repeatWidth = 8 / 0.37 / 10.0;
+    sep.width = kZebOutputRows / 10.0;
+    sep.mode = 2;
+    AddFile(sep);
+    testing_support::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, Engrave());
+    char text[512] = {};
+    TRVERROR_GetMessage(42, text, sizeof(text));
+    ASSERT_EQ(1u, boxes.Boxes().size());
+    EXPECT_EQ(text, boxes.Boxes()[0].text);
+    EXPECT_EQ(1u, CountLines("CAdvanceSpirInterlaced::MoveToEngStartXPosition() Distance ScreenPos 59.90 mm "));
+    // Nothing was fired: the run stopped before the file's blocks.
+    const win32::HostPath emulation = win32::ToHostPath("C:\\_Emulate_01.tif");
+    ASSERT_TRUE(emulation);
+    EXPECT_FALSE(std::filesystem::exists(emulation.path));
 }
 
 }  // namespace
