@@ -281,11 +281,16 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
         state.SkipWithError("no resolution with the factor");
         return;
     }
-    // One run first for the emulation file's lines, the yardstick's input.
+    // One run first for the emulation file's lines, the yardstick's input. Its rise counts for
+    // (d) as well: the process's first job finds none of the job's memory resident yet (the
+    // allocator keeps what later runs get back).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long first = PeakKiB();
     if (TRVEN8IO_EngraveAllFiles(&engine.setup, 0) != 1) {
         state.SkipWithError(("the job failed with " + std::to_string(TRVERROR_GetLastError())).c_str());
         return;
     }
+    long rise = PeakKiB() - first;
     const auto lines = ReadLines("C:\\_Emulate_01.tif");
     if (lines.empty()) {
         state.SkipWithError("no emulation file");
@@ -293,7 +298,6 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
     }
     double mine = 0.0;
     double theirs = 0.0;
-    long rise = 0;
     for (auto _ : state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = PeakKiB();
