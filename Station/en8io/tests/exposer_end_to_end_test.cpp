@@ -46,6 +46,42 @@ protected:
 
     static double Resolution() { return kZebFactor / kZebValveDistance; }
 
+    // The exposers at 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm, a drum of
+    // 505 mm. Prepare before the engine starts, then start it.
+    void PrepareTenPerMm(const char* device)
+    {
+        Prepare(device, 0);
+        HDWSETUP_SetSetupValue(7, 0.5);
+        HDWSETUP_SetSetupValue(6, 0.5);
+    }
+    void StartTenPerMm(DWORD invers)
+    {
+        StartEmulated();
+        setup.dwInvers = invers;
+        setup.dbUmfang = 505.0;
+        setup.dbCalibParameter = 505.0;
+    }
+    static DesignSpec SepTenPerMm(const char* path)
+    {
+        DesignSpec sep = Sep();
+        sep.path = path;
+        sep.resolution = 10.0;
+        sep.repeatWidth = 8 / 0.37 / 10.0;
+        sep.width = kZebOutputRows / 10.0;
+        return sep;
+    }
+    // The 160-valve head: valve 32g + k at position 32g + P[k].
+    static ref::Head Head160()
+    {
+        static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
+                                            7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
+        ref::Head head;
+        head.channels = 160;
+        for (uint32_t v = 0; v < 160; ++v)
+            head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+        return head;
+    }
+
     static DesignSpec Sep()
     {
         DesignSpec spec;
@@ -130,10 +166,7 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
         if (head.channels == 256) {
             head.bonding = ref::Bonding256FromHeadOrder();
         } else {
-            static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                                7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-            for (uint32_t v = 0; v < 160; ++v)
-                head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+            head = Head160();
         }
         head.negative = c.invers == 0;
         uint32_t rows = 0;
@@ -147,27 +180,12 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
 // repeats) and copies the design rows as they are: the same reference blocks.
 TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
 {
-    Prepare("CERZEB8001", 0);
-    // 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm.
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
-    StartEmulated();
-    setup.dwInvers = 1;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\CER.SEP";
-    sep.resolution = 10.0;
-    sep.repeatWidth = 8 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
+    PrepareTenPerMm("CERZEB8001");
+    StartTenPerMm(1);
+    const DesignSpec sep = SepTenPerMm("C:\\CER.SEP");
     HTRV h = AddFile(sep);
     ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
-    ref::Head head;
-    head.channels = 160;
-    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-    for (uint32_t v = 0; v < 160; ++v)
-        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    const ref::Head head = Head160();
     uint32_t rows = 0;
     const auto blocks = ref::FiredBlocks(SepDesign(sep, h), 0, kZebValves, 5, &rows, head);
     ExpectFile("C:\\_Emulate_01.tif", blocks, head.channels);
@@ -178,19 +196,10 @@ TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
 // the tick file, row by row; the tick file keeps its parameters.
 TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
 {
-    Prepare("PANVEX", 0);
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
+    PrepareTenPerMm("PANVEX");
     HDWSETUP_SetSetupValue(39, 1);
-    StartEmulated();
-    setup.dwInvers = 1;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\PAN.SEP";
-    sep.resolution = 10.0;
-    sep.repeatWidth = 8 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
+    StartTenPerMm(1);
+    const DesignSpec sep = SepTenPerMm("C:\\PAN.SEP");
     DesignSpec tick = sep;
     tick.path = "C:\\PAN_TICK.SEP";
     for (DWORD r = 0; r < tick.rows.size(); ++r)
@@ -207,12 +216,7 @@ TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
     for (size_t r = 0; r < design.rows.size(); ++r)
         for (size_t p = 0; p < design.rows[r].size(); ++p)
             design.rows[r][p] = static_cast<uint8_t>(design.rows[r][p] ^ tickDesign.rows[r][p]);
-    ref::Head head;
-    head.channels = 160;
-    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-    for (uint32_t v = 0; v < 160; ++v)
-        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    const ref::Head head = Head160();
     ExpectFile("C:\\_Emulate_01.tif", ref::FiredBlocks(design, 0, kZebValves, 5, nullptr, head), head.channels);
 
     // The tick file engraved itself, its data file beside it: every edge of a row becomes a mark
@@ -271,25 +275,17 @@ TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
 TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
 {
     constexpr DWORD kValves = 3;
-    Prepare("GFE8131", 0);
+    PrepareTenPerMm("GFE8131");
     HDWSETUP_SetSetupValue(8, kValves);
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
     const double corrections[8] = {0.0, 1.25, 0.2, 0.0, 0.0, -0.35, 0.0, 0.0};
     for (int i = 0; i < 8; ++i)
         HDWSETUP_SetCustomArray("ValveXYCorrectionMM", i, corrections[i]);
-    StartEmulated();
     // The FlexoKOR turns the inversion flag once more: 0 fires the design as it is.
-    setup.dwInvers = 0;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\KOR.SEP";
-    sep.resolution = 10.0;
+    StartTenPerMm(0);
+    DesignSpec sep = SepTenPerMm("C:\\KOR.SEP");
     // Nine rows: a third of three rows for each valve.
     sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
     sep.repeatWidth = 9 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
     HTRV h = AddFile(sep);
     // The grey file: one repeat of 5050 pixels, the circumference at 10 p/mm, screened two-level.
     DesignSpec grt;
@@ -381,19 +377,10 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
 // head moves to the start, and the run stops there (the head goes home, nothing is fired).
 TEST_F(ExposerEndToEnd, AnInterlacedFileOnTheCerzebNeedsTheScreenPosition)
 {
-    Prepare("CERZEB8001", 0);
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
-    StartEmulated();
-    setup.dwInvers = 1;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
+    PrepareTenPerMm("CERZEB8001");
+    StartTenPerMm(1);
     setup.dbScreenPosition = 59.9;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\CER.SEP";
-    sep.resolution = 10.0;
-    sep.repeatWidth = 8 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
+    DesignSpec sep = SepTenPerMm("C:\\CER.SEP");
     sep.mode = 2;
     AddFile(sep);
     testing_support::ScriptedMessageBoxes boxes;
