@@ -12,6 +12,7 @@
 //       before the job) over job (b), against RequestMemory's buffers + the read cache + 8 MiB
 //       (peak_rise_MiB against limit_MiB).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -281,9 +282,10 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
         state.SkipWithError("no resolution with the factor");
         return;
     }
-    // One run first for the emulation file's lines, the yardstick's input. Its rise counts for
-    // (d) as well: the process's first job finds none of the job's memory resident yet (the
-    // allocator keeps what later runs get back).
+    // One run first for the emulation file's lines, the yardstick's input; its rise counts for
+    // (d) as well. Before each measured job the allocator gives its free pages back, so that
+    // memory left resident by earlier runs (or benchmarks) does not hide the job's own.
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long first = PeakKiB();
     if (TRVEN8IO_EngraveAllFiles(&engine.setup, 0) != 1) {
@@ -299,6 +301,7 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
     double mine = 0.0;
     double theirs = 0.0;
     for (auto _ : state) {
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = PeakKiB();
         const double start = Now();
