@@ -5,7 +5,8 @@
 //   (b) TRVEN8IO_EngraveAllFiles of a 2000-row .SEP (2 x 6400 pixels a row) on the emulated
 //       ZEB8000 with 160 valves, block move, with the memory board's emulation file, against
 //       libtiff's TIFFWriteScanline of the same lines (read back from that file beforehand)
-//       into a PackBits file (ratio);
+//       into a PackBits file (ratio). The job's time holds its own writing of those lines
+//       and the emulated board's decoding of every fired block into lines;
 //   (c) FlexoKOR's nibble packing of three 128 000-byte channel rows, against memcpy of the
 //       same bytes (ratio_memcpy);
 //   (d) memory: the rise of the peak resident size (VmHWM, reset through /proc/self/clear_refs
