@@ -17,9 +17,11 @@ using testing_support::CountLines;
 constexpr double kZebValveDistance = 0.473301055;
 constexpr DWORD kZebFactor = 15;
 constexpr DWORD kZebValves = 4;
-constexpr DWORD kZebPixels = 1010;
+constexpr DWORD kZebPixels = 202;
 constexpr WORD kZebRepeats = 5;
-constexpr double kZebCircumference = 505.0;
+constexpr double kZebCircumference = 101.0;
+// The row length at 10 p/mm: the circumference.
+constexpr DWORD kTenPerMmRow = kZebPixels * 5;  // five repeats
 constexpr DWORD kZebOutputRows = 120;
 
 class ExposerEndToEnd : public EngTheFilesTest {
@@ -47,7 +49,7 @@ protected:
     static double Resolution() { return kZebFactor / kZebValveDistance; }
 
     // The exposers at 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm, a drum of
-    // 505 mm. Prepare before the engine starts, then start it.
+    // 101 mm. Prepare before the engine starts, then start it.
     void PrepareTenPerMm(const char* device)
     {
         Prepare(device, 0);
@@ -58,8 +60,8 @@ protected:
     {
         StartEmulated();
         setup.dwInvers = invers;
-        setup.dbUmfang = 505.0;
-        setup.dbCalibParameter = 505.0;
+        setup.dbUmfang = kZebCircumference;
+        setup.dbCalibParameter = kZebCircumference;
     }
     static DesignSpec SepTenPerMm(const char* path)
     {
@@ -231,7 +233,7 @@ TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
     EXPECT_EQ(1u, CountLines("the data file C:\\PAN.SEP is available "));
     ref::Design marked = SepDesign(tick, ht);
     for (ref::Bytes& row : marked.rows)
-        for (size_t i = 10; i + 3 < 5050; ++i) {
+        for (size_t i = 10; i + 3 < kTenPerMmRow; ++i) {
             if (row[i] == row[i + 1])
                 row[i] = 0;
             else
@@ -287,10 +289,10 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
     sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
     sep.repeatWidth = 9 / 0.37 / 10.0;
     HTRV h = AddFile(sep);
-    // The grey file: one repeat of 5050 pixels, the circumference at 10 p/mm, screened two-level.
+    // The grey file: one repeat of the circumference at 10 p/mm, screened two-level.
     DesignSpec grt;
     grt.path = "C:\\KOR.GRT";
-    grt.pixels = 5050;
+    grt.pixels = kTenPerMmRow;
     grt.repeats = 1;
     for (DWORD r = 0; r < 10; ++r) {
         std::vector<uint8_t> row(grt.pixels, 0);
@@ -326,7 +328,7 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
     tagSONFLYDATA block{};
     block.dwInputLength = grt.pixels;
     block.dwOutputLength = grt.pixels;
-    block.dbCircumference = 505.0;
+    block.dbCircumference = kZebCircumference;
     block.dbWidth = grt.repeatWidth;
     block.dwOne = 1;
     block.dwByteOutput = 1;
