@@ -188,7 +188,9 @@ BENCHMARK(BM_MultibeamFocus)->UseManualTime();
 
 // The focus of the lens-focus engraver: from the back end (reached untimed) to the calibrated
 // focus position on the controller model, against the bare exchanges of the commands that call
-// sent (the status reads, the "Rd" move and its "Ge" answer), in the same order.
+// sent (the status reads, the "Rd" move and its "Ge" answer), in the same order. The port
+// traffic of the two differs by the position wait's one poll and its start delay on the virtual
+// clock; what the call adds besides is host work, most of it its ten log lines.
 void BM_Kor91xxRFocus(benchmark::State& state)
 {
     bench::UseBenchRoot();
