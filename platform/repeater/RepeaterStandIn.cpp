@@ -94,55 +94,79 @@ public:
 
     int BytesPerPixel() const { return m_bytesPerPixel; }
 
-    // The model's value at file position (x, y), placed into the repeat.
-    uint32_t Value(int x, int y)
+    // Calls put(i, j, value) for every block position of the file positions xs x ys, with the
+    // model's value (of Unit) at the position placed into the repeat. The placement is the one of
+    // SetInRapp, taken once a column (side drop, no drop) or once a row (head drop) and carried
+    // to the others: within a column of side drop every position moves by the same amount, as
+    // within a row of head drop.
+    template <class Unit, class Put>
+    void Sample(const std::vector<int>& xs, const std::vector<int>& ys, Put&& put)
     {
-        int px = 0;
-        int py = 0;
-        SetInRapp(x, y, m_width, m_height, m_drop, m_kind, &px, &py);
-        if (px != m_lineNr || !m_line)
-            Hold(px);
-        const auto at = static_cast<unsigned int>(py);
-        if (m_pixels) {
-            if (at >= m_size)
-                return 0;
-            switch (m_bytesPerPixel) {
-            case 1: return static_cast<const uint8_t*>(m_pixels)[at];
-            case 2: return static_cast<const uint16_t*>(m_pixels)[at];
-            default: return static_cast<const uint32_t*>(m_pixels)[at];
+        const int W = static_cast<int>(m_width);
+        const int H = static_cast<int>(m_height);
+        const size_t rows = ys.size();
+        std::vector<int> rowX(rows, 0);
+        std::vector<int> rowY(rows, 0);
+        if (m_kind == DropKind_Side || m_kind == DropKind_None) {
+            for (size_t j = 0; j < rows; ++j)
+                SetInRapp(0, ys[j], m_width, m_height, 0, DropKind_None, &rowX[j], &rowY[j]);
+            for (size_t i = 0; i < xs.size(); ++i) {
+                int px = 0;
+                int shift = 0;  // where pixel 0 of the column lands
+                SetInRapp(xs[i], 0, m_width, m_height, m_drop, m_kind, &px, &shift);
+                Hold(px);
+                for (size_t j = 0; j < rows; ++j) {
+                    int py = rowY[j] + shift;
+                    if (py >= H)
+                        py -= H;
+                    put(i, j, Pixel<Unit>(py));
+                }
             }
-        }
-        uint32_t value = 0;
-        uint8_t unit[4] = {0, 0, 0, 0};
-        ThrowIfFailed(m_line->GetPixel(at, unit), m_line);
-        switch (m_bytesPerPixel) {
-        case 1: value = unit[0]; break;
-        case 2: {
-            uint16_t v16 = 0;
-            std::memcpy(&v16, unit, sizeof v16);
-            value = v16;
-            break;
-        }
-        default: std::memcpy(&value, unit, sizeof value); break;
-        }
-        return value;
-    }
-
-    // The value as one byte: 8 bits as stored, 12 bits shifted down by 4, a colour as the mean
-    // of its three colour bytes.
-    uint8_t Byte(int x, int y)
-    {
-        const uint32_t v = Value(x, y);
-        switch (m_bytesPerPixel) {
-        case 1: return static_cast<uint8_t>(v);
-        case 2: return static_cast<uint8_t>(std::min<uint32_t>(v >> 4, 0xFF));
-        default: return static_cast<uint8_t>(((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3);
+        } else if (m_kind == DropKind_Head) {
+            for (size_t j = 0; j < rows; ++j)
+                SetInRapp(0, ys[j], m_width, m_height, m_drop, m_kind, &rowX[j], &rowY[j]);
+            for (size_t i = 0; i < xs.size(); ++i) {
+                int column = 0;
+                int unused = 0;
+                SetInRapp(xs[i], 0, m_width, m_height, 0, DropKind_None, &column, &unused);
+                for (size_t j = 0; j < rows; ++j) {
+                    int px = column + rowX[j];
+                    if (px >= W)
+                        px -= W;
+                    Hold(px);
+                    put(i, j, Pixel<Unit>(rowY[j]));
+                }
+            }
+        } else {
+            for (size_t i = 0; i < xs.size(); ++i) {
+                for (size_t j = 0; j < rows; ++j) {
+                    int px = 0;
+                    int py = 0;
+                    SetInRapp(xs[i], ys[j], m_width, m_height, m_drop, m_kind, &px, &py);
+                    Hold(px);
+                    put(i, j, Pixel<Unit>(py));
+                }
+            }
         }
     }
 
 private:
+    // Pixel y of the held line (0 beyond its end).
+    template <class Unit>
+    Unit Pixel(int y)
+    {
+        const auto at = static_cast<unsigned int>(y);
+        if (m_pixels)
+            return at < m_size ? static_cast<const Unit*>(m_pixels)[at] : Unit{0};
+        Unit value{0};
+        ThrowIfFailed(m_line->GetPixel(at, &value), m_line);
+        return value;
+    }
+    // Makes line x the held one.
     void Hold(int x)
     {
+        if (m_held && x == m_lineNr)
+            return;
         Let();
         ILineData* line = nullptr;
         ThrowIfFailed(m_model->ReadLines(x, 1, &line), m_model);
@@ -182,6 +206,23 @@ private:
     const void* m_pixels = nullptr;  // the held line's units when it is expanded
     unsigned int m_size = 0;
 };
+
+// A model value as one byte: 8 bits as stored, 12 bits shifted down by 4, a colour as the mean
+// of its three colour bytes.
+inline uint8_t ToByte(uint8_t v) { return v; }
+inline uint8_t ToByte(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 4, 0xFF)); }
+inline uint8_t ToByte(uint32_t v) { return static_cast<uint8_t>(((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3); }
+
+// Runs f with a value of the unit type of the bytes per pixel (1, 2 or 4).
+template <class F>
+void ByUnit(int bytesPerPixel, F&& f)
+{
+    switch (bytesPerPixel) {
+    case 1: f(uint8_t{}); break;
+    case 2: f(uint16_t{}); break;
+    default: f(uint32_t{}); break;
+    }
+}
 
 }  // namespace
 
@@ -248,12 +289,14 @@ HRESULT CRepeaterStandIn::CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usMod
         const int64_t stepRow = horizontal ? width : 1;
         const int64_t stepY = fromBottom ? -stepRow : stepRow;
         const int64_t origin = fromBottom ? (height - 1) * stepRow : 0;
-        for (int i = columns.first; i < columns.last; ++i) {
-            const int x = xs[static_cast<size_t>(i - columns.first)];
-            BYTE* column = u_pbyBuffer + origin + (int64_t{u_inBufStartX} + i) * stepX;
-            for (int j = rows.first; j < rows.last; ++j)
-                column[(int64_t{u_inBufStartY} + j) * stepY] = source.Byte(x, ys[static_cast<size_t>(j - rows.first)]);
-        }
+        BYTE* base = u_pbyBuffer + (origin + int64_t{u_inBufStartX + columns.first} * stepX +
+                                    int64_t{u_inBufStartY + rows.first} * stepY);
+        ByUnit(source.BytesPerPixel(), [&](auto unit) {
+            using Unit = decltype(unit);
+            source.Sample<Unit>(xs, ys, [&](size_t i, size_t j, Unit value) {
+                base[static_cast<int64_t>(i) * stepX + static_cast<int64_t>(j) * stepY] = ToByte(value);
+            });
+        });
     });
 }
 
@@ -277,13 +320,13 @@ HRESULT CRepeaterStandIn::CopyBlockToLines(USHORT u_usPackageNr, USHORT u_usMode
         const std::vector<int> xs = FilePositions(u_inFileStartX, columns, u_dbZoomX);
         const std::vector<int> ys = FilePositions(u_inFileStartY, rows, u_dbZoomY);
         Source source(m_pPattern, u_usPackageNr, u_usModelNr, m_eDropKind);
-        for (int i = columns.first; i < columns.last; ++i) {
-            ILineData* line = u_ppLines[u_inLinesStartX + i];
-            const int x = xs[static_cast<size_t>(i - columns.first)];
-            for (int j = rows.first; j < rows.last; ++j) {
-                const uint32_t value = source.Value(x, ys[static_cast<size_t>(j - rows.first)]);
-                ThrowIfFailed(line->SetPixel(static_cast<unsigned int>(u_inLinesStartY + j), value), line);
-            }
-        }
+        ILineData** first = u_ppLines + u_inLinesStartX + columns.first;
+        const auto firstPixel = static_cast<unsigned int>(u_inLinesStartY + rows.first);
+        ByUnit(source.BytesPerPixel(), [&](auto unit) {
+            using Unit = decltype(unit);
+            source.Sample<Unit>(xs, ys, [&](size_t i, size_t j, Unit value) {
+                ThrowIfFailed(first[i]->SetPixel(firstPixel + static_cast<unsigned int>(j), value), first[i]);
+            });
+        });
     });
 }
