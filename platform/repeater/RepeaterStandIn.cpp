@@ -211,7 +211,10 @@ private:
 // of its three colour bytes.
 inline uint8_t ToByte(uint8_t v) { return v; }
 inline uint8_t ToByte(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 4, 0xFF)); }
-inline uint8_t ToByte(uint32_t v) { return static_cast<uint8_t>(((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3); }
+inline uint8_t ToByte(uint32_t v)
+{
+    return static_cast<uint8_t>(((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3);
+}
 
 // Runs f with a value of the unit type of the bytes per pixel (1, 2 or 4).
 template <class F>

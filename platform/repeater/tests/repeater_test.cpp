@@ -103,7 +103,8 @@ protected:
         EXPECT_EQ(create->Create(reinterpret_cast<BYTE*>(&info), sizeof info), S_OK);
         return made;
     }
-    // A model of the pixmap type (a screen, or for colours the picture) whose pixel (x, y) is value(x, y); its position in the package.
+    // A model of the pixmap type (a screen, or for colours the picture) whose pixel (x, y) is
+    // value(x, y); its position in the package.
     USHORT AddModel(_EPixmapType type, const std::function<uint32_t(int, int)>& value)
     {
         USHORT index = 0xFFFF;
