@@ -1,6 +1,8 @@
 // The log: settings from the profile, the level filter, the stamp, and the four targets.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -56,18 +58,58 @@ struct SettingValues {
     std::string file;
 };
 
+// A key text as eight words, zero-padded; false when it does not fit (such a key is not kept).
+constexpr size_t kKeyWords = 8;
+bool KeyWords(const char* key, uint64_t (&words)[kKeyWords])
+{
+    const size_t length = std::strlen(key);
+    if (length >= sizeof(words))
+        return false;
+    std::memset(words, 0, sizeof(words));
+    std::memcpy(words, key, length);
+    return true;
+}
+
 // The settings as a line last read them from the registry, with the registry's stamp taken
 // before that read and the application whose profile they came from. While a later stamp is
 // equal and the profile is the same application's under the same key, the registry still holds
-// them (a change by any process, or a switch of the data root, changes the stamp), so a line
-// takes them from here without making the two profile entries. Used under ReadSettings' lock.
+// them (a write by any process, or a switch of the data root, changes the stamp), so a line
+// takes them from here without making the two profile entries.
+//
+// The level, the stamp and the application are kept a second time in words that a line reads
+// without a lock (a sequence count around each change, made under ReadSettings' lock), so that a
+// line the level filters out costs the stamp and a few loads; a line that is written takes the
+// file name under the lock.
 class KnownSettings {
 public:
-    bool Find(SettingValues& values)
+    // The level in force for `stamp` and `app`, read without the lock; false when the kept
+    // settings are not those of that stamp and application.
+    bool FindLevel(const win32::RegistryStamp& stamp, const CWinApp* app, LONG& level) const
     {
-        win32::RegistryStamp stamp;
-        if (!win32::TakeRegistryStamp(stamp))
+        if (app == nullptr || app->m_pszRegistryKey == nullptr)
             return false;
+        uint64_t key[kKeyWords];
+        if (!KeyWords(app->m_pszRegistryKey, key))
+            return false;
+        const uint32_t before = sequence_.load(std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            return false;  // a change is being made
+        bool same = root_.load(std::memory_order_relaxed) == stamp.root &&
+                    writes_.load(std::memory_order_relaxed) == stamp.writes &&
+                    app_.load(std::memory_order_relaxed) == app;
+        for (size_t i = 0; same && i < kKeyWords; ++i)
+            same = key_[i].load(std::memory_order_relaxed) == key[i];
+        const LONG found = level_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!same || sequence_.load(std::memory_order_relaxed) != before)
+            return false;
+        level = found;
+        return true;
+    }
+
+    // Under ReadSettings' lock.
+    bool Find(const win32::RegistryStamp& stamp, SettingValues& values) const
+    {
         const CWinApp* app = station_ui_base::ProfileApplication();
         if (!valid_ || !(stamp == stamp_) || app != app_ || !SameKey(app))
             return false;
@@ -76,30 +118,53 @@ public:
     }
 
     // Keeps `values`, read after `stamp` was taken; only values found stored in the registry
-    // profile: a default in their place may be written back by a later line.
+    // profile: a default in their place may be written back by a later line. Under the lock.
     void Store(const win32::RegistryStamp& stamp, const SettingValues& values)
     {
         const CWinApp* app = station_ui_base::ProfileApplication();
         valid_ = app != nullptr && app->m_pszRegistryKey != nullptr;
+        uint64_t key[kKeyWords] = {};
+        const bool keyKept = valid_ && KeyWords(app->m_pszRegistryKey, key);
+        // The lock-free copy: odd while it changes, so that no line takes a half-made one.
+        const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
+        sequence_.store(sequence + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        root_.store(stamp.root, std::memory_order_relaxed);
+        // A stamp no taken stamp equals while the copy is not usable.
+        writes_.store(keyKept ? stamp.writes : ~uint64_t{0}, std::memory_order_relaxed);
+        app_.store(keyKept ? app : nullptr, std::memory_order_relaxed);
+        for (size_t i = 0; i < kKeyWords; ++i)
+            key_[i].store(key[i], std::memory_order_relaxed);
+        level_.store(values.level, std::memory_order_relaxed);
+        sequence_.store(sequence + 2, std::memory_order_release);
         if (!valid_)
             return;
         stamp_ = stamp;
-        app_ = app;
-        key_ = app->m_pszRegistryKey;
+        app_ptr_ = app;
+        key_text_ = app->m_pszRegistryKey;
         values_ = values;
     }
 
 private:
     bool SameKey(const CWinApp* app) const
     {
-        return app != nullptr && app->m_pszRegistryKey != nullptr && key_ == app->m_pszRegistryKey;
+        return app != nullptr && app->m_pszRegistryKey != nullptr && key_text_ == app->m_pszRegistryKey;
     }
 
+    // Under the lock.
     bool valid_ = false;
     win32::RegistryStamp stamp_;
-    const CWinApp* app_ = nullptr;
-    std::string key_;
+    const CWinApp* app_ptr_ = nullptr;
+    std::string key_text_;
     SettingValues values_;
+
+    // Read without the lock.
+    std::atomic<uint32_t> sequence_{0};
+    std::atomic<uint64_t> root_{0};
+    std::atomic<uint64_t> writes_{~uint64_t{0}};
+    std::atomic<const CWinApp*> app_{nullptr};
+    std::atomic<uint64_t> key_[kKeyWords] = {};
+    std::atomic<LONG> level_{0};
 };
 
 KnownSettings& Known()
@@ -110,6 +175,8 @@ KnownSettings& Known()
     return known;
 }
 
+// The settings of the next line: the kept ones while the registry's stamp is unchanged, else
+// read from the profile (and kept when they were found stored there).
 SettingValues ReadSettings()
 {
     // The profile entries switch the application's one profile name and key while they read and
@@ -118,10 +185,10 @@ SettingValues ReadSettings()
     static std::mutex profileLock;
     std::lock_guard<std::mutex> profile(profileLock);
     SettingValues values;
-    if (Known().Find(values))
-        return values;
     win32::RegistryStamp stamp;
     const bool stamped = win32::TakeRegistryStamp(stamp);
+    if (stamped && Known().Find(stamp, values))
+        return values;
     bool stored = false;
     {
         LogSettings settings;
@@ -275,6 +342,12 @@ void WriteLogV(int level, const char* format, va_list args)
 {
     if (g_logEnded.load(std::memory_order_acquire))
         return;
+    // A line the kept level filters out ends here: no lock, no copy of the settings.
+    if (win32::RegistryStamp stamp; win32::TakeRegistryStamp(stamp)) {
+        LONG known = 0;
+        if (Known().FindLevel(stamp, station_ui_base::ProfileApplication(), known) && !LineAdmitted(known, level))
+            return;
+    }
     const SettingValues settings = ReadSettings();
     // Made after the first settings read, so it ends before what that read made.
     static const LogEndMark afterSettings;
