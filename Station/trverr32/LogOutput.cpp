@@ -175,9 +175,10 @@ KnownSettings& Known()
     return known;
 }
 
-// The settings of the next line: the kept ones while the registry's stamp is unchanged, else
-// read from the profile (and kept when they were found stored there).
-SettingValues ReadSettings()
+// The settings of the next line: the kept ones while the registry's stamp (taken by the caller,
+// `stamped` false when none could be) is unchanged, else read from the profile (and kept when
+// they were found stored there).
+SettingValues ReadSettings(bool stamped, const win32::RegistryStamp& stamp)
 {
     // The profile entries switch the application's one profile name and key while they read and
     // write back, and the module's list of live entries is not shared safely, so lines of several
@@ -185,8 +186,6 @@ SettingValues ReadSettings()
     static std::mutex profileLock;
     std::lock_guard<std::mutex> profile(profileLock);
     SettingValues values;
-    win32::RegistryStamp stamp;
-    const bool stamped = win32::TakeRegistryStamp(stamp);
     if (stamped && Known().Find(stamp, values))
         return values;
     bool stored = false;
@@ -343,12 +342,13 @@ void WriteLogV(int level, const char* format, va_list args)
     if (g_logEnded.load(std::memory_order_acquire))
         return;
     // A line the kept level filters out ends here: no lock, no copy of the settings.
-    if (win32::RegistryStamp stamp; win32::TakeRegistryStamp(stamp)) {
-        LONG known = 0;
-        if (Known().FindLevel(stamp, station_ui_base::ProfileApplication(), known) && !LineAdmitted(known, level))
-            return;
-    }
-    const SettingValues settings = ReadSettings();
+    win32::RegistryStamp stamp;
+    const bool stamped = win32::TakeRegistryStamp(stamp);
+    LONG known = 0;
+    if (stamped && Known().FindLevel(stamp, station_ui_base::ProfileApplication(), known) &&
+        !LineAdmitted(known, level))
+        return;
+    const SettingValues settings = ReadSettings(stamped, stamp);
     // Made after the first settings read, so it ends before what that read made.
     static const LogEndMark afterSettings;
     if (!LineAdmitted(settings.level, level))
