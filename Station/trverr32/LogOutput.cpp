@@ -88,17 +88,12 @@ public:
     {
         if (app == nullptr || app->m_pszRegistryKey == nullptr)
             return false;
-        uint64_t key[kKeyWords];
-        if (!KeyWords(app->m_pszRegistryKey, key))
-            return false;
         const uint32_t before = sequence_.load(std::memory_order_acquire);
         if ((before & 1u) != 0)
             return false;  // a change is being made
-        bool same = root_.load(std::memory_order_relaxed) == stamp.root &&
-                    writes_.load(std::memory_order_relaxed) == stamp.writes &&
-                    app_.load(std::memory_order_relaxed) == app;
-        for (size_t i = 0; same && i < kKeyWords; ++i)
-            same = key_[i].load(std::memory_order_relaxed) == key[i];
+        const bool same = root_.load(std::memory_order_relaxed) == stamp.root &&
+                          writes_.load(std::memory_order_relaxed) == stamp.writes &&
+                          app_.load(std::memory_order_relaxed) == app && SameKeyWords(app->m_pszRegistryKey);
         const LONG found = level_.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         if (!same || sequence_.load(std::memory_order_relaxed) != before)
@@ -146,6 +141,23 @@ public:
     }
 
 private:
+    // True when the kept words hold `key`, compared word by word as it is read.
+    bool SameKeyWords(const char* key) const
+    {
+        for (size_t i = 0; i < kKeyWords; ++i, key += sizeof(uint64_t)) {
+            size_t length = 0;
+            while (length < sizeof(uint64_t) && key[length] != '\0')
+                ++length;
+            uint64_t word = 0;
+            std::memcpy(&word, key, length);
+            if (key_[i].load(std::memory_order_relaxed) != word)
+                return false;
+            if (length < sizeof(uint64_t))
+                return true;  // the words after the key's end are zero, as kept
+        }
+        return false;  // longer than any kept key
+    }
+
     bool SameKey(const CWinApp* app) const
     {
         return app != nullptr && app->m_pszRegistryKey != nullptr && key_text_ == app->m_pszRegistryKey;
