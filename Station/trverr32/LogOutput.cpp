@@ -1,8 +1,6 @@
 // The log: settings from the profile, the level filter, the stamp, and the four targets.
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -58,125 +56,47 @@ struct SettingValues {
     std::string file;
 };
 
-// A key text as eight words, zero-padded; false when it does not fit (such a key is not kept).
-constexpr size_t kKeyWords = 8;
-bool KeyWords(const char* key, uint64_t (&words)[kKeyWords])
-{
-    const size_t length = std::strlen(key);
-    if (length >= sizeof(words))
-        return false;
-    std::memset(words, 0, sizeof(words));
-    std::memcpy(words, key, length);
-    return true;
-}
-
 // The settings as a line last read them from the registry, with the registry's stamp taken
 // before that read and the application whose profile they came from. While a later stamp is
 // equal and the profile is the same application's under the same key, the registry still holds
 // them (a write by any process, or a switch of the data root, changes the stamp), so a line
-// takes them from here without making the two profile entries.
-//
-// The level, the stamp and the application are kept a second time in words that a line reads
-// without a lock (a sequence count around each change, made under ReadSettings' lock), so that a
-// line the level filters out costs the stamp and a few loads; a line that is written takes the
-// file name under the lock.
+// takes them from here without making the two profile entries. Used under AdmitLine's lock (the
+// application's key is only read under it: the profile entries switch it while they read).
 class KnownSettings {
 public:
-    // The level in force for `stamp` and `app`, read without the lock; false when the kept
-    // settings are not those of that stamp and application.
-    bool FindLevel(const win32::RegistryStamp& stamp, const CWinApp* app, LONG& level) const
-    {
-        if (app == nullptr || app->m_pszRegistryKey == nullptr)
-            return false;
-        const uint32_t before = sequence_.load(std::memory_order_acquire);
-        if ((before & 1u) != 0)
-            return false;  // a change is being made
-        const bool same = root_.load(std::memory_order_relaxed) == stamp.root &&
-                          writes_.load(std::memory_order_relaxed) == stamp.writes &&
-                          app_.load(std::memory_order_relaxed) == app && SameKeyWords(app->m_pszRegistryKey);
-        const LONG found = level_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (!same || sequence_.load(std::memory_order_relaxed) != before)
-            return false;
-        level = found;
-        return true;
-    }
-
-    // Under ReadSettings' lock.
-    bool Find(const win32::RegistryStamp& stamp, SettingValues& values) const
+    const SettingValues* Find(const win32::RegistryStamp& stamp) const
     {
         const CWinApp* app = station_ui_base::ProfileApplication();
         if (!valid_ || !(stamp == stamp_) || app != app_ || !SameKey(app))
-            return false;
-        values = values_;
-        return true;
+            return nullptr;
+        return &values_;
     }
 
     // Keeps `values`, read after `stamp` was taken; only values found stored in the registry
-    // profile: a default in their place may be written back by a later line. Under the lock.
+    // profile: a default in their place may be written back by a later line.
     void Store(const win32::RegistryStamp& stamp, const SettingValues& values)
     {
         const CWinApp* app = station_ui_base::ProfileApplication();
         valid_ = app != nullptr && app->m_pszRegistryKey != nullptr;
-        uint64_t key[kKeyWords] = {};
-        const bool keyKept = valid_ && KeyWords(app->m_pszRegistryKey, key);
-        // The lock-free copy: odd while it changes, so that no line takes a half-made one.
-        const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
-        sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        root_.store(stamp.root, std::memory_order_relaxed);
-        // A stamp no taken stamp equals while the copy is not usable.
-        writes_.store(keyKept ? stamp.writes : ~uint64_t{0}, std::memory_order_relaxed);
-        app_.store(keyKept ? app : nullptr, std::memory_order_relaxed);
-        for (size_t i = 0; i < kKeyWords; ++i)
-            key_[i].store(key[i], std::memory_order_relaxed);
-        level_.store(values.level, std::memory_order_relaxed);
-        sequence_.store(sequence + 2, std::memory_order_release);
         if (!valid_)
             return;
         stamp_ = stamp;
-        app_ptr_ = app;
-        key_text_ = app->m_pszRegistryKey;
+        app_ = app;
+        key_ = app->m_pszRegistryKey;
         values_ = values;
     }
 
 private:
-    // True when the kept words hold `key`, compared word by word as it is read.
-    bool SameKeyWords(const char* key) const
-    {
-        for (size_t i = 0; i < kKeyWords; ++i, key += sizeof(uint64_t)) {
-            size_t length = 0;
-            while (length < sizeof(uint64_t) && key[length] != '\0')
-                ++length;
-            uint64_t word = 0;
-            std::memcpy(&word, key, length);
-            if (key_[i].load(std::memory_order_relaxed) != word)
-                return false;
-            if (length < sizeof(uint64_t))
-                return true;  // the words after the key's end are zero, as kept
-        }
-        return false;  // longer than any kept key
-    }
-
     bool SameKey(const CWinApp* app) const
     {
-        return app != nullptr && app->m_pszRegistryKey != nullptr && key_text_ == app->m_pszRegistryKey;
+        return app != nullptr && app->m_pszRegistryKey != nullptr && key_ == app->m_pszRegistryKey;
     }
 
-    // Under the lock.
     bool valid_ = false;
     win32::RegistryStamp stamp_;
-    const CWinApp* app_ptr_ = nullptr;
-    std::string key_text_;
+    const CWinApp* app_ = nullptr;
+    std::string key_;
     SettingValues values_;
-
-    // Read without the lock.
-    std::atomic<uint32_t> sequence_{0};
-    std::atomic<uint64_t> root_{0};
-    std::atomic<uint64_t> writes_{~uint64_t{0}};
-    std::atomic<const CWinApp*> app_{nullptr};
-    std::atomic<uint64_t> key_[kKeyWords] = {};
-    std::atomic<LONG> level_{0};
 };
 
 KnownSettings& Known()
@@ -187,19 +107,25 @@ KnownSettings& Known()
     return known;
 }
 
-// The settings of the next line: the kept ones while the registry's stamp (taken by the caller,
-// `stamped` false when none could be) is unchanged, else read from the profile (and kept when
-// they were found stored there).
-SettingValues ReadSettings(bool stamped, const win32::RegistryStamp& stamp)
+// Decides whether a line of level `v` is written and, when it is, gives its target: by the kept
+// settings while the registry's stamp is unchanged, else by the settings read from the profile
+// (kept when they were found stored there). A line filtered out copies nothing.
+bool AdmitLine(int v, std::string& file)
 {
     // The profile entries switch the application's one profile name and key while they read and
     // write back, and the module's list of live entries is not shared safely, so lines of several
     // threads read their settings one at a time.
     static std::mutex profileLock;
     std::lock_guard<std::mutex> profile(profileLock);
+    win32::RegistryStamp stamp;
+    const bool stamped = win32::TakeRegistryStamp(stamp);
+    if (const SettingValues* known = stamped ? Known().Find(stamp) : nullptr) {
+        if (!trverr32::LineAdmitted(known->level, v))
+            return false;
+        file = known->file;
+        return true;
+    }
     SettingValues values;
-    if (stamped && Known().Find(stamp, values))
-        return values;
     bool stored = false;
     {
         LogSettings settings;
@@ -209,7 +135,10 @@ SettingValues ReadSettings(bool stamped, const win32::RegistryStamp& stamp)
     }
     if (stamped && stored)
         Known().Store(stamp, values);
-    return values;
+    if (!trverr32::LineAdmitted(values.level, v))
+        return false;
+    file = std::move(values.file);
+    return true;
 }
 
 std::string UpperAscii(const char* text)
@@ -353,21 +282,15 @@ void WriteLogV(int level, const char* format, va_list args)
 {
     if (g_logEnded.load(std::memory_order_acquire))
         return;
-    // A line the kept level filters out ends here: no lock, no copy of the settings.
-    win32::RegistryStamp stamp;
-    const bool stamped = win32::TakeRegistryStamp(stamp);
-    LONG known = 0;
-    if (stamped && Known().FindLevel(stamp, station_ui_base::ProfileApplication(), known) &&
-        !LineAdmitted(known, level))
-        return;
-    const SettingValues settings = ReadSettings(stamped, stamp);
+    std::string file;
+    const bool admitted = AdmitLine(level, file);
     // Made after the first settings read, so it ends before what that read made.
     static const LogEndMark afterSettings;
-    if (!LineAdmitted(settings.level, level))
+    if (!admitted)
         return;
     std::string text = win32::FormatV(EscapeUnknownConversions(format).c_str(), args);
     CutText(text, kLineLimit);
-    Emit(settings.file.c_str(), StampedLine(text));
+    Emit(file.c_str(), StampedLine(text));
     // Made after the first written line, so it ends before what the writing made.
     static const LogEndMark afterWriting;
 }
