@@ -59,20 +59,17 @@ struct SettingValues {
 // The settings as a line last read them from the registry, with the registry's stamp taken
 // before that read and the application whose profile they came from. While a later stamp is
 // equal and the profile is the same application's under the same key, the registry still holds
-// them (a change by any process, or a switch of the data root, changes the stamp), so a line
-// takes them from here without making the two profile entries. Used under ReadSettings' lock.
+// them (a write by any process, or a switch of the data root, changes the stamp), so a line
+// takes them from here without making the two profile entries. Used under AdmitLine's lock (the
+// application's key is only read under it: the profile entries switch it while they read).
 class KnownSettings {
 public:
-    bool Find(SettingValues& values)
+    const SettingValues* Find(const win32::RegistryStamp& stamp) const
     {
-        win32::RegistryStamp stamp;
-        if (!win32::TakeRegistryStamp(stamp))
-            return false;
         const CWinApp* app = station_ui_base::ProfileApplication();
         if (!valid_ || !(stamp == stamp_) || app != app_ || !SameKey(app))
-            return false;
-        values = values_;
-        return true;
+            return nullptr;
+        return &values_;
     }
 
     // Keeps `values`, read after `stamp` was taken; only values found stored in the registry
@@ -110,18 +107,25 @@ KnownSettings& Known()
     return known;
 }
 
-SettingValues ReadSettings()
+// Decides whether a line of level `v` is written and, when it is, gives its target: by the kept
+// settings while the registry's stamp is unchanged, else by the settings read from the profile
+// (kept when they were found stored there). A line filtered out copies nothing.
+bool AdmitLine(int v, std::string& file)
 {
     // The profile entries switch the application's one profile name and key while they read and
     // write back, and the module's list of live entries is not shared safely, so lines of several
     // threads read their settings one at a time.
     static std::mutex profileLock;
     std::lock_guard<std::mutex> profile(profileLock);
-    SettingValues values;
-    if (Known().Find(values))
-        return values;
     win32::RegistryStamp stamp;
     const bool stamped = win32::TakeRegistryStamp(stamp);
+    if (const SettingValues* known = stamped ? Known().Find(stamp) : nullptr) {
+        if (!trverr32::LineAdmitted(known->level, v))
+            return false;
+        file = known->file;
+        return true;
+    }
+    SettingValues values;
     bool stored = false;
     {
         LogSettings settings;
@@ -131,7 +135,10 @@ SettingValues ReadSettings()
     }
     if (stamped && stored)
         Known().Store(stamp, values);
-    return values;
+    if (!trverr32::LineAdmitted(values.level, v))
+        return false;
+    file = std::move(values.file);
+    return true;
 }
 
 std::string UpperAscii(const char* text)
@@ -275,14 +282,15 @@ void WriteLogV(int level, const char* format, va_list args)
 {
     if (g_logEnded.load(std::memory_order_acquire))
         return;
-    const SettingValues settings = ReadSettings();
+    std::string file;
+    const bool admitted = AdmitLine(level, file);
     // Made after the first settings read, so it ends before what that read made.
     static const LogEndMark afterSettings;
-    if (!LineAdmitted(settings.level, level))
+    if (!admitted)
         return;
     std::string text = win32::FormatV(EscapeUnknownConversions(format).c_str(), args);
     CutText(text, kLineLimit);
-    Emit(settings.file.c_str(), StampedLine(text));
+    Emit(file.c_str(), StampedLine(text));
     // Made after the first written line, so it ends before what the writing made.
     static const LogEndMark afterWriting;
 }

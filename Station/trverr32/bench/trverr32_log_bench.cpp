@@ -3,7 +3,9 @@
 //                   same two values with prepared statements on the registry database (the log
 //                   needs its two settings for every line and must see another program's change
 //                   of them at once; it answers from its profile cache while the registry's stamp
-//                   is unchanged, which a program that reads the registry for each line cannot);
+//                   is unchanged, which a program that reads the registry for each line cannot),
+//                   and vs the bare taking of that stamp (BM_YardstickRegistryStamp), the check
+//                   each line makes to see a change by any process: the filtered line's floor;
 //   Written         a log line (83 bytes with its stamp and line end), vs POSIX open + append
 //                   write + close of a line of the same length to a file in the same folder of
 //                   the C drive (the same path walk), plus the two point reads (argument 1). The
@@ -172,6 +174,15 @@ void BM_YardstickTwoPointReads(benchmark::State& state)
         benchmark::DoNotOptimize(reads.Run());
 }
 
+void BM_YardstickRegistryStamp(benchmark::State& state)
+{
+    BenchHome home;
+    BenchHome::SetLevel("C:\\TEMP\\TRVSERV.TSC", "0");
+    win32::RegistryStamp stamp;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(win32::TakeRegistryStamp(stamp));
+}
+
 void BM_WrittenLine(benchmark::State& state)
 {
     BenchHome home;
@@ -262,6 +273,7 @@ void BM_FloorVsAppend(benchmark::State& state)
 
 BENCHMARK(BM_FilteredLine);
 BENCHMARK(BM_YardstickTwoPointReads);
+BENCHMARK(BM_YardstickRegistryStamp);
 BENCHMARK(BM_WrittenLine);
 BENCHMARK(BM_YardstickAppendPlusReads)->Arg(1)->Arg(0);
 BENCHMARK(BM_FloorSyscalls)->Arg(1)->Arg(0);

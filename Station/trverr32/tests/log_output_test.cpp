@@ -6,7 +6,11 @@
 #include <future>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "testing/ScriptedMessageBoxes.h"
+#include "testing/TestHome.h"
 #include "testing/TraceViewer.h"
 #include "Station/trverr32/tests/Trverr32Fixture.h"
 #include "platform/win32/DataRoot.h"
@@ -225,6 +229,42 @@ TEST_F(LogOutputTest, ASecondWriterAppendsToo)
     TRVERROR_WriteToLOGFile("second\n");
     CloseHandle(other);
     EXPECT_EQ("first\n|second\n|", LogTexts(DriveFile('c', "LOGS/SHARED.TSC")));
+}
+
+// The settings a line goes by are the registry's at that line, however many lines before it were
+// filtered out under the old ones: a change by this process, by another process of the data root,
+// and a switch to another data root.
+TEST_F(LogOutputTest, ALineGoesByTheSettingsStoredAtThatLine)
+{
+    SetLogSettings("C:\\LOGS\\REFRESH.TSC", "0");
+    for (int i = 0; i < 3; ++i)
+        TRVERROR_WriteToLOGFile("filtered %d\n", i);
+    SetLogSettings(nullptr, "33");
+    TRVERROR_WriteToLOGFile("ours\n");
+    SetLogSettings(nullptr, "0");
+    TRVERROR_WriteToLOGFile("filtered again\n");
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetLogSettings(nullptr, "1057");  // 0x421: another value that writes level 1 lines
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TRVERROR_WriteToLOGFile("after the other process\n");
+    EXPECT_EQ("ours\n|after the other process\n|", LogTexts(DriveFile('c', "LOGS/REFRESH.TSC")));
+
+    {
+        // A fresh data root holds no settings: the defaults, and nothing written.
+        testing_support::TestHome other;
+        TRVERROR_WriteToLOGFile("in the fresh root\n");
+        EXPECT_EQ("0", UserValue(kLogKey, "Level").value_or("-"));
+        EXPECT_FALSE(std::filesystem::exists(DriveFile('c', "LOGS/REFRESH.TSC")));
+    }
+    TRVERROR_WriteToLOGFile("back\n");
+    EXPECT_EQ("ours\n|after the other process\n|back\n|", LogTexts(DriveFile('c', "LOGS/REFRESH.TSC")));
 }
 
 }  // namespace

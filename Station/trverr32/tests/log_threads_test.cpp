@@ -1,7 +1,9 @@
-// The log written from several threads at once while its target fails: the box is shown once and
-// every line reaches stderr.
+// The log written from several threads at once: while its target fails the box is shown once and
+// every line reaches stderr; a change of the settings reaches every thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +38,34 @@ TEST_F(LogThreadsTest, AFailingTargetShowsOneBoxWhateverTheThreads)
     EXPECT_EQ(1u, boxes.Boxes().size());
     for (int t = 0; t < kThreads; ++t)
         EXPECT_NE(std::string::npos, stderrText.find("writer " + std::to_string(t) + " line 199\n")) << t;
+}
+
+// Lines filtered out on several threads while the settings change: once the change is stored,
+// every thread's next line goes by it.
+TEST_F(LogThreadsTest, AChangeReachesEveryThreadAtItsNextLine)
+{
+    SetLogSettings("C:\\LOGS\\THREADS.TSC", "0");
+    constexpr int kThreads = 4;
+    std::atomic<bool> changed{false};
+    // The written lines one at a time: lines of several writers that open a file at once and
+    // write at its end may land on one another.
+    std::mutex oneWriter;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t, &changed, &oneWriter] {
+            for (int i = 0; i < 300 || !changed.load(); ++i)
+                TRVERROR_WriteToLOGFileEx(2, "background %d\n", i);  // filtered under both levels
+            std::lock_guard<std::mutex> lock(oneWriter);
+            TRVERROR_WriteToLOGFile("writer %d after the change\n", t);
+        });
+    SetLogSettings(nullptr, "33");
+    changed.store(true);
+    for (std::thread& writer : writers)
+        writer.join();
+    const std::string texts = trverr32_test::LogTexts(station_test::DriveFile('c', "LOGS/THREADS.TSC"));
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_NE(std::string::npos, texts.find("writer " + std::to_string(t) + " after the change\n|")) << t;
+    EXPECT_EQ(std::string::npos, texts.find("background")) << texts;
 }
 
 }  // namespace
