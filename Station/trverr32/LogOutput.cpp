@@ -210,10 +210,11 @@ HANDLE OpenTarget(const std::string& target)
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     // Shared for reading and writing, so that a second writer (another thread or program)
-    // appends too instead of failing.
+    // appends too instead of failing. Append-only: a line lands at the end as it is when the
+    // line is written, so two writers that found the same end never overwrite each other.
     auto open = [&target] {
-        return CreateFile(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFile(target.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE file = open();
     if (file != INVALID_HANDLE_VALUE && ToEndBelowRollOver(file))

@@ -186,6 +186,10 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
         flags |= O_RDONLY;
     if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH)
         flags |= O_DSYNC;
+    // A handle that may only append writes every call at the file's current end, whatever its
+    // pointer says, so writers that share the file never overwrite each other's data.
+    if ((desiredAccess & FILE_APPEND_DATA) && !(desiredAccess & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL)))
+        flags |= O_APPEND;
     mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
     // The file is opened first and looked at afterwards (nothing that could change it happens
@@ -242,6 +246,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECUR
     file->hostPath = host;
     file->canRead = canRead;
     file->canWrite = wantsWrite;
+    file->appendOnly = (flags & O_APPEND) != 0;
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return FailOpen(win32::detail::WindowsErrorOf(errno));
@@ -317,6 +322,42 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLA
     return TRUE;
 }
 
+namespace {
+
+// A write through an append-only handle: one write call puts the bytes at the end as it is at
+// that moment (other handles' appends included), and the handle's pointer follows to the new end.
+BOOL WriteAppending(win32::detail::FileObject& file, LPCVOID buffer, DWORD toWrite, LPDWORD written)
+{
+    struct stat st;
+    if (::fstat(file.fd, &st) != 0)
+        return FailWithErrno();
+    if (toWrite && LockedByOthers(file, static_cast<uint64_t>(st.st_size), toWrite))
+        return Fail(ERROR_LOCK_VIOLATION);
+    DWORD done = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    BOOL ok = TRUE;
+    while (done < toWrite) {
+        ssize_t n = ::write(file.fd, bytes + done, toWrite - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = FailWithErrno();
+            break;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    const off_t end = ::lseek(file.fd, 0, SEEK_CUR);
+    if (end >= 0)
+        SetPosition(file, end);
+    if (written)
+        *written = done;
+    if (ok)
+        SetLastError(ERROR_SUCCESS);
+    return ok;
+}
+
+}  // namespace
+
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOVERLAPPED overlapped)
 {
     if (written)
@@ -332,6 +373,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written, LP
         return Fail(injected);
     if (!file->seekable)
         return WriteStream(*file, buffer, toWrite, written);
+    if (file->appendOnly)
+        return WriteAppending(*file, buffer, toWrite, written);
     int64_t position = overlapped ? static_cast<int64_t>((static_cast<uint64_t>(overlapped->OffsetHigh) << 32) |
                                                          overlapped->Offset)
                                   : CurrentPosition(*file);

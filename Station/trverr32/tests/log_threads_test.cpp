@@ -47,8 +47,8 @@ TEST_F(LogThreadsTest, AChangeReachesEveryThreadAtItsNextLine)
     SetLogSettings("C:\\LOGS\\THREADS.TSC", "0");
     constexpr int kThreads = 4;
     std::atomic<bool> changed{false};
-    // The written lines one at a time: lines of several writers that open a file at once and
-    // write at its end may land on one another.
+    // The written lines one at a time: the first lines of several writers into a log whose folder
+    // is still missing each make the file anew.
     std::mutex oneWriter;
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t)
@@ -66,6 +66,31 @@ TEST_F(LogThreadsTest, AChangeReachesEveryThreadAtItsNextLine)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_NE(std::string::npos, texts.find("writer " + std::to_string(t) + " after the change\n|")) << t;
     EXPECT_EQ(std::string::npos, texts.find("background")) << texts;
+}
+
+
+// Lines of several threads into one file all arrive whole: each lands at the end as it is when
+// it is written, never over another thread's line.
+TEST_F(LogThreadsTest, LinesOfManyThreadsIntoOneFileAllArrive)
+{
+    SetLogSettings("C:\\LOGS\\MANY.TSC", "33");
+    TRVERROR_WriteToLOGFile("first\n");  // the file exists before the writers start
+    constexpr int kThreads = 4;
+    constexpr int kLines = 100;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i)
+                TRVERROR_WriteToLOGFile("writer %d line %d\n", t, i);
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    const std::string texts = trverr32_test::LogTexts(station_test::DriveFile('c', "LOGS/MANY.TSC"));
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kLines; ++i) {
+            const std::string line = "writer " + std::to_string(t) + " line " + std::to_string(i) + "\n|";
+            EXPECT_NE(std::string::npos, texts.find(line)) << line;
+        }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ public:
     bool seekable = true;  // false for devices, pipes and sockets: no file pointer, no ranges
     bool isRegular = false;  // a regular file: its end is where lseek puts it
     bool deleteOnClose = false;
+    bool appendOnly = false;  // opened to append only: every write lands at the current end
     dev_t device = 0;
     ino_t inode = 0;
     std::string hostPath;

@@ -719,4 +719,32 @@ TEST(File, OverlappedOffsetsReadAndWriteInPlace)
     CloseHandle(h);
 }
 
+
+// Two handles that may only append both write at the end, each after the other's line, though
+// both stood at the same end; a handle that may also write data writes where its pointer stands.
+TEST(File, AppendOnlyHandlesNeverOverwriteEachOther)
+{
+    WriteText("a.log", "first\n");
+    HANDLE one = Open("a.log", GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE two = Open("a.log", GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(one, INVALID_HANDLE_VALUE);
+    ASSERT_NE(two, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SetFilePointer(one, 0, nullptr, FILE_END), 6u);
+    EXPECT_EQ(SetFilePointer(two, 0, nullptr, FILE_END), 6u);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(one, "one\n", 4, &done, nullptr));
+    ASSERT_TRUE(WriteFile(two, "two\n", 4, &done, nullptr));
+    EXPECT_EQ(SetFilePointer(two, 0, nullptr, FILE_CURRENT), 14u);  // the pointer follows to the end
+    OVERLAPPED at = {};  // an offset does not move an append
+    ASSERT_TRUE(WriteFile(one, "end\n", 4, &done, &at));
+    CloseHandle(one);
+    CloseHandle(two);
+    EXPECT_EQ(ReadText("a.log"), "first\none\ntwo\nend\n");
+
+    HANDLE data = Open("a.log", GENERIC_WRITE | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(WriteFile(data, "F", 1, &done, nullptr));
+    CloseHandle(data);
+    EXPECT_EQ(ReadText("a.log"), "First\none\ntwo\nend\n");
+}
+
 }  // namespace
