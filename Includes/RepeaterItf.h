@@ -7,6 +7,7 @@
 
 #include "Defines/TypeLibEnums.h"
 #include "Defines/TypeLibIids.h"
+#include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/WinTypes.h"
 
@@ -21,6 +22,9 @@ struct IRepeater : public IUnknown {
                                                         double u_dbZoomY, _EBufferMode u_eBufferMode) = 0;
 };
 DEFINE_INTERFACE_IID(IRepeater, IIDTEXT_IRepeater)
+
+// The repeater class, which the pattern creates by this id (no module of the system implements it).
+DEFINE_GUID_TEXT(CLSID_Repeater, "3D99437D-89C5-44A1-8BED-03CF755C276D");
 
 struct IPattern;
 
