@@ -117,7 +117,9 @@ HRESULT CPatternApartmentModule::Init(_ATL_OBJMAP_ENTRY* objectMap, HINSTANCE in
     m_pApartment = new (std::nothrow) CPatternApartment();
     if (!m_pApartment)
         return E_OUTOFMEMORY;
-    m_uiCreateMessage = RegisterWindowMessageA("ATL_CREATE_OBJECT");
+    // The creation message is registered by the first request (EnsureThread), not here: this
+    // runs while the library is being loaded, and the registration takes the registry's lock,
+    // which another thread may hold while it waits for the loader.
     return S_OK;
 }
 
@@ -216,6 +218,8 @@ HRESULT CPatternApartmentModule::EnsureThread()
                 return LastErrorResult();
             }
         }
+        if (!m_uiCreateMessage && !(m_uiCreateMessage = RegisterWindowMessageA("ATL_CREATE_OBJECT")))
+            return LastErrorResult();
         DWORD id = 0;
         HANDLE thread = CreateThread(nullptr, 0, &CPatternApartment::ThreadProc, record, 0, &id);
         if (!thread)

@@ -51,8 +51,8 @@ public:
     // unless the thread still runs (then the termination message is logged).
     ~CPatternApartmentModule() override;
 
-    // Starts the module and makes the apartment record and the creation message. E_OUTOFMEMORY
-    // without a record (the library's start goes on).
+    // Starts the module and makes the apartment record. E_OUTOFMEMORY without a record (the
+    // library's start goes on).
     HRESULT Init(_ATL_OBJMAP_ENTRY* objectMap, HINSTANCE instance, const GUID* libId = nullptr);
 
     // The module count, and on the apartment thread the apartment count, up by one.
@@ -68,9 +68,10 @@ public:
     // system error mapped to an HRESULT, when the thread, an event or the post cannot be made.
     HRESULT CreateInApartment(_ATL_CREATORFUNC* creator, REFIID iid, void** object);
 
-    // The record (null before Init or when it could not be made) and the creation message.
+    // The record (null before Init or when it could not be made) and the creation message (0
+    // until the first request registered it).
     CPatternApartment* GetApartment() const { return m_pApartment; }
-    UINT GetCreateMessage() const { return m_uiCreateMessage; }
+    UINT GetCreateMessage() const { return m_uiCreateMessage.load(); }
 
     // The thread id of the running apartment thread, 0 when none.
     DWORD ApartmentThreadId() const { return m_pApartment ? m_pApartment->dwThreadId.load() : 0; }
@@ -86,7 +87,7 @@ private:
     HRESULT EnsureThread();
 
     CPatternApartment* m_pApartment = nullptr;
-    UINT m_uiCreateMessage = 0;
+    std::atomic<UINT> m_uiCreateMessage{0};
     mutable std::mutex m_startStop;
 };
 

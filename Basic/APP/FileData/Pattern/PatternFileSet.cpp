@@ -1,4 +1,5 @@
-// The pattern's file set and its opening: not built yet, every method answers E_NOTIMPL.
+// The pattern's file set and its opening: only the creation mode is built yet; the other methods
+// answer E_NOTIMPL.
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
 
 HRESULT STDMETHODCALLTYPE CPattern::CreateFile()
@@ -6,9 +7,12 @@ HRESULT STDMETHODCALLTYPE CPattern::CreateFile()
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE CPattern::GetCreationMode(_ECreationMode*)
+HRESULT STDMETHODCALLTYPE CPattern::GetCreationMode(_ECreationMode* u_peCreationMode)
 {
-    return E_NOTIMPL;
+    if (!u_peCreationMode)
+        return E_POINTER;
+    *u_peCreationMode = m_eCreationMode;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::GetPatternAccess(_EPatternAccess*)

@@ -1,7 +1,7 @@
 // Overlay, halftone and rendering objects, and the creation of objects in the pattern's own
-// apartment. Only CreateObjInPatternSTA is built; OverlayInitialize, HalftoneInitialize and
-// UpdateStructForOverlayCalc, which other components call, succeed doing nothing; the rest
-// answers E_NOTIMPL.
+// apartment. CreateObjInPatternSTA and the getters of the two overlay calculation methods are
+// built; OverlayInitialize, HalftoneInitialize and UpdateStructForOverlayCalc, which other
+// components call, succeed doing nothing; the rest answers E_NOTIMPL.
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
 
 #include "platform/com/Activation.h"
@@ -20,14 +20,20 @@ HRESULT STDMETHODCALLTYPE CPattern::CreateObjInPatternSTA(CLSID* u_pCLSID, IUnkn
     });
 }
 
-HRESULT STDMETHODCALLTYPE CPattern::GetOverlayCalcMethod(_EOverlayCalcMethod*)
+HRESULT STDMETHODCALLTYPE CPattern::GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod)
 {
-    return E_NOTIMPL;
+    if (!u_peCalcMethod)
+        return E_POINTER;
+    *u_peCalcMethod = m_eOverlayCalcMethod;
+    return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CPattern::GetAlternativeOverlayCalcMethod(_EOverlayCalcMethod*)
+HRESULT STDMETHODCALLTYPE CPattern::GetAlternativeOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod)
 {
-    return E_NOTIMPL;
+    if (!u_peCalcMethod)
+        return E_POINTER;
+    *u_peCalcMethod = m_eAlternativeOverlayCalcMethod;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::GetOverlayStructForCurrentColorway(int*, int*, int*, int*, _structOverlayCalc**, ICOMOverlay**)
