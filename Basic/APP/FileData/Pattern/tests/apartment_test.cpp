@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -74,6 +75,31 @@ DWORD ApartmentThreadOf(IPattern* pattern, DWORD* callThread = nullptr)
     if (callThread)
         probe->GetCallThread(callThread);
     return created;
+}
+
+// Waits until every one of the auto-reset events has been set, serving this thread's messages
+// meanwhile; false at the time-out.
+bool WaitDispatching(HANDLE* events, DWORD count, DWORD milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::vector<HANDLE> pending(events, events + count);
+    while (!pending.empty()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        DWORD result = MsgWaitForMultipleObjects(static_cast<DWORD>(pending.size()), pending.data(), FALSE,
+                                                 static_cast<DWORD>(left.count()), QS_ALLINPUT);
+        if (result < WAIT_OBJECT_0 + pending.size()) {
+            pending.erase(pending.begin() + (result - WAIT_OBJECT_0));
+        } else if (result == WAIT_OBJECT_0 + pending.size()) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&message);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ApartmentEnded()
@@ -225,10 +251,10 @@ TEST(DesignDocApartment, TheThreadEndsWithTheLastPatternAndStartsAgain)
     CComPtr<IRawData> rawData;
     ASSERT_EQ(pattern->GetRawData(&rawData), S_OK);
     ASSERT_TRUE(rawData);
-    EXPECT_EQ(rawData->SetResX(300.0), S_OK);
+    EXPECT_EQ(rawData->SetResX(30.0), S_OK);
     double resX = 0;
     EXPECT_EQ(rawData->GetResX(&resX), S_OK);
-    EXPECT_EQ(resX, 300.0);
+    EXPECT_EQ(resX, 30.0);
     rawData.Release();
     EXPECT_EQ(DesignDocCanUnloadNow(), S_FALSE);
     EndPattern(pattern);
@@ -253,13 +279,6 @@ TEST(DesignDocApartment, StopAndStartRaceLosesNoRequest)
     const int baseline = ProcessThreads();
     CComPtr<IPattern> current;
     std::atomic<bool> failed{false};
-    std::thread setup([&] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        current = MakePattern(CLSID_Pattern);
-        CoUninitialize();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return current.p != nullptr; }));
-    setup.join();
 
     // Both workers stay in the multi-threaded apartment for all rounds, so the proxies pass between
     // them as they are.
@@ -267,6 +286,7 @@ TEST(DesignDocApartment, StopAndStartRaceLosesNoRequest)
     HANDLE done[2] = {CreateEvent(nullptr, FALSE, FALSE, nullptr), CreateEvent(nullptr, FALSE, FALSE, nullptr)};
     CComPtr<IPattern> next;
     std::atomic<bool> quit{false};
+    std::atomic<int> finished{0};
     std::thread ender([&] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         while (WaitForSingleObject(go[0], 10000) == WAIT_OBJECT_0 && !quit) {
@@ -274,6 +294,7 @@ TEST(DesignDocApartment, StopAndStartRaceLosesNoRequest)
             SetEvent(done[0]);
         }
         CoUninitialize();
+        ++finished;
     });
     std::thread requester([&] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -287,22 +308,29 @@ TEST(DesignDocApartment, StopAndStartRaceLosesNoRequest)
         if (next)
             EndPattern(next);
         CoUninitialize();
+        ++finished;
     });
+    // The first pattern comes from the requester alone; then each round races an end and a
+    // request.
+    SetEvent(go[1]);
+    ASSERT_TRUE(WaitDispatching(&done[1], 1, 10000));
+    current = std::move(next);
     int rounds = 0;
     for (; rounds < 1000 && !failed; ++rounds) {
         SetEvent(go[0]);
         SetEvent(go[1]);
-        bool ended = WaitUntil([&] { return WaitForMultipleObjects(2, done, TRUE, 0) == WAIT_OBJECT_0; }, 10000);
-        ASSERT_TRUE(ended) << "round " << rounds;
+        ASSERT_TRUE(WaitDispatching(done, 2, 10000)) << "round " << rounds;
         current = std::move(next);
     }
     EXPECT_FALSE(failed) << "round " << rounds;
+    EXPECT_EQ(rounds, 1000);
     // The last pattern goes with the requester.
     next = std::move(current);
     quit = true;
     SetEvent(go[0]);
     SetEvent(go[1]);
-    EXPECT_TRUE(WaitUntil([&] { return !next; }, 10000) || true);
+    // The last end calls this apartment's observer: it is served until both workers are done.
+    EXPECT_TRUE(WaitUntil([&] { return finished.load() == 2; }, 10000));
     ender.join();
     requester.join();
     for (HANDLE h : {go[0], go[1], done[0], done[1]})

@@ -98,15 +98,15 @@ TEST(DesignDocHelpers, FreePatternNameCountsOnFromTheTakenOnes)
 TEST(DesignDocHelpers, EmbeddedProfileLookUpStopsAtTheRecordsBody)
 {
     patterntest::PatternHost host;
-    CComPtr<ITagObject> polygon;
+    CComPtr<ITagObject> other;
     CComPtr<ILyrEmbeddedProfile> profile;
-    ASSERT_EQ(polygon.CoCreateInstance(CLSID_PolygonTag, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+    ASSERT_EQ(other.CoCreateInstance(CLSID_AutoCutTag, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     ASSERT_EQ(profile.CoCreateInstance(CLSID_LyrEmbeddedProfile, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     CComPtr<ITagObject> profileTag;
     ASSERT_EQ(profile->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&profileTag)), S_OK);
 
     tagfile_test::MemoryArchive archive;
-    ASSERT_EQ(polygon->SaveTagObj_COM(&archive), S_OK);
+    ASSERT_EQ(other->SaveTagObj_COM(&archive), S_OK);
     const ULONGLONG profileStart = archive.GetPosition();
     ASSERT_EQ(profileTag->SaveTagObj_COM(&archive), S_OK);
     unsigned int headerLength = 0;
@@ -117,7 +117,7 @@ TEST(DesignDocHelpers, EmbeddedProfileLookUpStopsAtTheRecordsBody)
     EXPECT_EQ(archive.GetPosition(), profileStart + headerLength);
 
     tagfile_test::MemoryArchive without;
-    ASSERT_EQ(polygon->SaveTagObj_COM(&without), S_OK);
+    ASSERT_EQ(other->SaveTagObj_COM(&without), S_OK);
     without.Seek(0, 0, false);
     int error = 0;
     try {

@@ -144,6 +144,7 @@ TEST(DesignDocPattern, FailedConstructionsLeaveNothingAlive)
         {"no polygon tag class", TARVO_DESIGNINFO_SERVER, false, E_UNEXPECTED},
         {"raw data refusing its pattern", nullptr, true, E_UNEXPECTED},
     };
+    const int liveBefore = FwLiveObjects();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CComPtr<FakeClassObject<FailingRawData>> doubles;
@@ -174,7 +175,7 @@ TEST(DesignDocPattern, FailedConstructionsLeaveNothingAlive)
         if (c.unregistered) {
             ASSERT_EQ(com::RegisterServerModule(c.unregistered), S_OK);
         }
-        EXPECT_EQ(FwLiveObjects(), 0);
+        EXPECT_EQ(FwLiveObjects(), liveBefore);
     }
 }
 
@@ -377,13 +378,13 @@ TEST(DesignDocPattern, AHostUsesBothClassesAndEndsThem)
         CComPtr<IRawData> rawData;
         ASSERT_EQ(pattern->GetRawData(&rawData), S_OK);
         ASSERT_TRUE(rawData);
-        EXPECT_EQ(rawData->SetResX(254.0), S_OK);
-        EXPECT_EQ(rawData->SetResY(127.0), S_OK);
+        EXPECT_EQ(rawData->SetResX(25.4), S_OK);
+        EXPECT_EQ(rawData->SetResY(12.7), S_OK);
         EXPECT_EQ(rawData->SetWidthPixel(1000, 0), S_OK);
         EXPECT_EQ(rawData->SetHeightPixel(500, 0), S_OK);
         double resX = 0;
         EXPECT_EQ(rawData->GetResX(&resX), S_OK);
-        EXPECT_EQ(resX, 254.0);
+        EXPECT_EQ(resX, 25.4);
         rawData.Release();
         EXPECT_EQ(pattern->SetMarkColor(0x00ABCDEFu), S_OK);
         UINT mark = 0;
