@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Defines/FinalDestroy.h"
@@ -35,9 +36,16 @@
 
 namespace patterntest {
 
-// The number of threads of this process.
+// The number of threads of this process. The first thread a process makes can bring a thread of
+// the runtime with it (ThreadSanitizer starts its background thread then): one thread is made and
+// joined first, so that a count taken before the apartment thread starts is a true baseline.
 inline int ProcessThreads()
 {
+    static const bool warmed = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmed;
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(dir))
