@@ -86,7 +86,9 @@ DWORD WINAPI CPatternApartment::ThreadProc(LPVOID parameter)
                 throw 0;
             if (got == 0) {
                 // A quit that was posted when the counts reached 0 is void once a lock came
-                // meanwhile (a request in flight, a new object): the thread serves on.
+                // meanwhile (a request in flight, a new object): the thread serves on. The next
+                // unlock to 0 may post again from here (before the counts are read again).
+                record->quitPending = false;
                 if (_Module.CommitToStop())
                     break;
                 continue;
@@ -159,9 +161,14 @@ LONG CPatternApartmentModule::Unlock()
     DWORD thread = record->dwThreadId.load();
     if (thread == GetCurrentThreadId() && thread != 0)
         InterlockedDecrement(&record->lApartmentLocks);
-    if (count == 0 && InterlockedCompareExchange(&record->lApartmentLocks, 0, 0) == 0 && thread != 0) {
-        if (!PostThreadMessageA(thread, WM_QUIT, 0, 0))
+    // One quit at a time: while the thread has not read the last one (it is busy, or waits in a
+    // call out), every further unlock to 0 would post another and fill its queue.
+    if (count == 0 && InterlockedCompareExchange(&record->lApartmentLocks, 0, 0) == 0 && thread != 0 &&
+        !record->quitPending.exchange(true)) {
+        if (!PostThreadMessageA(thread, WM_QUIT, 0, 0)) {
+            record->quitPending = false;
             LogWithError(kQuitPostFailed, __LINE__, GetLastError());
+        }
     }
     return count;
 }
@@ -220,6 +227,7 @@ HRESULT CPatternApartmentModule::EnsureThread()
         }
         if (!m_uiCreateMessage && !(m_uiCreateMessage = RegisterWindowMessageA("ATL_CREATE_OBJECT")))
             return LastErrorResult();
+        record->quitPending = false;  // a quit left for the old thread is not the new one's
         DWORD id = 0;
         HANDLE thread = CreateThread(nullptr, 0, &CPatternApartment::ThreadProc, record, 0, &id);
         if (!thread)

@@ -30,6 +30,7 @@ struct CPatternApartment {
     HANDLE hStarted = nullptr;          // manual reset; set once the thread's queue exists
     HANDLE hStopped = nullptr;          // manual reset; set when the thread ends
     LONG lApartmentLocks = 0;           // module locks taken on the apartment thread itself
+    std::atomic<bool> quitPending{false};  // a quit is posted and the thread has not read it yet
 
     // The thread's start routine: runs the apartment until its quit (see the source).
     static DWORD WINAPI ThreadProc(LPVOID record);

@@ -271,6 +271,32 @@ TEST(DesignDocApartment, TheThreadEndsWithTheLastPatternAndStartsAgain)
     EXPECT_TRUE(ApartmentEnded());
 }
 
+// While the apartment thread has not read its quit (here it waits in a call out to this thread,
+// which serves no messages meanwhile), the module's lock count goes to 0 again and again, from
+// patterns made in this apartment: one quit is posted, not one each time, so its queue does not
+// fill up and the next request reaches it.
+TEST(DesignDocApartment, AThreadBusyElsewhereGetsOneQuit)
+{
+    PatternHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_Pattern);
+    ASSERT_TRUE(pattern);
+    CComPtr<IFwThreadProbe> probe = ProbeIn(pattern);
+    ASSERT_TRUE(probe);
+    probe.Release();
+    EndPattern(pattern);
+    for (int i = 0; i < 10050; ++i) {
+        CComPtr<IPattern> local = MakePattern(CLSID_PatternInAnySTA);
+        ASSERT_TRUE(local);
+        EndPattern(local);
+    }
+    HRESULT hr = S_OK;
+    pattern = MakePattern(CLSID_Pattern, &hr);
+    EXPECT_EQ(hr, S_OK);
+    if (pattern)
+        EndPattern(pattern);
+    EXPECT_TRUE(ApartmentEnded());
+}
+
 // The last pattern is ended on one thread while another asks for a new one: every request gets a
 // working pattern, whether it meets the running thread, its quit, or its end.
 TEST(DesignDocApartment, StopAndStartRaceLosesNoRequest)
