@@ -228,15 +228,19 @@ struct IImageModelContainerHeader : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
     // Slot 15: a new string of 20 code units, the package's name filled up with zeros.
     virtual HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved16() = 0;
+    // Slot 16: the package's container with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
+                                                             IImageModelContainer** u_ppIImageModelContainer) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved22() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved23() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved24() = 0;
+    // Slot 22: the teardown before the final release.
+    virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
+    // Slots 23 and 24: the object's IFinalDestroy, as an id and with a reference.
+    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int* u_pinFinalDestroy) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/win32/LastError.h"
+#include "platform/win32/ThreadFaults.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/detail/MessagesQueue.h"
 #include "platform/win32/detail/SyncWait.h"
@@ -199,6 +200,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     }
     if (creationFlags & CREATE_SUSPENDED) {
         SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (win32::ThreadCreationFails()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto record = NewRecord();

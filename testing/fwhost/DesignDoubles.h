@@ -14,6 +14,7 @@
 //                                  the save-bitmap flag, a log of SetModifiedExceptBitmap, and the
 //                                  models' load progress (a settable shown flag and the steps);
 //                                  registered in the GIT on request, as the real header is;
+//                                  the packages' containers it is given; a teardown that counts;
 //   FakeMaskInfoHeader             the masks: their counts and names (IMaskInfoHeader, IMaskInfo);
 //   FakeScreenNames                a screen info that knows only its screens' names
 //                                  (IScreenInfoHeader::GetNrOfScreens, IScreenInfo::GetName).
@@ -98,14 +99,43 @@ private:
 };
 
 class FakeColorInfo : public CComObjectRootEx<CComSingleThreadModel>, public IColorInfoNotImpl, public ITDErrorImpl,
-                      public IObservingImpl<FakeColorInfo> {
+                      public IObservingImpl<FakeColorInfo>, public IFinalDestroy {
 public:
     BEGIN_COM_MAP(FakeColorInfo)
     COM_INTERFACE_ENTRY(IColorInfo)
     COM_INTERFACE_ENTRY(IObserving)
     COM_INTERFACE_ENTRY(IObserverSink)
     COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
+
+    // The owner's teardown: counted in `destroys` and `finalDestroys`; Destroy fails with E_FAIL
+    // and a record of `destroyFails` when that is set.
+    HRESULT STDMETHODCALLTYPE Destroy() override
+    {
+        ++destroys;
+        if (destroyFails) {
+            SetError(destroyFails, __LINE__, "FakeColorInfo");
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) override
+    {
+        if (!u_ppIFinalDestroy)
+            return E_POINTER;
+        *u_ppIFinalDestroy = static_cast<IFinalDestroy*>(this);
+        AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE FinalDestroy() override
+    {
+        ++finalDestroys;
+        return S_OK;
+    }
+    int destroys = 0;
+    int finalDestroys = 0;
+    int destroyFails = 0;
 
     // A colour info of `colorways` colourways named "Colourway k".
     static CComPtr<FakeColorInfo> Make(int colorways = 1);
@@ -142,12 +172,49 @@ private:
 
 class FakeImageModelContainerHeader : public CComObjectRootEx<CComSingleThreadModel>,
                                       public IImageModelContainerHeaderNotImpl,
-                                      public IModelLoadProgressNotImpl {
+                                      public IModelLoadProgressNotImpl, public ITDErrorImpl, public IFinalDestroy {
 public:
     BEGIN_COM_MAP(FakeImageModelContainerHeader)
     COM_INTERFACE_ENTRY(IImageModelContainerHeader)
     COM_INTERFACE_ENTRY(IModelLoadProgress)
+    COM_INTERFACE_ENTRY(ITDError)
+    COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
+
+    // The package's entry of `containers` with a reference; E_FAIL with record 4334 beyond them.
+    HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
+                                                     IImageModelContainer** u_ppIImageModelContainer) override
+    {
+        if (!u_ppIImageModelContainer)
+            return E_POINTER;
+        if (u_usPackageNr >= containers.size()) {
+            SetError(4334, __LINE__, "FakeImageModelContainerHeader");
+            return E_FAIL;
+        }
+        return containers[u_usPackageNr].CopyTo(u_ppIImageModelContainer);
+    }
+    std::vector<CComPtr<IImageModelContainer>> containers;
+    // The owner's teardown, counted; it does nothing else.
+    HRESULT STDMETHODCALLTYPE Destroy() override
+    {
+        ++destroys;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) override
+    {
+        if (!u_ppIFinalDestroy)
+            return E_POINTER;
+        *u_ppIFinalDestroy = static_cast<IFinalDestroy*>(this);
+        AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE FinalDestroy() override
+    {
+        ++finalDestroys;
+        return S_OK;
+    }
+    int destroys = 0;
+    int finalDestroys = 0;
 
     static CComPtr<FakeImageModelContainerHeader> Make();
 

@@ -189,3 +189,9 @@ HRESULT FakeImageModel::GetModelType(_EModelType* u_peModelType)
     *u_peModelType = modelType;
     return S_OK;
 }
+
+std::vector<FakeRepeater::Creation>& FakeRepeater::Created()
+{
+    static std::vector<Creation> list;
+    return list;
+}

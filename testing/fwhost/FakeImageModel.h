@@ -10,7 +10,8 @@
 //                   buffer cell (bufStartX + c, bufStartY + r) of the width x height block gets the
 //                   model's pixel at line fileStartX + floor(c / zoomX), position
 //                   fileStartY + floor(r / zoomY) (nearest neighbour; outside the model the cell
-//                   stays), every call's arguments recorded.
+//                   stays), every call's arguments recorded. Made by CLSID it records its
+//                   creation info.
 //                   A model made by MakeState has no lines and answers only its model type,
 //                   pixmap type and opacity (which the others answer too).
 // FakeImageModelContainer (FakePattern.h) hands the models out by position. All count as live
@@ -103,8 +104,12 @@ private:
     FwLiveObject live_;
 };
 
-class FakeRepeater : public CComObjectRootEx<CComSingleThreadModel>, public IRepeater {
+class FakeRepeater : public CComObjectRootEx<CComSingleThreadModel>, public IRepeater, public IOmbraCreate {
 public:
+    struct Creation {
+        FakeRepeater* made;  // not held
+        RepeaterCreateInfo info;
+    };
     struct Call {
         USHORT package, model;
         int fileStartX, fileStartY, bufWidth, bufHeight, bufStartX, bufStartY, width, height;
@@ -114,7 +119,23 @@ public:
 
     BEGIN_COM_MAP(FakeRepeater)
     COM_INTERFACE_ENTRY(IRepeater)
+    COM_INTERFACE_ENTRY(IOmbraCreate)
     END_COM_MAP()
+
+    // Made by CLSID (a FakeClassObject<FakeRepeater> registered under CLSID_Repeater): records
+    // the creation info in `created` and in the process-wide list Created(); a block of another
+    // size fails with E_INVALIDARG.
+    HRESULT STDMETHODCALLTYPE Create(BYTE* u_pbyCreateInfo, unsigned int uiBytes) override
+    {
+        if (!u_pbyCreateInfo || uiBytes != sizeof(RepeaterCreateInfo))
+            return E_INVALIDARG;
+        created = *reinterpret_cast<const RepeaterCreateInfo*>(u_pbyCreateInfo);
+        Created().push_back({this, created});
+        return S_OK;
+    }
+    // Every creation through IOmbraCreate in this process, in order.
+    static std::vector<Creation>& Created();
+    RepeaterCreateInfo created{};
 
     HRESULT STDMETHODCALLTYPE CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usModelNr, int u_inFileStartX,
                                                 int u_inFileStartY, BYTE* u_pbyBuffer, int u_inBufWidth,

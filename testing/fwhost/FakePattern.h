@@ -364,7 +364,7 @@ private:
 };
 
 // The quick-mask manager: GetUpdateRect answers `mode` and counts its calls; its corners are
-// set to `corner1` and `corner2` in file pixels.
+// set to `corner1` and `corner2` in file pixels. It records the pattern it is bound to.
 class FakeQuickMaskMgr : public CComObjectRootEx<CComSingleThreadModel>, public IQuickMaskMgrNotImpl {
 public:
     BEGIN_COM_MAP(FakeQuickMaskMgr)
@@ -372,6 +372,15 @@ public:
     END_COM_MAP()
 
     static CComPtr<FakeQuickMaskMgr> Make();
+    // Records the pattern (not held) in `boundTo` and counts the binds.
+    HRESULT STDMETHODCALLTYPE BindToQuickMaskOfPattern(IPattern* u_pIPattern) override
+    {
+        boundTo = u_pIPattern;
+        ++binds;
+        return S_OK;
+    }
+    IPattern* boundTo = nullptr;
+    int binds = 0;
     HRESULT STDMETHODCALLTYPE GetUpdateRect(ICoordPair* u_pCorner1, ICoordPair* u_pCorner2,
                                             _EUpdateMode* u_peUpdateMode) override;
 

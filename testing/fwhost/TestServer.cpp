@@ -4,11 +4,13 @@
 #include "Defines/ObserverItf.h"
 #include "testing/fwhost/FakeTagFileObject.h"
 #include "testing/fwhost/FwTestComponents.h"
+#include "testing/fwhost/FwThreadProbe.h"
 #include "Includes/OmbraException.h"
 #include "Includes/TagObjectImpl.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
 #include "platform/com/AtlCom.h"
+#include "platform/win32/Thread.h"
 
 namespace {
 
@@ -279,6 +281,37 @@ public:
     }
 };
 
+// Reports where it was made and where its calls run.
+class ATL_NO_VTABLE CFwThreadProbe : public CComObjectRootEx<CComSingleThreadModel>,
+                                     public CComCoClass<CFwThreadProbe, &CLSID_FwThreadProbe>,
+                                     public IFwThreadProbe {
+public:
+    DECLARE_REGISTRY(CFwThreadProbe, "FwTestServer.FwThreadProbe.1", "FwTestServer.FwThreadProbe",
+                     "FwThreadProbe Class", THREADFLAGS_APARTMENT)
+    BEGIN_COM_MAP(CFwThreadProbe)
+    COM_INTERFACE_ENTRY(IFwThreadProbe)
+    END_COM_MAP()
+
+    HRESULT STDMETHODCALLTYPE GetCreationThread(DWORD* u_pdwThreadId) override
+    {
+        if (!u_pdwThreadId)
+            return E_POINTER;
+        *u_pdwThreadId = created_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCallThread(DWORD* u_pdwThreadId) override
+    {
+        if (!u_pdwThreadId)
+            return E_POINTER;
+        *u_pdwThreadId = GetCurrentThreadId();
+        return S_OK;
+    }
+
+private:
+    DWORD created_ = GetCurrentThreadId();
+    FwLiveObject live_;
+};
+
 }  // namespace
 
 CComModule _Module;
@@ -289,6 +322,7 @@ OBJECT_ENTRY(CLSID_FwComponentB, CFwComponentB)
 OBJECT_ENTRY(CLSID_FwCreateFails, CFwCreateFails)
 OBJECT_ENTRY(CLSID_FwNoFinalDestroy, CFwNoFinalDestroy)
 OBJECT_ENTRY(CLSID_FwSetUpFails, CFwSetUpFails)
+OBJECT_ENTRY(CLSID_FwThreadProbe, CFwThreadProbe)
 END_OBJECT_MAP()
 
 TARVO_COM_SERVER(_Module, ObjectMap, nullptr)
