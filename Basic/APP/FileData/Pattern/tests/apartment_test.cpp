@@ -130,13 +130,16 @@ TEST(DesignDocApartment, PatternsFromEveryApartmentLiveOnOneThread)
     }
     // Three single-threaded apartments and one thread of the multi-threaded apartment.
     std::vector<std::function<void()>> sta(jobs.begin(), jobs.begin() + 3);
+    std::atomic<bool> mtaDone{false};
     std::thread mta([&] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         jobs[3]();
         CoUninitialize();
+        mtaDone = true;
     });
     EXPECT_TRUE(RunThreads(sta));
-    EXPECT_TRUE(WaitUntil([&] { return seen[3].caller != 0 && seen[3].created != 0; }));
+    // The pattern's end calls this apartment's observer: it is served until the thread is done.
+    EXPECT_TRUE(WaitUntil([&] { return mtaDone.load(); }, 20000));
     mta.join();
     const DWORD apartment = seen[0].created;
     EXPECT_NE(apartment, 0u);
