@@ -320,12 +320,10 @@ int CMultibeamTheFiles::TurnOffValves()
         return 0;
     if (m_dwStartOffset != 0) {
         TRVERROR_WriteToLOGFile("TurnOffValves() \n");
-        // Used valve i takes the entry of head valve i + offset.
-        for (DWORD i = 0; i < m_dwValves; ++i) {
+        // Used valve i takes the entry of head valve i + offset. The step corrections are read
+        // only later, with the memory (RequestMemory), and shifted the same way there.
+        for (DWORD i = 0; i < m_dwValves; ++i)
             m_adwBonding[i] = m_adwBonding[i + m_dwStartOffset];
-            m_adbCorrX[i] = m_adbCorrX[i + m_dwStartOffset];
-            m_adbCorrY[i] = m_adbCorrY[i + m_dwStartOffset];
-        }
     }
     return 1;
 }
@@ -463,6 +461,15 @@ int CMultibeamTheFiles::RequestMemory()
             m_adbCorrX[i] = HDWSETUP_GetCustomArray("ValveXYCorrectionMM", static_cast<int>(2 * i));
             m_adbCorrY[i] = HDWSETUP_GetCustomArray("ValveXYCorrectionMM", static_cast<int>(2 * i + 1));
         }
+        // The lists are read per head channel; shift them here, as TurnOffValves shifted the
+        // bonding table before they were read, so that both are indexed by used valve: valve i
+        // drives head channel i + offset and takes that channel's X (PositionOfThisValve) and Y
+        // (LoadBlock) corrections. TurnOffValves has already checked offset + valves.
+        if (m_dwStartOffset != 0)
+            for (DWORD i = 0; i < m_dwValves && i + m_dwStartOffset < kMaxValves; ++i) {
+                m_adbCorrX[i] = m_adbCorrX[i + m_dwStartOffset];
+                m_adbCorrY[i] = m_adbCorrY[i + m_dwStartOffset];
+            }
         TRVERROR_WriteToLOGFile("Konstruktur CDataFile \n");
         TRVERROR_WriteToLOGFile("Destruktur CDataFile \n");
     }
@@ -652,7 +659,8 @@ int CMultibeamTheFiles::LoadBlock(int* hasData)
         if (TRVERROR_IsError())
             return 0;
         if (TRVDEVIC_MaschineIstFlexoKOR() && m_dwOutputRowLength != 0) {
-            const double shift = std::trunc(m_adbCorrY[position] * m_dbResY);
+            // The Y correction list is indexed by used valve, like the X list (RequestMemory).
+            const double shift = std::trunc(m_adbCorrY[j] * m_dbResY);
             long long pixels = std::isfinite(shift) ? static_cast<long long>(shift) : 0;
             pixels %= static_cast<long long>(m_dwOutputRowLength);
             if (pixels < 0)

@@ -155,6 +155,7 @@ protected:
     DWORD m_dwBuffers = 0;
 
     DWORD m_adwBonding[kMaxValves] = {};
+    // FlexoKOR step corrections in mm, by used valve once RequestMemory has read them.
     double m_adbCorrX[kMaxValves] = {};
     double m_adbCorrY[kMaxValves] = {};
 

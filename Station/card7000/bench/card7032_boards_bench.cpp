@@ -13,9 +13,10 @@
 //   (b) TQD7000_WriteBlock of a 1 MiB block on the simulator, the bank writable, against
 //       ASM_WriteBlock of the same words to the same port: the block write must cost no more
 //       than the transfer itself plus its bank test;
-//   (d) the memory board's emulation play-out of a 4-channel block of 128 000 drum pixels (write,
-//       trigger, the four lines into the emulation file), against libtiff's TIFFWriteScanline
-//       of the same four lines into a PackBits file;
+//   (d) the memory board's emulation play-out of a 4-channel block of 128 000 drum pixels and of
+//       a 160-channel block of 12 800 (write, trigger, one line a head position into the
+//       emulation file), against libtiff's TIFFWriteScanline of the same lines into a PackBits
+//       file;
 //   (c) IPG7000_SetIPGPulses over 10 000 pulse counts from 10 to 640 000, against the bare
 //       register writes of each count (index and data, the same values, worked out beforehand by
 //       recording one call each): the ratio is what the period arithmetic adds to the writes.
@@ -167,20 +168,21 @@ void BM_MultiBeamBlock(benchmark::State& state)
 }
 BENCHMARK(BM_MultiBeamBlock)->UseManualTime();
 
-constexpr DWORD kPlayPixels = 128000;
-
+// Arguments: head positions, drum pixels.
 void BM_MultiBeamPlayOut(benchmark::State& state)
 {
+    const DWORD positions = static_cast<DWORD>(state.range(0));
+    const DWORD drumPixels = static_cast<DWORD>(state.range(1));
     PortSimulator sim(0);
     Boards boards;
     CARD7000_SetEmulation(1);
-    std::vector<WORD> words(((4 * kPlayPixels + 7) / 8 + 1) / 2);
+    std::vector<WORD> words(positions == 4 ? ((4 * drumPixels + 7) / 8 + 1) / 2 : positions * drumPixels / 16);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<WORD>(i * 40503u);
     TQDBlockParams params{};
     params.data = words.data();
-    params.pixelsX = 4;
-    params.lines = kPlayPixels;
+    params.pixelsX = positions;
+    params.lines = drumPixels;
     params.countFromPixels = 1;
     TQD7000_OpenTIFFFiles(1, 31.7, 20.0);
     const win32::HostPath host = win32::ToHostPath("C:\\_Yardstick.tif");
@@ -189,14 +191,14 @@ void BM_MultiBeamPlayOut(benchmark::State& state)
         state.SkipWithError("no yardstick file");
         return;
     }
-    TIFFSetField(yardstick, TIFFTAG_IMAGEWIDTH, kPlayPixels);
-    TIFFSetField(yardstick, TIFFTAG_IMAGELENGTH, 4u);
+    TIFFSetField(yardstick, TIFFTAG_IMAGEWIDTH, drumPixels);
+    TIFFSetField(yardstick, TIFFTAG_IMAGELENGTH, positions);
     TIFFSetField(yardstick, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(yardstick, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(yardstick, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
     TIFFSetField(yardstick, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(yardstick, TIFFTAG_ROWSPERSTRIP, 0xFFFFFFFFu);
-    std::vector<BYTE> lines(4 * size_t{kPlayPixels});
+    std::vector<BYTE> lines(size_t{positions} * drumPixels);
     for (size_t i = 0; i < lines.size(); ++i)
         lines[i] = (i * 7) % 3 == 0 ? 0 : 255;
     uint32_t row = 0;
@@ -207,14 +209,14 @@ void BM_MultiBeamPlayOut(benchmark::State& state)
             benchmark::DoNotOptimize(TQD7000_TriggerBlock(params));
         },
         [&] {
-            for (int k = 0; k < 4; ++k)
-                TIFFWriteScanline(yardstick, lines.data() + size_t{kPlayPixels} * k, row++, 0);
+            for (DWORD k = 0; k < positions; ++k)
+                TIFFWriteScanline(yardstick, lines.data() + size_t{drumPixels} * k, row++, 0);
         },
         [&] { sim.ClearEvents(); });
     TQD7000_CloseTIFFFiles(1);
     TIFFClose(yardstick);
 }
-BENCHMARK(BM_MultiBeamPlayOut)->UseManualTime();
+BENCHMARK(BM_MultiBeamPlayOut)->Args({4, 128000})->Args({160, 12800})->UseManualTime();
 
 constexpr int kPulseCounts = 10000;
 

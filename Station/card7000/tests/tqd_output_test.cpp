@@ -85,6 +85,53 @@ TEST_F(MemoryBoardOutput, FourChannelBlocksTakeEachNibbleAsAPosition)
     }
 }
 
+// Larger blocks of arbitrary bits against a plain bit-by-bit reading of the layout: the head
+// takes the block's bytes in order (each word high byte first or not), most significant bit
+// first; drum pixel l at head position k is bit l x pixelsX + k, with four positions bit
+// 16 (l / 4) + 4k + l % 4. Widths that end inside a group of drum pixels included.
+TEST_F(MemoryBoardOutput, EveryBitOfABlockFiresItsHeadPositionAndDrumPixel)
+{
+    struct Case {
+        DWORD pixelsX;
+        DWORD lines;
+        int highByteFirst;
+    };
+    const Case cases[] = {{160, 37, 1}, {256, 50, 0}, {16, 5, 1}, {32, 77, 0}, {4, 133, 1}, {4, 256, 0}};
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pixelsX << " x " << c.lines << " high first " << c.highByteFirst);
+        const size_t count = c.pixelsX == 4 ? ((4 * c.lines + 7) / 8 + 1) / 2 : c.pixelsX * c.lines / 16;
+        std::vector<WORD> words(count);
+        for (WORD& w : words) {
+            seed = seed * 1103515245u + 12345u;
+            w = static_cast<WORD>(seed >> 13);
+        }
+        const auto bit = [&](size_t n) {
+            const size_t byte = n / 8;
+            if (byte / 2 >= words.size())
+                return false;
+            const bool high = (byte % 2 == 0) == (c.highByteFirst != 0);
+            const unsigned value = high ? words[byte / 2] >> 8 : words[byte / 2] & 0xFFu;
+            return ((value >> (7 - n % 8)) & 1) != 0;
+        };
+        TQD7000_OpenTIFFFiles(c.highByteFirst, 10.0, 10.0);
+        Fire(words, c.pixelsX, c.lines);
+        TQD7000_CloseTIFFFiles(1);
+        const auto image = ReadTiff("C:\\_Emulate_01.tif");
+        ASSERT_EQ(c.pixelsX, image.lines.size());
+        ASSERT_EQ(c.lines, image.width);
+        size_t wrong = 0;
+        for (DWORD k = 0; k < c.pixelsX; ++k)
+            for (DWORD l = 0; l < c.lines && wrong < 4; ++l) {
+                const size_t n = c.pixelsX == 4 ? 16 * (l / 4) + 4 * k + l % 4 : size_t{l} * c.pixelsX + k;
+                if (image.lines[k][l] != (bit(n) ? 0 : 255)) {
+                    ++wrong;
+                    ADD_FAILURE() << "position " << k << " drum pixel " << l;
+                }
+            }
+    }
+}
+
 TEST_F(MemoryBoardOutput, AByteCountBlockGivesLevels)
 {
     TQD7000_OpenTIFFFiles(1, 10.0, 10.0);

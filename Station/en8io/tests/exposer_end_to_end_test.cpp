@@ -72,6 +72,22 @@ protected:
         sep.width = kZebOutputRows / 10.0;
         return sep;
     }
+    // The FlexoKOR's bilevel design: nine rows, a third of three rows for each of three valves.
+    static DesignSpec KorSep()
+    {
+        DesignSpec sep = SepTenPerMm("C:\\KOR.SEP");
+        sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
+        sep.repeatWidth = 9 / 0.37 / 10.0;
+        return sep;
+    }
+    // The design as the spiral-single reference reads it: each valve a third of the rows.
+    static ref::Design KorDesign(const DesignSpec& sep, HTRV h)
+    {
+        ref::Design d = SepDesign(sep, h);
+        d.step /= 3.0;
+        d.bytesPerRow = d.rowLength + ((4 - d.rowLength % 4) % 4) + 4;
+        return d;
+    }
     // The 160-valve head: valve 32g + k at position 32g + P[k].
     static ref::Head Head160()
     {
@@ -284,10 +300,7 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
         HDWSETUP_SetCustomArray("ValveXYCorrectionMM", i, corrections[i]);
     // The FlexoKOR turns the inversion flag once more: 0 fires the design as it is.
     StartTenPerMm(0);
-    DesignSpec sep = SepTenPerMm("C:\\KOR.SEP");
-    // Nine rows: a third of three rows for each valve.
-    sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
-    sep.repeatWidth = 9 / 0.37 / 10.0;
+    const DesignSpec sep = KorSep();
     HTRV h = AddFile(sep);
     // The grey file: one repeat of the circumference at 10 p/mm, screened two-level.
     DesignSpec grt;
@@ -314,9 +327,7 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
     TRVFILE_SetParameter(hg, 74, 15.0, valid);
     ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
 
-    ref::Design d = SepDesign(sep, h);
-    d.step /= 3.0;
-    d.bytesPerRow = d.rowLength + ((4 - d.rowLength % 4) % 4) + 4;
+    const ref::Design d = KorDesign(sep, h);
     ref::SpiralSingleHead spiral;
     spiral.xRows = {0.0, 2.0, 0.0};
     spiral.yShift = {12, 0, -3, 0};
@@ -373,6 +384,32 @@ TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
             ++wrong;
             ADD_FAILURE() << "grey line " << i << " (block " << i / 4 << ", channel " << i % 4 << ")";
         }
+}
+
+// The GFE8131 with a valve start offset of 1: the three used valves drive channels 1 to 3, and
+// each takes the X and the Y correction of the channel it drives. Channel 0, left dark, has
+// corrections of its own that no valve may take.
+TEST_F(ExposerEndToEnd, TheFlexoKorValvesTakeTheCorrectionsOfTheChannelsTheyDrive)
+{
+    constexpr DWORD kValves = 3;
+    PrepareTenPerMm("GFE8131");
+    HDWSETUP_SetSetupValue(8, kValves);
+    HDWSETUP_SetSetupValue(25, 1);
+    // Per channel X, Y in mm: X 0.4, 0, 0.2, 0.1 (rows 4, 0, 2, 1 at 10 p/mm), Y 0.7, 1.25, 0,
+    // -0.35 (turns of 7, 12, 0 and -3 pixels).
+    const double corrections[8] = {0.4, 0.7, 0.0, 1.25, 0.2, 0.0, 0.1, -0.35};
+    for (int i = 0; i < 8; ++i)
+        HDWSETUP_SetCustomArray("ValveXYCorrectionMM", i, corrections[i]);
+    StartTenPerMm(0);
+    const DesignSpec sep = KorSep();
+    HTRV h = AddFile(sep);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+
+    ref::SpiralSingleHead spiral;
+    spiral.offset = 1;
+    spiral.xRows = {4.0, 0.0, 2.0, 1.0};
+    spiral.yShift = {7, 12, 0, -3};
+    ExpectFile("C:\\_Emulate_01.tif", ref::SpiralSingleBlocks(KorDesign(sep, h), kValves, 5, spiral), 4);
 }
 
 // An interlaced file on the CERZEB8001 with the screen closer than 60 mm: message 42 before the

@@ -273,15 +273,17 @@ inline Bytes NibblePack(const Bytes& block, uint32_t bytesPerRow)
 
 // --- The four-channel exposer (spiral single, every mode) ---------------------------------
 
-// The spiral-single head: valve j writes output row SpiralSingleRow(b, j, ..., xRows[j]) of block
-// b, where xRows[j] is the valve's X correction in output rows. Bilevel files (thirds) wrap the
-// file position within a third of the file's rows and valve j reads third V - j - 1 of it. Each
-// channel's row is then turned left by yShift[channel] pixels of the row length. The blocks end
-// once valve 0 of the next block lies beyond the output rows.
+// The spiral-single head: used valve j drives head channel j + offset and writes output row
+// SpiralSingleRow(b, j, ..., xRows[j + offset]) of block b into that channel, where xRows[c] is
+// channel c's X correction in output rows. Bilevel files (thirds) wrap the file position within a
+// third of the file's rows and valve j reads third V - j - 1 of it. Each channel's row is then
+// turned left by yShift[channel] pixels of the row length. The blocks end once valve 0 of the
+// next block lies beyond the output rows.
 struct SpiralSingleHead {
     std::vector<double> xRows;
     std::vector<long long> yShift;
     bool thirds = true;
+    uint32_t offset = 0;
 };
 
 inline std::vector<Block> SpiralSingleBlocks(const Design& d, uint32_t valves, uint32_t factor,
@@ -292,7 +294,10 @@ inline std::vector<Block> SpiralSingleBlocks(const Design& d, uint32_t valves, u
     const double wrapRows = spiral.thirds ? rows / 3.0 : rows;
     const double third = spiral.thirds ? std::floor(rows / 3.0) : 0.0;
     const long long total = d.totalRows;
-    const auto xRows = [&](uint32_t j) { return j < spiral.xRows.size() ? spiral.xRows[j] : 0.0; };
+    const auto xRows = [&](uint32_t j) {
+        const size_t c = size_t{j} + spiral.offset;
+        return c < spiral.xRows.size() ? spiral.xRows[c] : 0.0;
+    };
     for (long long b = 0;; ++b) {
         Block block;
         block.valveRows.assign(channels, Bytes(d.bytesPerRow, 0));
@@ -301,7 +306,7 @@ inline std::vector<Block> SpiralSingleBlocks(const Design& d, uint32_t valves, u
             const long long row = SpiralSingleRow(b, j, valves, factor, xRows(j));
             if (row < 0 || row >= total)
                 continue;
-            Bytes& out = block.valveRows[j];
+            Bytes& out = block.valveRows[j + spiral.offset];
             const double position = Wrap(static_cast<double>(row) * d.step, wrapRows) + (valves - j - 1.0) * third;
             const Bytes& source = d.rows[static_cast<size_t>(position)];
             uint32_t set = 0;
