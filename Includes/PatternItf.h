@@ -98,7 +98,8 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved035() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved036() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved037() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved038() = 0;
+    // Slot 38: false without a design (creation mode none), else whether the raw data checks.
+    virtual HRESULT STDMETHODCALLTYPE IsValid(char* u_pboValid) = 0;
     // Slot 39: the design's raw data with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetRawData(IRawData** u_ppIRawData) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved040() = 0;
@@ -214,7 +215,8 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved123() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved124() = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved125() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved126() = 0;
+    // Slot 126: the address of the caller's save-bitmap flag, which the pattern's saves set.
+    virtual HRESULT STDMETHODCALLTYPE SetPointerOfBitmapFlag(LONG* u_pdwBitmapFlag) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved127() = 0;
     // Slot 128: the overlay calculation method.
     virtual HRESULT STDMETHODCALLTYPE GetOverlayCalcMethod(_EOverlayCalcMethod* u_peCalcMethod) = 0;
@@ -240,5 +242,13 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE HalftoneInitialize() = 0;
     // Slot 141: rebuilds the overlay calculation structure; TRUE also sends its event.
     virtual HRESULT STDMETHODCALLTYPE UpdateStructForOverlayCalc(char u_boSendEvent) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved142() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved143() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved144() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved145() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved146() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved147() = 0;
+    // Slot 148: whether every model of the design is wholly in memory; announced on a change.
+    virtual HRESULT STDMETHODCALLTYPE SetFullModelInMemory(char u_boFullModelInMemory) = 0;
 };
 DEFINE_INTERFACE_IID(IPattern, IIDTEXT_IPattern)

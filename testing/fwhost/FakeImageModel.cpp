@@ -125,6 +125,28 @@ HRESULT FakeRepeater::CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usModelNr
     return S_OK;
 }
 
+HRESULT FakeRepeater::CopyBlockToLines(USHORT u_usPackageNr, USHORT u_usModelNr, int u_inFileStartX,
+                                       int u_inFileStartY, ILineData** u_ppLines, int u_inLinesWidth,
+                                       int u_inLinesHeight, int u_inLinesStartX, int u_inLinesStartY, int u_inWidth,
+                                       int u_inHeight, char u_boReserved, double u_dbZoomX, double u_dbZoomY)
+{
+    lineCalls.push_back({u_usPackageNr, u_usModelNr, u_inFileStartX, u_inFileStartY, u_inLinesWidth, u_inLinesHeight,
+                         u_inLinesStartX, u_inLinesStartY, u_inWidth, u_inHeight, u_boReserved, u_dbZoomX, u_dbZoomY});
+    if (!u_ppLines)
+        return E_POINTER;
+    for (int c = 0; c < u_inWidth && u_inLinesStartX + c < u_inLinesWidth; ++c) {
+        ILineData* line = u_ppLines[u_inLinesStartX + c];
+        if (!line)
+            continue;
+        for (int r = 0; r < u_inHeight && u_inLinesStartY + r < u_inLinesHeight; ++r) {
+            const HRESULT hr = line->SetPixel(static_cast<unsigned>(u_inLinesStartY + r), LinePattern(c, r));
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
 CComPtr<FakeImageModel> FakeImageModel::MakeState(_EModelType type, _EPixmapType pixmap, unsigned short opacity)
 {
     CComObject<FakeImageModel>* made = nullptr;

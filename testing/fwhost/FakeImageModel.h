@@ -121,6 +121,20 @@ public:
                                                 int u_inBufHeight, int u_inBufStartX, int u_inBufStartY, int u_inWidth,
                                                 int u_inHeight, double u_dbZoomX, double u_dbZoomY,
                                                 _EBufferMode u_eBufferMode) override;
+    // Recorded in `lineCalls`; every pixel r of line c of the block becomes LinePattern(c, r).
+    HRESULT STDMETHODCALLTYPE CopyBlockToLines(USHORT u_usPackageNr, USHORT u_usModelNr, int u_inFileStartX,
+                                               int u_inFileStartY, ILineData** u_ppLines, int u_inLinesWidth,
+                                               int u_inLinesHeight, int u_inLinesStartX, int u_inLinesStartY,
+                                               int u_inWidth, int u_inHeight, char u_boReserved, double u_dbZoomX,
+                                               double u_dbZoomY) override;
+    static unsigned LinePattern(int line, int pixel) { return static_cast<unsigned>(line * 7 + pixel * 3 + 1) & 0xFF; }
+    struct LineCall {
+        USHORT package, model;
+        int fileStartX, fileStartY, linesWidth, linesHeight, linesStartX, linesStartY, width, height;
+        char reserved;
+        double zoomX, zoomY;
+    };
+    std::vector<LineCall> lineCalls;
 
     // The packages' models: entry p, model m is models[p][m].
     std::vector<std::vector<CComPtr<FakeImageModel>>> models;

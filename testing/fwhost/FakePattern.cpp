@@ -293,6 +293,26 @@ HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
     return S_OK;
 }
 
+HRESULT FakePattern::IsValid(char* u_pboValid)
+{
+    if (!u_pboValid)
+        return E_POINTER;
+    *u_pboValid = valid;
+    return S_OK;
+}
+
+HRESULT FakePattern::SetPointerOfBitmapFlag(LONG* u_pdwBitmapFlag)
+{
+    bitmapFlag = u_pdwBitmapFlag;
+    return S_OK;
+}
+
+HRESULT FakePattern::SetFullModelInMemory(char u_boFullModelInMemory)
+{
+    fullModelInMemory.push_back(u_boFullModelInMemory);
+    return S_OK;
+}
+
 HRESULT FakePattern::SetNrOfPackages(USHORT u_usNrOfPackages)
 {
     while (containers.size() > u_usNrOfPackages)

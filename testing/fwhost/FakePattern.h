@@ -296,6 +296,16 @@ public:
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
 
+    // `valid`.
+    HRESULT STDMETHODCALLTYPE IsValid(char* u_pboValid) override;
+    // Kept in `bitmapFlag`.
+    HRESULT STDMETHODCALLTYPE SetPointerOfBitmapFlag(LONG* u_pdwBitmapFlag) override;
+    // Every value recorded in `fullModelInMemory`.
+    HRESULT STDMETHODCALLTYPE SetFullModelInMemory(char u_boFullModelInMemory) override;
+    char valid = 1;
+    LONG* bitmapFlag = nullptr;
+    std::vector<char> fullModelInMemory;
+
     _ECreationMode creationMode = CreationMode_New;
     _EPatternAccess access = PatternAccess_Create;
     std::string name = "C:\\Designs\\Test.lyr";  // UTF-8
