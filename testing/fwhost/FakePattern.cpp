@@ -433,6 +433,13 @@ HRESULT FakeScreenInfo::RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_us
     return S_OK;
 }
 
+HRESULT FakeScreenInfo::ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr, USHORT u_usNewPackageNr)
+{
+    calls.push_back("ReplacePackageNr(" + std::to_string(u_usScreenNr) + ", " + std::to_string(u_usOldPackageNr) +
+                    ", " + std::to_string(u_usNewPackageNr) + ")");
+    return S_OK;
+}
+
 HRESULT FakeScreenInfo::GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ)
 {
     if (!u_pflX || !u_pflY || !u_pflZ)

@@ -173,6 +173,9 @@ public:
     // Sets the entry of `positions`; RemoveScreenFromPackage drops it. Both logged in `calls`.
     HRESULT STDMETHODCALLTYPE SetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr) override;
     HRESULT STDMETHODCALLTYPE RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
+    // Logged "ReplacePackageNr(s, old, new)" in `calls`.
+    HRESULT STDMETHODCALLTYPE ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr,
+                                               USHORT u_usNewPackageNr) override;
     // The colour of `colors` (0, 0, 0 for a screen not in it).
     HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ) override;
     // IScreenInfoHeader: `screensOfPackage` for a package in it, else `screenCount`, and the
