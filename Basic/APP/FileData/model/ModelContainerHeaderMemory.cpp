@@ -408,7 +408,9 @@ HRESULT CImageModelContainerHeader::ChangeToLowMemDemand()
 HRESULT CImageModelContainerHeader::UpdateMemoryDemand(UINT u_uiMegaBytes)
 {
     return Guarded(__LINE__, [&] {
-        if (m_inFreeze > 0) {
+        // Outside the memory-matching mode the header is no consumer of the manager's: the
+        // caches keep the width of the mode.
+        if (m_inFreeze > 0 || m_eLoadModelMode != LoadModelMode_MatchToMemory) {
             return;
         }
         if (u_uiMegaBytes != 0 && u_uiMegaBytes < m_uiLowDemand) {
