@@ -66,8 +66,8 @@ protected:
             }
         }
         made.clear();
-        DllSetMemMgr(nullptr);
-        DllSetOmbraRegistry(nullptr);
+        DllReleaseMemMgr();
+        DllReleaseOmbraRegistry();
         pattern->rawData.Release();
         pattern.Release();
         files.reset();
