@@ -10,76 +10,16 @@
 // version written over the stored one (100 + value); the rest is the file, the record at 0.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "Basic/APP/FileData/model/ModelContainerHeader.h"
+#include "Basic/APP/FileData/model/tests/HeaderProcess.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
-#include "Includes/RawDataItf.h"
-#include "platform/com/Activation.h"
-#include "platform/com/Apartment.h"
-#include "testing/TestHome.h"
-#include "testing/fwhost/DesignDoubles.h"
-#include "testing/fwhost/FakeMemMgr.h"
-#include "testing/fwhost/FakePattern.h"
-#include "testing/fwhost/FwSettingsStore.h"
-#include "testing/model/TestModelContainerRoot.h"
 
 namespace {
-
-// The process's design, made on first use and kept until the process ends.
-struct HeaderProcess {
-    HeaderProcess()
-    {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (FAILED(com::RegisterServerModule(TARVO_LINES_SERVER)) ||
-            FAILED(com::RegisterServerModule(TARVO_LINEWORKS_SERVER)) ||
-            FAILED(com::RegisterServerModule(TARVO_COORDUNIT_SERVER)) ||
-            FAILED(com::RegisterServerModule(TARVO_RAWDATA_SERVER))) {
-            std::abort();
-        }
-        settings = new FwSettingsStore();
-        if (FAILED(settings->created)) {
-            std::abort();
-        }
-        DllSetOmbraRegistry(settings->settings);
-        memMgr = FakeMemMgr::Make();
-        memMgr->grantAll = true;
-        DllSetMemMgr(memMgr);
-        files = new modeltest::TestModelContainerRoot(1, 1, PixmapType_L08Compressed);
-        pattern = FakePattern::Make(1);
-        pattern->archiver = &files->mainFile;
-        pattern->tmpArchiver = &files->tmpFile;
-        pattern->tagArchiver = &files->tagFile;
-        pattern->handsOutTagArchiver = true;
-        pattern->screenInfoHeader = static_cast<IScreenInfoHeader*>(pattern->screenInfo.p);
-        pattern->colorInfo = FakeColorInfo::Make();
-        CComPtr<IRawData> raw;
-        if (FAILED(CoCreateInstance(CLSID_RawData, nullptr, CLSCTX_INPROC_SERVER, IID_IRawData,
-                                    reinterpret_cast<void**>(&raw)))) {
-            std::abort();
-        }
-        raw->SetResX(10);
-        raw->SetResY(10);
-        raw->SetWidthPixel(64, 0);
-        raw->SetHeightPixel(32, 0);
-        pattern->rawData = raw;
-    }
-    testing_support::TestHome home;
-    FwSettingsStore* settings = nullptr;
-    CComPtr<FakeMemMgr> memMgr;
-    modeltest::TestModelContainerRoot* files = nullptr;
-    CComPtr<FakePattern> pattern;
-};
-
-HeaderProcess& Process()
-{
-    static HeaderProcess* process = new HeaderProcess();
-    return *process;
-}
 
 void ReadEveryLine(CImageModelContainerHeader* header)
 {
@@ -118,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) {
         return 0;
     }
-    HeaderProcess& process = Process();
+    modeltest::HeaderProcess& process = modeltest::HeaderProcess::Get(64, 32);
     const bool intel = (data[0] & 1) != 0;
     std::vector<uint8_t> file(data + 1, data + size);
     if ((data[0] & 2) == 0 && file.size() >= 6) {
