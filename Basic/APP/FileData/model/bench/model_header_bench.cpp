@@ -87,11 +87,13 @@ struct Design {
     CComPtr<IImageModelContainerHeader> holder;
     CImageModelContainerHeader* header = nullptr;
     uint64_t fileBytes = 0;
+    LONG* saveBitmap = nullptr;  // the design header's flag (the pattern keeps the latest header's)
 
     Design()
     {
         process.files->OpenFiles();
         header = NewHeader(process, LoadModelMode_Full, holder);
+        saveBitmap = process.pattern->bitmapFlag;
         // Each screen package gets its screen from the colour info, here its first model.
         process.colorInfo->onAddScreen = [this](USHORT p) {
             USHORT index = 0;
@@ -137,9 +139,9 @@ struct Design {
     void Save(CImageModelContainerHeader* h)
     {
         process.files->mainFile.Seek(0, 0, true);
-        *process.pattern->bitmapFlag = 1;
+        *saveBitmap = 1;
         h->SaveTagObj(&process.files->mainFile);
-        *process.pattern->bitmapFlag = 0;
+        *saveBitmap = 0;
     }
 };
 
