@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "Basic/APP/FileData/model/tests/HeaderPattern.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/RawDataItf.h"
 #include "platform/com/Activation.h"
@@ -58,14 +59,7 @@ private:
         DllSetMemMgr(memMgr);
         files = new TestModelContainerRoot(1, 1, PixmapType_L08Compressed);
         files->OpenFiles();
-        pattern = FakePattern::Make(1);
-        pattern->archiver = &files->mainFile;
-        pattern->tmpArchiver = &files->tmpFile;
-        pattern->tagArchiver = &files->tagFile;
-        pattern->handsOutTagArchiver = true;
-        pattern->screenInfoHeader = static_cast<IScreenInfoHeader*>(pattern->screenInfo.p);
-        colorInfo = FakeColorInfo::Make();
-        pattern->colorInfo = colorInfo;
+        pattern = PatternOverFiles(*files, colorInfo);
         CComPtr<IRawData> raw;
         if (FAILED(CoCreateInstance(CLSID_RawData, nullptr, CLSCTX_INPROC_SERVER, IID_IRawData,
                                     reinterpret_cast<void**>(&raw)))) {

@@ -13,6 +13,7 @@
 
 #include "Basic/APP/FileData/model/ModelContainer.h"
 #include "Basic/APP/FileData/model/ModelContainerHeader.h"
+#include "Basic/APP/FileData/model/tests/HeaderPattern.h"
 #include "Basic/APP/FileData/model/tests/ModelTestSupport.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/OmbraGlobals.h"
@@ -41,14 +42,7 @@ protected:
         DllSetMemMgr(memMgr);
         files = std::make_unique<TestModelContainerRoot>(1, 1, PixmapType_L08Compressed);
         files->OpenFiles();
-        pattern = FakePattern::Make(1);
-        pattern->archiver = &files->mainFile;
-        pattern->tmpArchiver = &files->tmpFile;
-        pattern->tagArchiver = &files->tagFile;
-        pattern->handsOutTagArchiver = true;
-        pattern->screenInfoHeader = static_cast<IScreenInfoHeader*>(pattern->screenInfo.p);
-        colorInfo = FakeColorInfo::Make();
-        pattern->colorInfo = colorInfo;
+        pattern = PatternOverFiles(*files, colorInfo);
         maskInfo = FakeMaskInfoHeader::Make();
         pattern->maskInfoHeader = maskInfo;
         SetDesign(800, 600);
