@@ -21,4 +21,4 @@ tarvo_add_bench(trven832_multibeam_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench
   LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator PkgConfig::ENGTHEFILES_TIFF)
 # The exposer jobs' block layouts against their yardsticks.
 tarvo_add_bench(trven832_exposer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/trven832_exposer_bench.cpp
-  LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator)
+  LIBS trven832_core StationUIBase TrvBuffer TrvRst32 TarvoPortSimulator PkgConfig::ENGTHEFILES_TIFF)

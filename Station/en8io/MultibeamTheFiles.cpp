@@ -740,7 +740,16 @@ void CMultibeamTheFiles::SwabData(DWORD buffer)
     if (2ull * words > m_dwBitRowSize + 1ull)
         words = (m_dwBitRowSize + 1) / 2;
     BYTE* data = m_ppBitRows[buffer];
-    for (DWORD w = 0; w < words; ++w) {
+    DWORD w = 0;
+#if defined(__SSE2__)
+    // Eight words at a time: each 16-bit lane's bytes exchanged by shifts.
+    for (; w + 8 <= words; w += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(data + 2 * static_cast<size_t>(w));
+        const __m128i v = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+    }
+#endif
+    for (; w < words; ++w) {
         uint16_t word = 0;
         std::memcpy(&word, data + 2 * static_cast<size_t>(w), 2);
         word = static_cast<uint16_t>(word << 8 | word >> 8);

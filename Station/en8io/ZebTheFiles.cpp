@@ -170,32 +170,71 @@ void CZebTheFiles::CreateBondingTables()
         m_adwBonding[v] = v < 160 ? 32 * (v / 32) + zeb_job::k160Positions[v % 32] : v;
 }
 
+#if defined(__SSE2__)
+namespace zeb_job {
+
+// Transposes one 16 x 16 byte tile held in x (row k = channel i0 + k) and stores its rows (byte
+// j0 + k) at target + (j0 + k) x channels + i0: four rounds of interleaving row k with row k + 8.
+inline void StoreTransposedTile(__m128i* x, BYTE* target, size_t channels)
+{
+    for (int round = 0; round < 4; ++round) {
+        __m128i y[16];
+        for (int k = 0; k < 8; ++k) {
+            y[2 * k] = _mm_unpacklo_epi8(x[k], x[k + 8]);
+            y[2 * k + 1] = _mm_unpackhi_epi8(x[k], x[k + 8]);
+        }
+        for (int k = 0; k < 16; ++k)
+            x[k] = y[k];
+    }
+    for (int k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + static_cast<size_t>(k) * channels), x[k]);
+}
+
+}  // namespace zeb_job
+#endif
+
 int CZebTheFiles::ReorganizeMemoryC(const BYTE* block, BYTE* target, DWORD channels, DWORD bytesPerRow)
 {
     DWORD tiledChannels = 0;
     DWORD tiledBytes = 0;
 #if defined(__SSE2__)
-    // Tiles of 16 channels x 16 bytes: four rounds of interleaving row k with row k + 8
-    // transpose a 16 x 16 byte tile in registers; each output row of the tile is one store.
+    // Tiles of 16 channels x 16 bytes, transposed in registers. The channel rows lie a row length
+    // apart; a length at or near a multiple of 4 KiB maps the same bytes of every row to the
+    // same cache sets, so that the tiles' rows evict one another. There each row's bytes of a
+    // stripe (kStripe bytes, whole cache lines) are read once, in one run, into a small local
+    // copy, and the stripe's tiles are transposed from there; a stripe's output rows (kStripe
+    // rows of all channels) stay in the cache until every channel group has written them.
+    constexpr DWORD kStripe = 128;
+    constexpr DWORD kSetPeriod = 4096;
     tiledChannels = channels / 16 * 16;
     tiledBytes = bytesPerRow / 16 * 16;
-    for (DWORD j0 = 0; j0 < tiledBytes; j0 += 16) {
+    const DWORD apart = bytesPerRow % kSetPeriod;
+    const bool aliasing = bytesPerRow >= kSetPeriod && (apart < 2 * kStripe || kSetPeriod - apart < 2 * kStripe);
+    const DWORD stripedBytes = aliasing ? bytesPerRow / kStripe * kStripe : 0;
+    alignas(16) BYTE local[16 * kStripe];
+    for (DWORD j0 = 0; j0 < stripedBytes; j0 += kStripe) {
+        for (DWORD i0 = 0; i0 < tiledChannels; i0 += 16) {
+            for (int k = 0; k < 16; ++k) {
+                const BYTE* row = block + static_cast<size_t>(i0 + k) * bytesPerRow + j0;
+                for (DWORD b = 0; b < kStripe; b += 16)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(local + k * kStripe + b),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)));
+            }
+            for (DWORD t = 0; t < kStripe; t += 16) {
+                __m128i x[16];
+                for (int k = 0; k < 16; ++k)
+                    x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(local + k * kStripe + t));
+                zeb_job::StoreTransposedTile(x, target + static_cast<size_t>(j0 + t) * channels + i0, channels);
+            }
+        }
+    }
+    for (DWORD j0 = stripedBytes; j0 < tiledBytes; j0 += 16) {
         for (DWORD i0 = 0; i0 < tiledChannels; i0 += 16) {
             __m128i x[16];
             for (int k = 0; k < 16; ++k)
                 x[k] = _mm_loadu_si128(
                     reinterpret_cast<const __m128i*>(block + static_cast<size_t>(i0 + k) * bytesPerRow + j0));
-            for (int round = 0; round < 4; ++round) {
-                __m128i y[16];
-                for (int k = 0; k < 8; ++k) {
-                    y[2 * k] = _mm_unpacklo_epi8(x[k], x[k + 8]);
-                    y[2 * k + 1] = _mm_unpackhi_epi8(x[k], x[k + 8]);
-                }
-                for (int k = 0; k < 16; ++k)
-                    x[k] = y[k];
-            }
-            for (int k = 0; k < 16; ++k)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(target + static_cast<size_t>(j0 + k) * channels + i0), x[k]);
+            zeb_job::StoreTransposedTile(x, target + static_cast<size_t>(j0) * channels + i0, channels);
         }
     }
 #endif

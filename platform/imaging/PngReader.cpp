@@ -8,14 +8,13 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/imaging/PictureRows.h"
 #include "platform/imaging/detail/Readers.h"
 
 namespace imagingkit::detail {
 
-namespace {
-
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
+static void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void PngWarning(png_structp, png_const_charp) {}
 
 struct PngFile {
     FILE* file = nullptr;
@@ -45,7 +44,7 @@ struct PngFile {
     PngFile& operator=(const PngFile&) = delete;
 };
 
-struct Shape {
+struct PngShape {
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
     int bitsPerPixel = 0;
@@ -54,7 +53,7 @@ struct Shape {
 };
 
 // After png_read_info: the transforms to the kit's layout and the resulting shape.
-void Prepare(png_structp png, png_infop info, Shape& s, bool transform)
+void PngPrepare(png_structp png, png_infop info, PngShape& s, bool transform)
 {
     png_get_IHDR(png, info, &s.width, &s.height, &s.depth, &s.colour, &s.interlace, nullptr, nullptr);
     png_uint_32 xPpm = 0, yPpm = 0;
@@ -111,7 +110,6 @@ void Prepare(png_structp png, png_infop info, Shape& s, bool transform)
     }
 }
 
-}  // namespace
 
 int PngInfo(const std::string& path, struct_file_information& info)
 {
@@ -120,12 +118,12 @@ int PngInfo(const std::string& path, struct_file_information& info)
         return kErrorFileOpen;
     if (f.png == nullptr || f.info == nullptr)
         return kErrorNoMemory;
-    Shape s;
+    PngShape s;
     if (setjmp(png_jmpbuf(f.png)))
         return kErrorFileRead;
     png_init_io(f.png, f.file);
     png_read_info(f.png, f.info);
-    Prepare(f.png, f.info, s, false);
+    PngPrepare(f.png, f.info, s, false);
     info.Format = kFormatPng;
     info.Width = static_cast<int>(s.width);
     info.Height = static_cast<int>(s.height);
@@ -136,6 +134,36 @@ int PngInfo(const std::string& path, struct_file_information& info)
     info.TotalPages = 1;
     return kSuccess;
 }
+
+// After PngPrepare and png_read_update_info: the picture's shape, palette and grey marking, with no
+// pixels; kErrorUnsupportedLayout when libpng's rows are not the kit's.
+int ShapeOf(png_structp png, png_infop info, const PngShape& s, Picture& out)
+{
+    out.width = s.width;
+    out.height = s.height;
+    out.bitsPerPixel = s.bitsPerPixel;
+    out.order = s.order;
+    out.xDpi = s.xDpi;
+    out.yDpi = s.yDpi;
+    if (png_get_rowbytes(png, info) != out.Stride())
+        return kErrorUnsupportedLayout;
+    if (s.colour == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int entries = 0;
+        out.palette.assign(256 * 3, 0);
+        if (png_get_PLTE(png, info, &palette, &entries) != 0)
+            for (int i = 0; i < entries && i < 256; ++i) {
+                out.palette[i * 3] = palette[i].red;
+                out.palette[i * 3 + 1] = palette[i].green;
+                out.palette[i * 3 + 2] = palette[i].blue;
+            }
+        out.grayScale = 0;
+    } else if (s.order == kOrderGray) {
+        out.grayScale = 1;
+    }
+    return kSuccess;
+}
+
 
 int PngDecode(const std::string& path, Picture& picture)
 {
@@ -154,44 +182,104 @@ int PngDecode(const std::string& path, Picture& picture)
         return kErrorFileRead;
     png_init_io(f.png, f.file);
     png_read_info(f.png, f.info);
-    Shape s;
-    Prepare(f.png, f.info, s, true);
+    PngShape s;
+    PngPrepare(f.png, f.info, s, true);
     if (!SizesAllowed(s.width, s.height, s.bitsPerPixel))
         return kErrorTooLarge;
     if (s.interlace != PNG_INTERLACE_NONE)
         png_set_interlace_handling(f.png);
     png_read_update_info(f.png, f.info);
-    out->width = s.width;
-    out->height = s.height;
-    out->bitsPerPixel = s.bitsPerPixel;
-    out->order = s.order;
-    out->xDpi = s.xDpi;
-    out->yDpi = s.yDpi;
-    const size_t stride = out->Stride();
-    if (png_get_rowbytes(f.png, f.info) != stride)
+    if (ShapeOf(f.png, f.info, s, *out) != kSuccess)
         return kErrorUnsupportedLayout;
-    out->pixels.resize(stride * out->height);
+    out->pixels.resize(out->Stride() * out->height);
     rows->resize(out->height);
     for (png_uint_32 r = 0; r < s.height; ++r)
         (*rows)[r] = out->Row(r);
     png_read_image(f.png, rows->data());
     png_read_end(f.png, nullptr);
-    if (s.colour == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp palette = nullptr;
-        int entries = 0;
-        out->palette.assign(256 * 3, 0);
-        if (png_get_PLTE(f.png, f.info, &palette, &entries) != 0)
-            for (int i = 0; i < entries && i < 256; ++i) {
-                out->palette[i * 3] = palette[i].red;
-                out->palette[i * 3 + 1] = palette[i].green;
-                out->palette[i * 3 + 2] = palette[i].blue;
-            }
-        out->grayScale = 0;
-    } else if (s.order == kOrderGray) {
-        out->grayScale = 1;
-    }
     picture = std::move(*out);
     return kSuccess;
 }
 
 }  // namespace imagingkit::detail
+
+namespace imagingkit {
+
+struct PngRows::State {
+    explicit State(const std::string& path) : file(path) {}
+    detail::PngFile file;
+    Picture shape;
+    uint32_t rowsRead = 0;
+    int answer = kErrorNoBitmap;  // until Open succeeds
+};
+
+PngRows::PngRows() = default;
+PngRows::~PngRows() = default;
+
+namespace {
+
+// Called only inside a setjmp frame, so that a jump out of libpng leaves no local of that frame
+// changed.
+[[gnu::noinline]] void ReadInfo(detail::PngFile& f, detail::PngShape& s)
+{
+    png_init_io(f.png, f.file);
+    png_read_info(f.png, f.info);
+    detail::PngPrepare(f.png, f.info, s, true);
+}
+
+[[gnu::noinline]] void ReadRows(png_structp png, uint32_t count, size_t stride, uint8_t* out, uint32_t& rowsRead)
+{
+    for (uint32_t r = 0; r < count; ++r) {
+        png_read_row(png, out + r * stride, nullptr);
+        ++rowsRead;
+    }
+}
+
+}  // namespace
+
+int PngRows::Open(const std::string& hostPath)
+{
+    m_state = std::make_unique<State>(hostPath);
+    State& st = *m_state;
+    if (st.file.file == nullptr)
+        return st.answer = kErrorFileOpen;
+    if (st.file.png == nullptr || st.file.info == nullptr)
+        return st.answer = kErrorNoMemory;
+    detail::PngShape s;
+    if (setjmp(png_jmpbuf(st.file.png)))
+        return st.answer = kErrorFileRead;
+    ReadInfo(st.file, s);
+    if (!detail::SizesAllowed(s.width, s.height, s.bitsPerPixel))
+        return st.answer = kErrorTooLarge;
+    if (s.interlace != PNG_INTERLACE_NONE)
+        return st.answer = kErrorUnsupportedLayout;
+    png_read_update_info(st.file.png, st.file.info);
+    st.answer = detail::ShapeOf(st.file.png, st.file.info, s, st.shape);
+    return st.answer;
+}
+
+const Picture& PngRows::Shape() const
+{
+    static const Picture none;
+    return m_state ? m_state->shape : none;
+}
+
+int PngRows::Read(uint32_t count, uint8_t* out)
+{
+    if (!m_state)
+        return kErrorNoBitmap;
+    State& st = *m_state;
+    if (st.answer != kSuccess)
+        return st.answer;
+    if (count > st.shape.height - st.rowsRead)
+        return kErrorInvalidParameter;
+    if (setjmp(png_jmpbuf(st.file.png)))
+        return st.answer = kErrorFileRead;
+    ReadRows(st.file.png, count, st.shape.Stride(), out, st.rowsRead);
+    // The chunks after the last row are checked as the whole-picture load checks them.
+    if (st.rowsRead == st.shape.height)
+        png_read_end(st.file.png, nullptr);
+    return kSuccess;
+}
+
+}  // namespace imagingkit

@@ -1,8 +1,9 @@
 // Row coding of trvasm32: packed bits (PX) and run lengths (LL), both ways, and the counts of
 // set pixels. The job engine codes every row, so the coders work on whole blocks of pixels:
 // SSE2 (part of every x86-64) where it is there, plain loops elsewhere. The run-length coders
-// also have an AVX2 path (with the bit instructions of the same processors), taken when the
-// processor has it (detail/RowCodingPath.h); the build itself assumes no more than SSE2.
+// and the packed-bit coder also have an AVX2 path (with the bit instructions of the same
+// processors), taken when the processor has it (detail/RowCodingPath.h); the build itself
+// assumes no more than SSE2.
 #include <array>
 #include <atomic>
 #include <bit>
@@ -273,6 +274,28 @@ TARVO_ROW_AVX2 size_t FillRunsAvx2(const BYTE* src, size_t count, BYTE* dst, siz
 }
 #endif
 
+#if defined(TARVO_ROW_AVX2)
+// Packs whole groups of 64 pixels into `bytes` bytes (a multiple of 8): the bytes of each group
+// of eight are reversed before their set mask is taken, so that pixel 0 lands in bit 7.
+TARVO_ROW_AVX2 void PackPixelsAvx2(const BYTE* src, BYTE* dst, size_t bytes)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1,
+                                             0, 15, 14, 13, 12, 11, 10, 9, 8);
+    for (size_t b = 0; b < bytes; b += 8) {
+        const BYTE* p = src + 8 * b;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const uint32_t unsetLow =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpeq_epi8(low, zero), reverse)));
+        const uint32_t unsetHigh =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_shuffle_epi8(_mm256_cmpeq_epi8(high, zero), reverse)));
+        const uint64_t packed = ~(uint64_t{unsetLow} | uint64_t{unsetHigh} << 32);
+        std::memcpy(dst + b, &packed, 8);
+    }
+}
+#endif
+
 bool Avx2Available()
 {
 #if defined(TARVO_ROW_AVX2)
@@ -428,7 +451,25 @@ int ASM_ByteBitCodierungPX(const BYTE* src, BYTE* dst, int count)
     if (src == nullptr || dst == nullptr || count <= 0)
         return 0;
     const int whole = count / 8;
-    for (int b = 0; b < whole; ++b) {
+    int b = 0;
+#if defined(TARVO_ROW_AVX2)
+    if (g_useAvx2.load(std::memory_order_relaxed)) {
+        b = whole / 8 * 8;
+        PackPixelsAvx2(src, dst, static_cast<size_t>(b));
+    }
+#endif
+    // 64 pixels at a time: their set mask (pixel i in bit i) with the bits of each byte reversed
+    // is the packed bytes in memory order, pixel 0 in bit 7.
+    for (; b + 8 <= whole; b += 8) {
+        uint64_t m = SetMask64(src + 8 * static_cast<size_t>(b));
+        m = ((m >> 1) & 0x5555555555555555ull) | ((m & 0x5555555555555555ull) << 1);
+        m = ((m >> 2) & 0x3333333333333333ull) | ((m & 0x3333333333333333ull) << 2);
+        m = ((m >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((m & 0x0F0F0F0F0F0F0F0Full) << 4);
+        if constexpr (std::endian::native == std::endian::big)
+            m = __builtin_bswap64(m);
+        std::memcpy(dst + b, &m, 8);
+    }
+    for (; b < whole; ++b) {
         const BYTE* p = src + 8 * static_cast<size_t>(b);
         dst[b] = static_cast<BYTE>((p[0] != 0) << 7 | (p[1] != 0) << 6 | (p[2] != 0) << 5 | (p[3] != 0) << 4 |
                                    (p[4] != 0) << 3 | (p[5] != 0) << 2 | (p[6] != 0) << 1 | (p[7] != 0));

@@ -107,6 +107,15 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE GetCheckLine(char* u_pboCheckLine) override
+    {
+        if (!u_pboCheckLine)
+            return E_POINTER;
+        *u_pboCheckLine = checkLine;
+        return S_OK;
+    }
+    char checkLine = 0;  // GetCheckLine's answer
+
     // The overlay factors in percent (the store's built-in eight); FakeGeneralSettingsOverlay.cpp.
     HRESULT STDMETHODCALLTYPE GetOverlayFactors(int u_inMax, int* u_pinActual, double* u_pdbValues) override;
     std::vector<double> overlayFactors = {100.0, 40.0, 16.0, 6.4, 2.56, 1.02, 0.4, 0.16};

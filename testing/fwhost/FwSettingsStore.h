@@ -1,11 +1,11 @@
 // FwSettingsStore: the real settings store for tests and programs that need settings but script no
 // failure of them. As FwFrameworkHost starts it, it makes the host's application object (registry
 // key "TarvoTest", profile name "FwHost"), registers RegistryUnit into the current data root,
-// creates the store by CLSID and calls Create; the setters point the folder values a test needs
-// elsewhere, through the store's own setters. It registers nothing with the service locator (the
-// caller does, with DllSetOmbraRegistry), and it releases the store before the application
-// object. No test framework inside, so that fuzz replays and benchmarks use it too. Used on the
-// thread of the single-threaded apartment that made it, entered before.
+// creates the store by CLSID and calls Create; the text setters and Group (the store's other
+// faces) set the values a test needs through the store's own setters. It registers nothing with
+// the service locator (the caller does, with DllSetOmbraRegistry), and it releases the store
+// before the application object. No test framework inside, so that fuzz replays and benchmarks
+// use it too. Used on the thread of the single-threaded apartment that made it, entered before.
 #pragma once
 
 #include <memory>
@@ -49,15 +49,12 @@ public:
     FwSettingsStore& operator=(const FwSettingsStore&) = delete;
 
     // The folders, as UTF-8 texts; each gives the setter's HRESULT (E_FAIL without a store).
-    HRESULT SetDataDir(const std::string& dir) { return Set(&IGeneralSettings::SetDataDir, dir); }
-    HRESULT SetInfoMgmtDataDir(const std::string& dir) { return Set(&IGeneralSettings::SetInfoMgmtDataDir, dir); }
+    HRESULT SetDataDir(const std::string& dir) { return SetText(&IGeneralSettings::SetDataDir, dir); }
+    HRESULT SetInfoMgmtDataDir(const std::string& dir) { return SetText(&IGeneralSettings::SetInfoMgmtDataDir, dir); }
 
-    std::unique_ptr<CWinApp> app;
-    CComPtr<IGeneralSettings> settings;  // null when the store could not be made
-    HRESULT created = E_FAIL;            // the first failure of the registration, creation or Create
-
-private:
-    HRESULT Set(HRESULT (STDMETHODCALLTYPE IGeneralSettings::*setter)(BSTR), const std::string& text)
+    // Any text setter of the general group with a UTF-8 text, e.g.
+    // SetText(&IGeneralSettings::SetMonitorProfileString, "Adobe.icm"); E_FAIL without a store.
+    HRESULT SetText(HRESULT (STDMETHODCALLTYPE IGeneralSettings::*setter)(BSTR), const std::string& text)
     {
         if (!settings)
             return E_FAIL;
@@ -66,4 +63,19 @@ private:
         SysFreeString(value);
         return hr;
     }
+
+    // Another face of the store (an output-parameter group, the memory or edit settings), e.g.
+    // Group<IEngraveOutputParamReg>()->SetSpeed(0); null without a store.
+    template <class Face>
+    CComPtr<Face> Group() const
+    {
+        CComPtr<Face> face;
+        if (settings)
+            settings->QueryInterface(com::IidOf<Face>(), reinterpret_cast<void**>(&face));
+        return face;
+    }
+
+    std::unique_ptr<CWinApp> app;
+    CComPtr<IGeneralSettings> settings;  // null when the store could not be made
+    HRESULT created = E_FAIL;            // the first failure of the registration, creation or Create
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/com/BStr.h"
+
 CComPtr<FakePatternProxy> FakePatternProxy::Make()
 {
     CComObject<FakePatternProxy>* made = nullptr;
@@ -81,6 +83,135 @@ HRESULT FakePatternProxy::AddScreen(IBaseColor* u_pColor, _EHalftoneMode u_eHalf
 HRESULT FakePatternProxy::SetPatternOpacity(unsigned short u_usOpacity, char u_boUpdate)
 {
     return Log("SetPatternOpacity", {u_usOpacity, u_boUpdate});
+}
+
+HRESULT FakePatternProxy::LogValue(const char* method, unsigned short screen, double value)
+{
+    const HRESULT hr = Log(method, {screen});
+    calls.back().values = {value};
+    return hr;
+}
+
+HRESULT FakePatternProxy::LogText(const char* method, BSTR text)
+{
+    const HRESULT hr = Log(method, {});
+    calls.back().text = com::BstrToUtf8(text);
+    return hr;
+}
+
+std::vector<FakePatternProxy::Call> FakePatternProxy::CallsOf(const std::string& method) const
+{
+    std::vector<Call> found;
+    for (const Call& call : calls) {
+        if (call.method == method)
+            found.push_back(call);
+    }
+    return found;
+}
+
+HRESULT FakePatternProxy::SetOutputable(char u_boValue, int u_inScreenNr)
+{
+    return Log("SetOutputable", {u_boValue, u_inScreenNr});
+}
+
+HRESULT FakePatternProxy::SetRemarks(BSTR u_bstrRemark)
+{
+    return LogText("SetRemarks", u_bstrRemark);
+}
+
+HRESULT FakePatternProxy::SetCustomer(BSTR u_bstrCustomer)
+{
+    return LogText("SetCustomer", u_bstrCustomer);
+}
+
+HRESULT FakePatternProxy::SetDate(BSTR u_bstrDate)
+{
+    return LogText("SetDate", u_bstrDate);
+}
+
+HRESULT FakePatternProxy::SetChartRemarks(BSTR u_bstrChartRemarks)
+{
+    return LogText("SetChartRemarks", u_bstrChartRemarks);
+}
+
+HRESULT FakePatternProxy::SetRasterParameter(unsigned short u_usScreenNr, double u_dbAngle, double u_dbSize,
+                                             _RasterMode u_eMode, _RasterCorr u_eCorrMode, double u_dbLevel)
+{
+    const HRESULT hr = Log("SetRasterParameter", {u_usScreenNr, u_eMode, u_eCorrMode});
+    calls.back().values = {u_dbAngle, u_dbSize, u_dbLevel};
+    return hr;
+}
+
+HRESULT FakePatternProxy::GetRasterCorr(unsigned short u_usScreenNr, _RasterCorr* u_peRasterCorr)
+{
+    if (!u_peRasterCorr)
+        return E_POINTER;
+    *u_peRasterCorr = rasterCorr;
+    return Log("GetRasterCorr", {u_usScreenNr});
+}
+
+HRESULT FakePatternProxy::GetRasterAngle(unsigned short u_usScreenNr, double* u_pdbRasterAngle)
+{
+    if (!u_pdbRasterAngle)
+        return E_POINTER;
+    *u_pdbRasterAngle = rasterAngle;
+    return Log("GetRasterAngle", {u_usScreenNr});
+}
+
+HRESULT FakePatternProxy::GetRasterSize(unsigned short u_usScreenNr, double* u_pdbRasterSize)
+{
+    if (!u_pdbRasterSize)
+        return E_POINTER;
+    *u_pdbRasterSize = rasterSize;
+    return Log("GetRasterSize", {u_usScreenNr});
+}
+
+HRESULT FakePatternProxy::SetRasterGraph(unsigned short u_usScreenNr, unsigned short* u_ppusRasterGraph, int u_pinSize)
+{
+    const HRESULT hr = Log("SetRasterGraph", {u_usScreenNr, u_pinSize});
+    if (u_ppusRasterGraph && u_pinSize > 0)
+        calls.back().table.assign(u_ppusRasterGraph, u_ppusRasterGraph + u_pinSize);
+    return hr;
+}
+
+HRESULT FakePatternProxy::SetDevice(unsigned short u_usScreenNr, _OutputDevice u_eOutputDevice)
+{
+    return Log("SetDevice", {u_usScreenNr, u_eOutputDevice});
+}
+
+HRESULT FakePatternProxy::SetOutputRepeatsInCircumference(unsigned short u_usScreenNr, unsigned int u_uiRepeatsInCircum)
+{
+    return Log("SetOutputRepeatsInCircumference", {u_usScreenNr, u_uiRepeatsInCircum});
+}
+
+#define FAKE_PROXY_VALUE_SETTER(name)                                                  \
+    HRESULT FakePatternProxy::name(unsigned short u_usScreenNr, double u_dbValue)      \
+    {                                                                                  \
+        return LogValue(#name, u_usScreenNr, u_dbValue);                               \
+    }
+FAKE_PROXY_VALUE_SETTER(SetOutputCircumference)
+FAKE_PROXY_VALUE_SETTER(SetOutputRepeatWidth)
+FAKE_PROXY_VALUE_SETTER(SetOutputRepeatHeight)
+FAKE_PROXY_VALUE_SETTER(SetOutputDrop)
+FAKE_PROXY_VALUE_SETTER(SetOutputPulseLength)
+FAKE_PROXY_VALUE_SETTER(SetOutputVRes)
+FAKE_PROXY_VALUE_SETTER(SetOutputHRes)
+FAKE_PROXY_VALUE_SETTER(SetOutputWidth)
+FAKE_PROXY_VALUE_SETTER(SetOutputHeight)
+FAKE_PROXY_VALUE_SETTER(SetOutputStart)
+FAKE_PROXY_VALUE_SETTER(SetOutputSpeed)
+FAKE_PROXY_VALUE_SETTER(SetOutputPower)
+FAKE_PROXY_VALUE_SETTER(SetOutputFocus)
+#undef FAKE_PROXY_VALUE_SETTER
+
+HRESULT FakePatternProxy::SetEngraverOutputMode(unsigned short u_usScreenNr, _EngraverMode u_OutputMode)
+{
+    return Log("SetEngraverOutputMode", {u_usScreenNr, u_OutputMode});
+}
+
+HRESULT FakePatternProxy::SetPlotterOutputMode(unsigned short u_usScreenNr, _PlotterMode u_OutputMode)
+{
+    return Log("SetPlotterOutputMode", {u_usScreenNr, u_OutputMode});
 }
 
 CComPtr<FakePlugInRegistrar> FakePlugInRegistrar::Make()

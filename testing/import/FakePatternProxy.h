@@ -36,6 +36,9 @@ public:
         std::vector<long long> args;  // the integer arguments in order
         IBaseColor* colour = nullptr;  // not held
         float xyz[3] = {};
+        std::vector<double> values;          // the floating-point arguments in order
+        std::string text;                    // a text argument, as UTF-8
+        std::vector<unsigned short> table;   // a table argument (the raster graph)
     };
 
     static CComPtr<FakePatternProxy> Make();
@@ -48,6 +51,42 @@ public:
     HRESULT STDMETHODCALLTYPE AddScreen(IBaseColor* u_pColor, _EHalftoneMode u_eHalftoneMode,
                                         _ECompressMode u_eCompressMode) override;
     HRESULT STDMETHODCALLTYPE SetPatternOpacity(unsigned short u_usOpacity, char u_boUpdate) override;
+    // The output, raster and text setters of the older design files: logged with their values;
+    // the raster getters answer `rasterAngle`, `rasterSize` and `rasterCorr`.
+    HRESULT STDMETHODCALLTYPE SetOutputable(char u_boValue, int u_inScreenNr) override;
+    HRESULT STDMETHODCALLTYPE SetRemarks(BSTR u_bstrRemark) override;
+    HRESULT STDMETHODCALLTYPE SetCustomer(BSTR u_bstrCustomer) override;
+    HRESULT STDMETHODCALLTYPE SetDate(BSTR u_bstrDate) override;
+    HRESULT STDMETHODCALLTYPE SetChartRemarks(BSTR u_bstrChartRemarks) override;
+    HRESULT STDMETHODCALLTYPE SetRasterParameter(unsigned short u_usScreenNr, double u_dbAngle, double u_dbSize,
+                                                 _RasterMode u_eMode, _RasterCorr u_eCorrMode,
+                                                 double u_dbLevel) override;
+    HRESULT STDMETHODCALLTYPE GetRasterCorr(unsigned short u_usScreenNr, _RasterCorr* u_peRasterCorr) override;
+    HRESULT STDMETHODCALLTYPE GetRasterAngle(unsigned short u_usScreenNr, double* u_pdbRasterAngle) override;
+    HRESULT STDMETHODCALLTYPE GetRasterSize(unsigned short u_usScreenNr, double* u_pdbRasterSize) override;
+    HRESULT STDMETHODCALLTYPE SetRasterGraph(unsigned short u_usScreenNr, unsigned short* u_ppusRasterGraph,
+                                             int u_pinSize) override;
+    HRESULT STDMETHODCALLTYPE SetDevice(unsigned short u_usScreenNr, _OutputDevice u_eOutputDevice) override;
+    HRESULT STDMETHODCALLTYPE SetOutputRepeatsInCircumference(unsigned short u_usScreenNr,
+                                                              unsigned int u_uiRepeatsInCircum) override;
+    HRESULT STDMETHODCALLTYPE SetOutputCircumference(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputRepeatWidth(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputRepeatHeight(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputDrop(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputPulseLength(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputVRes(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputHRes(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputWidth(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputHeight(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputStart(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputSpeed(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputPower(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetOutputFocus(unsigned short u_usScreenNr, double u_dbValue) override;
+    HRESULT STDMETHODCALLTYPE SetEngraverOutputMode(unsigned short u_usScreenNr, _EngraverMode u_OutputMode) override;
+    HRESULT STDMETHODCALLTYPE SetPlotterOutputMode(unsigned short u_usScreenNr, _PlotterMode u_OutputMode) override;
+
+    // The calls of one method, in order.
+    std::vector<Call> CallsOf(const std::string& method) const;
 
     // The log as text, one call a line: "SetColor(0, 0)" (colours left out).
     std::vector<std::string> Names() const;
@@ -56,11 +95,16 @@ public:
     std::map<std::string, int> failures;  // method name -> record number
     std::vector<Call> calls;
     CComPtr<IPattern> pattern;
+    double rasterAngle = 45.0;
+    double rasterSize = 60.0;
+    _RasterCorr rasterCorr = RasterCorrRaster;
 
     virtual ~FakePatternProxy() = default;
 
 private:
     HRESULT Log(const char* method, std::vector<long long> args, IBaseColor* colour = nullptr);
+    HRESULT LogValue(const char* method, unsigned short screen, double value);
+    HRESULT LogText(const char* method, BSTR text);
 
     FwLiveObject live_;
 };

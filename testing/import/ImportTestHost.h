@@ -2,9 +2,12 @@
 // scope that registers the modules an import needs in the test's data root (ColorTransform,
 // ColorwayUnit, Lines and ImportKit, their paths given by the test's TARVO_*_SERVER definitions),
 // puts lcms2's sRGB as "sRGB.icm" into the data directory and as "Monitor.icm" into the system
-// colour folder, installs an ImportSettings store and registers a FakePatternProxy and a
+// colour folder, sets the host's real settings store (data directory "C:\Data\", import
+// resolution 12.5, monitor profile "Monitor.icm") and registers a FakePatternProxy and a
 // FakePlugInRegistrar under their CLSIDs; and helpers that drive a filter as the host does.
-// Header-only, so that its checks report to the test that uses it. Used on the test's thread.
+// A case that scripts the store reaches for the scope's ImportSettings fake (`settings`), which
+// then takes the real store's place until the scope ends. Header-only, so that its checks
+// report to the test that uses it. Used on the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +36,7 @@
 
 namespace import_testing {
 
-// The settings store of an import: the fake's values plus a settable import resolution and
+// The fake settings store of an import: the fake's values plus a settable import resolution and
 // monitor profile.
 class ImportSettings : public FakeGeneralSettings {
 public:
@@ -96,9 +99,10 @@ inline std::filesystem::path HostOf(const std::string& windowsPath)
 
 class ImportScope {
 public:
+    // Without `withSettings` no store is registered while the scope lives.
     explicit ImportScope(bool withSettings = true)
     {
-        ImportHostEnvironment::Host();
+        FwServiceHost& host = ImportHostEnvironment::Host();
         // The registrar first: ImportKit's registration reports itself to it.
         proxy = FakePatternProxy::Make();
         proxyClass = InstanceClass::Register(CLSID_PatternProxy, proxy->GetUnknown());
@@ -108,8 +112,12 @@ public:
                                    TARVO_IMPORTKIT_SERVER}) {
             EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
         }
-        settings = ImportSettings::Make();
-        settings->dataDir = "C:\\Data\\";
+        EXPECT_TRUE(host.store && host.store->settings);
+        if (host.store && host.store->settings) {
+            EXPECT_EQ(host.store->SetDataDir("C:\\Data\\"), S_OK);
+            EXPECT_EQ(host.store->settings->SetImportRes(12.5), S_OK);
+            EXPECT_EQ(host.store->settings->SetDefaultMonitorProfileString(), S_OK);
+        }
         // The folders the tests write their pictures into.
         for (const char* folder : {"C:\\Data\\x", "C:\\P\\x", "C:\\IMPORT\\x"})
             std::filesystem::create_directories(HostOf(folder).parent_path());
@@ -117,7 +125,7 @@ public:
         EXPECT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
                                                  colour_testing::SrgbProfile()));
         if (withSettings)
-            DllSetOmbraRegistry(settings);
+            host.UseStoreSettings();
         else
             DllReleaseOmbraRegistry();
         CCcmBridgeApp::Initialize();
@@ -129,12 +137,15 @@ public:
             proxyClass->Revoke();
         if (registrarClass)
             registrarClass->Revoke();
-        DllSetOmbraRegistry(ImportHostEnvironment::Host().settings);
+        ImportHostEnvironment::Host().UseStoreSettings();
     }
     ImportScope(const ImportScope&) = delete;
     ImportScope& operator=(const ImportScope&) = delete;
 
-    CComPtr<ImportSettings> settings;
+    // The real store the scope set up (the host's).
+    FwSettingsStore& Store() { return *ImportHostEnvironment::Host().store; }
+
+    FwFakeSettingsOf<ImportSettings> settings{"C:\\", "C:\\Data\\"};  // the fake, made on first use
     CComPtr<FakePatternProxy> proxy;
     CComPtr<InstanceClass> proxyClass;
     CComPtr<FakePlugInRegistrar> registrar;

@@ -1,8 +1,9 @@
 // A process-wide import host for programs that run without the test main (the fuzz replay, the
 // benchmarks): its own data root, a single-threaded apartment on the calling thread, a
 // FakePatternProxy and a FakePlugInRegistrar registered by CLSID, ColorTransform, ColorwayUnit,
-// Lines and ImportKit registered from the paths the program defines (TARVO_*_SERVER), a settings
-// store with lcms2's sRGB as "sRGB.icm" and as the monitor profile, CcmBridge started, and the
+// Lines and ImportKit registered from the paths the program defines (TARVO_*_SERVER), the real
+// settings store (FwSettingsStore) with its built-in values but the data directory "C:\Data\",
+// lcms2's sRGB as "sRGB.icm" there and as the monitor profile, CcmBridge started, and the
 // module's picture limit set through its seam. Made on first use and kept until the process
 // ends; used from the thread that made it.
 #pragma once
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Basic/APP/lines/LineDataItf.h"
@@ -20,7 +22,7 @@
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileWriter.h"
 #include "testing/colour/SystemColourFolder.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "testing/fwhost/MaskDrawDoubles.h"
 #include "testing/import/FakePatternProxy.h"
 #include "platform/com/Activation.h"
@@ -39,7 +41,7 @@ public:
     }
 
     testing_support::TestHome home;
-    CComPtr<FakeGeneralSettings> settings;
+    std::unique_ptr<FwSettingsStore> settings;
     CComPtr<FakePatternProxy> proxy;
     CComPtr<FakePlugInRegistrar> registrar;
     CComPtr<InstanceClass> proxyClass;
@@ -58,14 +60,16 @@ private:
             if (FAILED(com::RegisterServerModule(server)))
                 std::abort();
         }
-        settings = FakeGeneralSettings::Make();
-        settings->dataDir = "C:\\Data\\";
+        settings = std::make_unique<FwSettingsStore>();
+        if (FAILED(settings->created) || FAILED(settings->SetDataDir("C:\\Data\\")) ||
+            FAILED(settings->settings->SetDefaultMonitorProfileString()))
+            std::abort();
         std::filesystem::create_directories(win32::ToHostPath("C:\\Data\\x").path.parent_path());
         if (!colour_testing::WriteProfile(win32::ToHostPath("C:\\Data\\sRGB.icm").path, colour_testing::SrgbProfile()) ||
             !colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
                                           colour_testing::SrgbProfile()))
             std::abort();
-        DllSetOmbraRegistry(settings);
+        DllSetOmbraRegistry(settings->settings);
         CCcmBridgeApp::Initialize();
         void* module = dlopen(TARVO_IMPORTKIT_SERVER, RTLD_NOW);
         auto setLimit = module ? reinterpret_cast<void (*)(uint64_t)>(dlsym(module, "ImportKitSetPictureByteLimit"))

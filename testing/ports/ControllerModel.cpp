@@ -1,5 +1,7 @@
 #include "testing/ports/ControllerModel.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 constexpr WORD kAddress = 0xC300;
 constexpr WORD kStrobe = 1u << 8;
 constexpr WORD kAcknowledge = 1u << 9;
+constexpr WORD kHeadMoving = 1u << 12;
 
 }  // namespace
 
@@ -46,6 +49,14 @@ void ControllerModel::SetAfterWrite(std::function<void(WORD value)> afterWrite)
     afterWrite_ = std::move(afterWrite);
 }
 
+void ControllerModel::SetHeadMoves(std::vector<std::string> words, uint64_t movingNanoseconds)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    moveWords_ = std::move(words);
+    movingNanoseconds_ = movingNanoseconds;
+    movingUntil_ = 0;
+}
+
 std::vector<std::string> ControllerModel::Received() const
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -70,6 +81,8 @@ WORD ControllerModel::InputWord() const
         word |= kAcknowledge;
     if (frameOk_)
         word |= 1u << 10;
+    if (sim_.Clock().Elapsed() < movingUntil_)
+        word |= kHeadMoving;
     return word;
 }
 
@@ -91,6 +104,11 @@ void ControllerModel::FrameComplete()
     if (!whole)
         return;
     received_.push_back(text);
+    const std::string word = text.substr(0, 2);
+    if (word == "Hs")
+        movingUntil_ = 0;
+    else if (std::find(moveWords_.begin(), moveWords_.end(), word) != moveWords_.end())
+        movingUntil_ = sim_.Clock().Elapsed() + movingNanoseconds_;
     sending_.clear();
     sendAt_ = 0;
     strobeLow_ = false;

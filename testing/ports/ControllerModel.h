@@ -14,7 +14,11 @@
 // Faults on request: no acknowledge (ready stays low after a frame), bad checksum or a length
 // byte of 1 or 251 in the answer, a byte time-out (the answer is never sent), frame not OK
 // (bit 10 never set). Safe for the threads of one test; the read function runs under the
-// simulator's lock, so the model never calls the simulator from it.
+// simulator's lock, so the model never calls the simulator from it (it only reads the time of
+// the simulator's virtual clock).
+//
+// On request the model also plays the head: a command with one of the given move words starts
+// it (the moving input, bit 12, is set) for a given span of virtual time, and "Hs" stops it.
 #pragma once
 
 #include <functional>
@@ -44,6 +48,10 @@ public:
     void SetInputs(WORD bits);
     // Called after every PC write has been handled, outside the model's lock.
     void SetAfterWrite(std::function<void(WORD value)> afterWrite);
+    // The head: every command whose word is one of `words` makes it move (bit 12 set) for
+    // `movingNanoseconds` of virtual time from the end of its frame; "Hs" stops it at once. No
+    // words (the default): the head moves only as SetInputs says.
+    void SetHeadMoves(std::vector<std::string> words, uint64_t movingNanoseconds);
 
     // The command texts of the whole frames received, in order, and every byte taken.
     std::vector<std::string> Received() const;
@@ -71,6 +79,9 @@ private:
     bool strobeLow_ = false;
     bool acknowledged_ = false;
     std::function<void(WORD)> afterWrite_;
+    std::vector<std::string> moveWords_;
+    uint64_t movingNanoseconds_ = 0;
+    uint64_t movingUntil_ = 0;
 };
 
 }  // namespace testing_support

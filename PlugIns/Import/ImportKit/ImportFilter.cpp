@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "PlugIns/Import/ImportKit/ImportFilter7000.h"
+#include "PlugIns/Import/ImportKit/ImportFilter7000Archive.h"
+#include "PlugIns/Import/ImportKit/ImportFilterPUB.h"
 #include "PlugIns/Import/ImportKit/ImportFilterStandard.h"
 #include "PlugIns/Import/ImportKit/ImportKinds.h"
 #include "PlugIns/Import/ImportKit/ModuleTexts.h"
@@ -28,8 +31,14 @@ std::unique_ptr<importkit::CImportFilterBase> MakeInnerFilter(importkit::ImportO
         standard->SetFlags(owner.rotate, owner.invert);
         return standard;
     }
+    case importkit::FilterKind::Image7000:
+        return std::make_unique<importkit::CImportFilter7000>(owner, lowerName);
+    case importkit::FilterKind::Archive7000:
+        return std::make_unique<importkit::CImportFilter7000Archive>(owner, lowerName);
+    case importkit::FilterKind::Publication:
+        return std::make_unique<importkit::CImportFilterPUB>(owner, lowerName);
     default:
-        // The older-generation, framework-file and publication filters are not built yet.
+        // The framework-file filter is not built yet.
         return nullptr;
     }
 }

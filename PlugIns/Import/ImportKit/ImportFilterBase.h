@@ -17,6 +17,7 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/ColorwayItf.h"
 #include "Includes/ImportFilterItf.h"
+#include "Includes/OmbraException.h"
 #include "Includes/PatternProxyItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "platform/com/AtlCom.h"
@@ -102,6 +103,26 @@ protected:
     HRESULT FilterBody(int line, Body&& body) noexcept
     {
         return OmbraMethodBody(m_owner.errors, m_moduleName, line, std::forward<Body>(body));
+    }
+    // Runs a reading step under FilterBody: on failure the archiver is closed, and a framework
+    // error gets the added value 4098.
+    template <class Body>
+    HRESULT ReadingBody(int line, Body&& body) noexcept
+    {
+        return FilterBody(line, [&] {
+            try {
+                body();
+            } catch (COmbraException* e) {
+                e->AddInformation(4098);
+                if (Archiver().IsOpen())
+                    Archiver().Close();
+                throw;
+            } catch (...) {
+                if (Archiver().IsOpen())
+                    Archiver().Close();
+                throw;
+            }
+        });
     }
     // The proxy, or error 3 when the component has handed over none.
     IPatternProxy* NeedProxy() const;

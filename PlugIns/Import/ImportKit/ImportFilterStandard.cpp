@@ -123,20 +123,9 @@ void CImportFilterStandard::SetInputProfileFile(const char* name)
 
 HRESULT CImportFilterStandard::ReadImportHeader()
 {
-    return FilterBody(__LINE__, [&] {
-        try {
-            ThrowIfNotOpen();
-            ReadHeader();
-        } catch (COmbraException* e) {
-            e->AddInformation(4098);
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        } catch (...) {
-            if (Archiver().IsOpen())
-                Archiver().Close();
-            throw;
-        }
+    return ReadingBody(__LINE__, [&] {
+        ThrowIfNotOpen();
+        ReadHeader();
     });
 }
 
@@ -290,6 +279,16 @@ HRESULT CImportFilterStandard::PreImportLines()
 
 void CImportFilterStandard::DecodeTurnedTiff()
 {
+    try {
+        DecodeTurnedTiffRows();
+    } catch (...) {
+        m_bitmap.Clear();  // nothing of a picture that failed stays readable
+        throw;
+    }
+}
+
+void CImportFilterStandard::DecodeTurnedTiffRows()
+{
     detail::TiffFile tiff(HostPath(), ModuleName());
     const detail::TiffInfo& info = tiff.Info();
     const bool eightBits = m_eColorMode == ColorMode_IndexColor || IsGreyOrBilevel();
@@ -299,6 +298,13 @@ void CImportFilterStandard::DecodeTurnedTiff()
     const uint32_t block = detail::KitBitmap::kRowBlock;
     std::vector<uint8_t> rows8(eightBits ? size_t{info.width} * block : 0);
     std::vector<uint32_t> rows32(eightBits ? 0 : size_t{info.width} * block);
+    if (m_eColorMode == ColorMode_GreyShade && info.bitsPerSample == 8 && info.samplesPerPixel == 1) {
+        // 8-bit grey rows go into the bitmap as they are, turned to luminance on the way.
+        const auto flip = static_cast<uint8_t>(info.photometric == 1 ? 0x00 : 0xFF);
+        for (uint32_t y = 0; y < info.height; ++y)
+            m_bitmap.PutRows8(y, 1, tiff.Row(y), flip);
+        return;
+    }
     for (uint32_t first = 0; first < info.height; first += block) {
         const uint32_t count = std::min(block, info.height - first);
         for (uint32_t r = 0; r < count; ++r) {
@@ -306,11 +312,10 @@ void CImportFilterStandard::DecodeTurnedTiff()
             if (m_eColorMode == ColorMode_IndexColor) {
                 detail::IndexOfRow(row, info, rows8.data() + size_t{r} * info.width, info.width);
             } else if (eightBits) {
-                uint8_t* out = rows8.data() + size_t{r} * info.width;
-                detail::InkOfRow(row, info, out, info.width, false);
-                // The bitmap holds luminance, or 1 for black in a bilevel picture.
-                for (uint32_t i = 0; i < info.width; ++i)
-                    out[i] = m_eColorMode == ColorMode_BiLevel ? (out[i] ? 1 : 0) : static_cast<uint8_t>(255 - out[i]);
+                // The bitmap holds luminance (ink turned over), or the ink itself, non-zero for
+                // black, in a bilevel picture.
+                detail::InkOfRow(row, info, rows8.data() + size_t{r} * info.width, info.width,
+                                 m_eColorMode != ColorMode_BiLevel);
             } else {
                 detail::ColourOfRow(row, info, m_palette, rows32.data() + size_t{r} * info.width, info.width);
             }
@@ -408,30 +413,30 @@ void CImportFilterStandard::ImportBitmapColumn(unsigned int x, void* pixels)
     const auto n = static_cast<uint32_t>(Height());
     const bool invert = m_byInvert != 0;
     if (m_bitmap.BitsPerPixel() == 8 && IsGreyOrBilevel()) {
-        const uint8_t* column = m_bitmap.Column8(x);
+        const uint8_t* column = m_bitmap.Line8(x);
         auto* line = static_cast<uint8_t*>(pixels);
         if (m_eColorMode == ColorMode_BiLevel) {
             for (uint32_t j = 0; j < n; ++j)
-                line[j] = (column[n - 1 - j] != 0) != invert ? 0xFF : 0x00;
+                line[j] = (column[j] != 0) != invert ? 0xFF : 0x00;
         } else if (m_bitmap.HasPalette()) {
             const auto& palette = m_bitmap.Palette();
             for (uint32_t j = 0; j < n; ++j) {
-                const auto v = static_cast<uint8_t>(palette[column[n - 1 - j]]);
+                const auto v = static_cast<uint8_t>(palette[column[j]]);
                 line[j] = invert ? static_cast<uint8_t>(255 - v) : v;
             }
         } else {
             const uint8_t flip = invert ? 0x00 : 0xFF;
             for (uint32_t j = 0; j < n; ++j)
-                line[j] = column[n - 1 - j] ^ flip;
+                line[j] = column[j] ^ flip;
         }
         return;
     }
     if (IsGreyOrBilevel()) {
         // A 32-bit picture of a grey mode: the low byte of each pixel.
-        const uint32_t* column = m_bitmap.Column32(x);
+        const uint32_t* column = m_bitmap.Line32(x);
         auto* line = static_cast<uint8_t*>(pixels);
         for (uint32_t j = 0; j < n; ++j) {
-            const auto v = static_cast<uint8_t>(column[n - 1 - j]);
+            const auto v = static_cast<uint8_t>(column[j]);
             if (m_eColorMode == ColorMode_BiLevel)
                 line[j] = (v != 0) != invert ? 0xFF : 0x00;
             else
@@ -442,14 +447,12 @@ void CImportFilterStandard::ImportBitmapColumn(unsigned int x, void* pixels)
     auto* line = static_cast<uint32_t*>(pixels);
     if (m_bitmap.BitsPerPixel() == 8) {
         // Indices with their palette.
-        const uint8_t* column = m_bitmap.Column8(x);
+        const uint8_t* column = m_bitmap.Line8(x);
         const auto& palette = m_bitmap.Palette();
         for (uint32_t j = 0; j < n; ++j)
-            line[j] = palette[column[n - 1 - j]];
+            line[j] = palette[column[j]];
     } else {
-        const uint32_t* column = m_bitmap.Column32(x);
-        for (uint32_t j = 0; j < n; ++j)
-            line[j] = column[n - 1 - j];
+        std::memcpy(line, m_bitmap.Line32(x), size_t{n} * 4);
     }
     if (m_boLab) {
         m_scratch.resize(size_t{n} * 3);

@@ -65,6 +65,7 @@ private:
     void ReadJpegHeader();
     void ReadBitmapHeader(const std::string& extension);
     void DecodeTurnedTiff();
+    void DecodeTurnedTiffRows();
     void SetInputProfileFile(const char* name);
     // The settings store's import resolution, or the built-in 10 without a usable store.
     double ImportResolution() const;

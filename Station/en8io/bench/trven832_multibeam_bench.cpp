@@ -8,7 +8,8 @@
 //   (c) memory: the rise of the peak resident size (VmHWM, reset through /proc/self/clear_refs
 //       before the job) over job (a), against RequestMemory's buffers + the read cache + 8 MiB.
 // The figure of each is the "ratio" counter (subject over yardstick), or peak_rise_MiB against
-// limit_MiB.
+// limit_MiB. The job runs with its own default read cache (2000 KB): a cache of fewer rows than
+// a set of blocks reads (valves x factor) is filled again at nearly every row.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 
@@ -28,9 +29,11 @@
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "bench/BenchRoot.h"
+#include "bench/ThreadTime.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/trvrst/TrvRst32.h"
 #include "platform/win32/Path.h"
+#include "testing/clock/VirtualClock.h"
 #include "testing/ports/DeviceName.h"
 
 namespace {
@@ -62,6 +65,9 @@ struct Engine {
         HDWSETUP_SetSetupValue(8, 4);
         HDWSETUP_SetSetupValue(7, kValveDistance);
         HDWSETUP_SetSetupValue(6, kValveDistance);
+        // No read cache size of its own: the job takes its default of 2000 KB, the size the
+        // memory limit below counts.
+        HDWSETUP_SetSetupValue(33, 0);
         record.dwEmulation = 1;
         record.dwOutputFile = 1;
         record.callback = Quiet;
@@ -144,9 +150,8 @@ long PeakKiB()
 }
 
 // The yardstick of (a): TIFF lines of the block width, and the screening of the same rows.
-double Yardstick(DWORD lines, DWORD width)
+void Yardstick(DWORD lines, DWORD width)
 {
-    const double start = Seconds();
     const win32::HostPath host = win32::ToHostPath("C:\\_Yardstick.tif");
     TIFF* tif = TIFFOpen(host.path.c_str(), "w");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -190,35 +195,61 @@ double Yardstick(DWORD lines, DWORD width)
         benchmark::DoNotOptimize(set);
     }
     TRVRST_CloseRasterEngine();
-    return Seconds() - start;
 }
 
+// Job and yardstick in ABBA order, each on the thread's own time (the kernel time of their file
+// writes included), so that the load of a shared machine falls on neither. The job runs on the
+// virtual clock: the emulated machine's own waits (here the 100 ms the shutter takes after
+// opening) are machine time, not host work, and the yardstick has none; their total is the
+// counter machine_wait_s.
 void BM_MultibeamGreyJob(benchmark::State& state)
 {
     Engine& engine = TheEngine();
     double mine = 0.0;
     double theirs = 0.0;
+    double waited = 0.0;
     long rise = 0;
-    for (auto _ : state) {
+    bool jobFirst = true;
+    auto job = [&]() -> bool {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = PeakKiB();
-        const double start = Seconds();
-        if (TRVEN8IO_EngraveAllFiles(&engine.setup, 0) != 1) {
+        testing_support::ScopedVirtualClock clock;
+        const double start = bench::ThreadSeconds();
+        const bool done = TRVEN8IO_EngraveAllFiles(&engine.setup, 0) == 1;
+        mine += bench::ThreadSeconds() - start;
+        waited += clock.DelayedNanoseconds() * 1e-9;
+        rise = std::max(rise, PeakKiB() - before);
+        return done;
+    };
+    auto yardstick = [&] {
+        const double start = bench::ThreadSeconds();
+        Yardstick(kRows, 12804);
+        theirs += bench::ThreadSeconds() - start;
+    };
+    for (auto _ : state) {
+        const double before = mine + theirs;
+        if (!jobFirst)
+            yardstick();
+        if (!job()) {
             state.SkipWithError(("the job failed with " + std::to_string(TRVERROR_GetLastError())).c_str());
             return;
         }
-        mine += Seconds() - start;
-        rise = std::max(rise, PeakKiB() - before);
-        theirs += Yardstick(kRows, 12804);
-        state.SetIterationTime(Seconds() - start);
+        if (jobFirst)
+            yardstick();
+        jobFirst = !jobFirst;
+        state.SetIterationTime(mine + theirs - before);
     }
+    const double runs = static_cast<double>(state.iterations());
     state.counters["ratio"] = mine / theirs;
+    state.counters["job_ms"] = mine * 1e3 / runs;
+    state.counters["yardstick_ms"] = theirs * 1e3 / runs;
+    state.counters["machine_wait_s"] = waited / runs;
     state.counters["peak_rise_MiB"] = rise / 1024.0;
     // Block, reorganised block, 16 block-row buffers, the read cache of 2000 KB.
     const double buffers = 2.0 * 4 * 12804 + 16.0 * (4 * 12804 / 8 + 1);
     state.counters["limit_MiB"] = (buffers + 2000e3) / 1048576.0 + 8.0;
 }
-BENCHMARK(BM_MultibeamGreyJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MultibeamGreyJob)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The job with its block buffers, for the pipeline.
 class PipelineJob : public CMultibeamTheFiles {

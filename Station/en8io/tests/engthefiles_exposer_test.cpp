@@ -198,6 +198,21 @@ TEST_F(ExposerTest, BlocksAreLaidOutForTheHead)
     for (DWORD i : {0u, 5u, 159u})
         for (DWORD j : {0u, 17u, 36u})
             EXPECT_EQ(block[i * 37 + j], target[j * 160 + i]);
+    // Row lengths at and near a multiple of 4 KiB (read in stripes), with channels and bytes
+    // beyond the tiles, and one that is not.
+    struct Shape {
+        DWORD channels;
+        DWORD bytes;
+    };
+    for (const Shape& shape : {Shape{32, 4096}, Shape{35, 8192 + 200}, Shape{16, 4096 - 56}, Shape{48, 5000}}) {
+        SCOPED_TRACE(testing::Message() << shape.channels << " x " << shape.bytes);
+        ref::Bytes wide(size_t{shape.channels} * shape.bytes);
+        for (size_t i = 0; i < wide.size(); ++i)
+            wide[i] = static_cast<uint8_t>(i * 13 + i / 251);
+        ref::Bytes out(wide.size(), 0);
+        ASSERT_EQ(1, zeb.ReorganizeMemoryC(wide.data(), out.data(), shape.channels, shape.bytes));
+        EXPECT_TRUE(ref::ByteTranspose(wide, shape.channels, shape.bytes) == out);
+    }
 
     // FlexoKOR mode: two bytes a drum pixel.
     ExposerProbe<CFlexoKORTheFiles> kor;

@@ -3,12 +3,16 @@
 // resolution set-up, and the block layout for the memory board (interleave, bit coding, swab).
 #include "Station/en8io/tests/engthefiles_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <typeinfo>
 
 #include "Station/en8io/Advance.h"
 #include "Station/en8io/MultibeamTheFiles.h"
 #include "Station/en8io/tests/reference/multibeam/MultibeamReference.h"
+#include "platform/helpkit/HelpKit32.h"
+#include "testing/designfiles/SepFixture.h"
 
 namespace engthefiles_test {
 namespace {
@@ -23,6 +27,14 @@ public:
         m_dwValves = valves;
         m_dwFactor = factor;
         m_dwHeadChannels = channels;
+    }
+    // The small job of the block tests: 4 valves, factor 2, rows of 40 pixels, its memory taken.
+    int PrepareSmall(DWORD mode)
+    {
+        Set(4, 2);
+        SetOutputRowLength(40);
+        m_dwAdvanceMode = mode;
+        return RequestMemory();
     }
     void SetBlocks(DWORD blocks) { m_dwBlocksLoaded = blocks; }
     void SetTotalRows(DWORD rows) { m_dwTotalOutputRows = rows; }
@@ -51,8 +63,36 @@ public:
     void SetMode(DWORD mode) { m_dwAdvanceMode = mode; }
     void SetSteps(DWORD steps) { m_dwSteps = steps; }
     void SetAscent(double ascent) { m_dbSpindleAscent = ascent; }
+    void SetCardAdvanceType(DWORD type) { m_dwCardAdvanceType = type; }
     const DWORD* Bonding() const { return m_adwBonding; }
 };
+
+// A one-row design whose stored header holds the engraving mode: the file library keeps the
+// modes it is handed within 0 to 5, a file from elsewhere may hold any.
+HTRV StoredModeFile(const std::string& path, WORD mode)
+{
+    testing_support::SepFixture sep;
+    sep.pixelX = 1;
+    sep.engraverValid = 1;
+    sep.engravingMode = mode;
+    sep.repeats = 1;
+    sep.engravedWidth = 3.2f;
+    sep.engravedHeight = 3.2f;
+    sep.engravingResolution = 10.0f;
+    sep.printWidth = 3.2f;
+    sep.rows = {PackRow(32, [](DWORD p) { return p % 3 == 0; })};
+    testing_support::WriteDesignFile(path, sep.Bytes());
+    HTRV h = TRVFILE_GetHandle(path.c_str());
+    EXPECT_EQ(1, TRVFILE_OpenTRVEx(h, 0, 0)) << path;
+    return h;
+}
+
+WORD StoredMode(HTRV h)
+{
+    WORD mode = 0;
+    TRVFILE_GetParameter(h, 24, mode);
+    return mode;
+}
 
 // A one-row design under its own name.
 DesignSpec OneRow(const char* path)
@@ -131,39 +171,73 @@ TEST_F(MultibeamTest, StrategiesPlaceTheValvesAsTheReference)
 
 TEST_F(MultibeamTest, InitAdvanceChoosesTheStrategyByTypeAndMode)
 {
-    HTRV h = AddFile(OneRow("C:\\A.SEP"));
     struct Case {
+        LONG group;
         WORD type;
+        DWORD cardType;
         WORD mode;
         const std::type_info& strategy;
         DWORD kept;
+        WORD stored;  // parameter 24 afterwards
     };
     const Case cases[] = {
-        {24, 0, typeid(CAdvanceSpirBlockmove), 0},  {24, 1, typeid(CAdvanceZylInterlaced), 1},
-        {24, 2, typeid(CAdvanceSpirInterlaced), 2}, {24, 3, typeid(CAdvanceSpirBlockmove), 0},
-        {24, 4, typeid(CAdvanceZylInterlaced), 1},  {24, 5, typeid(CAdvanceSpirInterlaced), 2},
-        {37, 0, typeid(CAdvanceSpiralSingle), 0},   {37, 1, typeid(CAdvanceSpiralSingle), 1},
-        {37, 2, typeid(CAdvanceSpiralSingle), 2},   {37, 3, typeid(CAdvanceSpiralSingle), 0},
-        {37, 4, typeid(CAdvanceSpiralSingle), 1},   {37, 5, typeid(CAdvanceSpiralSingle), 2},
+        {4, 24, 0, 0, typeid(CAdvanceSpirBlockmove), 0, 0},  {4, 24, 0, 1, typeid(CAdvanceZylInterlaced), 1, 1},
+        {4, 24, 0, 2, typeid(CAdvanceSpirInterlaced), 2, 2}, {4, 24, 0, 3, typeid(CAdvanceSpirBlockmove), 0, 3},
+        {4, 24, 0, 4, typeid(CAdvanceZylInterlaced), 1, 4},  {4, 24, 0, 5, typeid(CAdvanceSpirInterlaced), 2, 5},
+        {4, 24, 0, 6, typeid(CAdvanceZylInterlaced), 1, 6},  {4, 37, 0, 0, typeid(CAdvanceSpiralSingle), 0, 0},
+        {4, 37, 0, 1, typeid(CAdvanceSpiralSingle), 1, 1},   {4, 37, 0, 2, typeid(CAdvanceSpiralSingle), 2, 2},
+        {4, 37, 0, 3, typeid(CAdvanceSpiralSingle), 0, 3},   {4, 37, 0, 4, typeid(CAdvanceSpiralSingle), 1, 4},
+        {4, 37, 0, 5, typeid(CAdvanceSpiralSingle), 2, 5},   {4, 37, 0, 6, typeid(CAdvanceSpiralSingle), 1, 6},
+        // Exposers on standard and TRIM cards engrave the spiral interlaced modes cylindrically,
+        // and the file says so from then on.
+        {5, 34, 0, 2, typeid(CAdvanceZylInterlaced), 1, 1},  {5, 34, 2, 5, typeid(CAdvanceZylInterlaced), 1, 4},
+        {5, 34, 0, 0, typeid(CAdvanceSpirBlockmove), 0, 0},  {5, 34, 1, 2, typeid(CAdvanceSpirInterlaced), 2, 2},
+        {6, 37, 0, 2, typeid(CAdvanceSpiralSingle), 2, 2},
     };
-    WORD type = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.mode);
-        if (c.type != type)
-            Machine(type = c.type);
+        SCOPED_TRACE(testing::Message() << "group " << c.group << " type " << c.type << " card " << c.cardType
+                                        << " mode " << c.mode);
+        RecordingMachine& machine = StartRecording({2, c.group, c.type});
+        machine.ScriptCardInfo({3, 16777216, 0});
         TRVERROR_ClearError();
-        ASSERT_EQ(1, TRVFILE_SetParameter(h, 24, c.mode, 1));
-        // The job makes the strategy of the setup's first file when it is made.
-        ProbeJob job;
-        ASSERT_NE(nullptr, job.Advance());
-        const size_t replaced = testing_support::CountLines("advanced mode already definied !! ");
-        EXPECT_EQ(1, job.InitAdvance());
-        ASSERT_NE(nullptr, job.Advance());
-        const CAdvanceSpirBlockmove& strategy = *job.Advance();
-        EXPECT_TRUE(typeid(strategy) == c.strategy) << typeid(strategy).name();
-        EXPECT_EQ(c.kept, job.AdvanceMode());
-        EXPECT_EQ(replaced + 1, testing_support::CountLines("advanced mode already definied !! "));
+        const std::string path = "C:\\M" + std::to_string(&c - cases) + ".SEP";
+        HTRV h = StoredModeFile(path, c.mode);
+        handles.push_back(h);
+        ASSERT_EQ(c.mode, StoredMode(h));
+        {
+            // Made before the file is in the setup, so that the card type is known first.
+            setup.wFileCount = 0;
+            setup.hFiles[0] = nullptr;
+            *en8io::State().setup = setup;
+            ProbeJob job;
+            ASSERT_EQ(nullptr, job.Advance());
+            setup.wFileCount = 1;
+            setup.hFiles[0] = h;
+            *en8io::State().setup = setup;
+            job.SetCardAdvanceType(c.cardType);
+            const size_t invalid = testing_support::CountLines("no valid advance mode in source file ");
+            EXPECT_EQ(1, job.InitAdvance());
+            ASSERT_NE(nullptr, job.Advance());
+            const CAdvanceSpirBlockmove& strategy = *job.Advance();
+            EXPECT_TRUE(typeid(strategy) == c.strategy) << typeid(strategy).name();
+            EXPECT_EQ(c.kept, job.AdvanceMode());
+            EXPECT_EQ(c.stored, StoredMode(h));
+            EXPECT_EQ(invalid + (c.mode > 5 ? 1 : 0),
+                      testing_support::CountLines("no valid advance mode in source file "));
+            // A second call replaces the strategy by the same one.
+            const size_t replaced = testing_support::CountLines("advanced mode already definied !! ");
+            EXPECT_EQ(1, job.InitAdvance());
+            EXPECT_EQ(replaced + 1, testing_support::CountLines("advanced mode already definied !! "));
+            ASSERT_NE(nullptr, job.Advance());
+            const CAdvanceSpirBlockmove& again = *job.Advance();
+            EXPECT_TRUE(typeid(again) == c.strategy) << typeid(again).name();
+            EXPECT_EQ(c.kept, job.AdvanceMode());
+        }
+        TRVEN8IO_ClearEn8io();
     }
+    using testing_support::CountLines;
+    EXPECT_EQ(1u, CountLines("CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced "));
+    EXPECT_EQ(1u, CountLines("CMultibeamTheFiles::InitAdvance change advance mode to cyl-interlaced invers "));
 }
 
 TEST_F(MultibeamTest, ResolutionsComeFromTheValvesOrTheFile)
@@ -335,14 +409,200 @@ TEST_F(MultibeamTest, BlocksAreWrittenAnytimeButFiredOnlyWhileTheHeadStands)
     TRVERROR_ClearError();
 }
 
+TEST_F(MultibeamTest, AHeadThatIsNotReadyHoldsTheTriggerUntilItIsOrTheOperatorStops)
+{
+    struct Case {
+        const char* name;
+        bool stop;  // 'S' at the third pump, else the head becomes ready there
+        int result;
+        size_t triggers;
+    };
+    const Case cases[] = {{"ready", false, 1, 1}, {"stopped", true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVERROR_ClearError();
+        RecordingMachine& machine = Machine();
+        ProbeJob job;
+        ASSERT_EQ(1, job.PrepareSmall(2));
+        job.Load(0, 1, 7);
+        machine.Script("HeadReady", 0);
+        ASSERT_EQ(1, job.SprayBlock());
+        ASSERT_EQ(1u, CountOf(machine, "WriteBlock"));
+        int pumps = 0;
+        helpkit::SetCheckForMessageHookForTests([&] {
+            if (++pumps != 3)
+                return;
+            if (c.stop)
+                TRVEN8IO_UserAction('S');
+            else
+                machine.Script("HeadReady", 1);
+        });
+        const size_t shown = window.Calls().size();
+        const size_t notReady = testing_support::CountLines("SprayBlock(),want to trigger but head not ready");
+        EXPECT_EQ(c.result, job.SprayBlock());
+        helpkit::SetCheckForMessageHookForTests(nullptr);
+        EXPECT_EQ(3, pumps);
+        EXPECT_EQ(c.triggers, CountOf(machine, "TriggerBlock"));
+        EXPECT_EQ(c.stop ? 2002u : 0u, TRVERROR_IsError() ? TRVERROR_GetLastError() : 0u);
+        // Message 2151 while waiting, hidden again either way.
+        const std::vector<testing_support::HwViewCall> calls = window.Calls();
+        std::vector<testing_support::HwViewCall::Kind> kinds;
+        for (size_t i = shown; i < calls.size(); ++i)
+            if (calls[i].kind == testing_support::HwViewCall::Kind::kShow) {
+                EXPECT_EQ(2151u, calls[i].messageId);
+                kinds.push_back(calls[i].kind);
+            } else if (calls[i].kind == testing_support::HwViewCall::Kind::kHide) {
+                kinds.push_back(calls[i].kind);
+            }
+        ASSERT_FALSE(kinds.empty());
+        EXPECT_EQ(testing_support::HwViewCall::Kind::kShow, kinds.front());
+        EXPECT_EQ(testing_support::HwViewCall::Kind::kHide, kinds.back());
+        EXPECT_EQ(notReady + 1, testing_support::CountLines("SprayBlock(),want to trigger but head not ready"));
+        TRVERROR_ClearError();
+        TRVEN8IO_ClearEn8io();
+    }
+}
+
+TEST_F(MultibeamTest, APendingMoveWaitsForTurnOffAndAStandingHead)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    ASSERT_EQ(1, job.PrepareSmall(2));
+    job.SetAscent(0.01);
+    // A block without data leaves its steps; the next one with data waits for them to be moved.
+    job.Load(0, 0, 9);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(9u, job.Accumulated());
+    job.Load(1, 1, 5);
+    machine.Script("IsTurnOffPossible", 0);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(0u, CountOf(machine, "WriteBlock"));
+    struct Case {
+        long long turnOff, moving;
+        bool moves;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, false}, {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turn-off " << c.turnOff << " moving " << c.moving);
+        machine.Script("IsTurnOffPossible", c.turnOff);
+        machine.Script("IsHeadMoving", c.moving);
+        machine.ClearCalls();
+        EXPECT_EQ(1, job.SprayBlock());
+        const std::vector<std::string> ops = machine.Operations();
+        const auto move = std::find(ops.begin(), ops.end(), "SmMove");
+        EXPECT_EQ(c.moves, move != ops.end());
+        if (!c.moves) {
+            EXPECT_EQ(0u, CountOf(machine, "WriteBlock"));
+            EXPECT_EQ(9u, job.Accumulated());
+            continue;
+        }
+        EXPECT_EQ((std::vector<std::string>{FormatArguments(9, 1, 1)}), ArgumentsOf(machine, "SmMove"));
+        EXPECT_EQ(0u, job.Accumulated());
+        // Then the block goes out with its own steps.
+        ASSERT_NE(ops.end(), std::find(move, ops.end(), "WriteBlock"));
+        ASSERT_EQ(1u, machine.WrittenBlocks().size());
+        EXPECT_EQ(5u, machine.WrittenBlocks()[0].params.steps);
+    }
+}
+
+TEST_F(MultibeamTest, WhileSprayingTheShutterClosesAfterASecondWithoutData)
+{
+    RecordingMachine& machine = Machine();
+    ProbeJob job;
+    ASSERT_EQ(1, job.PrepareSmall(2));
+    job.Load(0, 1, 3);
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(1, job.SprayBlock());
+    ASSERT_EQ(1u, CountOf(machine, "TriggerBlock"));
+    EXPECT_EQ((std::vector<std::string>{"1"}), ArgumentsOf(machine, "SetShutterOpen"));
+    // Empty blocks at 0, 0.6 s, 1.1 s and 1.5 s after the first of them.
+    const uint64_t steps[] = {0, 600'000'000, 500'000'000, 400'000'000};
+    std::vector<size_t> closes;
+    DWORD buffer = 1;
+    for (uint64_t step : steps) {
+        sim.Clock().Advance(step);
+        job.Load(buffer, 0, 2);
+        buffer = (buffer + 1) % 3;
+        ASSERT_EQ(1, job.SprayBlock());
+        closes.push_back(ArgumentsOf(machine, "SetShutterOpen").size() - 1);
+    }
+    EXPECT_EQ((std::vector<size_t>{0, 0, 1, 1}), closes);
+    EXPECT_EQ((std::vector<std::string>{"1", "0"}), ArgumentsOf(machine, "SetShutterOpen"));
+    EXPECT_EQ(5u, job.Done());
+}
+
+// Two files in one run on the recording machine: a change of the advance mode between them
+// moves the head by the valves' span, (V - 1) x F / R_m mm, left into an interlaced mode and
+// right back into block move; between the two interlaced modes it does not move.
+TEST_F(MultibeamTest, AModeChangeBetweenFilesMovesTheHeadByTheValveSpan)
+{
+    constexpr double kDistance = 0.473301055;
+    struct Case {
+        WORD first, second;
+        int direction;  // -1: no move
+    };
+    const Case cases[] = {{0, 1, 0}, {0, 2, 0}, {1, 0, 1}, {1, 2, -1}, {0, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " -> " << c.second);
+        TRVERROR_ClearError();
+        HDWSETUP_SetSetupValue(8, 4);
+        HDWSETUP_SetSetupValue(7, kDistance);
+        HDWSETUP_SetSetupValue(6, kDistance);
+        HDWSETUP_SetSetupValue(25, 0);
+        setup.wFileCount = 0;
+        RecordingMachine& machine = StartRecording({2, 4, 24});
+        machine.ScriptCardInfo({3, 16777216, 0});
+        for (WORD mode : {c.first, c.second}) {
+            DesignSpec spec;
+            spec.path = "C:\\MC" + std::to_string(&c - cases) + "_" + std::to_string(setup.wFileCount) + ".SEP";
+            spec.pixels = 40;
+            for (DWORD r = 0; r < 6; ++r)
+                spec.rows.push_back(PackRow(40, [r](DWORD p) { return (p + r) % 5 < 2; }));
+            spec.resolution = 31.64;
+            spec.repeatWidth = 6 / (15 / kDistance);
+            spec.width = 2 * spec.repeatWidth;
+            spec.mode = mode;
+            AddFile(spec);
+        }
+        // The head moves of the second file made while the mode change's status shows.
+        std::vector<std::pair<int, double>> moves;
+        DWORD status = 0;
+        machine.OnCall([&](const RecordingMachine::Call& call) {
+            if (call.operation != "GoDefinedDirection" || en8io::State().run.fileIndex != 1)
+                return;
+            for (const testing_support::HwViewCall& shown : window.Calls())
+                if (shown.kind == testing_support::HwViewCall::Kind::kShow)
+                    status = shown.messageId;
+            if (status != 3002)
+                return;
+            const size_t comma = call.arguments.find(", ");
+            unsigned long long bits = std::strtoull(call.arguments.c_str() + comma + 2, nullptr, 16);
+            double mm = 0.0;
+            std::memcpy(&mm, &bits, sizeof mm);
+            moves.emplace_back(std::atoi(call.arguments.c_str()), mm);
+        });
+        ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+        machine.OnCall(nullptr);
+        if (c.direction < 0) {
+            EXPECT_TRUE(moves.empty());
+        } else {
+            ASSERT_EQ(1u, moves.size());
+            EXPECT_EQ(c.direction, moves[0].first);
+            // R_m = F / the measured distance, as the setup store keeps it.
+            EXPECT_NEAR(3 * 15 / (15 / HDWSETUP_GetSetupValue(6)), moves[0].second, 1e-9);
+        }
+        TRVEN8IO_ClearEn8io();
+        for (HTRV h : handles)
+            TRVFILE_DeleteHandle(h);
+        handles.clear();
+    }
+}
+
 TEST_F(MultibeamTest, AStillFilledBufferIsFiredBeforeItIsFilledAgain)
 {
     RecordingMachine& machine = Machine();
     ProbeJob job;
-    job.Set(4, 2);
-    job.SetOutputRowLength(40);
-    ASSERT_EQ(1, job.RequestMemory());
-    job.SetMode(2);
+    ASSERT_EQ(1, job.PrepareSmall(2));
     job.Load(0, 1, 3);
     job.SetSteps(4);
     job.RotateBlock(0, 1);
@@ -363,9 +623,7 @@ TEST_F(MultibeamTest, BlocksAreInterleavedBitCodedAndSwappedAsTheReference)
 {
     Machine();
     ProbeJob job;
-    job.Set(4, 2);
-    job.SetOutputRowLength(40);
-    ASSERT_EQ(1, job.RequestMemory());
+    ASSERT_EQ(1, job.PrepareSmall(0));
     const DWORD bytes = job.GetBytesPerValveRow();
     ASSERT_EQ(44u, bytes);
     std::vector<ref::Bytes> rows(4, ref::Bytes(bytes, 0));

@@ -2,9 +2,11 @@
 // board's emulation file read back and compared, block by block, with the reference model's
 // fired blocks on the head's channels in bonding order.
 #include <cmath>
+#include <filesystem>
 
 #include "Station/en8io/tests/engthefiles_fixture.h"
 #include "Station/en8io/tests/reference/multibeam/MultibeamReference.h"
+#include "testing/ScriptedMessageBoxes.h"
 
 namespace engthefiles_test {
 namespace {
@@ -15,9 +17,11 @@ using testing_support::CountLines;
 constexpr double kZebValveDistance = 0.473301055;
 constexpr DWORD kZebFactor = 15;
 constexpr DWORD kZebValves = 4;
-constexpr DWORD kZebPixels = 1010;
+constexpr DWORD kZebPixels = 202;
 constexpr WORD kZebRepeats = 5;
-constexpr double kZebCircumference = 505.0;
+constexpr double kZebCircumference = 101.0;
+// The row length at 10 p/mm: the circumference.
+constexpr DWORD kTenPerMmRow = kZebPixels * 5;  // five repeats
 constexpr DWORD kZebOutputRows = 120;
 
 class ExposerEndToEnd : public EngTheFilesTest {
@@ -43,6 +47,42 @@ protected:
     }
 
     static double Resolution() { return kZebFactor / kZebValveDistance; }
+
+    // The exposers at 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm, a drum of
+    // 101 mm. Prepare before the engine starts, then start it.
+    void PrepareTenPerMm(const char* device)
+    {
+        Prepare(device, 0);
+        HDWSETUP_SetSetupValue(7, 0.5);
+        HDWSETUP_SetSetupValue(6, 0.5);
+    }
+    void StartTenPerMm(DWORD invers)
+    {
+        StartEmulated();
+        setup.dwInvers = invers;
+        setup.dbUmfang = kZebCircumference;
+        setup.dbCalibParameter = kZebCircumference;
+    }
+    static DesignSpec SepTenPerMm(const char* path)
+    {
+        DesignSpec sep = Sep();
+        sep.path = path;
+        sep.resolution = 10.0;
+        sep.repeatWidth = 8 / 0.37 / 10.0;
+        sep.width = kZebOutputRows / 10.0;
+        return sep;
+    }
+    // The 160-valve head: valve 32g + k at position 32g + P[k].
+    static ref::Head Head160()
+    {
+        static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
+                                            7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
+        ref::Head head;
+        head.channels = 160;
+        for (uint32_t v = 0; v < 160; ++v)
+            head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+        return head;
+    }
 
     static DesignSpec Sep()
     {
@@ -128,10 +168,7 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
         if (head.channels == 256) {
             head.bonding = ref::Bonding256FromHeadOrder();
         } else {
-            static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                                7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-            for (uint32_t v = 0; v < 160; ++v)
-                head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+            head = Head160();
         }
         head.negative = c.invers == 0;
         uint32_t rows = 0;
@@ -145,27 +182,12 @@ TEST_F(ExposerEndToEnd, TheZebFiresTheReferenceBlocksInBondingOrder)
 // repeats) and copies the design rows as they are: the same reference blocks.
 TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
 {
-    Prepare("CERZEB8001", 0);
-    // 10 pixels a millimetre: five valve rows of 0.1 mm each 0.5 mm.
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
-    StartEmulated();
-    setup.dwInvers = 1;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\CER.SEP";
-    sep.resolution = 10.0;
-    sep.repeatWidth = 8 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
+    PrepareTenPerMm("CERZEB8001");
+    StartTenPerMm(1);
+    const DesignSpec sep = SepTenPerMm("C:\\CER.SEP");
     HTRV h = AddFile(sep);
     ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
-    ref::Head head;
-    head.channels = 160;
-    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-    for (uint32_t v = 0; v < 160; ++v)
-        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    const ref::Head head = Head160();
     uint32_t rows = 0;
     const auto blocks = ref::FiredBlocks(SepDesign(sep, h), 0, kZebValves, 5, &rows, head);
     ExpectFile("C:\\_Emulate_01.tif", blocks, head.channels);
@@ -176,19 +198,10 @@ TEST_F(ExposerEndToEnd, TheCerzebFiresTheReferenceBlocks)
 // the tick file, row by row; the tick file keeps its parameters.
 TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
 {
-    Prepare("PANVEX", 0);
-    HDWSETUP_SetSetupValue(7, 0.5);
-    HDWSETUP_SetSetupValue(6, 0.5);
+    PrepareTenPerMm("PANVEX");
     HDWSETUP_SetSetupValue(39, 1);
-    StartEmulated();
-    setup.dwInvers = 1;
-    setup.dbUmfang = 505.0;
-    setup.dbCalibParameter = 505.0;
-    DesignSpec sep = Sep();
-    sep.path = "C:\\PAN.SEP";
-    sep.resolution = 10.0;
-    sep.repeatWidth = 8 / 0.37 / 10.0;
-    sep.width = kZebOutputRows / 10.0;
+    StartTenPerMm(1);
+    const DesignSpec sep = SepTenPerMm("C:\\PAN.SEP");
     DesignSpec tick = sep;
     tick.path = "C:\\PAN_TICK.SEP";
     for (DWORD r = 0; r < tick.rows.size(); ++r)
@@ -205,12 +218,7 @@ TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
     for (size_t r = 0; r < design.rows.size(); ++r)
         for (size_t p = 0; p < design.rows[r].size(); ++p)
             design.rows[r][p] = static_cast<uint8_t>(design.rows[r][p] ^ tickDesign.rows[r][p]);
-    ref::Head head;
-    head.channels = 160;
-    static constexpr uint32_t kP[32] = {10, 20, 11, 19, 12, 18, 13, 17, 14, 16, 15, 21, 9, 22, 8, 23,
-                                        7,  24, 6,  25, 5,  26, 4,  27, 3,  28, 2,  29, 1, 30, 0, 31};
-    for (uint32_t v = 0; v < 160; ++v)
-        head.bonding.push_back(32 * (v / 32) + kP[v % 32]);
+    const ref::Head head = Head160();
     ExpectFile("C:\\_Emulate_01.tif", ref::FiredBlocks(design, 0, kZebValves, 5, nullptr, head), head.channels);
 
     // The tick file engraved itself, its data file beside it: every edge of a row becomes a mark
@@ -225,7 +233,7 @@ TEST_F(ExposerEndToEnd, ThePanvexFiresTheDesignCombinedWithItsTickFile)
     EXPECT_EQ(1u, CountLines("the data file C:\\PAN.SEP is available "));
     ref::Design marked = SepDesign(tick, ht);
     for (ref::Bytes& row : marked.rows)
-        for (size_t i = 10; i + 3 < 5050; ++i) {
+        for (size_t i = 10; i + 3 < kTenPerMmRow; ++i) {
             if (row[i] == row[i + 1])
                 row[i] = 0;
             else
@@ -258,6 +266,137 @@ TEST_F(ExposerEndToEnd, TheManualExposureSweepsOnlyOnExposers)
     EXPECT_EQ(1, TRVEN8IO_ExposeManuell(&setup, 77));
     EXPECT_EQ(1u, CountLines("exposing only at ZEB possible "));
     EXPECT_EQ(1u, CountLines("CHwZeb8000::SetExpoLight on "));
+}
+
+// The GFE8131 (four channels, three valves used, spiral single in every mode) with valve
+// corrections from "ValveXYCorrectionMM": valve 1 writes two rows later (X 0.2 mm at 10 p/mm),
+// channel 0's row turns by 12 pixels and channel 2's by -3 (Y 1.25 and -0.35 mm). The bilevel
+// file: each valve reads its own third of the file at a third of the step, the four channels
+// interleaved by 4-byte words; the grey file after it, in FlexoKOR mode: the whole file at the
+// full step, screened two-level, two bytes a drum pixel.
+TEST_F(ExposerEndToEnd, TheFlexoKorFiresTheSpiralSingleBlocksWithItsCorrections)
+{
+    constexpr DWORD kValves = 3;
+    PrepareTenPerMm("GFE8131");
+    HDWSETUP_SetSetupValue(8, kValves);
+    const double corrections[8] = {0.0, 1.25, 0.2, 0.0, 0.0, -0.35, 0.0, 0.0};
+    for (int i = 0; i < 8; ++i)
+        HDWSETUP_SetCustomArray("ValveXYCorrectionMM", i, corrections[i]);
+    // The FlexoKOR turns the inversion flag once more: 0 fires the design as it is.
+    StartTenPerMm(0);
+    DesignSpec sep = SepTenPerMm("C:\\KOR.SEP");
+    // Nine rows: a third of three rows for each valve.
+    sep.rows.push_back(PackRow(kZebPixels, [](DWORD p) { return p % 11 < 4; }));
+    sep.repeatWidth = 9 / 0.37 / 10.0;
+    HTRV h = AddFile(sep);
+    // The grey file: one repeat of the circumference at 10 p/mm, screened two-level.
+    DesignSpec grt;
+    grt.path = "C:\\KOR.GRT";
+    grt.pixels = kTenPerMmRow;
+    grt.repeats = 1;
+    for (DWORD r = 0; r < 10; ++r) {
+        std::vector<uint8_t> row(grt.pixels, 0);
+        if (r != 3)
+            for (DWORD p = 0; p < grt.pixels; ++p)
+                row[p] = static_cast<uint8_t>((r * 29 + p * 7) % 256);
+        grt.rows.push_back(row);
+    }
+    grt.resolution = 10.0;
+    grt.repeatWidth = 10 / 0.61 / 10.0;
+    grt.width = kZebOutputRows / 10.0;
+    HTRV hg = AddFile(grt);
+    const WORD valid = 1;
+    for (WORD i = 0; i < 256; ++i)
+        TRVFILE_SetRastergraph(hg, i, i, valid);
+    TRVFILE_SetParameter(hg, 71, WORD{5}, valid);
+    TRVFILE_SetParameter(hg, 72, WORD{127}, valid);
+    TRVFILE_SetParameter(hg, 73, 20.0, valid);
+    TRVFILE_SetParameter(hg, 74, 15.0, valid);
+    ASSERT_EQ(1, Engrave()) << TRVERROR_GetLastError();
+
+    ref::Design d = SepDesign(sep, h);
+    d.step /= 3.0;
+    d.bytesPerRow = d.rowLength + ((4 - d.rowLength % 4) % 4) + 4;
+    ref::SpiralSingleHead spiral;
+    spiral.xRows = {0.0, 2.0, 0.0};
+    spiral.yShift = {12, 0, -3, 0};
+    const auto blocks = ref::SpiralSingleBlocks(d, kValves, 5, spiral);
+    ExpectFile("C:\\_Emulate_01.tif", blocks, 4);
+
+    // FlexoKOR mode: the raster engine's two-level screen at level 50 (the file's raster kind
+    // and level give way), the whole file at the full step.
+    tagSONFLYDATA block{};
+    block.dwInputLength = grt.pixels;
+    block.dwOutputLength = grt.pixels;
+    block.dbCircumference = kZebCircumference;
+    block.dbWidth = grt.repeatWidth;
+    block.dwOne = 1;
+    block.dwByteOutput = 1;
+    block.dbOne = 1.0;
+    block.dbSpindleAscent = 0.0025;
+    TRVFILE_GetParameter(hg, 20, block.dbResX);
+    block.dbResY = 10.0;
+    block.dbAngle = 15.0;
+    block.dbRuling = 20.0;
+    block.wRasterKind = 0;
+    block.wLevel = 50;
+    block.wCombinedRow = 1;
+    block.pszDotPath = "";
+    ASSERT_EQ(1, TRVRST_OpenRasterEngine(&block));
+    ref::Design g;
+    g.grey = true;
+    g.rows = grt.rows;
+    g.step = static_cast<double>(grt.rows.size()) / grt.repeatWidth / block.dbResX;
+    g.totalRows = static_cast<DWORD>(std::floor(grt.width * block.dbResX + 0.5));
+    g.rowLength = grt.pixels;
+    g.bytesPerRow = g.rowLength + ((4 - g.rowLength % 4) % 4) + 4;
+    const DWORD length = g.rowLength;
+    g.screen = [length](const ref::Bytes& grey, uint32_t outRow, uint32_t* set) {
+        ref::Bytes out(length + 16, 0);
+        DWORD n = 0;
+        TRVRST_RasterOneRow(grey.data(), out.data(), 0, outRow, &n);
+        *set = n;
+        out.resize(length);
+        return out;
+    };
+    spiral.thirds = false;
+    const auto greyBlocks = ref::SpiralSingleBlocks(g, kValves, 5, spiral);
+    TRVRST_CloseRasterEngine();
+    const auto tiff = testing_support::ReadTiff("C:\\_Emulate_02.tif");
+    ASSERT_TRUE(tiff.opened);
+    const auto expected = ref::NibbleLines(greyBlocks);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(expected.size(), tiff.lines.size()) << greyBlocks.size() << " fired blocks expected";
+    size_t wrong = 0;
+    for (size_t i = 0; i < expected.size() && wrong < 4; ++i)
+        if (expected[i] != tiff.lines[i]) {
+            ++wrong;
+            ADD_FAILURE() << "grey line " << i << " (block " << i / 4 << ", channel " << i % 4 << ")";
+        }
+}
+
+// An interlaced file on the CERZEB8001 with the screen closer than 60 mm: message 42 before the
+// head moves to the start, and the run stops there (the head goes home, nothing is fired).
+TEST_F(ExposerEndToEnd, AnInterlacedFileOnTheCerzebNeedsTheScreenPosition)
+{
+    PrepareTenPerMm("CERZEB8001");
+    StartTenPerMm(1);
+    setup.dbScreenPosition = 59.9;
+    DesignSpec sep = SepTenPerMm("C:\\CER.SEP");
+    sep.mode = 2;
+    AddFile(sep);
+    testing_support::ScriptedMessageBoxes boxes;
+    boxes.Answer(IDOK);
+    EXPECT_EQ(0, Engrave());
+    char text[512] = {};
+    TRVERROR_GetMessage(42, text, sizeof(text));
+    ASSERT_EQ(1u, boxes.Boxes().size());
+    EXPECT_EQ(text, boxes.Boxes()[0].text);
+    EXPECT_EQ(1u, CountLines("CAdvanceSpirInterlaced::MoveToEngStartXPosition() Distance ScreenPos 59.90 mm "));
+    // Nothing was fired: the run stopped before the file's blocks.
+    const win32::HostPath emulation = win32::ToHostPath("C:\\_Emulate_01.tif");
+    ASSERT_TRUE(emulation);
+    EXPECT_FALSE(std::filesystem::exists(emulation.path));
 }
 
 }  // namespace

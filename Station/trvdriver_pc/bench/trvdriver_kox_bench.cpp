@@ -15,6 +15,7 @@
 
 #include "Station/card7000/BLQ7000.h"
 #include "Station/card7000/Card7000.h"
+#include "Station/card7000/GVL7000.h"
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trvdriver_pc/HwKox8000.h"
 #include "Station/trvdriver_pc/HwKor91xxR.h"
@@ -22,6 +23,7 @@
 #include "Station/trvdriver_pc/detail/DriverState.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "platform/ports/Rtime32.h"
 #include "platform/ports/Trvasm32.h"
 #include "testing/ports/ControllerModel.h"
 #include "testing/ports/HwViewRecorder.h"
@@ -37,6 +39,8 @@ namespace {
 constexpr int kEngravingPosition = 2000;
 constexpr int kDefocus = 400;
 constexpr int kPoints = 11;
+// The machine's wait before it first looks whether the lens stands.
+constexpr DWORD kLensStartDelayMs = 1000;
 
 // Times subject and yardstick in ABBA order, each call from the state reset() leaves (reset
 // untimed), on the thread's own time; the counters subject_ns, yardstick_ns and ratio.
@@ -120,7 +124,8 @@ BENCHMARK(BM_KoxFocus)->UseManualTime();
 
 // The focus of the multi-beam machine, whose lens moves by controller commands: from focus
 // 100 um to 500 um (and back, untimed) on the controller model, against the bare exchanges of
-// the commands that call sent ("Ro"/"Rd" moves with their "Ge" answers), in the same order.
+// the commands that call sent ("Ro"/"Rd" moves, each with the wait for the lens to stand, and
+// their "Ge" answers), in the same order.
 void BM_MultibeamFocus(benchmark::State& state)
 {
     bench::UseBenchRoot();
@@ -154,11 +159,20 @@ void BM_MultibeamFocus(benchmark::State& state)
         state.SkipWithError("the focus sent no command");
 
     auto subject = [&] { benchmark::DoNotOptimize(focus(500.0)); };
+    // Each lens move is followed by the machine's own wait for the lens to stand: the fixed
+    // delay before the first look and the reads of the controller's moving signal.
     auto yardstick = [&] {
         char answer[64] = {};
-        for (const std::string& command : commands)
-            benchmark::DoNotOptimize(command == "Ge" ? machine.SendKommandoWithAnswer(command.c_str(), answer)
-                                                     : machine.SendKommando(command.c_str()));
+        for (const std::string& command : commands) {
+            if (command == "Ge") {
+                benchmark::DoNotOptimize(machine.SendKommandoWithAnswer(command.c_str(), answer));
+                continue;
+            }
+            benchmark::DoNotOptimize(machine.SendKommando(command.c_str()));
+            REALTIME_Delay(kLensStartDelayMs);
+            while (GVL7000_TestRapportStand() != 1) {
+            }
+        }
     };
     auto back = [&] {
         focus(100.0);
@@ -174,7 +188,9 @@ BENCHMARK(BM_MultibeamFocus)->UseManualTime();
 
 // The focus of the lens-focus engraver: from the back end (reached untimed) to the calibrated
 // focus position on the controller model, against the bare exchanges of the commands that call
-// sent (the status reads, the "Rd" move and its "Ge" answer), in the same order.
+// sent (the status reads, the "Rd" move and its "Ge" answer), in the same order. The port
+// traffic of the two differs by the position wait's one poll and its start delay on the virtual
+// clock; what the call adds besides is host work, most of it its ten log lines.
 void BM_Kor91xxRFocus(benchmark::State& state)
 {
     bench::UseBenchRoot();

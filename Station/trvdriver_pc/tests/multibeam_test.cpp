@@ -4,8 +4,11 @@
 // the turn-off wait.
 #include "Station/trvdriver_pc/HwMultibeam.h"
 
+#include "Station/trvdriver_pc/StepperMotor8000.h"
 #include "Station/trvdriver_pc/TrvDriver.h"
 #include "Station/trvdriver_pc/tests/Machine8000Test.h"
+#include "testing/ports/HeadModel.h"
+#include "testing/ports/MemoryBoardModel.h"
 
 namespace trvdriver_test {
 namespace {
@@ -193,6 +196,122 @@ TEST_F(MultibeamTest, AHeadThatNeverStartsIsStoppedAfterTwoSeconds)
         EXPECT_EQ(2141u, LastError());
     }
     EXPECT_EQ(2u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
+}
+
+// The machine with the controller's stepper object and a head that moves for 5 ms (virtual)
+// after each frequency move and stops at "Hs"; its sensors and switches are on the drive-control
+// board.
+class MultibeamMoveTest : public MultibeamTest {
+protected:
+    static constexpr uint64_t kMovingNs = 5'000'000;
+
+    MultibeamMoveTest()
+    {
+        auto motor = std::make_unique<CStepperMotor8000>(machine);
+        motor->SetEmulation(0);
+        trvdriver::State().stepper = std::move(motor);
+        controller.SetHeadMoves({"Fb", "Hb"}, kMovingNs);
+        sim.ClearEvents();
+    }
+
+    testing_support::HeadModel head{sim};
+};
+
+TEST_F(MultibeamMoveTest, AFrequencyMoveWaitsForTheHeadToStartAndToStop)
+{
+    struct Case {
+        DWORD steps;
+        BOOL untilSensor;
+        DWORD direction;
+        bool leftSwitch;  // reached during the move home
+        std::vector<std::string> commands;
+    };
+    const Case cases[] = {
+        {0, 1, 1, false, {"Fb0500"}},
+        {1234, 0, 0, false, {"Hb0012340500"}},
+        // The switch ends the move with 2119: the head is stopped and the move counts as done.
+        {1234, 0, 0, true, {"Hb0012340500", "Hs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commands.front() + (c.leftSwitch ? " switch" : ""));
+        TRVERROR_ClearError();
+        head.SetInputAt(testing_support::HeadModel::Input::kLeftSwitch,
+                        c.leftSwitch ? std::optional<int64_t>(0) : std::nullopt);
+        const size_t stopped = CountLines("CHwMultibeam::SmMoveFrequence() correct stopped on sensor/switch ");
+        const uint64_t start = sim.Clock().Elapsed();
+        EXPECT_EQ(1, machine->SmMoveFrequence(c.steps, c.untilSensor, 500, c.direction));
+        EXPECT_EQ(c.commands, Commands());
+        EXPECT_EQ(0, TRVERROR_IsError());
+        EXPECT_EQ(stopped + (c.leftSwitch ? 1 : 0),
+                  CountLines("CHwMultibeam::SmMoveFrequence() correct stopped on sensor/switch "));
+        if (!c.leftSwitch) {
+            // The wait ran until the head stood.
+            EXPECT_GE(sim.Clock().Elapsed() - start, kMovingNs);
+            EXPECT_EQ(0, trvdriver::State().stepper->IsHeadMoving());
+        }
+        EXPECT_EQ(CStepperMotor7000::kNone, trvdriver::State().stepper->GetMoveState());
+    }
+    EXPECT_EQ(0u, CountLines("CHwMultibeam::SmMoveFrequence() head not started "));
+}
+
+// A machine whose head reports ready when the test says (the exposers' heads report it).
+class HeadReadyMachine : public CHwMultibeam {
+public:
+    BOOL ready = 0;
+    BOOL HeadReady() override { return ready; }
+};
+using HeadReadyTest = Machine8000Test<HeadReadyMachine>;
+
+TEST_F(HeadReadyTest, AWriteWaitsForTheHeadUntilItIsReadyOrTheOperatorStops)
+{
+    testing_support::MemoryBoardModel board(sim);
+    struct Case {
+        const char* name;
+        bool stop;  // at the third pump the operator stops (an error is recorded), else the head is ready
+    };
+    const Case cases[] = {{"ready", false}, {"stopped", true}};
+    WORD words[2] = {0x1234, 0x5678};
+    TQDBlockParams params{};
+    params.data = words;
+    params.pixelsX = 4;
+    params.lines = 8;
+    params.byteCount = 4;
+    params.countFromPixels = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVERROR_ClearError();
+        machine->ready = 0;
+        const size_t calls = window.Calls().size();
+        const size_t wordsBefore = board.BlockWords().size();
+        int pumps = 0;
+        helpkit::SetCheckForMessageHookForTests([&] {
+            if (++pumps != 3)
+                return;
+            if (c.stop)
+                TRVERROR_SetLastDebugError(2002, "stopped", __FILE__, __LINE__);
+            else
+                machine->ready = 1;
+        });
+        const BOOL result = machine->WriteBlock(params);
+        helpkit::SetCheckForMessageHookForTests(nullptr);
+        EXPECT_EQ(3, pumps);
+        if (c.stop) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(wordsBefore, board.BlockWords().size());
+        } else {
+            EXPECT_EQ(1, result);
+            EXPECT_EQ(wordsBefore + 2, board.BlockWords().size());
+        }
+        // Message 2151 while waiting, hidden again either way.
+        using Kind = testing_support::HwViewCall::Kind;
+        const std::vector<testing_support::HwViewCall> all = window.Calls();
+        std::vector<std::pair<Kind, DWORD>> shown;
+        for (size_t i = calls; i < all.size(); ++i)
+            if (all[i].kind == Kind::kShow || all[i].kind == Kind::kHide)
+                shown.emplace_back(all[i].kind, all[i].kind == Kind::kShow ? all[i].messageId : 0);
+        EXPECT_EQ((std::vector<std::pair<Kind, DWORD>>{{Kind::kShow, 2151}, {Kind::kHide, 0}}), shown);
+    }
+    EXPECT_EQ(2u, CountLines("TQD_SprayBlock() head not ready"));
 }
 
 TEST_F(MultibeamTest, TheScreenPressureRampsTheFocusOutputOfTheOpticsBoard)

@@ -1,10 +1,11 @@
 // The imaging kit: its limits before allocation, the picture operations on every depth, TIFF
-// orientation and tags, and the committed fuzz seeds, which are the pictures of the writers here
+// orientation and tags, PNG rows read a band at a time, and the committed fuzz seeds, which are the pictures of the writers here
 // (TARVO_REWRITE_SEEDS=1 writes them again) and must still decode to their pixels.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/imaging/ImagingKit.h"
+#include "platform/imaging/PictureRows.h"
 #include "platform/imaging/detail/Readers.h"
 #include "platform/win32/Path.h"
 #include "testing/trvfle32/PictureWriters.h"
@@ -234,6 +236,113 @@ std::vector<Seed> Seeds()
          grey},
         {"imagingkit_bmp", "bgr24.bmp", [bgr](const std::string& p) { return testing_support::WriteBmp(p, bgr, {}); }, bgr},
     };
+}
+
+// ---- PNG rows a band at a time
+
+TestPicture Counted(uint32_t w, uint32_t h, int bits, int samples)
+{
+    TestPicture p;
+    p.width = w;
+    p.height = h;
+    p.bitsPerSample = bits;
+    p.samples = samples;
+    p.pixels = Numbered(w, h, bits * samples).pixels;
+    return p;
+}
+
+// Reads every row in bands of `band`, the last one shorter; the rows or the first failure.
+int ReadInBands(imagingkit::PngRows& rows, uint32_t band, std::vector<uint8_t>& out)
+{
+    const imagingkit::Picture& shape = rows.Shape();
+    out.assign(shape.Stride() * shape.height, 0);
+    for (uint32_t first = 0; first < shape.height; first += band) {
+        const uint32_t count = std::min(band, shape.height - first);
+        const int answer = rows.Read(count, out.data() + first * shape.Stride());
+        if (answer != imagingkit::kSuccess)
+            return answer;
+    }
+    return imagingkit::kSuccess;
+}
+
+TEST(ImagingKitPngRows, BandsOfRowsAreTheRowsOfTheLoadedPicture)
+{
+    struct Case {
+        const char* name;
+        int bits;
+        int samples;
+        int colourType;
+    };
+    const Case cases[] = {
+        {"grey 1", 1, 1, PNG_COLOR_TYPE_GRAY},       {"grey 2", 2, 1, PNG_COLOR_TYPE_GRAY},
+        {"grey 8", 8, 1, PNG_COLOR_TYPE_GRAY},       {"grey 16", 16, 1, PNG_COLOR_TYPE_GRAY},
+        {"grey alpha", 8, 2, PNG_COLOR_TYPE_GA},     {"palette 4", 4, 1, PNG_COLOR_TYPE_PALETTE},
+        {"rgb 16", 16, 3, PNG_COLOR_TYPE_RGB},       {"rgba 8", 8, 4, PNG_COLOR_TYPE_RGBA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::PngOptions options{c.colourType, 3937, {}, false};
+        for (int i = 0; i < 16 * 3; ++i)
+            options.palette.push_back(static_cast<uint8_t>(i * 5));
+        ASSERT_TRUE(testing_support::WritePng(Host("C:\\ROWS.PNG"), Counted(37, 29, c.bits, c.samples), options));
+        LBitmapBase whole;
+        whole.SetFileName("C:\\ROWS.PNG");
+        ASSERT_EQ(whole.Load(0, 0, 1), imagingkit::kSuccess);
+        const imagingkit::Picture& loaded = whole.GetPicture();
+
+        imagingkit::PngRows rows;
+        ASSERT_EQ(rows.Open(Host("C:\\ROWS.PNG")), imagingkit::kSuccess);
+        const imagingkit::Picture& shape = rows.Shape();
+        EXPECT_EQ(shape.width, loaded.width);
+        EXPECT_EQ(shape.height, loaded.height);
+        EXPECT_EQ(shape.bitsPerPixel, loaded.bitsPerPixel);
+        EXPECT_EQ(shape.order, loaded.order);
+        EXPECT_EQ(shape.grayScale, loaded.grayScale);
+        EXPECT_EQ(shape.xDpi, loaded.xDpi);
+        EXPECT_EQ(shape.palette, loaded.palette);
+        EXPECT_TRUE(shape.pixels.empty());
+        std::vector<uint8_t> pixels;
+        ASSERT_EQ(ReadInBands(rows, 8, pixels), imagingkit::kSuccess);
+        EXPECT_EQ(pixels, loaded.pixels);
+        // Every row has been read: there is none to give.
+        EXPECT_EQ(rows.Read(1, pixels.data()), imagingkit::kErrorInvalidParameter);
+    }
+}
+
+TEST(ImagingKitPngRows, RefusesWhatTheLoadRefuses)
+{
+    const std::string path = Host("C:\\ROWS.PNG");
+    imagingkit::PngRows rows;
+    std::vector<uint8_t> pixels(64);
+    EXPECT_EQ(rows.Read(1, pixels.data()), imagingkit::kErrorNoBitmap);
+    std::filesystem::remove(path);
+    EXPECT_EQ(rows.Open(path), imagingkit::kErrorFileOpen);
+    EXPECT_EQ(rows.Read(1, pixels.data()), imagingkit::kErrorFileOpen);
+
+    // Interlaced rows come only whole.
+    ASSERT_TRUE(testing_support::WritePng(path, Counted(37, 29, 8, 1), {PNG_COLOR_TYPE_GRAY, 0, {}, true}));
+    EXPECT_EQ(rows.Open(path), imagingkit::kErrorUnsupportedLayout);
+
+    // Sizes over the limit are refused before a row is read.
+    ASSERT_TRUE(testing_support::WritePng(path, Counted(300, 300, 8, 1), {PNG_COLOR_TYPE_GRAY, 0, {}, false}));
+    const uint64_t before = imagingkit::SetPictureLimitForTesting(300 * 300 - 1);
+    EXPECT_EQ(rows.Open(path), imagingkit::kErrorTooLarge);
+    imagingkit::SetPictureLimitForTesting(before);
+
+    // A file cut short in its pixels, and one cut short only in its closing chunk, fail at the
+    // read that reaches the cut, and every read after it fails the same.
+    for (const bool inPixels : {true, false}) {
+        SCOPED_TRACE(inPixels);
+        ASSERT_TRUE(testing_support::WritePng(path, Counted(300, 300, 8, 1), {PNG_COLOR_TYPE_GRAY, 0, {}, false}));
+        const uintmax_t size = std::filesystem::file_size(path);
+        std::filesystem::resize_file(path, inPixels ? size / 2 : size - 6);
+        LBitmapBase whole;
+        whole.SetFileName("C:\\ROWS.PNG");
+        EXPECT_EQ(whole.Load(0, 0, 1), imagingkit::kErrorFileRead);
+        ASSERT_EQ(rows.Open(path), imagingkit::kSuccess);
+        EXPECT_EQ(ReadInBands(rows, 64, pixels), imagingkit::kErrorFileRead);
+        EXPECT_EQ(rows.Read(1, pixels.data()), imagingkit::kErrorFileRead);
+    }
 }
 
 TEST(ImagingKitSeeds, EveryCommittedSeedStillDecodesToItsPixels)

@@ -1,6 +1,7 @@
-// The code path of the run-length coders: the baseline (SSE2, which every x86-64 has, or plain
-// loops on other processors) or AVX2 with the bit instructions that come with it, chosen at load
-// by what the processor supports. Both give the same bytes; tests run each path they can.
+// The code path of the run-length and packed-bit coders: the baseline (SSE2, which every x86-64
+// has, or plain loops on other processors) or AVX2 with the bit instructions that come with it,
+// chosen at load by what the processor supports. Both give the same bytes; tests run each path
+// they can.
 #pragma once
 
 namespace ports::detail {

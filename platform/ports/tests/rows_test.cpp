@@ -56,15 +56,25 @@ Bytes AsBooleans(const Bytes& row)
 // Any value other than 0 is a set pixel, whichever of its bits are set, in every place of a byte.
 TEST(RowCoding, EveryNonZeroValuePacksAsASetPixel)
 {
-    for (int value = 1; value < 256; ++value) {
-        for (int at = 0; at < 8; ++at) {
-            Bytes pixels(24, 0);
-            pixels[8 + static_cast<size_t>(at)] = static_cast<BYTE>(value);
-            Bytes packed(3, 0xEE);
-            ASSERT_EQ(3, ASM_ByteBitCodierungPX(pixels.data(), packed.data(), 24));
-            ASSERT_EQ((Bytes{0, static_cast<BYTE>(0x80 >> at), 0}), packed) << "value " << value << " at " << at;
+    // Two blocks of 64 pixels and a tail of eight, on every coder path.
+    const auto chosen = ports::detail::CurrentRowCodingPath();
+    for (auto path : {ports::detail::RowCodingPath::Baseline, ports::detail::RowCodingPath::Avx2}) {
+        if (!ports::detail::SetRowCodingPath(path))
+            continue;
+        SCOPED_TRACE(path == ports::detail::RowCodingPath::Avx2 ? "AVX2" : "baseline");
+        for (int value = 1; value < 256; ++value) {
+            for (size_t at = 0; at < 136; ++at) {
+                Bytes pixels(136, 0);
+                pixels[at] = static_cast<BYTE>(value);
+                Bytes packed(17, 0xEE);
+                ASSERT_EQ(17, ASM_ByteBitCodierungPX(pixels.data(), packed.data(), 136));
+                Bytes expected(17, 0);
+                expected[at / 8] = static_cast<BYTE>(0x80 >> (at % 8));
+                ASSERT_EQ(expected, packed) << "value " << value << " at " << at;
+            }
         }
     }
+    ports::detail::SetRowCodingPath(chosen);
 }
 
 TEST(RowCoding, PackedAndRunLengthRowsDecodeToTheirInput)

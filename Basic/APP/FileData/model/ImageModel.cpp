@@ -577,7 +577,7 @@ void CImageModel<T>::WriteLineAtFreeSpace(CModelLineInfo& record, CModelLineInfo
         ReleaseFileSpace(record.ui64Offset, record.ui64StoredSize);
     }
     const uint64_t offset = hole->ui64Offset;
-    CFreeListInTmpFile::TakeFreeSpace(hole, bytes);
+    m_pPackage->m_pFreeList->TakeFreeSpace(hole, bytes);
     record.boInTmpFile = 1;
     record.ui64Offset = offset;
     record.ui64StoredSize = units;

@@ -377,7 +377,7 @@ bool CImageModel<T>::TryReadCached(int start, int width, ILineData** out)
         out[i] = nullptr;
     }
     if (taken != 0) {
-        m_pPackage->NotifyLineReleased();
+        m_pPackage->NotifyLineReleasedToWaiters();
     }
     return false;
 }
@@ -431,7 +431,7 @@ bool CImageModel<T>::TryDiscardCached(int start, int width)
         }
     }
     if (released) {
-        m_pPackage->NotifyLineReleased();
+        m_pPackage->NotifyLineReleasedToWaiters();
     }
     return true;
 }

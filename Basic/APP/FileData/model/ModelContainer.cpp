@@ -1147,7 +1147,11 @@ void CImageModelContainer::LoadLegacy(CBinFileArchiver* archive)
         p.usOpacity = 100;
         p.boLoaded = 1;
         const uint16_t keptId = m_usMainId;
-        m_usMainId = static_cast<uint16_t>(GetMainID());
+        // The models read their lines as legacy ones under any main ID but the package's own
+        // and the export's; on the package, the export's means an export in progress. A record
+        // exported under it is a legacy record to its reader, so it is read under another one.
+        const uint16_t recordId = static_cast<uint16_t>(GetMainID());
+        m_usMainId = recordId == kExportedModelMainId ? kReadExportMainId : recordId;
         m_ui64RawBitmapPos = archive->GetPosition();
         m_vModelProperties.resize(index);
         m_vModelProperties.push_back(p);

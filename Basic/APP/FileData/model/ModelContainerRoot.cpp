@@ -47,3 +47,10 @@ void CModelContainerRoot::NotifyLineReleased()
         m_released.notify_all();
     }
 }
+
+void CModelContainerRoot::NotifyLineReleasedToWaiters()
+{
+    if (m_inWaiters.load(std::memory_order_seq_cst) != 0) {
+        NotifyLineReleased();
+    }
+}

@@ -29,6 +29,8 @@ class ITDErrorImpl;
 // package read from a record of any other ID holds legacy lines.
 constexpr uint16_t kModelPackageMainId = 0x41FE;
 constexpr uint16_t kExportedModelMainId = 500;
+// The package's main ID while it reads an exported record back: a legacy one.
+constexpr uint16_t kReadExportMainId = 0x0200;
 
 // Colour information types of 32-bit legacy lines.
 constexpr int16_t kColorInfoShifted = 20;
@@ -59,6 +61,11 @@ public:
     uint64_t WaitForRelease(uint64_t seen);
     void EndWaitForRelease();
     void NotifyLineReleased();
+    // The same for the lock-free hit road, which saves the counter's locked increment when no
+    // waiter is registered: a waiter registers before it reads the counter and looks at its line,
+    // and this reads the waiter count after the line is free, both sequentially consistent, so a
+    // waiter that this release concerns is either seen here or finds the line free.
+    void NotifyLineReleasedToWaiters();
     int GetWaiterCount() const { return m_inWaiters.load(); }
     uint64_t GetReleaseCounter() const { return m_ui64ReleaseCounter.load(); }
 

@@ -70,14 +70,23 @@ inline bool InstallDebianProfile(colour_testing::DebianProfile profile, const st
     return true;
 }
 
+// Points the real store's data directory at `dataDir` and its monitor profile at the store's
+// default, "Monitor.icm", which the colour transform looks up in the system colour folder.
+inline void SetColourSettings(FwServiceHost& host, const std::string& dataDir)
+{
+    ASSERT_TRUE(host.store && host.store->settings);
+    EXPECT_EQ(host.store->SetDataDir(dataDir), S_OK) << dataDir;
+    EXPECT_EQ(host.store->settings->SetDefaultMonitorProfileString(), S_OK);
+}
+
 // One test's set-up: the module registered in the test's data root, the settings store's data
-// directory, and lcms2's sRGB as the monitor profile. Ends with ReleaseAll.
+// directory and monitor profile, and lcms2's sRGB as the monitor profile. Ends with ReleaseAll.
 class BridgeScope {
 public:
     explicit BridgeScope(const std::string& dataDir = "C:\\Data\\", bool srgbMonitor = true)
     {
         FwServiceHost& host = HostEnvironment::Host();
-        host.settings->dataDir = dataDir;
+        SetColourSettings(host, dataDir);
         EXPECT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK) << com::ModuleLoadErrorText();
         if (srgbMonitor)
             InstallSrgbMonitor();

@@ -96,7 +96,7 @@ TEST(CcmBridgeInitialize, WithoutSettingsStoreLogsOneErrorAndConversionsThrow460
     EXPECT_EQ(ErrorOf([&] { XYZToRGB({50.f, 50.f, 50.f}, out); }), kCcmConversionError);  // no profiles
     EXPECT_EQ(ErrorOf([&] { RGBToXYZ({5.f, 5.f, 5.f}, out); }), kCcmConversionError);      // no transform
     EXPECT_EQ(ErrorOf([&] { MultipliedXYZToLab(xyz, &lab, 1); }), kCcmConversionError);
-    DllSetOmbraRegistry(scope.Host().settings);
+    DllSetOmbraRegistry(scope.Host().Settings());
 }
 
 TEST(CcmBridgeInitialize, FailuresReachTheCallerAndLeaveNoTransform)
@@ -105,7 +105,7 @@ TEST(CcmBridgeInitialize, FailuresReachTheCallerAndLeaveNoTransform)
         const char* name;
         bool registerModule;
         bool monitor;
-        int dataDirError;
+        int dataDirError;  // non-zero: a store whose data directory fails with this record
         int error;
     };
     const Case cases[] = {
@@ -117,8 +117,12 @@ TEST(CcmBridgeInitialize, FailuresReachTheCallerAndLeaveNoTransform)
         SCOPED_TRACE(c.name);
         testing_support::TestHome home;  // a registry without the module
         FwServiceHost& host = bridgetest::HostEnvironment::Host();
-        host.settings->dataDir = "C:\\Data\\";
-        host.settings->dataDirError = c.dataDirError;
+        bridgetest::SetColourSettings(host, "C:\\Data\\");
+        if (c.dataDirError) {
+            FakeGeneralSettings& failing = host.UseFakeSettings();
+            failing.dataDir = "C:\\Data\\";
+            failing.dataDirError = c.dataDirError;
+        }
         if (c.registerModule) {
             ASSERT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK);
         }
@@ -130,7 +134,7 @@ TEST(CcmBridgeInitialize, FailuresReachTheCallerAndLeaveNoTransform)
         EXPECT_EQ(ColorTransformLiveObjects(), before);
         float out[3];
         EXPECT_EQ(ErrorOf([&] { XYZToRGB({50.f, 50.f, 50.f}, out); }), kCcmConversionError);
-        host.settings->dataDirError = 0;
+        host.UseStoreSettings();
     }
 }
 

@@ -20,7 +20,7 @@ TEST(CcmBridgeEndToEnd, TileRoundTripAndPrinterProfileOnAdobeRgbMonitor)
 {
     {
         FwServiceHost host;
-        host.settings->dataDir = win32::ToWindowsPath(std::filesystem::current_path());
+        bridgetest::SetColourSettings(host, win32::ToWindowsPath(std::filesystem::current_path()));
         ASSERT_EQ(com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER), S_OK) << com::ModuleLoadErrorText();
         ASSERT_TRUE(bridgetest::InstallDebianProfile(colour_testing::DebianProfile::ColordAdobeRgb, "Monitor.icm"));
         ASSERT_TRUE(bridgetest::InstallDebianProfile(colour_testing::DebianProfile::ColordAdobeRgb, "AdobeRGB1998.icc"));

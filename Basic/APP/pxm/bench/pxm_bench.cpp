@@ -28,7 +28,8 @@
 #include "testing/TestHome.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/SystemColourFolder.h"
-#include "testing/fwhost/FakeGeneralSettings.h"
+#include "testing/com/StaThread.h"
+#include "testing/fwhost/FwSettingsStore.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 
@@ -43,7 +44,9 @@ std::string ColordSrgb()
     return colour_testing::FindDebianProfile(colour_testing::DebianProfile::ColordSrgb, why);
 }
 
-// The bench's data root, the modules, a settings store and CcmBridge on colord's sRGB.
+// The bench's data root, the modules, the real settings store (in an apartment of its own, as
+// the bench thread is in the multithreaded one) and CcmBridge on colord's sRGB. The store takes
+// the display's profile file as the monitor profile when it starts, so the file is there first.
 ICOMSimulation* Simulation()
 {
     static ICOMSimulation* simulation = [] {
@@ -52,11 +55,14 @@ ICOMSimulation* Simulation()
         AdoRegisterStandIn();
         com::RegisterServerModule(TARVO_COLORTRANSFORM_SERVER);
         com::RegisterServerModule(TARVO_PXM_SERVER);
-        static CComPtr<FakeGeneralSettings> settings = FakeGeneralSettings::Make();
-        settings->dataDir = "C:\\Data\\";
-        DllSetOmbraRegistry(settings);
         std::filesystem::copy_file(ColordSrgb(), colour_testing::SystemColourFolder() / "Monitor.icm",
                                    std::filesystem::copy_options::overwrite_existing);
+        auto* home = new testing_support::StaThread();
+        home->Run([] {
+            auto* store = new FwSettingsStore();
+            store->SetDataDir("C:\\Data\\");
+            DllSetOmbraRegistry(store->settings);
+        });
         CCcmBridgeApp::Initialize();
         ICOMSimulation* made = nullptr;
         CoCreateInstance(CLSID_Simulation, nullptr, CLSCTX_INPROC_SERVER, IID_ICOMSimulation,

@@ -119,7 +119,9 @@ const char* GreyPng()
         std::vector<uint8_t> rows(size_t{kSide} * kSide);
         for (size_t i = 0; i < rows.size(); ++i)
             rows[i] = static_cast<uint8_t>((i % kSide) / 40 + (i / kSide) / 40);
-        done = import_testing::WritePng(win32::ToHostPath(name).path, kSide, kSide, 0, 8, rows);
+        const std::filesystem::path path = win32::ToHostPath(name).path;
+        std::filesystem::create_directories(path.parent_path());
+        done = import_testing::WritePng(path, kSide, kSide, 0, 8, rows);
     }
     return name;
 }

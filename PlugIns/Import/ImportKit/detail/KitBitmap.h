@@ -2,10 +2,15 @@
 // bits a pixel, pixel (column, row) with row 0 at the top, and a palette of 256 4-byte entries or
 // none. 32-bit pixels are line pixels (c0 x 65536 + c1 x 256 + c2: bytes B, G, R and a fourth byte
 // for RGB); grey pictures are 8-bit luminance without a palette (0 = black); palette pictures
-// 8-bit indices with their palette; a 1-bit picture 8-bit 0 (white) and 1 (black).
+// 8-bit indices with their palette; a bilevel picture 8-bit 0 (white) and non-zero (black).
 //
-// A column is stored contiguously, because every line of the bitmap path is a column read bottom
-// to top; decoders hand in rows, which are transposed in blocks of rows.
+// Every line of the bitmap path is a column read bottom to top, and decoders hand in rows. The
+// store keeps the picture in strips of 16 bytes a row (16 columns of 8 bits, 4 of 32), each strip
+// all rows top first, so that storing a row writes one short run per strip and reading a column
+// turns one strip at a time: both stay within the caches, where turning the whole picture at
+// once would not. Line8 and Line32 turn the strip of the column asked for into 16 or 4 lines held
+// aside (16 bytes a row of the picture), so lines asked for in order turn each strip once. The
+// store is mapped fresh, in huge pages where the system allows them, and starts zeroed.
 //
 // Create checks the extent (1 to 1,000,000 each way) and the decoded size (PictureLimits.h)
 // before it allocates, and raises error 3 with "Error decoding <format>: <text>". One object
@@ -13,16 +18,24 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace importkit::detail {
 
+// Gives back the mapping of a bitmap's store.
+struct KitStoreUnmap {
+    size_t bytes = 0;
+    void operator()(uint8_t* store) const;
+};
+
 class KitBitmap {
 public:
-    // Rows handed in at once by the decoders.
-    static constexpr uint32_t kRowBlock = 64;
+    // Rows handed in at once by the decoders: a band of them stays small beside the picture.
+    static constexpr uint32_t kRowBlock = 8;
 
     // Makes room for a width x height picture of 8 or 32 bits a pixel; error 3 when it is out of
     // range or over the byte limit, before anything is allocated.
@@ -40,32 +53,33 @@ public:
         hasPalette_ = true;
     }
 
-    uint32_t Pixel(uint32_t column, uint32_t row) const
-    {
-        const size_t at = size_t{column} * height_ + row;
-        return bits_ == 8 ? pixels8_[at] : pixels32_[at];
-    }
-    // Column x, rows top first.
-    const uint8_t* Column8(uint32_t x) const { return pixels8_.data() + size_t{x} * height_; }
-    const uint32_t* Column32(uint32_t x) const { return pixels32_.data() + size_t{x} * height_; }
+    // Column x (below Width()) as its line: Height() pixels, the bottom row first; valid until
+    // the next call.
+    const uint8_t* Line8(uint32_t x);
+    const uint32_t* Line32(uint32_t x);
 
-    // Stores `count` rows from `firstRow` on, each of Width() pixels, one after the other.
-    void PutRows8(uint32_t firstRow, uint32_t count, const uint8_t* rows);
+    // Stores `count` rows from `firstRow` on, each of Width() pixels, one after the other; each
+    // 8-bit pixel is stored xor `flip`.
+    void PutRows8(uint32_t firstRow, uint32_t count, const uint8_t* rows, uint8_t flip = 0);
     void PutRows32(uint32_t firstRow, uint32_t count, const uint32_t* rows);
 
 private:
+    // The strip's 16-byte row y.
+    uint8_t* StripRow(size_t strip, size_t y) { return store_.get() + (strip * height_ + y) * 16; }
+    void TurnStrip(size_t strip);
+
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     int bits_ = 0;
     bool hasPalette_ = false;
     std::array<uint32_t, 256> palette_{};
-    std::vector<uint8_t> pixels8_;
-    std::vector<uint32_t> pixels32_;
+    std::unique_ptr<uint8_t, KitStoreUnmap> store_;
+    std::vector<uint8_t> lines_;  // the turned strip: its columns as lines, Height() x 16 bytes
+    int64_t turned_ = -1;         // the strip in lines_, -1 for none
 };
 
 // Whether a decoded picture is grey (8-bit luminance) or colour (32-bit).
 enum class PictureKind { Grey, Colour };
-
 // The bitmap formats, decoded through the imaging kit (platform/imaging): PNG, JPEG, GIF and BMP
 // by the kit's readers, each file checked to be of its extension's format, and PCX, TGA, PICT
 // and WMF through the coder the extension names. `windowsName` is the file as the host named it,

@@ -1,6 +1,7 @@
 // The bitmap formats through the imaging kit: the kit decodes the file into rows, which are
 // turned here into the bitmap's pixels (grey luminance or 32-bit line pixels) a block of rows at
-// a time. The kit names its format by the content; a file must be of the format its extension
+// a time. A PNG is decoded a block of rows at a time straight into the bitmap, so that the kit's
+// whole picture never lies beside it; an interlaced one, which decodes only whole, is loaded. The kit names its format by the content; a file must be of the format its extension
 // says, as each format's own reader would insist.
 #include <algorithm>
 #include <string>
@@ -10,6 +11,7 @@
 #include "PlugIns/Import/ImportKit/detail/KitBitmap.h"
 #include "platform/imaging/CoderPictures.h"
 #include "platform/imaging/ImagingKit.h"
+#include "platform/imaging/PictureRows.h"
 
 namespace importkit::detail {
 
@@ -125,46 +127,97 @@ KitPictureInfo ReadKitPictureInfo(const std::string& windowsName, const std::str
     return result;
 }
 
-PictureKind DecodeKitPicture(const std::string& windowsName, const std::string& hostPath,
-                             const std::string& extension, KitBitmap& bitmap, const char* module)
-{
-    const std::string format = extension.substr(1);
-    imagingkit::Picture picture;
-    const std::string coder = CoderOf(extension);
-    if (!coder.empty()) {
-        const int answer = imagingkit::DecodeWithCoder(hostPath, coder, picture);
-        if (answer != imagingkit::kSuccess)
-            Refuse(extension, answer, module, __LINE__);
-    } else {
+namespace {
+
+// The rows of a picture, a block at a time: the kit's whole picture, or a PNG decoded as it goes.
+class RowSource {
+public:
+    RowSource(const std::string& windowsName, const std::string& hostPath, const std::string& extension,
+              const char* module)
+        : extension_(extension), module_(module)
+    {
+        const std::string coder = CoderOf(extension);
+        if (!coder.empty()) {
+            Take(imagingkit::DecodeWithCoder(hostPath, coder, picture_));
+            return;
+        }
         struct_file_information info{};
         CheckFormat(windowsName, extension, info, module);
+        if (extension == ".png") {
+            const int answer = png_.Open(hostPath);
+            if (answer == imagingkit::kSuccess) {
+                streamed_ = true;
+                return;
+            }
+            if (answer != imagingkit::kErrorUnsupportedLayout)
+                Refuse(extension, answer, module, __LINE__);
+        }
         LBitmapBase kit;
         kit.SetFileName(windowsName.c_str());
-        const int answer = kit.Load(0, 0, 1);
-        if (answer != imagingkit::kSuccess)
-            Refuse(extension, answer, module, __LINE__);
+        Take(kit.Load(0, 0, 1));
         // The picture's rows move out of the kit's bitmap, which is then empty.
-        picture = std::move(const_cast<imagingkit::Picture&>(kit.GetPicture()));
+        picture_ = std::move(const_cast<imagingkit::Picture&>(kit.GetPicture()));
         kit.Free();
+        if (picture_.pixels.size() < picture_.Stride() * picture_.height)
+            Refuse(extension, imagingkit::kErrorUnsupportedLayout, module, __LINE__);
     }
-    if (!Readable(picture) || picture.pixels.size() < picture.Stride() * picture.height)
+
+    // The picture's shape; its pixels only when it was decoded whole.
+    const imagingkit::Picture& Shape() const { return streamed_ ? png_.Shape() : picture_; }
+
+    // Rows first to first + count - 1, one after the other; rows are asked for in order.
+    const uint8_t* Rows(uint32_t first, uint32_t count)
+    {
+        if (!streamed_)
+            return picture_.Row(first);
+        band_.resize(Shape().Stride() * KitBitmap::kRowBlock);
+        const int answer = png_.Read(count, band_.data());
+        if (answer != imagingkit::kSuccess)
+            Refuse(extension_, answer, module_, __LINE__);
+        return band_.data();
+    }
+
+private:
+    void Take(int answer)
+    {
+        if (answer != imagingkit::kSuccess)
+            Refuse(extension_, answer, module_, __LINE__);
+    }
+
+    const std::string& extension_;
+    const char* module_;
+    imagingkit::Picture picture_;
+    imagingkit::PngRows png_;
+    bool streamed_ = false;
+    std::vector<uint8_t> band_;
+};
+
+PictureKind DecodeInto(const std::string& windowsName, const std::string& hostPath, const std::string& extension,
+                       KitBitmap& bitmap, const char* module)
+{
+    const std::string format = extension.substr(1);
+    RowSource source(windowsName, hostPath, extension, module);
+    const imagingkit::Picture& picture = source.Shape();
+    if (!Readable(picture))
         Refuse(extension, imagingkit::kErrorUnsupportedLayout, module, __LINE__);
 
     const bool grey = extension == ".png" && picture.order == imagingkit::kOrderGray && picture.palette.empty();
     bitmap.Create(picture.width, picture.height, grey ? 8 : 32, format.c_str(), module);
     const uint32_t block = KitBitmap::kRowBlock;
     const uint32_t width = picture.width;
+    const size_t stride = picture.Stride();
     std::vector<uint8_t> rows8(grey ? size_t{width} * block : 0);
     std::vector<uint32_t> rows32(grey ? 0 : size_t{width} * block);
     for (uint32_t first = 0; first < picture.height; first += block) {
         const uint32_t count = std::min(block, picture.height - first);
+        const uint8_t* rows = source.Rows(first, count);
         if (grey && picture.bitsPerPixel == 8) {
             // 8-bit luminance rows are already the bitmap's rows, one after the other.
-            bitmap.PutRows8(first, count, picture.Row(first));
+            bitmap.PutRows8(first, count, rows);
             continue;
         }
         for (uint32_t r = 0; r < count; ++r) {
-            const uint8_t* row = picture.Row(first + r);
+            const uint8_t* row = rows + r * stride;
             if (grey) {
                 for (uint32_t c = 0; c < width; ++c)
                     rows8[size_t{r} * width + c] = GreyOf(picture, row, c);
@@ -179,6 +232,19 @@ PictureKind DecodeKitPicture(const std::string& windowsName, const std::string& 
             bitmap.PutRows32(first, count, rows32.data());
     }
     return grey ? PictureKind::Grey : PictureKind::Colour;
+}
+
+}  // namespace
+
+PictureKind DecodeKitPicture(const std::string& windowsName, const std::string& hostPath,
+                             const std::string& extension, KitBitmap& bitmap, const char* module)
+{
+    try {
+        return DecodeInto(windowsName, hostPath, extension, bitmap, module);
+    } catch (...) {
+        bitmap.Clear();  // nothing of a picture that failed stays readable
+        throw;
+    }
 }
 
 }  // namespace importkit::detail

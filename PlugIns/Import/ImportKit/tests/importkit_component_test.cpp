@@ -57,8 +57,9 @@ TEST(ImportFilterComponent, TheExtensionChoosesTheInnerFilter)
     const Case cases[] = {
         {"C:\\P\\X.TIF", true}, {"C:\\P\\missing.png", true}, {"a.tiff", false}, {"a.jpeg", false},
         {"C:\\dir.v1\\file", false}, {"noext", false},
-        // The older-generation and framework-file filters come later; until then they answer nothing.
-        {"a.grt", false}, {"a.d08", false},
+        {"a.grt", true}, {"a.SEP", true}, {"a.arv", true}, {"a.pub", true},
+        // The framework-file filter comes later; until then it answers nothing.
+        {"a.d08", false}, {"a.t32", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

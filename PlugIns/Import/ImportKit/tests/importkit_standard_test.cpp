@@ -66,7 +66,10 @@ struct Imported {
     std::vector<std::vector<uint32_t>> lines;
 };
 
-Imported Import(ImportScope& scope, const std::string& name, uint8_t rotate = 0, uint8_t invert = 0)
+// Lines are asked for in order, or with `step` coprime to the width in the order 0, step,
+// 2 step, ... modulo the width; they come back in line order.
+Imported Import(ImportScope& scope, const std::string& name, uint8_t rotate = 0, uint8_t invert = 0,
+                unsigned int step = 1)
 {
     Imported result;
     CComPtr<IOmbraCreate> filter = MakeImportFilter(name, rotate, invert);
@@ -98,7 +101,9 @@ Imported Import(ImportScope& scope, const std::string& name, uint8_t rotate = 0,
     hr = inner->PreImportLines();
     if (FAILED(hr))
         return fail("PreImportLines", hr);
-    for (unsigned int x = 0; x < width; ++x) {
+    result.lines.resize(width);
+    for (unsigned int k = 0; k < width; ++k) {
+        const unsigned int x = static_cast<unsigned int>(uint64_t{k} * step % width);
         CComPtr<ILineData> line = MakeLine(grey ? 1 : 4, height);
         hr = inner->ImportLine(x, line, 0, 0, 1);
         if (FAILED(hr))
@@ -110,7 +115,7 @@ Imported Import(ImportScope& scope, const std::string& name, uint8_t rotate = 0,
         } else {
             pixels = PixelsOf<uint32_t>(line);
         }
-        result.lines.push_back(pixels);
+        result.lines[x] = pixels;
     }
     hr = inner->PostImportLines();
     if (FAILED(hr))
@@ -222,7 +227,7 @@ TEST(ImportStandardGeometry, JpegPngAndGifResolutions)
     EXPECT_EQ(h.resX, 12.5);
     EXPECT_EQ(h.mode, ColorMode_GreyShade);
     EXPECT_EQ(h.combine, 0);
-    scope.settings->importRes = 150;
+    ASSERT_EQ(scope.Store().settings->SetImportRes(150), S_OK);
     h = ReadHeader("C:\\P\\grey.png");
     EXPECT_EQ(h.resX, 150);  // not limited for the bitmap formats
     h = ReadHeader("C:\\P\\pal.gif");
@@ -333,7 +338,7 @@ TEST(ImportStandardPixels, RgbGoesThroughTheMonitorProfileInTheLinesOrder)
     ASSERT_FALSE(adobe.empty()) << why;
     std::filesystem::copy_file(adobe, colour_testing::SystemColourFolder() / "Adobe.icm",
                                std::filesystem::copy_options::overwrite_existing);
-    scope.settings->monitorProfile = "Adobe.icm";
+    ASSERT_EQ(scope.Store().SetText(&IGeneralSettings::SetMonitorProfileString, "Adobe.icm"), S_OK);
     TiffPicture rgb;
     rgb.width = 3;
     rgb.height = 1;
@@ -389,6 +394,74 @@ TEST(ImportStandardPixels, TurnedTiffLinesAreColumnsBottomToTop)
     ASSERT_EQ(imported.lines.size(), 3u);
     EXPECT_EQ(imported.lines[0], (std::vector<uint32_t>{0xFF}));
     EXPECT_EQ(imported.lines[1], (std::vector<uint32_t>{0x00}));
+}
+
+// Pictures of sizes that are no multiple of the bitmap's strips and tiles: a turned TIFF's line x
+// is column x of the row path's lines read bottom to top, a grey PNG's line is 255 - its column
+// read bottom to top, and lines asked for out of order are the same lines.
+TEST(ImportStandardPixels, TurnedAndBitmapColumnsOfEverySize)
+{
+    ImportScope scope;
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        uint16_t bits, samples, photometric;
+    };
+    const Case tiffs[] = {
+        {"grey min-is-black", 37, 53, 8, 1, 1}, {"grey min-is-white", 16, 67, 8, 1, 0},
+        {"grey 4 bits", 22, 35, 4, 1, 1},       {"rgb", 37, 53, 8, 3, 2},
+        {"bilevel", 45, 19, 1, 1, 0},
+    };
+    for (const Case& c : tiffs) {
+        SCOPED_TRACE(c.name);
+        TiffPicture p;
+        p.width = c.width;
+        p.height = c.height;
+        p.bitsPerSample = c.bits;
+        p.samplesPerPixel = c.samples;
+        p.photometric = c.photometric;
+        p.rowsPerStrip = 7;
+        p.pixels.resize((size_t{c.width} * c.bits * c.samples + 7) / 8 * c.height);
+        for (size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = static_cast<uint8_t>(i * 37 + i / 11);
+        ASSERT_TRUE(WriteTiff(HostOf("C:\\P\\odd.tif"), p));
+        for (const uint8_t invert : {0, 1}) {
+            const Imported rows = Import(scope, "C:\\P\\odd.tif", 0, invert);
+            const Imported turned = Import(scope, "C:\\P\\odd.tif", 1, invert);
+            const Imported shuffled = Import(scope, "C:\\P\\odd.tif", 1, invert, 7);
+            ASSERT_EQ(rows.hr, S_OK) << rows.record.text;
+            ASSERT_EQ(turned.hr, S_OK) << turned.record.text;
+            ASSERT_EQ(turned.lines.size(), c.width);
+            for (uint32_t x = 0; x < c.width; ++x) {
+                ASSERT_EQ(turned.lines[x].size(), c.height);
+                for (uint32_t j = 0; j < c.height; ++j)
+                    ASSERT_EQ(turned.lines[x][j], rows.lines[c.height - 1 - j][x]) << x << ", " << j;
+            }
+            EXPECT_EQ(shuffled.lines, turned.lines);
+        }
+    }
+
+    for (const int depth : {8, 16}) {
+        SCOPED_TRACE(depth);
+        const uint32_t width = 37;
+        const uint32_t height = 150;  // more than a band of rows
+        std::vector<uint8_t> samples(size_t{width} * height * (depth / 8));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(i * 37 + i / 13);
+        ASSERT_TRUE(WritePng(HostOf("C:\\P\\odd.png"), width, height, 0, depth, samples));
+        const Imported png = Import(scope, "C:\\P\\odd.png");
+        const Imported shuffled = Import(scope, "C:\\P\\odd.png", 0, 0, 7);
+        ASSERT_EQ(png.hr, S_OK) << png.record.text;
+        ASSERT_EQ(png.lines.size(), width);
+        for (uint32_t x = 0; x < width; ++x) {
+            for (uint32_t j = 0; j < height; ++j) {
+                // The high byte of a 16-bit sample, stored big-endian.
+                const uint8_t v = samples[(size_t{height - 1 - j} * width + x) * (depth / 8)];
+                ASSERT_EQ(png.lines[x][j], 255u - v) << x << ", " << j;
+            }
+        }
+        EXPECT_EQ(shuffled.lines, png.lines);
+    }
 }
 
 TEST(ImportStandardPixels, StripsAndTilesGiveTheSameRows)

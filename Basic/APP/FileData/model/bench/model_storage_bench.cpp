@@ -193,15 +193,18 @@ void RecordRoundTrip(benchmark::State& state)
         p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index);
     }
     const size_t bytes = 8 * 12 * size_t{kLines} + 8 + 46 + 18 * 8;
+    // The yardstick's buffers are made and touched here; the subject's file and models get one
+    // untimed round, so that neither side's first round pays for making its memory.
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    auto roundTrip = [&] {
+        files.tagFile.Seek(0, 0, true);
+        p->SaveTagObj(&files.tagFile);
+        files.tagFile.Seek(0, 0, false);
+        p->LoadTagObj(&files.tagFile);
+    };
+    roundTrip();
     bench::RunInterleaved(
-        state, 1,
-        [&] {
-            files.tagFile.Seek(0, 0, true);
-            p->SaveTagObj(&files.tagFile);
-            files.tagFile.Seek(0, 0, false);
-            p->LoadTagObj(&files.tagFile);
-        },
+        state, 1, roundTrip,
         [&] {
             for (int pass = 0; pass < 2; ++pass) {
                 std::memcpy(to.data(), from.data(), bytes);
@@ -214,7 +217,7 @@ void RecordRoundTrip(benchmark::State& state)
         });
     EndPackage(holder);
 }
-BENCHMARK(RecordRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecordRoundTrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // FillModel and CopyModel of 10,000-line expanded 8-bit models of 10,000 pixels, every line
 // cached, against memset and memcpy of the same bytes.

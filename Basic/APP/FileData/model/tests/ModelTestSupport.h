@@ -37,6 +37,15 @@ protected:
     std::unique_ptr<TestModelContainerRoot> package;
 };
 
+// A legacy record of one model: tag (main ID 0x0200, the sub ID, a 32-bit length), then the body.
+inline std::vector<uint8_t> LegacyRecordBytes(int16_t sub, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> b = {0x00, 0x02, static_cast<uint8_t>(sub), 0, 0x65, 0};
+    AppendU32(b, static_cast<uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
 // The pixel at `pos` of a line.
 template <class T>
 T PixelOf(ILineData* line, uint32_t pos)

@@ -269,15 +269,6 @@ TEST_F(Package, EntriesAFileMayNotHoldAreRefusedAndLeaveNoModel)
     EXPECT_EQ(ErrorOf([&] { r->LoadTagObj(&files->tagFile); }), 0x1044);
 }
 
-// A legacy record of one model: tag (main ID 0x0200, the sub ID, a 32-bit length), then the body.
-std::vector<uint8_t> LegacyRecord(int16_t sub, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> b = {0x00, 0x02, static_cast<uint8_t>(sub), 0, 0x65, 0};
-    AppendU32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
-
 TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
 {
     struct Case {
@@ -303,7 +294,7 @@ TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
         } else {
             body.resize(size_t{w} * h * bpp, 0);
         }
-        files->OpenFiles(LegacyRecord(c.sub, body));
+        files->OpenFiles(LegacyRecordBytes(c.sub, body));
         CImageModelContainer* q = Make(w, h);
         q->LoadTagObj(&files->mainFile);
         ASSERT_NE(q->GetStorage(0), nullptr) << c.sub;
@@ -318,7 +309,7 @@ TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
         EXPECT_EQ(pictures, c.pictures) << c.sub;
         EXPECT_EQ(static_cast<uint16_t>(q->GetMainID()) & ~0x4000, 0x01FE) << c.sub;
     }
-    files->OpenFiles(LegacyRecord(60, std::vector<uint8_t>(6, 0)));
+    files->OpenFiles(LegacyRecordBytes(60, std::vector<uint8_t>(6, 0)));
     CImageModelContainer* q = Make(w, h);
     EXPECT_EQ(ErrorOf([&] { q->LoadTagObj(&files->mainFile); }), 4330);
 }
@@ -565,6 +556,77 @@ TEST_F(Package, AddingAModelAdaptsTheCacheThroughTheHeaderWhenMatchingMemory)
     header->loadMode = LoadModelMode_Full;
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     EXPECT_EQ(header->memoryCalls.size(), 3u);
+}
+
+TEST_F(Package, AnExportedModelLoadsBackAsALegacyPackageAndTheExporterKeepsItsLines)
+{
+    // Model 0 of a package exported under main ID 500 with the sub ID of its kind, in Motorola
+    // order, then read by a fresh package as the legacy record it is.
+    struct Case {
+        _EPixmapType pixmap;
+        int16_t sub;
+    };
+    constexpr uint32_t w = 9, h = 12;
+    for (const Case& c : {Case{PixmapType_L08Expanded, 0}, Case{PixmapType_L08Compressed, 10},
+                          Case{PixmapType_L12Compressed, 30}, Case{PixmapType_TrCCompressed, 50}}) {
+        files->OpenFiles();
+        files->freeList.Reset();
+        CImageModelContainer* p = Make(w, h);
+        p->SetCacheWidthForModel(3);  // most lines lie in the temporary file when exported
+        Add(p, c.pixmap, c.sub == 50 ? ModelType_Picture : ModelType_Screen);
+        const bool wide = c.pixmap == PixmapType_TrCCompressed;
+        const bool twoBytes = c.pixmap == PixmapType_L12Compressed;
+        IImageModel* model = Model(p, 0);
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t value = wide ? 0x102030u * (x + 1) : twoBytes ? 0x0301u * (x + 1) : x * 7 + 1;
+            if (wide) {
+                PutPixel<uint32_t>(model, static_cast<int>(x), x % h, value);
+            } else if (twoBytes) {
+                PutPixel<uint16_t>(model, static_cast<int>(x), x % h, value);
+            } else {
+                PutPixel<uint8_t>(model, static_cast<int>(x), x % h, value);
+            }
+        }
+        auto all = [&](IImageModel* m) {
+            return wide       ? Lines<uint32_t>(m, w, h)
+                   : twoBytes ? [&] {
+                         std::vector<std::vector<uint32_t>> v;
+                         for (const auto& line : Lines<uint16_t>(m, w, h)) {
+                             v.emplace_back(line.begin(), line.end());
+                         }
+                         return v;
+                     }()
+                              : [&] {
+                                    std::vector<std::vector<uint32_t>> v;
+                                    for (const auto& line : Lines<uint8_t>(m, w, h)) {
+                                        v.emplace_back(line.begin(), line.end());
+                                    }
+                                    return v;
+                                }();
+        };
+        const auto before = all(model);
+
+        { std::FILE* f = std::fopen("export.bin", "wb"); std::fclose(f); }
+        CBinFileArchiver exported;
+        exported.Open("export.bin", FileService_File64, 0x0002);
+        exported.SetIntel(false);
+        p->SetMainID(kExportedModelMainId);
+        p->SetSubID(c.sub);
+        ASSERT_EQ(ErrorOf([&] { p->SaveTagObj(&exported); }), 0) << c.sub;
+        // The cache keeps its pixels, and the records still point where the lines are: most are
+        // read back from the temporary file here.
+        EXPECT_EQ(all(model), before) << c.sub;
+        p->SetMainID(CImageModelContainer::kMainID);
+
+        exported.Seek(0, 0);
+        CImageModelContainer* q = Make(w, h);
+        q->m_pArchiver = &exported;  // a legacy package's lines lie in its own main file
+        ASSERT_EQ(ErrorOf([&] { q->LoadTagObj(&exported); }), 0) << c.sub;
+        ASSERT_NE(q->GetStorage(0), nullptr) << c.sub;
+        EXPECT_EQ(all(Model(q, 0)), before) << c.sub;
+        EXPECT_EQ(static_cast<uint16_t>(q->GetMainID()), static_cast<uint16_t>(CImageModelContainer::kMainID));
+        exported.Close();
+    }
 }
 
 TEST_F(Package, EndToEndSaveCommitAndLoadIntoAFreshPackage)

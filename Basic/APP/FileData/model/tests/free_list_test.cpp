@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ uint64_t Store(CFreeListInTmpFile& list, uint64_t bytes, uint64_t oldOffset, uin
     CModelLineInfo* hole = list.FindFreeSpace(bytes);
     EXPECT_NE(hole, nullptr);
     const uint64_t offset = hole->ui64Offset;
-    CFreeListInTmpFile::TakeFreeSpace(hole, bytes);
+    list.TakeFreeSpace(hole, bytes);
     if (oldOffset != 0) {
         list.ReleaseFileSpace(oldOffset, oldBytes);
     }
@@ -68,7 +69,7 @@ TEST(FreeListInTmpFile, FirstFitSkipsSmallExtentsAndDropsEmptyOnes)
     CModelLineInfo* hole = list.FindFreeSpace(8);
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(hole->ui64Offset, 6000u);
-    CFreeListInTmpFile::TakeFreeSpace(hole, 8);  // the extent is used up
+    list.TakeFreeSpace(hole, 8);  // the extent is used up
     EXPECT_EQ(list.GetCount(), 3u);
     hole = list.FindFreeSpace(20);
     ASSERT_NE(hole, nullptr);
@@ -88,6 +89,68 @@ TEST(FreeListInTmpFile, HolesAreNeverMergedAndZeroReleasesNothing)
     CModelLineInfo* hole = list.FindFreeSpace(20);
     ASSERT_NE(hole, nullptr);
     EXPECT_EQ(hole->ui64Offset, 1u);
+}
+
+// The list as the behaviour is defined: a plain sequence walked from the front.
+struct PlainList {
+    Extents extents{{1, kAll}};
+    // The index of the first fit, erasing empty extents on the way; -1 when none fits.
+    long Find(uint64_t bytes)
+    {
+        for (size_t i = 0; i < extents.size();) {
+            if (extents[i].second == 0) {
+                extents.erase(extents.begin() + static_cast<long>(i));
+            } else if (extents[i].second >= bytes) {
+                return static_cast<long>(i);
+            } else {
+                ++i;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST(FreeListInTmpFile, ChoosesTheSameExtentAsAWalkFromTheFrontOverManyRewrites)
+{
+    // Lines of random sizes stored and rewritten, with searches that fit nothing and searches
+    // that use an extent up exactly, so that empty extents build up and the slots are squeezed.
+    CFreeListInTmpFile list;
+    PlainList plain;
+    std::mt19937_64 random(11);
+    std::vector<std::pair<uint64_t, uint64_t>> lines(300, {0, 0});
+    for (int round = 0; round < 20000; ++round) {
+        auto& line = lines[random() % lines.size()];
+        const int kind = static_cast<int>(random() % 8);
+        uint64_t bytes = 1 + random() % 64;
+        if (kind == 0) {
+            bytes = kAll + 1;  // fits nowhere: the whole list is walked
+        } else if (kind == 1 && line.second != 0) {
+            bytes = line.second;  // the same size again, often the extent just freed
+        } else if (kind == 2) {
+            bytes = 0;
+        }
+        const long at = plain.Find(bytes);
+        CModelLineInfo* hole = list.FindFreeSpace(bytes);
+        ASSERT_EQ(hole == nullptr, at < 0) << "round " << round;
+        if (hole) {
+            ASSERT_EQ(hole->ui64Offset, plain.extents[static_cast<size_t>(at)].first) << "round " << round;
+            const uint64_t offset = hole->ui64Offset;
+            list.TakeFreeSpace(hole, bytes);
+            plain.extents[static_cast<size_t>(at)].first += bytes;
+            plain.extents[static_cast<size_t>(at)].second -= bytes;
+            if (line.second != 0) {
+                list.ReleaseFileSpace(line.first, line.second);
+                plain.extents.insert(plain.extents.begin(), line);
+            }
+            line = {offset, bytes};
+        }
+        if (round % 997 == 0) {
+            ASSERT_EQ(Snapshot(list), plain.extents) << "round " << round;
+        }
+    }
+    EXPECT_EQ(Snapshot(list), plain.extents);
+    list.Reset();
+    EXPECT_EQ(Snapshot(list), (Extents{{1, kAll}}));
 }
 
 TEST(FreeListInTmpFile, ResetPutsBackTheInitialExtent)

@@ -9,6 +9,7 @@
 #include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/FakeGeneralSettings.h"
 #include "testing/fwhost/FakePattern.h"
+#include "testing/fwhost/FwSettingsStore.h"
 
 namespace modeltest {
 namespace {
@@ -92,36 +93,15 @@ TEST_F(ModelPattern, AnOpacityChangeIsAnnouncedAndRecorded)
     EXPECT_EQ(header->modifiedExceptBitmap, std::vector<char>{1});
 }
 
-// A settings store whose check-lines setting the test sets, or whose read fails.
-class CheckLineSettings : public FakeGeneralSettings {
-public:
-    HRESULT STDMETHODCALLTYPE GetCheckLine(char* u_pboCheckLine) override
-    {
-        if (fails) {
-            return E_FAIL;
-        }
-        *u_pboCheckLine = checkLine;
-        return S_OK;
-    }
-    char checkLine = 0;
-    bool fails = false;
-};
-
-TEST_F(ModelTest, TheConstructorReadsTheCheckLineSettingAndAFailedReadLeavesItOff)
+TEST_F(ModelTest, TheConstructorReadsTheCheckLineSetting)
 {
-    CComObject<CheckLineSettings>* made = nullptr;
-    ASSERT_EQ(CComObject<CheckLineSettings>::CreateInstance(&made), S_OK);
-    CComPtr<CheckLineSettings> settings(made);
-    DllSetOmbraRegistry(settings);
-    struct Case {
-        char checkLine;
-        bool fails, expected;
-    };
-    for (const Case& c : {Case{1, false, true}, Case{0, false, false}, Case{1, true, false}}) {
-        settings->checkLine = c.checkLine;
-        settings->fails = c.fails;
+    FwSettingsStore store;
+    ASSERT_EQ(store.created, S_OK);
+    DllSetOmbraRegistry(store.settings);
+    for (char checkLine : {1, 0}) {
+        ASSERT_EQ(store.settings->SetCheckLine(checkLine), S_OK);
         auto model = Make<uint8_t>(10, 4, PixmapType_L08Compressed, 10);
-        EXPECT_EQ(model->GetCheckLines(), c.expected) << int{c.checkLine} << c.fails;
+        EXPECT_EQ(model->GetCheckLines(), checkLine != 0) << int{checkLine};
         PutPixel<uint8_t>(model.get(), 3, 1, 9);
         EXPECT_TRUE(model->FlushDirtyLines());  // the check runs beside the store
         EXPECT_EQ(GetPixel<uint8_t>(model.get(), 3, 1), 9);
@@ -129,6 +109,26 @@ TEST_F(ModelTest, TheConstructorReadsTheCheckLineSettingAndAFailedReadLeavesItOf
     DllReleaseOmbraRegistry();
     auto model = Make<uint8_t>(10, 4, PixmapType_L08Compressed, 10);
     EXPECT_FALSE(model->GetCheckLines());  // no store at all
+}
+
+// A settings store whose read of the check-lines setting fails.
+class FailingCheckLineSettings : public FakeGeneralSettings {
+public:
+    HRESULT STDMETHODCALLTYPE GetCheckLine(char*) override { return E_FAIL; }
+};
+
+TEST_F(ModelTest, AFailedReadOfTheCheckLineSettingLeavesItOff)
+{
+    CComObject<FailingCheckLineSettings>* made = nullptr;
+    ASSERT_EQ(CComObject<FailingCheckLineSettings>::CreateInstance(&made), S_OK);
+    CComPtr<FailingCheckLineSettings> settings(made);
+    DllSetOmbraRegistry(settings);
+    auto model = Make<uint8_t>(10, 4, PixmapType_L08Compressed, 10);
+    EXPECT_FALSE(model->GetCheckLines());
+    PutPixel<uint8_t>(model.get(), 3, 1, 9);
+    EXPECT_TRUE(model->FlushDirtyLines());
+    EXPECT_EQ(GetPixel<uint8_t>(model.get(), 3, 1), 9);
+    DllReleaseOmbraRegistry();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What the tests of the raw data and of the output parameters share: a framework host with the
-// fakes of every service (FwServiceHost), the fake coordinate class and a time registration,
-// the RawDataUnit module (and OutputParamUnit when the test names it) registered into the
-// test's own data root; raw data objects made and ended as the pattern does; a memory archive
-// with byte access; the error number of an object's record.
+// fakes of the host's services and the real settings store (FwServiceHost), the fake coordinate
+// class and a time registration, the RawDataUnit module (and OutputParamUnit when the test names
+// it) registered into the test's own data root; raw data objects made and ended as the pattern
+// does; a memory archive with byte access; the error number of an object's record.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -24,9 +24,13 @@
 // StoreFloor (memset of the same targets) is the floor of every decode of rows from memory:
 // storing the expanded bytes, with nothing read. Its vs_packbits and vs_plain_loop are the
 // ceilings of those ratios: no decode that writes the expanded row can pass them on that set.
+// StoreFloorStreaming stores the same bytes with non-temporal stores, which skip reading the
+// targets' lines before writing them: the floor of a decode that would give up having its row
+// in the cache afterwards (which the line's next user reads).
 // Every yardstick time is the median of five passes over the set, taken when the set is built.
 // All ratios are of thread CPU time, so that a core shared with other work flatters neither side.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -427,6 +431,31 @@ void BenchStoreFloor(benchmark::State& state, LineContent kind, bool inCache)
     Report(state, set, loop, true);
 }
 
+// The same stores, non-temporal: 16-byte streaming stores from the first 16-byte boundary, the
+// edges plainly.
+template <class T>
+void BenchStoreFloorStreaming(benchmark::State& state, LineContent kind, bool inCache)
+{
+    LineSet<T>& set = SetFor<T>(kind, inCache);
+    size_t i = 0;
+    const __m128i fill = _mm_set1_epi8(0x5A);
+    const Stopwatch loop;
+    for (auto _ : state) {
+        auto* bytes = reinterpret_cast<unsigned char*>(set.targets[i].data());
+        const size_t size = set.pixels * sizeof(T);
+        const size_t head = std::min(size, size_t(-reinterpret_cast<uintptr_t>(bytes) & 15));
+        std::memset(bytes, 0x5A, head);
+        size_t at = head;
+        for (; at + 16 <= size; at += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(bytes + at), fill);
+        std::memset(bytes + at, 0x5A, size - at);
+        _mm_sfence();
+        benchmark::ClobberMemory();
+        i = i + 1 == set.Count() ? 0 : i + 1;
+    }
+    Report(state, set, loop, true);
+}
+
 // libtiff's PackBits decode of the same rows into the same targets.
 template <class T>
 void BenchPackBits(benchmark::State& state, LineContent kind, bool inCache)
@@ -540,6 +569,8 @@ void RegisterWidth()
                 benchmark::RegisterBenchmark(("UncompressPlainLoop" + suffix).c_str(), BenchUncompressPlainLoop<T>,
                                              kind, inCache);
                 benchmark::RegisterBenchmark(("StoreFloor" + suffix).c_str(), BenchStoreFloor<T>, kind, inCache);
+                benchmark::RegisterBenchmark(("StoreFloorStreaming" + suffix).c_str(), BenchStoreFloorStreaming<T>,
+                                             kind, inCache);
                 benchmark::RegisterBenchmark(("SetPixel" + suffix).c_str(), BenchSetPixel<T>, kind, inCache);
                 benchmark::RegisterBenchmark(("PutCompressedPart16" + suffix).c_str(), BenchPut16<T>, kind, inCache,
                                              OptimizeMode_None);

@@ -4,6 +4,7 @@
 // the lines the emulated memory board fires for a design.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -268,6 +269,95 @@ inline Bytes NibblePack(const Bytes& block, uint32_t bytesPerRow)
         target[2 * size_t{j} + 1] = block[2 * size_t{bytesPerRow} + j];
     }
     return target;
+}
+
+// --- The four-channel exposer (spiral single, every mode) ---------------------------------
+
+// The spiral-single head: valve j writes output row SpiralSingleRow(b, j, ..., xRows[j]) of block
+// b, where xRows[j] is the valve's X correction in output rows. Bilevel files (thirds) wrap the
+// file position within a third of the file's rows and valve j reads third V - j - 1 of it. Each
+// channel's row is then turned left by yShift[channel] pixels of the row length. The blocks end
+// once valve 0 of the next block lies beyond the output rows.
+struct SpiralSingleHead {
+    std::vector<double> xRows;
+    std::vector<long long> yShift;
+    bool thirds = true;
+};
+
+inline std::vector<Block> SpiralSingleBlocks(const Design& d, uint32_t valves, uint32_t factor,
+                                             const SpiralSingleHead& spiral, uint32_t channels = 4)
+{
+    std::vector<Block> fired;
+    const double rows = static_cast<double>(d.rows.size());
+    const double wrapRows = spiral.thirds ? rows / 3.0 : rows;
+    const double third = spiral.thirds ? std::floor(rows / 3.0) : 0.0;
+    const long long total = d.totalRows;
+    const auto xRows = [&](uint32_t j) { return j < spiral.xRows.size() ? spiral.xRows[j] : 0.0; };
+    for (long long b = 0;; ++b) {
+        Block block;
+        block.valveRows.assign(channels, Bytes(d.bytesPerRow, 0));
+        bool data = false;
+        for (uint32_t j = 0; j < valves; ++j) {
+            const long long row = SpiralSingleRow(b, j, valves, factor, xRows(j));
+            if (row < 0 || row >= total)
+                continue;
+            Bytes& out = block.valveRows[j];
+            const double position = Wrap(static_cast<double>(row) * d.step, wrapRows) + (valves - j - 1.0) * third;
+            const Bytes& source = d.rows[static_cast<size_t>(position)];
+            uint32_t set = 0;
+            if (d.grey) {
+                bool any = false;
+                for (uint8_t v : source)
+                    any = any || v != 0;
+                if (!any)
+                    continue;
+                const Bytes screened = d.screen(source, static_cast<uint32_t>(row) + d.firstRow, &set);
+                std::copy(screened.begin(), screened.end(), out.begin());
+            } else {
+                for (uint32_t p = 0; p < d.rowLength; ++p) {
+                    out[p] = source[p];
+                    set += source[p] != 0;
+                }
+            }
+            data = data || set > 0;
+        }
+        for (uint32_t c = 0; c < channels && c < spiral.yShift.size(); ++c) {
+            const long long n = d.rowLength;
+            const long long s = ((spiral.yShift[c] % n) + n) % n;
+            Bytes& out = block.valveRows[c];
+            std::rotate(out.begin(), out.begin() + s, out.begin() + n);
+        }
+        if (data)
+            fired.push_back(block);
+        if (SpiralSingleRow(b + 1, 0, valves, factor, xRows(0)) > total)
+            break;
+    }
+    return fired;
+}
+
+// What the board fires of a FlexoKOR-mode block (NibblePack): channels 0 and 1 at sixteen
+// levels, channel 2 at 256, channel 3 dark; per channel one line, 0 fully fired, 255 not.
+inline std::vector<Bytes> NibbleLines(const std::vector<Block>& blocks)
+{
+    std::vector<Bytes> lines;
+    for (const Block& block : blocks) {
+        const uint32_t bytes = static_cast<uint32_t>(block.valveRows[0].size());
+        Bytes rows;
+        for (size_t c = 0; c < 3; ++c)
+            rows.insert(rows.end(), block.valveRows[c].begin(), block.valveRows[c].end());
+        const Bytes packed = NibblePack(rows, bytes);
+        Bytes first(bytes), second(bytes), third(bytes), fourth(bytes, 255);
+        for (uint32_t j = 0; j < bytes; ++j) {
+            first[j] = static_cast<uint8_t>(255 - (packed[2 * j] >> 4) * 17);
+            second[j] = static_cast<uint8_t>(255 - (packed[2 * j] & 0x0F) * 17);
+            third[j] = static_cast<uint8_t>(255 - packed[2 * j + 1]);
+        }
+        lines.push_back(first);
+        lines.push_back(second);
+        lines.push_back(third);
+        lines.push_back(fourth);
+    }
+    return lines;
 }
 
 }  // namespace multibeam_reference

@@ -60,7 +60,7 @@ TEST_F(ColorInfoScreens, AScreenOfAnotherPackageJoinsTheColourInfoWithTwoModels)
     AddScreen(colorInfo);  // the ground, screen 0
     for (bool compressed : {true, false}) {
         SCOPED_TRACE(compressed ? "compressed" : "expanded");
-        scope.Host().settings->useCompression = compressed;
+        ASSERT_EQ(scope.Host().store->settings->SetUseCompression(compressed ? 1 : 0), S_OK);
         pattern->containers[0]->added.clear();
         pattern->containers[1]->added.clear();
         const USHORT before = Screens(colorInfo);

@@ -135,7 +135,7 @@ TEST(OutputParamCreate, NullPointersAndAMissingSettingsStore)
     CComPtr<IOutputParam> set = design.Create(20, 256, &error);
     EXPECT_EQ(set.p, nullptr);
     EXPECT_EQ(error, OMBRA_E_NULLPOINTER);
-    DllSetOmbraRegistry(host.host.settings);
+    DllSetOmbraRegistry(host.host.Settings());
 }
 
 TEST(OutputParamDefaults, BuiltFromTheRawDataAndTheEngraveSettings)
@@ -215,7 +215,7 @@ TEST(OutputParamClamps, LevelsStartFocusRepeatsAndSpeed)
     engrave->GetOutputable(&outputable);
     EXPECT_EQ(outputable, 0);
 
-    host.host.settings->engrave.speed = 0;
+    ASSERT_EQ(host.host.store->Group<IEngraveOutputParamReg>()->SetSpeed(0), S_OK);
     ASSERT_EQ(engrave->SetDefaultFromRawData(), S_OK);
     unsigned time = 9;
     engrave->GetTime(&time);

@@ -286,7 +286,7 @@ TEST(ScreenInfoRecord, OlderFormReload)
 TEST(ScreenInfoRecord, OlderFormStoredValuesAreMended)
 {
     ScreenHost host;
-    host.design.host.settings->outputDevice = DeviceExposer;
+    ASSERT_EQ(host.design.host.store->settings->SetOutputDevice(DeviceExposer), S_OK);
     const Bytes record = OlderRecord(host);
     const size_t body = kQ + 10, s = 125;
     struct Case {

@@ -87,22 +87,22 @@ TEST(ScreenInfoConstruction, ScreenTypeAndMeshComeFromTheDevicesSettingsGroup)
         UINT mesh;
     } cases[] = {{DevicePlotter, ScreenLack, 80}, {DeviceEngraver, ScreenGalvano, 125}, {DeviceExposer, ScreenFlat, 305}};
     ScreenHost host;
+    FwSettingsStore& store = *host.design.host.store;
+    CComPtr<IPlotOutputParamReg> plot = store.Group<IPlotOutputParamReg>();
+    CComPtr<IEngraveOutputParamReg> engrave = store.Group<IEngraveOutputParamReg>();
+    CComPtr<IExposeOutputParamReg> expose = store.Group<IExposeOutputParamReg>();
+    ASSERT_TRUE(plot && engrave && expose);
     for (const Case& c : cases) {
-        auto& settings = *host.design.host.settings;
-        settings.outputDevice = c.device;
-        settings.plot.screenType = ScreenFlat;
-        settings.plot.screenMesh = 1;
-        settings.engrave.screenType = ScreenFlat;
-        settings.engrave.screenMesh = 2;
-        settings.expose.screenType = ScreenLack;
-        settings.expose.screenMesh = 3;
-        auto* group = c.device == DevicePlotter    ? &settings.plot.screenType
-                      : c.device == DeviceEngraver ? &settings.engrave.screenType
-                                                   : &settings.expose.screenType;
-        *group = c.type;
-        (c.device == DevicePlotter ? settings.plot.screenMesh
-         : c.device == DeviceEngraver ? settings.engrave.screenMesh
-                                      : settings.expose.screenMesh) = c.mesh;
+        ASSERT_EQ(store.settings->SetOutputDevice(c.device), S_OK);
+        // The device's group gets the case's values, the other two values of their own.
+        auto put = [&](auto& group, _OutputDevice device, _ScreenType otherType, UINT otherMesh) {
+            const bool own = device == c.device;
+            EXPECT_EQ(group->SetScreenType(own ? c.type : otherType), S_OK);
+            EXPECT_EQ(group->SetScreenMesh(own ? c.mesh : otherMesh), S_OK);
+        };
+        put(plot, DevicePlotter, ScreenFlat, 1);
+        put(engrave, DeviceEngraver, ScreenFlat, 2);
+        put(expose, DeviceExposer, ScreenLack, 3);
         auto screen = host.Make(1, 256);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->GetDevice(), c.device);
@@ -115,7 +115,7 @@ TEST(ScreenInfoConstruction, ScreenTypeAndMeshComeFromTheDevicesSettingsGroup)
 TEST(ScreenInfoConstruction, AnUnknownSettingsDeviceFailsAndLeavesNoSetBehind)
 {
     ScreenHost host;
-    host.design.host.settings->outputDevice = static_cast<_OutputDevice>(5);
+    ASSERT_EQ(host.design.host.store->settings->SetOutputDevice(static_cast<_OutputDevice>(5)), S_OK);
     CComPtr<RecordingOutputParamClass> recording = RecordingOutputParamClass::Make();
     ASSERT_EQ(recording->Register(), S_OK);
     EXPECT_EQ(Thrown([&] { CScreenInfo screen(host.pattern, 1, 256, 0); }), SCREENINFO_E_NODEVICE);
