@@ -8,8 +8,9 @@
 // IImageModelContainer, one package of image models, as the raw data and the mask info reach it.
 // Its slots follow the container's methods in the order in which they are described, from slot
 // 3 to 63; ModelContainerCreateInfo is its creation block. IImageModelContainerHeader, the packages of a
-// design, as the name checks and the models reach it; the other slots are ReservedNN
-// placeholders. Declarations only.
+// design with their table, record, undo bookkeeping and memory policy, slots 3 to 47;
+// ModelContainerHeaderCreateInfo is its creation block. Methods that would return nothing
+// return an HRESULT, so that every slot crosses apartments. Declarations only.
 //
 // Threads: the container and the header are called on the thread of the pattern's apartment. A
 // model is agile: its methods run on any thread, so IImageModel and IImageModelExt are local (no
@@ -95,6 +96,8 @@ DEFINE_INTERFACE_IID(IModelLoadProgress, IIDTEXT_IModelLoadProgress)
 DEFINE_GUID_TEXT(CLSID_ImageModelContainer, "E9C5844B-6450-4CB4-ADEB-AEEE29EF60A5");
 
 class CFreeListInTmpFile;
+struct IPattern;
+struct IBaseColor;
 
 // The creation block of a package, filled by the header (IOmbraCreate::Create, whose byte count
 // must be sizeof(ModelContainerCreateInfo)).
@@ -213,65 +216,111 @@ struct IImageModelContainer : public IUnknown {
 DEFINE_INTERFACE_IID(IImageModelContainer, IIDTEXT_IImageModelContainer)
 
 struct IImageModelContainerHeader : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved04() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    // Slot 3: removes a package; package 0 or a number not below the count: S_OK, no change.
+    virtual HRESULT STDMETHODCALLTYPE RemoveImageModelContainer(USHORT u_usPackageNr) = 0;
+    // Slot 4: adds a package with one picture (a width and height of 0: the whole design).
+    virtual HRESULT STDMETHODCALLTYPE AddImageModelContainer(BSTR u_bstrPAckageName, BSTR u_bstrPictureName,
+                                                             unsigned int u_uiShapeOffsetX, unsigned int u_uiShapeOffsetY,
+                                                             unsigned int u_uiShapeWidth, unsigned int u_uiShapeHeight,
+                                                             unsigned int u_uiFillColorForMask) = 0;
+    // Slot 5: every package's temporary models go; the package undo lists are emptied.
+    virtual HRESULT STDMETHODCALLTYPE RemoveAllTemporaryModels() = 0;
     // Slot 6: the number of packages.
     virtual HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    // Slots 7 to 9: the display order of the packages.
+    virtual HRESULT STDMETHODCALLTYPE GetPackageFromPosition(USHORT u_usPosition, USHORT* u_pusPackageNr) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPackagePosition(USHORT u_usPackageNr, USHORT* u_pusPosition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ChangePackageSequence(USHORT u_usOldPos, USHORT u_usNewPos) = 0;
+    // Slot 10: ends every package and sizes the package array to the count, with empty slots;
+    // the pattern is not told. For the Model module's own callers.
+    virtual HRESULT STDMETHODCALLTYPE SetNrOfPackages(USHORT u_usNrOfPackages) = 0;
+    // Slot 11: for the Model module's own callers.
+    virtual HRESULT STDMETHODCALLTYPE SetPackagePosition(USHORT u_usPackageNr, USHORT u_usPos) = 0;
+    // Slots 12 and 13: the main-file position of the package's record.
+    virtual HRESULT STDMETHODCALLTYPE SetPackageOffset(USHORT u_usPackageNr, ULONGLONG u_ui64Offset) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPackageOffset(USHORT u_usPackageNr, ULONGLONG* u_pui64Offset) = 0;
+    // Slot 14: renames a package (the name checks of the design, at most 20 code units).
+    virtual HRESULT STDMETHODCALLTYPE SetPackageName(USHORT u_usPackageNr, BSTR u_bstrPAckageName) = 0;
     // Slot 15: a new string of 20 code units, the package's name filled up with zeros.
     virtual HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) = 0;
-    // Slot 16: the package's container with a reference.
+    // Slots 16 and 17: the package's container (a new reference out; the slot takes one in).
     virtual HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr,
                                                              IImageModelContainer** u_ppIImageModelContainer) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved17() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved18() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved19() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved20() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved21() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetImageModelContainer(USHORT u_usPackageNr,
+                                                             IImageModelContainer* u_pIImageModelContainer) = 0;
+    // Slots 18 and 19: the table entry's number of models.
+    virtual HRESULT STDMETHODCALLTYPE SetNumberOfModels(USHORT u_usPackageNr, USHORT u_usNrOfModels) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNumberOfModels(USHORT u_usPackageNr, USHORT* u_pusNrOfModels) = 0;
+    // Slot 20: a new header of the same packages with empty models for another pattern.
+    virtual HRESULT STDMETHODCALLTYPE CloneWithEmptyModels(IImageModelContainerHeader** u_ppImageModelContainerHeader,
+                                                           /* [opaque] */ IPattern* u_pIPattern, int u_inMinNrOfLines,
+                                                           char u_boWriteDirectlyIntoFile) = 0;
+    // Slot 21: a new header whose models hold a zoomed region of this design (the zoom along x
+    // divides by the fifth parameter, along y by the sixth).
+    virtual HRESULT STDMETHODCALLTYPE PreviewClone(IImageModelContainerHeader** u_ppImageModelContainerHeader,
+                                                   /* [opaque] */ IPattern* u_pIPattern, int u_inFileStartX,
+                                                   int u_inFileStartY, unsigned int u_uiHeightInFile,
+                                                   unsigned int u_uiWidthInFile) = 0;
     // Slot 22: the teardown before the final release.
     virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
-    // Slots 23 and 24: the object's IFinalDestroy, as an id and with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int* u_pinFinalDestroy) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved25() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved26() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved27() = 0;
+    // Slot 25: the design's free list of the temporary file (a CFreeListInTmpFile), shared.
+    virtual HRESULT STDMETHODCALLTYPE GetFreeListInTmpFile(/* [opaque] */ void** u_ppvFreeList) = 0;
+    // Slot 26: the GIT cookies of the header and of the pattern.
+    virtual HRESULT STDMETHODCALLTYPE GetCookies(unsigned int* u_puiCookie, unsigned int* u_puiPatternCookie) = 0;
+    // Slot 27: a save's model records take effect; S_FALSE when the temporary file must be kept.
+    virtual HRESULT STDMETHODCALLTYPE ResetFreeListInTmpFile() = 0;
     // Slot 28: whether the pattern's save writes the bitmaps into the main file.
     virtual HRESULT STDMETHODCALLTYPE GetSaveBitmapFlag(LONG* u_plSaveBitmap) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved29() = 0;
+    // Slot 29: stored and passed to every package.
+    virtual HRESULT STDMETHODCALLTYPE SetUndoRedoFlag(_EXXdoFlag u_eUndoRedoFlag) = 0;
     // Slot 30: the cache width the estimate gives with one model of the type in the package
     // added (PixmapType_None: none); the models are not reallocated.
     virtual HRESULT STDMETHODCALLTYPE RecalcMemCacheSize(unsigned int* u_puiNewCacheWidth, _EPixmapType u_ePixmapType,
                                                          short u_shPackageNr) = 0;
     // Slot 31: gives every model the new cache width.
     virtual HRESULT STDMETHODCALLTYPE ReallocAllModels(unsigned int u_uiCacheWidth) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved32() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved33() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved34() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved35() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved36() = 0;
+    // Slot 32.
+    virtual HRESULT STDMETHODCALLTYPE SetMinRequiredNrOfFileLines(int u_inNrOfLines) = 0;
+    // Slots 33 and 34: the package's background flag.
+    virtual HRESULT STDMETHODCALLTYPE SetBackgroundFlag(USHORT u_usPackageNr, char u_boBackgroundFlag, char u_boUpdate) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetBackgroundFlag(USHORT u_usPackageNr, char* u_pboBackgroundFlag) = 0;
+    // Slot 35: whether anything of the design changed since it was saved.
+    virtual HRESULT STDMETHODCALLTYPE IsBitmapModified(char* u_pboModified) = 0;
+    // Slot 36: adds a package with one screen.
+    virtual HRESULT STDMETHODCALLTYPE AddImageModelContainerWithOneScreen(
+        BSTR u_bstrPAckageName, unsigned int u_uiShapeOffsetX, unsigned int u_uiShapeOffsetY, unsigned int u_uiShapeWidth,
+        unsigned int u_uiShapeHeight, _EHalftoneMode u_eHalftoneMode, /* [opaque] */ IBaseColor* u_pIBaseColor,
+        char u_boIntoColorInfo, USHORT u_usScreenNr, unsigned int u_uiFillColorForMask) = 0;
     // Slot 37.
     virtual HRESULT STDMETHODCALLTYPE GetLoadModelMode(_ELoadModelMode* u_peLoadModelMode) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved38() = 0;
+    // Slot 38: E_NOTIMPL for the modes without a cache rule, the mode stored all the same.
+    virtual HRESULT STDMETHODCALLTYPE SetLoadModelMode(_ELoadModelMode u_eLoadModelMode) = 0;
     // Slot 39: marks the design changed in everything but its bitmaps.
     virtual HRESULT STDMETHODCALLTYPE SetModifiedExceptBitmap(char u_boModified) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Reserved40() = 0;
+    // Slot 40: the table entry's shape. For the Model module's own callers.
+    virtual HRESULT STDMETHODCALLTYPE SetShapeCoordinates(USHORT u_usPackageNr, unsigned int u_uiShapeOffsetX,
+                                                          unsigned int u_uiShapeOffsetY, unsigned int u_uiShapeWidth,
+                                                          unsigned int u_uiShapeHeight) = 0;
     // Slot 41: the number of package 0's models before those of the package being restored.
     virtual HRESULT STDMETHODCALLTYPE GetUndoModelBegin(USHORT* u_pusModelBegin) = 0;
     // Slot 42: the cache width.
     virtual HRESULT STDMETHODCALLTYPE GetMemCacheSize(unsigned int* u_puiCacheWidth) = 0;
+    // Slot 43: sets the cache width without reallocating.
+    virtual HRESULT STDMETHODCALLTYPE SetMemCacheSize(unsigned int u_uiCacheWidth) = 0;
+    // Slot 44: TRUE freezes the cache width once more, FALSE once less.
+    virtual HRESULT STDMETHODCALLTYPE FreezeMemCacheSize(char u_boFreeze) = 0;
+    // Slots 45 and 46: the direct-write mode's bracket around the packages' writes.
+    virtual HRESULT STDMETHODCALLTYPE StartProcessingAllPackages() = 0;
+    virtual HRESULT STDMETHODCALLTYPE EndProcessingAllPackages() = 0;
+    // Slot 47: stored and passed to every package.
+    virtual HRESULT STDMETHODCALLTYPE SetWriteDirectlyIntoFile(char u_boWriteDirectlyIntoFile) = 0;
 };
 DEFINE_INTERFACE_IID(IImageModelContainerHeader, IIDTEXT_IImageModelContainerHeader)
 
-struct IPattern;
+// The coclass ImageModelContainerHeader of the Model module.
+DEFINE_GUID_TEXT(CLSID_ImageModelContainerHeader, "1A016429-1D9A-4CC9-B8FC-905F3BD894C9");
 
 // Creation block of a design's container header, handed over by the pattern that owns it.
 struct ModelContainerHeaderCreateInfo {

@@ -497,3 +497,77 @@ HRESULT FakeColorwayHeader::GetColor(USHORT u_usScreenNr, IBaseColor** u_ppIBase
     *u_ppIBaseColor = color.Detach();
     return S_OK;
 }
+
+HRESULT FakeColorInfo::RemovePicture(USHORT u_usPackageNr, char u_boAndPackage)
+{
+    calls.push_back("remove picture " + std::to_string(u_usPackageNr) + " " + std::to_string(int(u_boAndPackage)));
+    if (journal)
+        journal->push_back(calls.back());
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::AddMask(char u_boImageModel, _EModelType u_eMaskType, unsigned int u_uiFillColor,
+                               short u_shPackageNrForAlphaMask)
+{
+    calls.push_back("add mask " + std::to_string(int(u_boImageModel)) + " " + std::to_string(int(u_eMaskType)) + " " +
+                    std::to_string(u_uiFillColor) + " " + std::to_string(u_shPackageNrForAlphaMask));
+    if (journal)
+        journal->push_back(calls.back());
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::AddScreen(_EHalftoneMode u_eHalftoneMode, IBaseColor*, unsigned int, USHORT u_usPackageNr,
+                                 char u_boIntoColorInfo, USHORT u_usScreenNr, int u_inPosition, char u_boImageModel,
+                                 char u_boBackground)
+{
+    calls.push_back("add screen " + std::to_string(int(u_eHalftoneMode)) + " " + std::to_string(u_usPackageNr) + " " +
+                    std::to_string(int(u_boIntoColorInfo)) + " " + std::to_string(u_usScreenNr) + " " +
+                    std::to_string(u_inPosition) + " " + std::to_string(int(u_boImageModel)) + " " +
+                    std::to_string(int(u_boBackground)));
+    if (journal)
+        journal->push_back(calls.back());
+    if (onAddScreen)
+        onAddScreen(u_usPackageNr);
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::RemoveAlphaMaskButNotModel(USHORT u_usMaskNr)
+{
+    calls.push_back("remove alpha mask " + std::to_string(u_usMaskNr));
+    if (journal)
+        journal->push_back(calls.back());
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetNumberOfMasks(USHORT* u_pusNrOfMasks)
+{
+    if (!u_pusNrOfMasks)
+        return E_POINTER;
+    *u_pusNrOfMasks = masks;
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::SetPictureProperties(USHORT u_usNrOfPackages, _UIModelProperties* u_pstructUIPictureProp)
+{
+    if (!u_pstructUIPictureProp && u_usNrOfPackages)
+        return E_POINTER;
+    pictureProperties.emplace_back(u_pstructUIPictureProp, u_pstructUIPictureProp + u_usNrOfPackages);
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetAlphaMaskNrForPackage(USHORT u_usPackageNr, short* u_pshMaskNr)
+{
+    if (!u_pshMaskNr)
+        return E_POINTER;
+    auto found = alphaMaskOfPackage.find(u_usPackageNr);
+    *u_pshMaskNr = found == alphaMaskOfPackage.end() ? short{-1} : found->second;
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::AddPictureProperties(_UIModelProperties u_structUIPictureProp)
+{
+    calls.push_back("add picture properties " + std::to_string(u_structUIPictureProp.usPackageNr));
+    if (journal)
+        journal->push_back(calls.back());
+    return S_OK;
+}

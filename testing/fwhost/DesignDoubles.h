@@ -21,6 +21,7 @@
 // All count as live test objects; apartment-threaded, used on the test's thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -154,6 +155,27 @@ public:
     HRESULT STDMETHODCALLTYPE SetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectStatus u_eToggleStatus,
                                                         char u_boUpdate, char* u_pboFound) override;
     HRESULT STDMETHODCALLTYPE RemoveMask(USHORT u_usMaskNr) override;
+    // The package calls of the container header, logged "remove picture p and", "add mask image
+    // type fill package", "add screen mode package into screen position model background",
+    // "remove alpha mask m"; `onAddScreen` runs for an added screen (it may add the model).
+    // GetNumberOfMasks answers `masks`; SetPictureProperties keeps its records in
+    // `pictureProperties`, one list per call.
+    HRESULT STDMETHODCALLTYPE RemovePicture(USHORT u_usPackageNr, char u_boAndPackage) override;
+    HRESULT STDMETHODCALLTYPE AddMask(char u_boImageModel, _EModelType u_eMaskType, unsigned int u_uiFillColor,
+                                      short u_shPackageNrForAlphaMask) override;
+    HRESULT STDMETHODCALLTYPE AddScreen(_EHalftoneMode u_eHalftoneMode, IBaseColor* u_pIBaseColor,
+                                        unsigned int u_uiFillColor, USHORT u_usPackageNr, char u_boIntoColorInfo,
+                                        USHORT u_usScreenNr, int u_inPosition, char u_boImageModel,
+                                        char u_boBackground) override;
+    HRESULT STDMETHODCALLTYPE RemoveAlphaMaskButNotModel(USHORT u_usMaskNr) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfMasks(USHORT* u_pusNrOfMasks) override;
+    HRESULT STDMETHODCALLTYPE SetPictureProperties(USHORT u_usNrOfPackages,
+                                                   _UIModelProperties* u_pstructUIPictureProp) override;
+    // Logged "add picture properties p".
+    HRESULT STDMETHODCALLTYPE AddPictureProperties(_UIModelProperties u_structUIPictureProp) override;
+    std::function<void(USHORT package)> onAddScreen;
+    USHORT masks = 0;
+    std::vector<std::vector<_UIModelProperties>> pictureProperties;
 
     USHORT screens = 0;
     std::vector<std::string> calls;              // the logged calls, in order
@@ -291,6 +313,9 @@ public:
     HRESULT STDMETHODCALLTYPE SetImageModelPosition(USHORT u_usMaskNr, short u_shModelNr) override;
     HRESULT STDMETHODCALLTYPE GetPackageNrForAlphaMask(USHORT u_usMaskNr, short* u_pshPackageNr) override;
     HRESULT STDMETHODCALLTYPE SetPackageNrForAlphaMask(USHORT u_usMaskNr, short u_shPackageNr) override;
+    // The alpha mask of a package from `alphaMaskOfPackage` (-1 for one not in it).
+    HRESULT STDMETHODCALLTYPE GetAlphaMaskNrForPackage(USHORT u_usPackageNr, short* u_pshMaskNr) override;
+    std::map<USHORT, short> alphaMaskOfPackage;
     std::vector<std::string> calls;
     std::map<USHORT, short> modelOfMask;
     std::map<USHORT, short> packageOfMask;

@@ -26,7 +26,19 @@ public:
     HRESULT STDMETHODCALLTYPE GetSize(unsigned int*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetSizeAndClear(unsigned int) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetI8000Overview() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetOverviewTRC(IPattern*) override { return E_NOTIMPL; }
+    // Counted in `setOverviewCalls`; fails with E_FAIL and a record of `failWith` while
+    // `failSetOverviewTRC` is set.
+    HRESULT STDMETHODCALLTYPE SetOverviewTRC(IPattern*) override
+    {
+        ++setOverviewCalls;
+        if (failSetOverviewTRC) {
+            SetError(failWith, __LINE__, "FakeOverview.h");
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    bool failSetOverviewTRC = false;
+    int setOverviewCalls = 0;
     HRESULT STDMETHODCALLTYPE GetScaledRGBOverview(unsigned int, unsigned int**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetColorwayOverview(IPattern*, USHORT, unsigned int, unsigned int**) override
     {

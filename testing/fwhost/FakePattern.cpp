@@ -293,6 +293,26 @@ HRESULT FakePattern::GetNrOfPackages(USHORT* u_pusNrOfPackages)
     return S_OK;
 }
 
+HRESULT FakePattern::IsValid(char* u_pboValid)
+{
+    if (!u_pboValid)
+        return E_POINTER;
+    *u_pboValid = valid;
+    return S_OK;
+}
+
+HRESULT FakePattern::SetPointerOfBitmapFlag(LONG* u_pdwBitmapFlag)
+{
+    bitmapFlag = u_pdwBitmapFlag;
+    return S_OK;
+}
+
+HRESULT FakePattern::SetFullModelInMemory(char u_boFullModelInMemory)
+{
+    fullModelInMemory.push_back(u_boFullModelInMemory);
+    return S_OK;
+}
+
 HRESULT FakePattern::SetNrOfPackages(USHORT u_usNrOfPackages)
 {
     while (containers.size() > u_usNrOfPackages)
@@ -410,6 +430,13 @@ HRESULT FakeScreenInfo::RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_us
     calls.push_back("RemoveScreenFromPackage(" + std::to_string(u_usScreenNr) + ", " +
                     std::to_string(u_usPackageNr) + ")");
     positions.erase({u_usScreenNr, u_usPackageNr});
+    return S_OK;
+}
+
+HRESULT FakeScreenInfo::ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr, USHORT u_usNewPackageNr)
+{
+    calls.push_back("ReplacePackageNr(" + std::to_string(u_usScreenNr) + ", " + std::to_string(u_usOldPackageNr) +
+                    ", " + std::to_string(u_usNewPackageNr) + ")");
     return S_OK;
 }
 

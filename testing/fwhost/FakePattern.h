@@ -173,6 +173,9 @@ public:
     // Sets the entry of `positions`; RemoveScreenFromPackage drops it. Both logged in `calls`.
     HRESULT STDMETHODCALLTYPE SetImageModelPosition(USHORT u_usScreenNr, USHORT u_usPackageNr, USHORT u_usModelNr) override;
     HRESULT STDMETHODCALLTYPE RemoveScreenFromPackage(USHORT u_usScreenNr, USHORT u_usPackageNr) override;
+    // Logged "ReplacePackageNr(s, old, new)" in `calls`.
+    HRESULT STDMETHODCALLTYPE ReplacePackageNr(USHORT u_usScreenNr, USHORT u_usOldPackageNr,
+                                               USHORT u_usNewPackageNr) override;
     // The colour of `colors` (0, 0, 0 for a screen not in it).
     HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT u_usScreenNr, float* u_pflX, float* u_pflY, float* u_pflZ) override;
     // IScreenInfoHeader: `screensOfPackage` for a package in it, else `screenCount`, and the
@@ -295,6 +298,16 @@ public:
     // Recorded, then sent through the observer.
     HRESULT STDMETHODCALLTYPE InformObservers(_EObserverEvent u_eReason, void* u_pvData, int u_inDataSize) override;
     HRESULT STDMETHODCALLTYPE InformedAction(ULONG, _EObserverEvent, void*, int) override { return S_OK; }
+
+    // `valid`.
+    HRESULT STDMETHODCALLTYPE IsValid(char* u_pboValid) override;
+    // Kept in `bitmapFlag`.
+    HRESULT STDMETHODCALLTYPE SetPointerOfBitmapFlag(LONG* u_pdwBitmapFlag) override;
+    // Every value recorded in `fullModelInMemory`.
+    HRESULT STDMETHODCALLTYPE SetFullModelInMemory(char u_boFullModelInMemory) override;
+    char valid = 1;
+    LONG* bitmapFlag = nullptr;
+    std::vector<char> fullModelInMemory;
 
     _ECreationMode creationMode = CreationMode_New;
     _EPatternAccess access = PatternAccess_Create;
