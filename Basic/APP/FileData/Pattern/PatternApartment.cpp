@@ -199,6 +199,14 @@ void CPatternApartmentModule::ClearRunningThread()
 
 HRESULT CPatternApartmentModule::EnsureThread()
 {
+    // The creation message is registered before the start/stop lock is taken: registering takes
+    // the registry's lock, under which a host may be loading this very module.
+    if (!m_uiCreateMessage.load()) {
+        const UINT message = RegisterWindowMessageA("ATL_CREATE_OBJECT");
+        if (!message)
+            return LastErrorResult();
+        m_uiCreateMessage.store(message);
+    }
     CPatternApartment* record = m_pApartment;
     for (;;) {
         std::unique_lock<std::mutex> lock(m_startStop);
@@ -225,8 +233,6 @@ HRESULT CPatternApartmentModule::EnsureThread()
                 return LastErrorResult();
             }
         }
-        if (!m_uiCreateMessage && !(m_uiCreateMessage = RegisterWindowMessageA("ATL_CREATE_OBJECT")))
-            return LastErrorResult();
         record->quitPending = false;  // a quit left for the old thread is not the new one's
         DWORD id = 0;
         HANDLE thread = CreateThread(nullptr, 0, &CPatternApartment::ThreadProc, record, 0, &id);
