@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Basic/APP/FileData/model/ImageModel.h"
+#include "Basic/APP/FileData/model/PixmapTypes.h"
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Includes/MaskInfoItf.h"
 #include "Includes/OmbraGlobals.h"
@@ -27,29 +28,6 @@ constexpr unsigned kPictureNameUnits = 20;
     throw new COmbraException(error, kSource, line);
 }
 
-bool IsCompressedType(unsigned type)
-{
-    return type == PixmapType_L08Compressed || type == PixmapType_L12Compressed || type == PixmapType_TrCCompressed;
-}
-
-// Bytes per pixel of a pixmap type, 0 for none.
-unsigned WidthOf(unsigned type)
-{
-    switch (type) {
-    case PixmapType_L08Compressed:
-    case PixmapType_L08Expanded:
-        return 1;
-    case PixmapType_L12Compressed:
-    case PixmapType_L12Expanded:
-        return 2;
-    case PixmapType_TrCCompressed:
-    case PixmapType_TrCExpanded:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // Whether an object can be observed (answers IObserving).
 bool IsObservable(IUnknown* object)
 {
@@ -62,7 +40,7 @@ bool IsObservable(IUnknown* object)
 
 void CImageModelContainer::CheckStoredTypes(unsigned pixmap, unsigned model, int line)
 {
-    const unsigned width = WidthOf(pixmap);
+    const unsigned width = model::BytesPerPixel(pixmap);
     if (width == 0) {
         Raise(kContainerErrorPixmapType, line);
     }
@@ -137,7 +115,7 @@ CImageModelContainer::ModelEntry CImageModelContainer::MakeModel(unsigned pixmap
     // The models write the cache geometry they got into the package; the package's own wish
     // stays in m_uiCacheWidthWanted.
     ModelEntry entry;
-    switch (WidthOf(pixmapType)) {
+    switch (model::BytesPerPixel(pixmapType)) {
     case 1: {
         auto* m = new CImageModel<uint8_t>(this, cacheWidth, kind, index, fill);
         entry.pExt = m;
@@ -748,7 +726,7 @@ uint64_t CImageModelContainer::GetSavedBytes()
         bytes = kEntryBytes * (n + 3) + 12 * n * m_uiShapeWidth + s;
     } else {
         // Only model 0 goes into an exported record.
-        const bool compressed = !m_vModelProperties.empty() && IsCompressedType(m_vModelProperties[0].usPixmapType);
+        const bool compressed = !m_vModelProperties.empty() && model::IsCompressed(m_vModelProperties[0].usPixmapType);
         bytes = (compressed ? 8 * uint64_t{m_uiShapeWidth} : 0) + s;
     }
     SetLength(bytes);
@@ -828,7 +806,7 @@ void CImageModelContainer::SaveExport(CBinFileArchiver* archive)
         m_vui64FirstBitmapOffsets.assign(std::max<size_t>(m_usNrOfModels, 1), 0);
         CModelLineStorage* model = m_vModels[0].pStorage;
         model->GetModelSize();
-        if (IsCompressedType(m_vModelProperties[0].usPixmapType)) {
+        if (model::IsCompressed(m_vModelProperties[0].usPixmapType)) {
             model->SaveLineTable(archive);
         }
         m_vui64FirstBitmapOffsets[0] = archive->GetPosition();
@@ -999,7 +977,7 @@ void CImageModelContainer::LoadNormal(CBinFileArchiver* archive)
             for (uint64_t i = 0; i < n; ++i) {
                 const uint32_t cache = props[i].boLoaded ? m_uiCacheWidthWanted : 0;
                 m_vModels[i] = MakeModel(props[i].usPixmapType, cache, m_uiModelState, static_cast<uint16_t>(i), 0);
-                if (WidthOf(props[i].usPixmapType) == 4) {
+                if (model::BytesPerPixel(props[i].usPixmapType) == 4) {
                     m_vModels[i].pExt->SetModelColor(0xFFFFFF);
                 }
             }
@@ -1078,8 +1056,8 @@ void CImageModelContainer::LoadUndoRedo(CBinFileArchiver* archive, uint64_t body
     for (size_t i = 0; i < k; ++i) {
         stored[i] = ReadEntry(archive);
         // A pixmap type of another width would need another model class: nothing changes.
-        if (WidthOf(stored[i].usPixmapType) == 0 ||
-            WidthOf(stored[i].usPixmapType) != WidthOf(m_vModelProperties[i].usPixmapType)) {
+        if (model::BytesPerPixel(stored[i].usPixmapType) == 0 ||
+            model::BytesPerPixel(stored[i].usPixmapType) != model::BytesPerPixel(m_vModelProperties[i].usPixmapType)) {
             Raise(kContainerErrorModelType, __LINE__);
         }
     }
@@ -1128,7 +1106,7 @@ void CImageModelContainer::LoadLegacy(CBinFileArchiver* archive)
     default: Raise(kContainerErrorPixmapType, __LINE__);
     }
     const bool picture = GetSubID() == 40 || GetSubID() == 50;
-    const bool compressed = IsCompressedType(pixmap);
+    const bool compressed = model::IsCompressed(pixmap);
     // The row table must lie inside the body.
     if (compressed && GetLength() < 8 * uint64_t{m_uiShapeWidth}) {
         Raise(COREIO_E_ENDOFFILE, __LINE__);

@@ -36,11 +36,11 @@ CImageModelContainerHeader::Demand CImageModelContainerHeader::Sum(const std::ve
     const uint64_t H = designHeight;
     const uint64_t m = std::min<uint64_t>(minLines, W);
     for (const ModelRecord& r : records) {
-        const uint64_t b = headersupport::BytesPerPixel(r.pixmapType);
+        const uint64_t b = model::BytesPerPixel(r.pixmapType);
         const uint64_t full = W * b * H;
         const uint64_t partial = m * b * H;
         double factor = 1.0;
-        if (headersupport::IsCompressed(r.pixmapType) && full != 0) {
+        if (model::IsCompressed(r.pixmapType) && full != 0) {
             const uint64_t q = r.size / full;
             // A model stored at its full size or more counts at full size: no power of a
             // negative base.
@@ -108,7 +108,7 @@ std::vector<CImageModelContainerHeader::ModelRecord> CImageModelContainerHeader:
             r.pixmapType = copy[k].usPixmapType;
             r.size = copy[k].ui64ModelSize;
             r.loaded = 1;
-            r.halftone = headersupport::IsCompressed(r.pixmapType) && m_pPattern ? GetHalftoneMode(m_pPattern, p, k) : HalftoneMode_0;
+            r.halftone = model::IsCompressed(r.pixmapType) && m_pPattern ? GetHalftoneMode(m_pPattern, p, k) : HalftoneMode_0;
             records.push_back(r);
         }
     }
@@ -198,11 +198,11 @@ HRESULT CImageModelContainerHeader::RecalcMemCacheSize(unsigned int* u_puiNewCac
         }
         std::vector<ModelRecord> records = LoadedModelRecords();
         if (u_ePixmapType != PixmapType_None) {
-            const uint64_t b = headersupport::BytesPerPixel(u_ePixmapType);
+            const uint64_t b = model::BytesPerPixel(u_ePixmapType);
             ModelRecord added;
             added.package = static_cast<uint16_t>(std::max<short>(u_shPackageNr, 0));
             added.pixmapType = u_ePixmapType;
-            added.size = headersupport::IsCompressed(u_ePixmapType) ? uint64_t{m_uiDesignWidth} * b * 2
+            added.size = model::IsCompressed(u_ePixmapType) ? uint64_t{m_uiDesignWidth} * b * 2
                                                      : uint64_t{m_uiDesignHeight} * m_uiDesignWidth * b;
             added.loaded = 1;
             added.halftone = HalftoneMode_256;

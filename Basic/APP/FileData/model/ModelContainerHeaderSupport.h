@@ -1,7 +1,8 @@
-// What the header's sources share: its error raise, an interface query that raises, and the
-// pixel widths of the pixmap types. Header only.
+// What the header's sources share: its error raise and an interface query that raises. Header
+// only.
 #pragma once
 
+#include "Basic/APP/FileData/model/PixmapTypes.h"
 #include "Defines/TypeLibEnums.h"
 #include "Includes/OmbraException.h"
 #include "platform/com/AtlBase.h"
@@ -25,28 +26,6 @@ CComPtr<I> QueryOrRaise(IUnknown* object, int line)
         Raise(OMBRA_E_NOINTERFACE, line);
     }
     return result;
-}
-
-inline unsigned BytesPerPixel(unsigned type)
-{
-    switch (type) {
-    case PixmapType_L08Compressed:
-    case PixmapType_L08Expanded:
-        return 1;
-    case PixmapType_L12Compressed:
-    case PixmapType_L12Expanded:
-        return 2;
-    case PixmapType_TrCCompressed:
-    case PixmapType_TrCExpanded:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-inline bool IsCompressed(unsigned type)
-{
-    return type == PixmapType_L08Compressed || type == PixmapType_L12Compressed || type == PixmapType_TrCCompressed;
 }
 
 // Task-allocator memory handed out by a callee, freed at the end of a scope.
