@@ -227,6 +227,20 @@ HANDLE OpenTarget(const std::string& target)
         file = open();
     }
     if (file == INVALID_HANDLE_VALUE) {
+        // A missing folder is made and the file opened again first: making the file anew would
+        // move aside a file that another writer has just created in the new folder.
+        // A folder that another writer made meanwhile counts as made.
+        CString folder = path.GetDirectory();
+        const auto endsInSeparator = [&folder] {
+            const char last = folder.GetLength() > 1 ? folder[folder.GetLength() - 1] : '\0';
+            return last == '\\' || last == '/';
+        };
+        while (endsInSeparator())
+            folder = folder.Left(folder.GetLength() - 1);
+        if (!folder.IsEmpty() && (CreateDirectory(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
+            file = open();
+    }
+    if (file == INVALID_HANDLE_VALUE) {
         path.CreateNewFile();
         file = open();
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,15 +46,11 @@ TEST_F(LogThreadsTest, AChangeReachesEveryThreadAtItsNextLine)
     SetLogSettings("C:\\LOGS\\THREADS.TSC", "0");
     constexpr int kThreads = 4;
     std::atomic<bool> changed{false};
-    // The written lines one at a time: the first lines of several writers into a log whose folder
-    // is still missing each make the file anew.
-    std::mutex oneWriter;
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t)
-        writers.emplace_back([t, &changed, &oneWriter] {
+        writers.emplace_back([t, &changed] {
             for (int i = 0; i < 300 || !changed.load(); ++i)
                 TRVERROR_WriteToLOGFileEx(2, "background %d\n", i);  // filtered under both levels
-            std::lock_guard<std::mutex> lock(oneWriter);
             TRVERROR_WriteToLOGFile("writer %d after the change\n", t);
         });
     SetLogSettings(nullptr, "33");
