@@ -28,11 +28,13 @@
 // Threads: the pattern is apartment-threaded; its sub-objects call it on its apartment's thread.
 // A Pattern lives in its module's own apartment thread and reaches every caller as a proxy (the
 // proxies of IPattern and IPatternCmds come with Utilities); a PatternInAnySTA lives in its
-// creator's apartment. Parameters marked [opaque] pass as they are, usable only in the pattern's
-// apartment: the archivers and the bitmap-flag address (in-process addresses), and the
-// sub-objects that the pattern's own sub-objects and the import's PatternInAnySTA use (the
-// annotation records, the colour info and what hangs below it, the header, the repeater and the
-// quick-mask manager).
+// creator's apartment. The annotations (overview, comments, polygon and auto-cut tags, profile)
+// and both object lists travel as interfaces; their proxies come with DesignInfoUnit and
+// ShapeListUnit, which the pattern loads to make them. Parameters marked [opaque] pass as they
+// are, usable only in the pattern's apartment: the archivers and the bitmap-flag address
+// (in-process addresses), and the sub-objects that the pattern's own sub-objects and the
+// import's PatternInAnySTA use (the colour info and what hangs below it, the header, the
+// repeater and the quick-mask manager), whose interfaces no module makes proxies for.
 #pragma once
 
 #include "Defines/TypeLibEnums.h"
@@ -158,29 +160,29 @@ struct IPattern : public IUnknown {
     // Slot 40: replaces the raw data (the old one is ended); announced.
     virtual HRESULT STDMETHODCALLTYPE SetRawData(IRawData* u_pIRawData) = 0;
     // Slot 41: the design's overview with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetOverview(/* [opaque] */ IOverview** u_ppIOverview) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetOverview(IOverview** u_ppIOverview) = 0;
     // Slot 42: takes the overview.
-    virtual HRESULT STDMETHODCALLTYPE SetOverview(/* [opaque] */ IOverview* u_pIOverview) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetOverview(IOverview* u_pIOverview) = 0;
     // Slot 43: the design's comment texts with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetComments(/* [opaque] */ IComments** u_ppIComments) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetComments(IComments** u_ppIComments) = 0;
     // Slot 44: takes the comment texts.
-    virtual HRESULT STDMETHODCALLTYPE SetComments(/* [opaque] */ IComments* u_pIComments) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetComments(IComments* u_pIComments) = 0;
     // Slot 45: the outline polygon tag with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetPolygonTag(/* [opaque] */ IPolygonTag** u_ppIPolygonTag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPolygonTag(IPolygonTag** u_ppIPolygonTag) = 0;
     // Slot 46: takes the outline polygon tag.
-    virtual HRESULT STDMETHODCALLTYPE SetPolygonTag(/* [opaque] */ IPolygonTag* u_pIPolygonTag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPolygonTag(IPolygonTag* u_pIPolygonTag) = 0;
     // Slot 47: the auto-cut tag with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetAutoCutTag(/* [opaque] */ IAutoCutTag** u_ppIAutoCutTag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetAutoCutTag(IAutoCutTag** u_ppIAutoCutTag) = 0;
     // Slot 48: takes the auto-cut tag.
-    virtual HRESULT STDMETHODCALLTYPE SetAutoCutTag(/* [opaque] */ IAutoCutTag* u_pIAutoCutTag) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetAutoCutTag(IAutoCutTag* u_pIAutoCutTag) = 0;
     // Slot 49: the embedded profile with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetProfile(/* [opaque] */ ILyrEmbeddedProfile** u_ppILyrEmbeddedProfile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetProfile(ILyrEmbeddedProfile** u_ppILyrEmbeddedProfile) = 0;
     // Slot 50: S_OK; the embedded profile stays.
-    virtual HRESULT STDMETHODCALLTYPE SetProfile(/* [opaque] */ ILyrEmbeddedProfile* u_pILyrEmbeddedProfile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetProfile(ILyrEmbeddedProfile* u_pILyrEmbeddedProfile) = 0;
     // Slot 51: the vector object list with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetVectorObjList(/* [opaque] */ IVectorObjList** u_ppIVectorObjList) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetVectorObjList(IVectorObjList** u_ppIVectorObjList) = 0;
     // Slot 52: the embedded object list with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetEmbeddedObjList(/* [opaque] */ ILyrEmbeddedObjList** u_ppILyrEmbeddedObjList) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetEmbeddedObjList(ILyrEmbeddedObjList** u_ppILyrEmbeddedObjList) = 0;
     // Slot 53: the header of the design's image model packages with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(/* [opaque] */ IImageModelContainerHeader** u_ppIImageModelContainerHeader) = 0;
     // Slot 54: replaces the container header (the old one is ended).

@@ -2,6 +2,9 @@
 // accessors, on a PatternInAnySTA in the test's own apartment; and a host's use of both classes.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "Includes/DesignInfoItf.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/VectorObjListItf.h"
 #include "testing/fwhost/DesignDoubles.h"
@@ -400,7 +403,38 @@ TEST(DesignDocPattern, AHostUsesBothClassesAndEndsThem)
         EXPECT_EQ(pattern->GetProfile(&profile), S_OK);
         EXPECT_EQ(pattern->GetVectorObjList(&vectors), S_OK);
         EXPECT_EQ(pattern->GetEmbeddedObjList(&embedded), S_OK);
-        EXPECT_TRUE(polygon && autoCut && profile && vectors && embedded);
+        ASSERT_TRUE(polygon && autoCut && profile && vectors && embedded);
+        // One call on each, which for a Pattern runs in the pattern apartment.
+        _EPolyHdlMode mode = static_cast<_EPolyHdlMode>(-1);
+        EXPECT_EQ(polygon->GetPolyHdlMode(&mode), S_OK);
+        EXPECT_EQ(mode, PolyHdlMode_Polygon);
+        double width = -1;
+        EXPECT_EQ(autoCut->GetWidthmm(&width), S_OK);
+        EXPECT_EQ(width, 0.0);
+        BYTE* buffer = reinterpret_cast<BYTE*>(&width);
+        unsigned int size = 1;
+        EXPECT_EQ(profile->GetProfileBuffer(&buffer, &size), S_OK);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(buffer, nullptr);
+        unsigned int vectorCount = 1, embeddedCount = 1;
+        EXPECT_EQ(vectors->GetNrOfObjects(&vectorCount), S_OK);
+        EXPECT_EQ(vectorCount, 0u);
+        EXPECT_EQ(embedded->GetNrOfObjects(&embeddedCount), S_OK);
+        EXPECT_EQ(embeddedCount, 0u);
+        if (*clsid == CLSID_Pattern) {
+            // What came out of the Pattern are proxies of this apartment, not the apartment's own
+            // objects: a thread outside every apartment cannot call them.
+            HRESULT outside[5] = {};
+            std::thread([&] {
+                outside[0] = polygon->GetPolyHdlMode(&mode);
+                outside[1] = autoCut->GetWidthmm(&width);
+                outside[2] = profile->GetProfileBuffer(&buffer, &size);
+                outside[3] = vectors->GetNrOfObjects(&vectorCount);
+                outside[4] = embedded->GetNrOfObjects(&embeddedCount);
+            }).join();
+            for (HRESULT hr : outside)
+                EXPECT_EQ(hr, CO_E_NOTINITIALIZED);
+        }
         polygon.Release();
         autoCut.Release();
         profile.Release();
