@@ -75,3 +75,10 @@ HRESULT STDMETHODCALLTYPE CPattern::RemoveOldestDone()
 {
     return E_NOTIMPL;
 }
+
+// Not built yet: the list is emptied without asking anyone.
+void CPattern::ClearCmdEntries(bool)
+{
+    m_cmdEntries.clear();
+    m_inLastDone = -1;
+}

@@ -341,6 +341,12 @@ private:
     void EndConstructed() noexcept;
     // Fills the overlay records of a colourway (the overlay calculation structure).
     void BuildOverlayStruct(USHORT u_usColorwayNr);
+    // Empties the undo/redo command list, telling the host's plug-in manager about each entry
+    // (PatternCmds.cpp); quiet skips the log line about a locked list. Failures raise.
+    void ClearCmdEntries(bool quiet);
+    // Releases every rendering object of the views (PatternOverlay.cpp); used when the file set
+    // closes.
+    void ReleaseRenderingObjs() noexcept;
 
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file

@@ -110,3 +110,8 @@ HRESULT STDMETHODCALLTYPE CPattern::UpdateStructForOverlayCalc(char)
 {
     return S_OK;
 }
+
+void CPattern::ReleaseRenderingObjs() noexcept
+{
+    m_renderingObjs.SetSize(0, false, true);
+}
