@@ -41,6 +41,7 @@
 #include "platform/imaging/ImagingKit.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "bench/PeakResident.h"
 #include "bench/YardstickBuffers.h"
 #include "platform/win32/Path.h"
 #include "testing/designfiles/MstFixture.h"
@@ -290,19 +291,6 @@ void BM_PubBitWriteAgainstTiff(benchmark::State& state)
 }
 BENCHMARK(BM_PubBitWriteAgainstTiff)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-long PeakResidentKib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 void PeakMemory(benchmark::State& state, const char* name, DWORD rowBytes)
 {
     if (!TheFiles().ok) {
@@ -314,10 +302,10 @@ void PeakMemory(benchmark::State& state, const char* name, DWORD rowBytes)
     for (auto _ : state) {
         HTRV h = TRVFILE_GetHandle(name);
         TRVFILE_OpenTRVEx(h, 1, 0);
-        ResetPeakResident();
-        const long before = PeakResidentKib();
+        bench::ResetPeakResident();
+        const long before = bench::PeakResidentKib();
         ReadAllRows(h, row, 1);
-        growth = std::max(growth, PeakResidentKib() - before);
+        growth = std::max(growth, bench::PeakResidentKib() - before);
         TRVFILE_DeleteHandle(h);
     }
     state.counters["hwm_growth_kib"] = static_cast<double>(growth);
@@ -503,15 +491,15 @@ void ForeignPeakMemory(benchmark::State& state, const char* name, DWORD rowBytes
     CBuffer row(rowBytes);
     long growth = 0;
     for (auto _ : state) {
-        ResetPeakResident();
-        const long before = PeakResidentKib();
+        bench::ResetPeakResident();
+        const long before = bench::PeakResidentKib();
         HTRV h = LoadForeign(name);
         if (h == nullptr) {
             state.SkipWithError("LoadImage failed");
             return;
         }
         ReadAllRows(h, row, 1);
-        growth = std::max(growth, PeakResidentKib() - before);
+        growth = std::max(growth, bench::PeakResidentKib() - before);
         TRVFILE_DeleteHandle(h);
     }
     state.counters["hwm_growth_kib"] = static_cast<double>(growth);
@@ -537,14 +525,14 @@ void BM_PeakMemoryForeignGreyTurn(benchmark::State& state)
             state.SkipWithError("the kit could not load the picture");
             return;
         }
-        ResetPeakResident();
-        const long loaded = PeakResidentKib();
+        bench::ResetPeakResident();
+        const long loaded = bench::PeakResidentKib();
         if (bitmap.Rotate(90, 0) != imagingkit::kSuccess) {
             state.SkipWithError("Rotate failed");
             return;
         }
         // The peak above the resident set with the picture loaded: what the turn adds.
-        growth = std::max(growth, PeakResidentKib() - loaded);
+        growth = std::max(growth, bench::PeakResidentKib() - loaded);
     }
     state.counters["turn_growth_kib"] = static_cast<double>(growth);
     state.counters["decoded_kib"] = static_cast<double>(kForeignGreyBytes) * kSide / 1024.0;

@@ -33,13 +33,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Station/TrvFle32/TrvFle32.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "bench/PeakResident.h"
 #include "bench/YardstickBuffers.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/win32/Path.h"
@@ -133,20 +133,6 @@ const std::string& TiffFile()
     return path;
 }
 
-// The peak resident set in KiB; ResetPeak makes the current set the peak.
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 // One sequential read() pass in 4 MiB blocks from the first row, each row copied out of its
 // block; `perRow` then works on the copy.
 template <class PerRow>
@@ -204,15 +190,15 @@ void ReadRows(benchmark::State& state, ROWTYPE rowType, Yardstick yardstick)
         [&] {
             // The phase starts without a cache, so its memory counts in the peak.
             TRVFILE_EnableReadCache(h, 0, 0);
-            ResetPeak();
-            const long before = PeakKiB();
+            bench::ResetPeakResident();
+            const long before = bench::PeakResidentKib();
             TRVFILE_EnableReadCache(h, 4u << 20, 0);
             for (DWORD i = 0; i < side; ++i) {
                 DWORD length = 0;
                 TRVFILE_ReadRowEx(h, i, row, length, rowType);
             }
             benchmark::DoNotOptimize(row.GetData()[0]);
-            growth = std::max(growth, PeakKiB() - before);
+            growth = std::max(growth, bench::PeakResidentKib() - before);
         },
         [&] {
             if (tiff != nullptr) {
@@ -262,11 +248,11 @@ void WriteRows(benchmark::State& state, Yardstick yardstick)
             TRVFILE_CreateTRV(h, side, side, 0, 1);
             TRVFILE_OpenTRVEx(h, 0, 1);
             TRVFILE_EnableWriteCache(h, 1u << 20, 0);
-            ResetPeak();
-            const long before = PeakKiB();
+            bench::ResetPeakResident();
+            const long before = bench::PeakResidentKib();
             for (DWORD i = 0; i < side; ++i)
                 TRVFILE_WriteRow(h, i, row, side);
-            growth = std::max(growth, PeakKiB() - before);
+            growth = std::max(growth, bench::PeakResidentKib() - before);
             TRVFILE_DeleteHandle(h);
         },
         [&] {
@@ -400,15 +386,15 @@ void ReadTagged(benchmark::State& state, bool wide)
         state, 1,
         [&] {
             TRVFILE_EnableReadCache(h, 0, 0);
-            ResetPeak();
-            const long before = PeakKiB();
+            bench::ResetPeakResident();
+            const long before = bench::PeakResidentKib();
             TRVFILE_EnableReadCache(h, 4u << 20, 0);
             for (DWORD i = 0; i < rows; ++i) {
                 DWORD length = 0;
                 TRVFILE_ReadRowEx(h, i, row, length, 0);
             }
             benchmark::DoNotOptimize(row.GetData()[0]);
-            growth = std::max(growth, PeakKiB() - before);
+            growth = std::max(growth, bench::PeakResidentKib() - before);
         },
         [&] {
             for (DWORD i = 0; i < rows; ++i) {

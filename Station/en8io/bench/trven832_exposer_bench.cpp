@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "bench/BenchRoot.h"
+#include "bench/PeakResident.h"
 #include "platform/win32/Path.h"
 #include "testing/ports/DeviceName.h"
 
@@ -225,16 +225,6 @@ struct ZebEngine {
     }
 };
 
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // The emulation file's lines, read whole.
 std::vector<std::vector<BYTE>> ReadLines(const char* path)
 {
@@ -287,13 +277,13 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
     // (d) as well. Before each measured job the allocator gives its free pages back, so that
     // memory left resident by earlier runs (or benchmarks) does not hide the job's own.
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long first = PeakKiB();
+    bench::ResetPeakResident();
+    const long first = bench::PeakResidentKib();
     if (TRVEN8IO_EngraveAllFiles(&engine.setup, 0) != 1) {
         state.SkipWithError(("the job failed with " + std::to_string(TRVERROR_GetLastError())).c_str());
         return;
     }
-    long rise = PeakKiB() - first;
+    long rise = bench::PeakResidentKib() - first;
     const auto lines = ReadLines("C:\\_Emulate_01.tif");
     if (lines.empty()) {
         state.SkipWithError("no emulation file");
@@ -303,15 +293,15 @@ void BM_ZebEngraveAllFiles(benchmark::State& state)
     double theirs = 0.0;
     for (auto _ : state) {
         malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = PeakKiB();
+        bench::ResetPeakResident();
+        const long before = bench::PeakResidentKib();
         const double start = Now();
         if (TRVEN8IO_EngraveAllFiles(&engine.setup, 0) != 1) {
             state.SkipWithError(("the job failed with " + std::to_string(TRVERROR_GetLastError())).c_str());
             return;
         }
         const double run = Now() - start;
-        rise = std::max(rise, PeakKiB() - before);
+        rise = std::max(rise, bench::PeakResidentKib() - before);
         mine += run;
         theirs += WriteLines(lines);
         state.SetIterationTime(run);

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "Station/hwconf32/Hwconf32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "bench/BenchRoot.h"
+#include "bench/PeakResident.h"
 #include "bench/ThreadTime.h"
 #include "platform/ports/Trvasm32.h"
 #include "platform/trvrst/TrvRst32.h"
@@ -139,16 +139,6 @@ Engine& TheEngine()
     return engine;
 }
 
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
 // The yardstick of (a): TIFF lines of the block width, and the screening of the same rows.
 void Yardstick(DWORD lines, DWORD width)
 {
@@ -211,14 +201,14 @@ void BM_MultibeamGreyJob(benchmark::State& state)
     long rise = 0;
     bool jobFirst = true;
     auto job = [&]() -> bool {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long before = PeakKiB();
+        bench::ResetPeakResident();
+        const long before = bench::PeakResidentKib();
         testing_support::ScopedVirtualClock clock;
         const double start = bench::ThreadSeconds();
         const bool done = TRVEN8IO_EngraveAllFiles(&engine.setup, 0) == 1;
         mine += bench::ThreadSeconds() - start;
         waited += clock.DelayedNanoseconds() * 1e-9;
-        rise = std::max(rise, PeakKiB() - before);
+        rise = std::max(rise, bench::PeakResidentKib() - before);
         return done;
     };
     auto yardstick = [&] {

@@ -39,6 +39,7 @@
 #include "Station/TrvDevice/TrvDev32.h"
 #include "Station/trverr32/Trverr32.h"
 #include "bench/BenchRoot.h"
+#include "bench/PeakResident.h"
 #include "platform/trvrst/TrvRst32.h"
 #include "platform/win32/Path.h"
 #include "testing/ports/DeviceName.h"
@@ -286,24 +287,6 @@ void BM_Kor90xxGrtAsBaseJob(benchmark::State& state)
     en8io::SetJobCreatorForBenchmarks(nullptr);
 }
 
-// The peak resident size in KiB (VmHWM), and its reset to the current size.
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-bool ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear);
-}
-
 // One job of the design without TIFF output (the emulation's TIFF writer is not the job's
 // memory); the rise of the peak resident size against the read cache + 8 MiB.
 void Memory(benchmark::State& state, const char* device, const Design& design)
@@ -316,14 +299,14 @@ void Memory(benchmark::State& state, const char* device, const Design& design)
     engine.record.dwOutputFile = 0;
     long rise = 0;
     for (auto _ : state) {
-        if (!ResetPeak()) {
+        if (!bench::ResetPeakResident()) {
             state.SkipWithError("the peak resident size cannot be reset");
             break;
         }
-        const long before = PeakKiB();
+        const long before = bench::PeakResidentKib();
         if (!EngraveOnce(state, setup))
             break;
-        rise = PeakKiB() - before;
+        rise = bench::PeakResidentKib() - before;
     }
     engine.record.dwOutputFile = 1;
     const double cacheMiB = HDWSETUP_GetSetupValue(33) * 1000.0 / (1024.0 * 1024.0);

@@ -21,6 +21,7 @@
 #include "PlugIns/Import/ImportKit/ArchiveLineDecoder.h"
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "bench/PeakResident.h"
 #include "platform/ports/Trvasm32.h"
 #include "testing/designfiles/ArvFixture.h"
 #include "testing/designfiles/PubFixture.h"
@@ -290,25 +291,6 @@ void BM_ArchiveImportLine(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveImportLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Resets the peak resident set to the current one and gives the current peak in bytes.
-long PeakResident(bool reset)
-{
-    if (reset) {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-    }
-    return -1;
-}
-
 void BM_MemoryGrowth(benchmark::State& state)
 {
     bench::UseBenchRoot();
@@ -319,15 +301,15 @@ void BM_MemoryGrowth(benchmark::State& state)
     CComPtr<ILineData> line = import_testing::MakeProcessLine(1, kSide);
     CComPtr<ILineData> wide = import_testing::MakeProcessLine(1, 2 * kSide);
     for (auto _ : state) {
-        const long before100 = PeakResident(true);
+        const long before100 = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(small, line, harness, kSide);
-        const long grt100 = PeakResident(false) - before100;
-        const long before400 = PeakResident(true);
+        const long grt100 = bench::PeakResidentKib() * 1024 - before100;
+        const long before400 = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(big, wide, harness, 2 * kSide);
-        const long grt400 = PeakResident(false) - before400;
-        const long beforePub = PeakResident(true);
+        const long grt400 = bench::PeakResidentKib() * 1024 - before400;
+        const long beforePub = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(pub, line, harness, kSide);
-        const long pub100 = PeakResident(false) - beforePub;
+        const long pub100 = bench::PeakResidentKib() * 1024 - beforePub;
         state.counters["grt_100MB_MiB"] = grt100 / 1048576.0;
         state.counters["grt_400MB_MiB"] = grt400 / 1048576.0;
         state.counters["pub_100MB_MiB"] = pub100 / 1048576.0;

@@ -17,12 +17,12 @@
 #include <tiffio.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/BenchRoot.h"
 #include "bench/Interleaved.h"
+#include "bench/PeakResident.h"
 #include "testing/import/PictureWriters.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/SystemColourFolder.h"
@@ -226,25 +226,6 @@ BENCHMARK(BM_ColourRgbTiff)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 // ---- memory
 
-// Resets the peak resident set to the current one and gives the current peak in bytes.
-long PeakResident(bool reset)
-{
-    if (reset) {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            long kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-    }
-    return -1;
-}
-
 const char* BigTiff()
 {
     static bool done = false;
@@ -269,15 +250,15 @@ void BM_MemoryGrowth(benchmark::State& state)
     const char* png = GreyPng();
     CComPtr<ILineData> line = import_testing::MakeProcessLine(1, 2 * kSide);
     for (auto _ : state) {
-        const long before100 = PeakResident(true);
+        const long before100 = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(small, line, harness);
-        const long row100 = PeakResident(false) - before100;
-        const long before400 = PeakResident(true);
+        const long row100 = bench::PeakResidentKib() * 1024 - before100;
+        const long before400 = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(big, line, harness, 0, 2 * kSide);
-        const long row400 = PeakResident(false) - before400;
-        const long beforePng = PeakResident(true);
+        const long row400 = bench::PeakResidentKib() * 1024 - before400;
+        const long beforePng = (bench::ResetPeakResident(), bench::PeakResidentKib() * 1024);
         ImportAll(png, line, harness);
-        const long bitmap = PeakResident(false) - beforePng;
+        const long bitmap = bench::PeakResidentKib() * 1024 - beforePng;
         state.counters["row_100MB_MiB"] = row100 / 1048576.0;
         state.counters["row_400MB_MiB"] = row400 / 1048576.0;
         state.counters["bitmap_100MB_MiB"] = bitmap / 1048576.0;
