@@ -406,7 +406,7 @@ HRESULT STDMETHODCALLTYPE CPattern::QuickSave()
             if (container)
                 ThrowIfFailed(container->SaveAllModels(), container);
         }
-        if (!m_tagArchiver.IsOpen())
+        if (!m_tmpArchiver.IsOpen())
             return;
         const COmbraBSTR tagName = m_bstrOpenedTagName ? m_bstrOpenedTagName : m_bstrTagName;
         CRecursiveLockGuard lock(FileLock());
