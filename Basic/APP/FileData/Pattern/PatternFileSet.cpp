@@ -440,7 +440,10 @@ void CPattern::NewFileBody(UINT width, UINT height, double drop, _EDropKind drop
         CloseArchivers();
     if (m_boWriteDirectly) {
         try {
-            OpenArchiver(m_mainArchiver, m_bstrName, designdoc::kCreateReplacingExclusive);
+            // The header writes the image data straight into this file, so it is made in place
+            // (and emptied behind its file header).
+            OpenArchiver(m_mainArchiver, m_bstrName, designdoc::kCreateInPlaceExclusive);
+            m_mainArchiver.SetLength(m_mainArchiver.GetPosition());
         } catch (COmbraException* e) {
             if (!AccessDenied(e))
                 throw;

@@ -381,7 +381,8 @@ private:
     void LoadRecords(bool tmpExisted);
     // Writes the whole main file into the side file of `target` and commits it over the file
     // set; a target other than the current name moves the companions and takes the new names.
-    void SaveMainFile(const COmbraBSTR& target);
+    // `committed` (when given) tells whether the new main file reached its place.
+    void SaveMainFile(const COmbraBSTR& target, bool* committed = nullptr);
     // The records 2 to 10 into an archiver; then the state after a save of them.
     void WriteAllRecords(CBinFileArchiver* archiver);
     void FinishSaveAllRecords();

@@ -173,8 +173,10 @@ void CPattern::WriteVariableTags(CBinFileArchiver* archiver)
 
 // ---- The main file -----------------------------------------------------------------------------
 
-void CPattern::SaveMainFile(const COmbraBSTR& target)
+void CPattern::SaveMainFile(const COmbraBSTR& target, bool* committed)
 {
+    if (committed)
+        *committed = false;
     if (!target || target.Length() == 0)
         throw new COmbraException(4550, kSource, __LINE__);
     struct FlagReset {
@@ -288,6 +290,8 @@ void CPattern::SaveMainFile(const COmbraBSTR& target)
             throw;
         }
         designdoc::ReachSaveStep(designdoc::kSaveStepMainFileReplaced);
+        if (committed)
+            *committed = true;
 
         // Committed: what fails from here on is reported and undoes nothing.
         if (m_tmpArchiver.IsOpen()) {
@@ -377,9 +381,6 @@ void CPattern::SaveFileBody(BSTR name)
             SaveMainFile(m_bstrName);
         } else {
             SaveAllRecords(&m_mainArchiver);
-            // The directly written main file takes its name when its archiver closes.
-            m_mainArchiver.Close();
-            OpenArchiver(m_mainArchiver, m_bstrName, kOpenReadWrite);
         }
     }
     if (m_ePatternAccess == PatternAccess_ReadWrite && m_boModified)
@@ -391,7 +392,16 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveFileAs(BSTR u_bstrFileName)
     return PATTERN_BODY_MEMORY({
         COmbraBSTR target(u_bstrFileName ? designdoc::MakeBstr(com::BstrView(u_bstrFileName)) : COmbraBSTR());
         ClearCmdEntries(false);
-        SaveMainFile(target);
+        bool committed = false;
+        try {
+            SaveMainFile(target, &committed);
+        } catch (COmbraException* e) {
+            // A file layer failure before the new file was in place: it could not be written.
+            const int error = e->GetError();
+            if (!committed && error >= COREIO_E_OPEN && error <= COREIO_E_FILENOTFOUND)
+                e->SetError(COREIO_E_WRITE);
+            throw;
+        }
     });
 }
 

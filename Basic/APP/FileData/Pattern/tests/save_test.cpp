@@ -116,6 +116,34 @@ TEST(DesignDocSave, UnchangedImageDataKeepsTheFrontAndReplacesTheFileWhole)
     EndPattern(pattern);
 }
 
+TEST(DesignDocSave, AWriteDirectlyDesignIsWrittenInItsMainFile)
+{
+    FilesHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+    ASSERT_TRUE(pattern);
+    ASSERT_EQ(pattern->SetName(Bstr("C:\\w\\direct.lyr")), S_OK);
+    ASSERT_EQ(pattern->SetWriteDirectlyIntoFile(TRUE), S_OK);
+    ASSERT_EQ(NewDesign(pattern, 80, 60), S_OK) << FailureOf(pattern);
+    EXPECT_TRUE(Exists("C:\\w\\direct.lyr"));
+    EXPECT_TRUE(Exists("C:\\w\\direct.lyr.tmp"));
+    // As an importer does: the header brackets the writes of every package.
+    CComPtr<IImageModelContainerHeader> header;
+    ASSERT_EQ(pattern->GetImageModelContainerHeader(&header), S_OK);
+    ASSERT_EQ(header->StartProcessingAllPackages(), S_OK) << FailureOf(header);
+    ASSERT_EQ(header->EndProcessingAllPackages(), S_OK) << FailureOf(header);
+    header.Release();
+    ASSERT_EQ(pattern->SaveFile(Bstr("C:\\w\\direct.lyr")), S_OK) << FailureOf(pattern);
+    EXPECT_EQ(AccessOf(pattern), PatternAccess_ReadWrite);
+    // The records follow what the header wrote, in the same file.
+    const auto bytes = Bytes("C:\\w\\direct.lyr").value();
+    std::vector<Record> records = RecordsOf(bytes);
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().mainId, 0x4208);
+    EXPECT_EQ(records.back().mainId, 0x5B58);
+    EXPECT_FALSE(Exists("C:\\w\\~$direct.lyr"));
+    EndPattern(pattern);
+}
+
 // What the save-step hook saw: each step with the save-bitmap flag then.
 std::vector<std::pair<int, LONG>> g_steps;
 LONG* g_bitmapFlag = nullptr;
@@ -280,6 +308,22 @@ TEST(DesignDocSave, SaveAsTakesTheNewNameAndLeavesTheOldOneAsLastSaved)
     const auto old = Bytes(kMain).value();
     const char* target = "C:\\e\\copy.lyr";
     host.SetScratchDir("C:\\scratch\\");
+
+    // A target that cannot be replaced: error 4163, and the pattern stays on its old name.
+    WriteFile("C:\\e\\locked.lyr", {7});
+    ASSERT_TRUE(::SetFileAttributes("C:\\e\\locked.lyr", FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
+    ASSERT_EQ(PaintPixel(pattern, 0, 8, 3, 205), S_OK);
+    EXPECT_EQ(pattern->SaveFileAs(Bstr("C:\\e\\locked.lyr")), E_FAIL);
+    EXPECT_EQ(ErrorOf(pattern), 4163);
+    EXPECT_EQ(Text(pattern, &IPattern::GetName), kMain);
+    EXPECT_EQ(AccessOf(pattern), PatternAccess_ReadWrite);
+    EXPECT_EQ(Bytes("C:\\e\\locked.lyr").value(), std::vector<uint8_t>{7});
+    EXPECT_EQ(Bytes(kMain).value(), old);
+    EXPECT_TRUE(Exists("C:\\d\\design.lyr.tag"));
+    EXPECT_EQ(PixelOf(pattern, 0, 8, 3), 205u);
+    ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
+
     for (_EPatternAccess access : {PatternAccess_Read, PatternAccess_ReadWrite}) {
         // The target's own companions and main file are replaced; the main file stays whole
         // until the rename.
