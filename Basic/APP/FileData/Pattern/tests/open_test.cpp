@@ -9,7 +9,9 @@
 #include "Includes/CoordItf.h"
 #include "Includes/CoordPolygonItf.h"
 #include "Includes/DesignInfoItf.h"
+#include "platform/com/Guid.h"
 #include "platform/win32/File.h"
+#include "testing/fwhost/AnnotationDoubles.h"
 
 using namespace filestest;
 
@@ -247,6 +249,13 @@ TEST(DesignDocOpen, AReadOnlyMainFileOpensReadOnlyWithScratchCompanions)
     ASSERT_EQ(host.host.textManager->warnings.size(), 1u);
     EXPECT_EQ(host.host.textManager->warnings[0].number, 7);
     EXPECT_EQ(Bytes(kOpenMain).value(), main);
+    // Without a text manager the warning goes to the log.
+    DllReleaseTextHub();
+    host.host.logger->Clear();
+    EXPECT_EQ(pattern->SaveFile(nullptr), S_FALSE);
+    ASSERT_EQ(host.host.logger->Lines().size(), 1u);
+    EXPECT_EQ(host.host.logger->Lines()[0].text, "Warning: This file is read-only. You must save to different filename !");
+    DllSetTextHub(host.host.textManager);
     ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
     EXPECT_FALSE(Exists("C:\\scratch\\design.lyr.tmp"));
     EndPattern(pattern);
@@ -270,6 +279,30 @@ TEST(DesignDocOpen, BlendOpacityFollowsTheNumberOfScreens)
         EXPECT_EQ(screens > 1, mode != HalftoneMode_0);
         ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
     }
+    EndPattern(pattern);
+}
+
+TEST(DesignDocOpen, TheBlendKeeperObjectKeepsTheOpacityOfManyScreensAtZero)
+{
+    FilesHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+    ASSERT_TRUE(pattern);
+    SaveAndClose(pattern, 80, 60);
+    // The file holds no object list, so the list in memory keeps what it holds.
+    HideRecords([](const Record& r) { return r.mainId == 0x5F40; });
+    CComPtr<ILyrEmbeddedObjList> list;
+    ASSERT_EQ(pattern->GetEmbeddedObjList(&list), S_OK);
+    CComPtr<FakeEmbeddedObjectNoTag> keeper = FakeEmbeddedObjectNoTag::Make("keeper");
+    keeper->clsid = com::GuidFromText("008784B8-9532-4D20-969B-372F7DA88F6A");
+    ASSERT_EQ(list->InsertObject(keeper, 0), S_OK);
+    ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
+    USHORT opacity = 99;
+    ASSERT_EQ(pattern->GetBlendOpacity(&opacity), S_OK);
+    EXPECT_EQ(opacity, 0);
+    ASSERT_EQ(list->RemoveObject(0), S_OK);
+    ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
+    keeper.Release();
+    list.Release();
     EndPattern(pattern);
 }
 
