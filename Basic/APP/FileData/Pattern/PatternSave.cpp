@@ -279,10 +279,12 @@ void CPattern::SaveMainFile(const COmbraBSTR& target, bool* committed)
             if (DWORD error = designdoc::ReplaceByRename(side, target))
                 RaiseRename(error, __LINE__);
         } catch (...) {
-            // Nothing is committed: the side file goes and the old files are taken up again.
-            Quietly([&] { designdoc::DeleteIfExists(side); });
+            // Nothing is committed: the tag file comes back first (so that the next open never
+            // meets the marker without a side file), then the side file goes and the old files
+            // are taken up again.
             if (marked)
                 Quietly([&] { designdoc::ReplaceByRename(marker, tagName); });
+            Quietly([&] { designdoc::DeleteIfExists(side); });
             if (!m_tagArchiver.IsOpen())
                 Quietly([&] { OpenArchiver(m_tagArchiver, tagName, kOpenReadWrite); });
             if (oldMainOpen && !m_mainArchiver.IsOpen())
