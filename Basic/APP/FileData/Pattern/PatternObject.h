@@ -41,8 +41,15 @@
 #include "Includes/VectorObjListItf.h"
 #include "platform/com/AtlCom.h"
 
-// One entry of the undo/redo command list.
+// One entry of the undo/redo command list: the command id and its display name, which the
+// entry owns; every copy makes a BSTR of its own (PatternCmds.cpp). Building and copying raise
+// COmbraException: 1 when memory runs out, 3 for any other failure.
 struct CCmdEntry {
+    // The name is taken up to its first NUL; a null name stays null.
+    CCmdEntry(UINT id, const OLECHAR* name);
+    CCmdEntry(const CCmdEntry& other);
+    CCmdEntry& operator=(const CCmdEntry& other);
+
     UINT uiCmdID = 0;
     COmbraBSTR bstrName;  // owned, deep-copied
 };
