@@ -129,7 +129,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetTmpArchiverLength(UINT64* u_puiLength) override;
     HRESULT STDMETHODCALLTYPE GetTagArchiverLength(UINT64* u_puiLength) override;
 
-    // ---- IPattern: Saving and closing (PatternSave.cpp)
+    // ---- IPattern: Saving and closing (PatternSave.cpp; the export in PatternExport.cpp)
     HRESULT STDMETHODCALLTYPE CloseFile(char u_boSave) override;
     HRESULT STDMETHODCALLTYPE SaveAndCloseExportFile() override;
     HRESULT STDMETHODCALLTYPE QuickSave() override;
