@@ -8,9 +8,9 @@
 // FinalDestroy (DestroyAndFinalRelease).
 //
 // Each group of methods lives in a source file of its own (named below); the file set, saving,
-// packages, overlay, eye dropper, clone and command list answer E_NOTIMPL for now, except
-// OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and SaveVariableTags, which
-// other components call and which succeed doing nothing.
+// packages, overlay, eye dropper and clone answer E_NOTIMPL for now (the export and the command
+// list are built), except OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and
+// SaveVariableTags, which other components call and which succeed doing nothing.
 //
 // Apartment-threaded: every method runs on the thread of the object's apartment; no lock.
 #pragma once
