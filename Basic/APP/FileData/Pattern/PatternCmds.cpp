@@ -38,6 +38,20 @@ enum : UINT {
     throw new COmbraException(error, CPattern::kSource, line);
 }
 
+// Undo, redo and removal are refused while a command other than `cmdID` locks the pattern;
+// removals pass kNoCmd, so any lock refuses them.
+void CheckNotLockedByOther(int32_t lockingCmd, UINT cmdID)
+{
+    if (static_cast<UINT>(lockingCmd) != kNoCmd && (cmdID == kNoCmd || static_cast<UINT>(lockingCmd) != cmdID))
+        RaiseCmdError(kErrLockedByOther, __LINE__);
+}
+
+// Tells the observers what changed in the list; the result of the notification.
+HRESULT InformListChanged(IObserving* observed, UINT what)
+{
+    return observed->InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+}
+
 // The host's plug-in manager for the length of one operation.
 class CPlugInMgrLink {
 public:
@@ -137,42 +151,36 @@ HRESULT STDMETHODCALLTYPE CPattern::AddCmdEntry(BSTR u_bstrName, UINT u_uiCmdID)
                 --m_inLastDone;
             }
         }
-        UINT what = kEntryAdded;
-        return InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+        return InformListChanged(this, kEntryAdded);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::SetLastDoneToUndone(UINT u_uiCmdID)
 {
     return CMDS_BODY({
-        if (static_cast<UINT>(m_inLockingCmd) != kNoCmd && static_cast<UINT>(m_inLockingCmd) != u_uiCmdID)
-            RaiseCmdError(kErrLockedByOther, __LINE__);
+        CheckNotLockedByOther(m_inLockingCmd, u_uiCmdID);
         if (DoneCmdCount(m_cmdEntries, static_cast<UINT>(m_inLastDone)) == 0)
             RaiseCmdError(kErrNoDoneEntry, __LINE__);
         --m_inLastDone;
-        UINT what = kStepUndone;
-        return InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+        return InformListChanged(this, kStepUndone);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::SetLastUndoneToDone(UINT u_uiCmdID)
 {
     return CMDS_BODY({
-        if (static_cast<UINT>(m_inLockingCmd) != kNoCmd && static_cast<UINT>(m_inLockingCmd) != u_uiCmdID)
-            RaiseCmdError(kErrLockedByOther, __LINE__);
+        CheckNotLockedByOther(m_inLockingCmd, u_uiCmdID);
         if (static_cast<UINT>(m_inLastDone) + 1 >= m_cmdEntries.size())
             RaiseCmdError(kErrNoUndoneEntry, __LINE__);
         ++m_inLastDone;
-        UINT what = kStepRedone;
-        return InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+        return InformListChanged(this, kStepRedone);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::RemoveLastDone()
 {
     return CMDS_BODY({
-        if (static_cast<UINT>(m_inLockingCmd) != kNoCmd)
-            RaiseCmdError(kErrLockedByOther, __LINE__);
+        CheckNotLockedByOther(m_inLockingCmd, kNoCmd);
         if (DoneCmdCount(m_cmdEntries, static_cast<UINT>(m_inLastDone)) == 0)
             RaiseCmdError(kErrNoDoneEntry, __LINE__);
         // The newest done entry goes, not the list's last one: with undone entries behind it the
@@ -180,16 +188,14 @@ HRESULT STDMETHODCALLTYPE CPattern::RemoveLastDone()
         // one whose command never ran back.
         m_cmdEntries.erase(m_cmdEntries.begin() + m_inLastDone);
         --m_inLastDone;
-        UINT what = kLastRemoved;
-        return InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+        return InformListChanged(this, kLastRemoved);
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::RemoveOldestDone()
 {
     return CMDS_BODY({
-        if (static_cast<UINT>(m_inLockingCmd) != kNoCmd)
-            RaiseCmdError(kErrLockedByOther, __LINE__);
+        CheckNotLockedByOther(m_inLockingCmd, kNoCmd);
         if (m_cmdEntries.empty())
             return S_FALSE;
         CPlugInMgrLink plugIns;
@@ -204,8 +210,7 @@ HRESULT STDMETHODCALLTYPE CPattern::RemoveOldestDone()
             m_cmdEntries.pop_front();
             --m_inLastDone;
         }
-        UINT what = kOldestDropped;
-        return InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+        return InformListChanged(this, kOldestDropped);
     });
 }
 
