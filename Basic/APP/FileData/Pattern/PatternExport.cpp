@@ -23,7 +23,6 @@
 #include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/Format.h"
-#include "platform/win32/Sync.h"
 
 namespace {
 
@@ -136,10 +135,6 @@ void ExportQuietly(Step&& step) noexcept
 HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
 {
     return OmbraMethodBody<OmbraCatch::All>(this, kSource, __LINE__, [&] {
-        auto setSaveBitmapFlag = [&](LONG value) {
-            if (m_plBitmapFlag)
-                InterlockedExchange(m_plBitmapFlag, value);
-        };
         CExportIds ids;
         bool overviewConverted = false;
         COmbraBSTR sideName;
@@ -172,7 +167,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
                     archiver->Close();
         };
 
-        setSaveBitmapFlag(1);
+        SetSaveBitmapFlag(1);
         try {
             if (SysStringLen(m_bstrName) == 0)
                 RaiseExportError(kExportErrorNoName, __LINE__);
@@ -224,7 +219,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
             ExportQuietly(restore);
             ExportQuietly(closeArchivers);
             ExportQuietly([&] { DeleteNamedFileIfPresent(sideName); });
-            setSaveBitmapFlag(0);
+            SetSaveBitmapFlag(0);
             throw;
         }
 
@@ -238,10 +233,10 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
         } catch (...) {
             ExportQuietly(closeArchivers);
             ExportQuietly([&] { DeleteNamedFileIfPresent(sideName); });
-            setSaveBitmapFlag(0);
+            SetSaveBitmapFlag(0);
             throw;
         }
-        setSaveBitmapFlag(0);
+        SetSaveBitmapFlag(0);
         // The tag file goes first: it points into the temporary file.
         DeleteNamedFileIfPresent(m_bstrTagName);
         DeleteNamedFileIfPresent(m_bstrTmpName);
