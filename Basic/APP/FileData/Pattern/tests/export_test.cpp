@@ -16,21 +16,21 @@ using namespace filestest;
 
 namespace {
 
-struct RecordId {
+struct ExportRecordId {
     uint16_t mainID;
     uint16_t subID;
     uint16_t version;
-    bool operator==(const RecordId&) const = default;
+    bool operator==(const ExportRecordId&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const RecordId& id)
+std::ostream& operator<<(std::ostream& out, const ExportRecordId& id)
 {
     return out << "(" << id.mainID << "," << id.subID << "," << id.version << ")";
 }
 
 // The records of a file with the framework's 112-byte header, in their order; none when the
 // header's order mark is missing or a record runs past the end.
-std::optional<std::vector<RecordId>> RecordsOf(const std::vector<uint8_t>& file)
+std::optional<std::vector<ExportRecordId>> ExportRecordsOf(const std::vector<uint8_t>& file)
 {
     if (file.size() < 112 || !((file[0] == 'M' && file[1] == 'M') || (file[0] == 'I' && file[1] == 'I')))
         return std::nullopt;
@@ -45,11 +45,11 @@ std::optional<std::vector<RecordId>> RecordsOf(const std::vector<uint8_t>& file)
         at += bytes;
         return value;
     };
-    std::vector<RecordId> records;
+    std::vector<ExportRecordId> records;
     while (at < file.size()) {
         if (file.size() - at < 10)
             return std::nullopt;
-        RecordId id;
+        ExportRecordId id;
         id.mainID = static_cast<uint16_t>(read(2));
         id.subID = static_cast<uint16_t>(read(2));
         id.version = static_cast<uint16_t>(read(2));
@@ -66,7 +66,7 @@ std::optional<std::vector<RecordId>> RecordsOf(const std::vector<uint8_t>& file)
 }
 
 // The IDs a sub-object's record has now.
-RecordId IdsOf(IUnknown* object)
+ExportRecordId ExportIdsOf(IUnknown* object)
 {
     CComPtr<ITagObject> tag;
     EXPECT_EQ(object->QueryInterface(IID_ITagObject, reinterpret_cast<void**>(&tag)), S_OK);
@@ -80,7 +80,7 @@ RecordId IdsOf(IUnknown* object)
 }
 
 // The IDs of the five records the export writes, in its order.
-std::vector<RecordId> SubObjectIds(IPattern* pattern)
+std::vector<ExportRecordId> ExportSubObjectIds(IPattern* pattern)
 {
     CComPtr<IRawData> rawData;
     CComPtr<IImageModelContainer> package;
@@ -94,11 +94,11 @@ std::vector<RecordId> SubObjectIds(IPattern* pattern)
     EXPECT_EQ(pattern->GetColorInfo(&colorInfo), S_OK);
     if (!rawData || !package || !overview || !comments || !colorInfo)
         return {};
-    return {IdsOf(rawData), IdsOf(package), IdsOf(overview), IdsOf(comments), IdsOf(colorInfo)};
+    return {ExportIdsOf(rawData), ExportIdsOf(package), ExportIdsOf(overview), ExportIdsOf(comments), ExportIdsOf(colorInfo)};
 }
 
 // The overview's pixels.
-std::vector<unsigned int> OverviewPixels(IPattern* pattern)
+std::vector<unsigned int> ExportOverviewPixels(IPattern* pattern)
 {
     CComPtr<IOverview> overview;
     EXPECT_EQ(pattern->GetOverview(&overview), S_OK);
@@ -111,15 +111,17 @@ std::vector<unsigned int> OverviewPixels(IPattern* pattern)
     return copy;
 }
 
-constexpr char kMain[] = "C:\\d\\export.lyr";
+constexpr char kExportMain[] = "C:\\d\\export.lyr";
 
 class DesignDocExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A picture's lines go out shifted, through the line operations' module.
+        ASSERT_EQ(com::RegisterServerModule(TARVO_LINEWORKS_SERVER), S_OK) << com::ModuleLoadErrorText();
         pattern = MakePattern(CLSID_PatternInAnySTA);
         ASSERT_TRUE(pattern);
-        ASSERT_EQ(pattern->SetName(Bstr(kMain)), S_OK);
+        ASSERT_EQ(pattern->SetName(Bstr(kExportMain)), S_OK);
     }
     void TearDown() override
     {
@@ -149,8 +151,8 @@ TEST_F(DesignDocExport, TheFirstModelGoesOutInMotorolaOrderAndTheFileSetCloses)
         const char* name;
         _EHalftoneMode halftone;
         _ECompressMode compress;
-        RecordId model;
-        RecordId colorInfo;
+        ExportRecordId model;
+        ExportRecordId colorInfo;
     };
     const Case cases[] = {
         {"12-bit expanded screen", HalftoneMode_4096, CompressMode_Expanded, {500, 20, 100}, {200, 10, 101}},
@@ -163,15 +165,20 @@ TEST_F(DesignDocExport, TheFirstModelGoesOutInMotorolaOrderAndTheFileSetCloses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(New(c.halftone, c.compress), S_OK) << ErrorOf(pattern);
-        const std::vector<RecordId> before = SubObjectIds(pattern);
+        const std::vector<ExportRecordId> before = ExportSubObjectIds(pattern);
         ASSERT_EQ(pattern->SaveAndCloseExportFile(), S_OK) << ErrorOf(pattern);
 
-        std::optional<std::vector<uint8_t>> file = Bytes(kMain);
+        std::optional<std::vector<uint8_t>> file = Bytes(kExportMain);
         ASSERT_TRUE(file);
         ASSERT_GE(file->size(), 2u);
         EXPECT_EQ(std::string(file->begin(), file->begin() + 2), "MM");
-        EXPECT_EQ(RecordsOf(*file),
-                  (std::vector<RecordId>{{600, 0, 100}, c.model, {1400, 0, 100}, {600, 20, 101}, c.colorInfo}));
+        // The colour info's own records follow its record.
+        std::optional<std::vector<ExportRecordId>> records = ExportRecordsOf(*file);
+        ASSERT_TRUE(records);
+        ASSERT_GE(records->size(), 5u);
+        records->resize(5);
+        EXPECT_EQ(*records,
+                  (std::vector<ExportRecordId>{{600, 0, 100}, c.model, {1400, 0, 100}, {600, 20, 101}, c.colorInfo}));
         for (const char* gone : {"C:\\d\\export.lyr.tmp", "C:\\d\\export.lyr.tag", "C:\\d\\~$export.lyr"})
             EXPECT_FALSE(Exists(gone)) << gone;
         char open = 1;
@@ -182,7 +189,7 @@ TEST_F(DesignDocExport, TheFirstModelGoesOutInMotorolaOrderAndTheFileSetCloses)
         EXPECT_EQ(access, PatternAccess_ReadWrite);
         EXPECT_EQ(SaveBitmapFlag(), std::optional<LONG>(0));
         // Every record has its own IDs back for the saves that follow.
-        EXPECT_EQ(SubObjectIds(pattern), before);
+        EXPECT_EQ(ExportSubObjectIds(pattern), before);
     }
 }
 
@@ -193,10 +200,10 @@ TEST_F(DesignDocExport, APicturesOverviewComesBackInItsOwnForm)
     CComPtr<IOverview> overview;
     ASSERT_EQ(pattern->GetOverview(&overview), S_OK);
     ASSERT_EQ(overview->SetOverviewTRC(pattern), S_OK);
-    const std::vector<unsigned int> drawn = OverviewPixels(pattern);
+    const std::vector<unsigned int> drawn = ExportOverviewPixels(pattern);
     ASSERT_FALSE(drawn.empty());
     ASSERT_EQ(pattern->SaveAndCloseExportFile(), S_OK) << ErrorOf(pattern);
-    EXPECT_EQ(OverviewPixels(pattern), drawn);
+    EXPECT_EQ(ExportOverviewPixels(pattern), drawn);
 }
 
 // After an export the pattern saves its own records again: a new design saved under the name
@@ -206,15 +213,15 @@ TEST_F(DesignDocExport, ALaterSaveWritesTheDesignsOwnRecords)
     ASSERT_EQ(New(HalftoneMode_4096, CompressMode_Expanded), S_OK) << ErrorOf(pattern);
     ASSERT_EQ(pattern->SaveAndCloseExportFile(), S_OK) << ErrorOf(pattern);
     ASSERT_EQ(New(HalftoneMode_4096, CompressMode_Expanded), S_OK) << ErrorOf(pattern);
-    ASSERT_EQ(pattern->SaveFile(Bstr(kMain)), S_OK) << ErrorOf(pattern);
+    ASSERT_EQ(pattern->SaveFile(Bstr(kExportMain)), S_OK) << ErrorOf(pattern);
     ASSERT_EQ(pattern->CloseFile(0), S_OK) << ErrorOf(pattern);
 
-    std::optional<std::vector<uint8_t>> file = Bytes(kMain);
+    std::optional<std::vector<uint8_t>> file = Bytes(kExportMain);
     ASSERT_TRUE(file);
-    std::optional<std::vector<RecordId>> records = RecordsOf(*file);
+    std::optional<std::vector<ExportRecordId>> records = ExportRecordsOf(*file);
     ASSERT_TRUE(records);
     auto holds = [&](uint16_t mainID, uint16_t subID) {
-        for (const RecordId& id : *records)
+        for (const ExportRecordId& id : *records)
             if (id.mainID == mainID && id.subID == subID)
                 return true;
         return false;
@@ -226,7 +233,7 @@ TEST_F(DesignDocExport, ALaterSaveWritesTheDesignsOwnRecords)
 
     CComPtr<IPattern> reader = MakePattern(CLSID_PatternInAnySTA);
     ASSERT_TRUE(reader);
-    ASSERT_EQ(reader->SetName(Bstr(kMain)), S_OK);
+    ASSERT_EQ(reader->SetName(Bstr(kExportMain)), S_OK);
     EXPECT_EQ(reader->OpenFile(PatternAccess_Read), S_OK) << ErrorOf(reader);
     EndPattern(reader);
 }
@@ -236,25 +243,25 @@ TEST_F(DesignDocExport, ALaterSaveWritesTheDesignsOwnRecords)
 TEST_F(DesignDocExport, ARefusedReplaceLeavesTheFilesAsTheyWere)
 {
     ASSERT_EQ(New(HalftoneMode_4096, CompressMode_Expanded), S_OK) << ErrorOf(pattern);
-    ASSERT_EQ(pattern->SaveFile(Bstr(kMain)), S_OK) << ErrorOf(pattern);
-    const std::optional<std::vector<uint8_t>> main = Bytes(kMain);
+    ASSERT_EQ(pattern->SaveFile(Bstr(kExportMain)), S_OK) << ErrorOf(pattern);
+    const std::optional<std::vector<uint8_t>> main = Bytes(kExportMain);
     const std::optional<std::vector<uint8_t>> tmp = Bytes("C:\\d\\export.lyr.tmp");
     const std::optional<std::vector<uint8_t>> tag = Bytes("C:\\d\\export.lyr.tag");
     ASSERT_TRUE(main && tmp && tag);
-    const std::vector<RecordId> before = SubObjectIds(pattern);
+    const std::vector<ExportRecordId> before = ExportSubObjectIds(pattern);
 
     // A reader that allows no rename or delete of the file.
-    HANDLE held = CreateFile(kMain, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE held = CreateFile(kExportMain, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(pattern->SaveAndCloseExportFile(), E_FAIL);
     CloseHandle(held);
 
-    EXPECT_EQ(Bytes(kMain), main);
+    EXPECT_EQ(Bytes(kExportMain), main);
     EXPECT_EQ(Bytes("C:\\d\\export.lyr.tmp"), tmp);
     EXPECT_EQ(Bytes("C:\\d\\export.lyr.tag"), tag);
     EXPECT_FALSE(Exists("C:\\d\\~$export.lyr"));
-    EXPECT_EQ(SubObjectIds(pattern), before);
+    EXPECT_EQ(ExportSubObjectIds(pattern), before);
     EXPECT_EQ(SaveBitmapFlag(), std::optional<LONG>(0));
     char open = 1;
     EXPECT_EQ(pattern->IsArchiverOpen(&open), S_OK);
