@@ -11,17 +11,12 @@
 // so a failed export leaves the old main file and its companions as they were. Afterwards the
 // archivers are closed and the companions deleted.
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
-#include "Basic/APP/FileData/Pattern/detail/PatternHelpers.h"
-#include "Basic/APP/coreio/FileArchiver.h"
+#include "Basic/APP/FileData/Pattern/detail/SaveCommit.h"
 #include "Includes/OmbraGlobals.h"
 #include "platform/mfc/Exception.h"
-#include "platform/mfc/File.h"
-#include "platform/win32/CodePage.h"
-#include "platform/win32/File.h"
 #include "platform/win32/Format.h"
 
 namespace {
@@ -54,26 +49,6 @@ std::optional<short> ExportModelSubId(_EPixmapType type)
 [[noreturn]] void RaiseExportError(int error, int line)
 {
     throw new COmbraException(error, CPattern::kSource, line);
-}
-
-// The path in the file system's form; a path that does not convert is refused, never altered.
-std::string ExportFileSystemPath(BSTR path)
-{
-    std::optional<std::string> converted = win32::Utf16ToUtf8Strict(com::BstrView(path));
-    if (!converted)
-        AfxThrowFileException(CFileException::badPath);
-    return *converted;
-}
-
-// Deletes the named file when the name is set and the file is there; a failure raises the
-// class library's file exception.
-void DeleteNamedFileIfPresent(BSTR path)
-{
-    if (SysStringLen(path) == 0)
-        return;
-    const std::string name = ExportFileSystemPath(path);
-    if (CFileArchiver::FileExists(name.c_str()))
-        CFile::Remove(name.c_str());
 }
 
 // The IDs the export gives the sub-objects' records, with the IDs each record had before.
@@ -195,7 +170,8 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
             ThrowIfFailed(package->GetPicturePosition(&picture), package);
             const short colorSubID = picture == kNoPicture ? 10 : 20;
 
-            sideName.Attach(designdoc::MakeHiddenWorkName(COmbraBSTR(m_bstrName).Detach()));
+            // A leftover work file of that name is replaced.
+            sideName = designdoc::SideFileName(m_bstrName);
             CHeaderBinFileArchiver exportFile;
             exportFile.SetIntel(false);
             exportFile.Open(static_cast<BSTR>(sideName), FileService_File64, kExportCreateMode);
@@ -218,7 +194,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
         } catch (...) {
             ExportQuietly(restore);
             ExportQuietly(closeArchivers);
-            ExportQuietly([&] { DeleteNamedFileIfPresent(sideName); });
+            ExportQuietly([&] { designdoc::DeleteIfExists(sideName); });
             SetSaveBitmapFlag(0);
             throw;
         }
@@ -226,19 +202,17 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
         // The whole export file replaces the main file; until then the old one stays.
         try {
             closeArchivers();
-            const std::string from = ExportFileSystemPath(sideName);
-            const std::string to = ExportFileSystemPath(m_bstrName);
-            if (!MoveFileEx(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), to.c_str());
+            if (DWORD failed = designdoc::ReplaceByRename(sideName, m_bstrName))
+                CFileException::ThrowOsError(static_cast<LONG>(failed), designdoc::FileSystemName(m_bstrName).c_str());
         } catch (...) {
             ExportQuietly(closeArchivers);
-            ExportQuietly([&] { DeleteNamedFileIfPresent(sideName); });
+            ExportQuietly([&] { designdoc::DeleteIfExists(sideName); });
             SetSaveBitmapFlag(0);
             throw;
         }
         SetSaveBitmapFlag(0);
         // The tag file goes first: it points into the temporary file.
-        DeleteNamedFileIfPresent(m_bstrTagName);
-        DeleteNamedFileIfPresent(m_bstrTmpName);
+        designdoc::DeleteIfExists(m_bstrTagName);
+        designdoc::DeleteIfExists(m_bstrTmpName);
     });
 }
