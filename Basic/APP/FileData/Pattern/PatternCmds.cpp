@@ -52,21 +52,21 @@ HRESULT InformListChanged(IObserving* observed, UINT what)
     return observed->InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
 }
 
-// The host's plug-in manager for the length of one operation.
+// The host's plug-in manager for the length of one operation, fetched when the first entry is to
+// leave the list (an operation that lets none go asks nobody).
 class CPlugInMgrLink {
 public:
-    // Fetches the manager; a failing fetch raises.
-    CPlugInMgrLink()
-    {
-        CComPtr<IModuleMgr> moduleMgr;
-        DllGetModuleMgr(&moduleMgr);
-        if (moduleMgr)
-            ThrowIfFailed(moduleMgr->GetPlugInMgr(&m_pPlugInMgr), moduleMgr);
-    }
     // Asks whether the command's entry may leave the list: false for S_FALSE, true for any other
-    // success and when there is no manager; a failure raises.
+    // success and when there is no manager; a failure, of the fetch too, raises.
     bool MayDiscard(UINT cmdID)
     {
+        if (!m_bFetched) {
+            CComPtr<IModuleMgr> moduleMgr;
+            DllGetModuleMgr(&moduleMgr);
+            if (moduleMgr)
+                ThrowIfFailed(moduleMgr->GetPlugInMgr(&m_pPlugInMgr), moduleMgr);
+            m_bFetched = true;
+        }
         if (!m_pPlugInMgr)
             return true;
         HRESULT hr = m_pPlugInMgr->DiscardCmd(cmdID);
@@ -76,6 +76,7 @@ public:
 
 private:
     CComPtr<IPlugInMgr> m_pPlugInMgr;
+    bool m_bFetched = false;
 };
 
 // A new BSTR of the name's length for the caller: an empty one for a null name.
@@ -236,8 +237,7 @@ void CPattern::ClearCmdEntries(bool quiet)
             m_cmdEntries.erase(m_cmdEntries.begin(), m_cmdEntries.begin() + static_cast<std::ptrdiff_t>(told));
             const UINT lastDone = static_cast<UINT>(m_inLastDone);
             m_inLastDone = lastDone == kNoCmd || lastDone < told ? -1 : static_cast<int32_t>(lastDone - told);
-            UINT what = kOldestDropped;
-            InformObservers(ObserverEvent_UndoRedoListChanged, &what, sizeof what);
+            InformListChanged(this, kOldestDropped);
         }
         throw;
     }

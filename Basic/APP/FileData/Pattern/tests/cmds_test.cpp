@@ -420,6 +420,18 @@ TEST_F(DesignDocCmds, FailuresOfTheManagerEndTheOperation)
     EXPECT_EQ(done, 101u);
 }
 
+// Operations that let no entry go ask nobody, so a manager that cannot be had fails none of them.
+TEST_F(DesignDocCmds, NobodyIsAskedWhenNoEntryLeaves)
+{
+    moduleMgr->plugInMgrFetch = E_ACCESSDENIED;
+    EXPECT_EQ(cmds->ResetCmdEntries(), S_OK);
+    Add({1, 2});
+    Undo(1);
+    EXPECT_EQ(cmds->SetLastUndoneToDone(0), S_OK);
+    EXPECT_EQ(Done(), (Ids{1, 2}));
+    EXPECT_TRUE(TakeAsked().empty());
+}
+
 // Nobody keeps undo data without a module manager, or without a plug-in manager: every entry
 // may go.
 TEST_F(DesignDocCmds, WithoutAManagerEveryEntryMayGo)
