@@ -28,9 +28,11 @@ std::ostream& operator<<(std::ostream& out, const ExportRecordId& id)
     return out << "(" << id.mainID << "," << id.subID << "," << id.version << ")";
 }
 
-// The records of a file with the framework's 112-byte header, in their order; none when the
-// header's order mark is missing or a record runs past the end.
-std::optional<std::vector<ExportRecordId>> ExportRecordsOf(const std::vector<uint8_t>& file)
+// The records of a file with the framework's 112-byte header, in their order, with where each
+// body starts and its length when asked for; none when the header's order mark is missing or a
+// record runs past the end.
+std::optional<std::vector<ExportRecordId>> ExportRecordsOf(const std::vector<uint8_t>& file,
+                                                           std::vector<std::pair<size_t, uint64_t>>* bodies = nullptr)
 {
     if (file.size() < 112 || !((file[0] == 'M' && file[1] == 'M') || (file[0] == 'I' && file[1] == 'I')))
         return std::nullopt;
@@ -59,6 +61,8 @@ std::optional<std::vector<ExportRecordId>> ExportRecordsOf(const std::vector<uin
         const uint64_t length = read(wide ? 8 : 4);
         if (length > file.size() - at)
             return std::nullopt;
+        if (bodies)
+            bodies->emplace_back(at, length);
         at += length;
         records.push_back(id);
     }
@@ -236,6 +240,34 @@ TEST_F(DesignDocExport, ALaterSaveWritesTheDesignsOwnRecords)
     ASSERT_EQ(reader->SetName(Bstr(kExportMain)), S_OK);
     EXPECT_EQ(reader->OpenFile(PatternAccess_Read), S_OK) << ErrorOf(reader);
     EndPattern(reader);
+}
+
+// A reopened design's lines live in its main file: the export reads them from there, in the
+// file's byte order, while the export file is written beside it.
+TEST_F(DesignDocExport, AReopenedDesignExportsTheLinesOfItsMainFile)
+{
+    ASSERT_EQ(New(HalftoneMode_4096, CompressMode_Expanded), S_OK) << ErrorOf(pattern);
+    ASSERT_EQ(PaintPixel(pattern, 0, 3, 5, 0xAB), S_OK);
+    ASSERT_EQ(pattern->SaveFile(Bstr(kExportMain)), S_OK) << ErrorOf(pattern);
+    ASSERT_EQ(pattern->CloseFile(0), S_OK) << ErrorOf(pattern);
+    ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << ErrorOf(pattern);
+    ASSERT_EQ(pattern->SaveAndCloseExportFile(), S_OK) << ErrorOf(pattern);
+
+    std::optional<std::vector<uint8_t>> file = Bytes(kExportMain);
+    ASSERT_TRUE(file);
+    std::vector<std::pair<size_t, uint64_t>> bodies;
+    ASSERT_TRUE(ExportRecordsOf(*file, &bodies));
+    ASSERT_GE(bodies.size(), 2u);
+    // 40 lines of 30 12-bit pixels, two bytes each, most significant first.
+    const auto [start, length] = bodies[1];
+    ASSERT_EQ(length, 40u * 30u * 2u);
+    const size_t at = start + (3 * 30 + 5) * 2;
+    EXPECT_EQ((*file)[at], 0x00);
+    EXPECT_EQ((*file)[at + 1], 0xAB);
+    size_t painted = 0;
+    for (size_t i = start; i < start + length; ++i)
+        painted += (*file)[i] != 0;
+    EXPECT_EQ(painted, 1u);
 }
 
 // A main file that another party holds cannot be replaced: the export fails, the old main file
