@@ -233,6 +233,21 @@ inline std::vector<Record> RecordsOf(const std::vector<uint8_t>& bytes, size_t f
     return records;
 }
 
+// Installs a hook at the numbered steps of a save (null removes it), through the module's
+// export.
+inline bool SetSaveStepHook(void (*hook)(int step))
+{
+    void* module = dlopen(TARVO_DESIGNDOC_SERVER, RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return false;
+    using Install = void (*)(void (*)(int));
+    auto install = reinterpret_cast<Install>(dlsym(module, "DesignDocSetSaveStepHook"));
+    if (install)
+        install(hook);
+    dlclose(module);
+    return install != nullptr;
+}
+
 class FilesHost : public patterntest::PatternHost {
 public:
     FilesHost()
