@@ -351,7 +351,8 @@ private:
     // Fills the overlay records of a colourway (the overlay calculation structure).
     void BuildOverlayStruct(USHORT u_usColorwayNr);
     // Empties the undo/redo command list, telling the host's plug-in manager about each entry
-    // (PatternCmds.cpp); quiet skips the log line about a locked list. Failures raise.
+    // (PatternCmds.cpp); quiet skips the log line about a locked list. Failures raise; a failing
+    // answer first removes the entries told before it.
     void ClearCmdEntries(bool quiet);
     // Releases every rendering object of the views (PatternOverlay.cpp); used when the file set
     // closes.
