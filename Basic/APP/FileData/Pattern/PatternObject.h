@@ -365,12 +365,9 @@ private:
     IImageModelContainerHeader* RequireHeader();
     // The colour interface of that colourway of the colour info.
     CComPtr<IColorwayColor> ColorwayColorOf(USHORT u_usColorwayNr);
-    // The pattern's own accessors, raising their failure.
-    CComPtr<IScreenInfo> RequireScreenInfo();
-    CComPtr<IScreenInfoHeader> RequireScreenInfoHeader();
-    CComPtr<IMaskInfo> RequireMaskInfo();
-    CComPtr<IMaskInfoHeader> RequireMaskInfoHeader();
-    CComPtr<IColorwayColor> RequireCurrentColorwayColor();
+    // What one of the pattern's own accessors hands out; its failure, or error 7 for none, raised.
+    template <class Itf>
+    CComPtr<Itf> RequireSubObject(HRESULT (STDMETHODCALLTYPE CPattern::*accessor)(Itf**));
 
     // ---- File set (PatternFileSet.cpp, PatternSave.cpp)
     // The settings store's scratch directory; error 7 when there is no settings store.

@@ -105,49 +105,14 @@ CComPtr<IImageModel> CPattern::ModelOfPackage(USHORT u_usPackageNr, USHORT u_usM
     return model;
 }
 
-CComPtr<IScreenInfo> CPattern::RequireScreenInfo()
+template <class Itf>
+CComPtr<Itf> CPattern::RequireSubObject(HRESULT (STDMETHODCALLTYPE CPattern::*accessor)(Itf**))
 {
-    CComPtr<IScreenInfo> info;
-    ThrowIfFailed(GetScreenInfo(&info), Self());
-    if (!info)
+    CComPtr<Itf> object;
+    ThrowIfFailed((this->*accessor)(&object), Self());
+    if (!object)
         dpk::Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    return info;
-}
-
-CComPtr<IScreenInfoHeader> CPattern::RequireScreenInfoHeader()
-{
-    CComPtr<IScreenInfoHeader> header;
-    ThrowIfFailed(GetScreenInfoHeader(&header), Self());
-    if (!header)
-        dpk::Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    return header;
-}
-
-CComPtr<IMaskInfo> CPattern::RequireMaskInfo()
-{
-    CComPtr<IMaskInfo> info;
-    ThrowIfFailed(GetMaskInfo(&info), Self());
-    if (!info)
-        dpk::Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    return info;
-}
-
-CComPtr<IMaskInfoHeader> CPattern::RequireMaskInfoHeader()
-{
-    CComPtr<IMaskInfoHeader> header;
-    ThrowIfFailed(GetMaskInfoHeader(&header), Self());
-    if (!header)
-        dpk::Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    return header;
-}
-
-CComPtr<IColorwayColor> CPattern::RequireCurrentColorwayColor()
-{
-    CComPtr<IColorwayColor> color;
-    ThrowIfFailed(GetColorwayColor(&color), Self());
-    if (!color)
-        dpk::Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    return color;
+    return object;
 }
 
 CComPtr<IColorwayColor> CPattern::ColorwayColorOf(USHORT u_usColorwayNr)
@@ -167,12 +132,12 @@ CComPtr<IImageModel> CPattern::FindModel(USHORT u_usPackageNr, _EModelType u_eMo
     short index = -1;
     switch (u_eModelType) {
     case ModelType_Screen: {
-        CComPtr<IScreenInfo> info = RequireScreenInfo();
+        CComPtr<IScreenInfo> info = RequireSubObject(&CPattern::GetScreenInfo);
         ThrowIfFailed(info->GetImageModelPosition(u_usControlNr, u_usPackageNr, &index), info);
         break;
     }
     case ModelType_Mask: {
-        CComPtr<IMaskInfo> info = RequireMaskInfo();
+        CComPtr<IMaskInfo> info = RequireSubObject(&CPattern::GetMaskInfo);
         ThrowIfFailed(info->GetImageModelPosition(u_usControlNr, &index), info);
         break;
     }
@@ -346,7 +311,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SelectScreen(USHORT u_usPackageNr, USHORT u_
 HRESULT STDMETHODCALLTYPE CPattern::SelectMask(USHORT u_usMaskNr, _ESelectStatus u_eSelected, char u_boUpdate)
 {
     return PACKAGES_BODY({
-        CComPtr<IMaskInfo> info = RequireMaskInfo();
+        CComPtr<IMaskInfo> info = RequireSubObject(&CPattern::GetMaskInfo);
         ThrowIfFailed(info->SetSelectedStatusForMask(u_usMaskNr, u_eSelected), info);
         if (!u_boUpdate)
             return;
@@ -385,11 +350,11 @@ HRESULT STDMETHODCALLTYPE CPattern::IsModelSelected(USHORT u_usPackageNr, USHORT
         char found = 0;
         switch (type) {
         case ModelType_Screen: {
-            CComPtr<IScreenInfoHeader> screens = RequireScreenInfoHeader();
+            CComPtr<IScreenInfoHeader> screens = RequireSubObject(&CPattern::GetScreenInfoHeader);
             short screen = -1;
             ThrowIfFailed(screens->GetScreenNrFromPosition(u_usModelNr, u_usPackageNr, &screen), screens);
             if (screen >= 0) {
-                CComPtr<IColorwayColor> color = RequireCurrentColorwayColor();
+                CComPtr<IColorwayColor> color = RequireSubObject(&CPattern::GetColorwayColor);
                 ThrowIfFailed(color->GetSelectedStatusForScreen(static_cast<USHORT>(screen), u_usPackageNr, &answer,
                                                                 &found),
                               color);
@@ -398,7 +363,7 @@ HRESULT STDMETHODCALLTYPE CPattern::IsModelSelected(USHORT u_usPackageNr, USHORT
         }
         case ModelType_Mask:
         case ModelType_AlphaMask: {
-            CComPtr<IMaskInfoHeader> masks = RequireMaskInfoHeader();
+            CComPtr<IMaskInfoHeader> masks = RequireSubObject(&CPattern::GetMaskInfoHeader);
             const USHORT package = type == ModelType_Mask ? 0 : u_usPackageNr;
             short mask = -1;
             ThrowIfFailed(masks->GetMaskNrFromPosition(u_usModelNr, package, &mask), masks);
@@ -408,7 +373,7 @@ HRESULT STDMETHODCALLTYPE CPattern::IsModelSelected(USHORT u_usPackageNr, USHORT
                 DllLogMsg(4096, kSource, __LINE__, "Warning: a mask model that the mask info does not know");
                 break;
             }
-            CComPtr<IMaskInfo> info = RequireMaskInfo();
+            CComPtr<IMaskInfo> info = RequireSubObject(&CPattern::GetMaskInfo);
             ThrowIfFailed(info->GetSelectedStatusForMask(static_cast<USHORT>(mask), &answer), info);
             break;
         }
@@ -443,8 +408,8 @@ HRESULT STDMETHODCALLTYPE CPattern::GetUIStates(USHORT u_usPackageNr, USHORT* u_
             switch (models[i].usModelType) {
             case ModelType_Screen: {
                 if (!screens) {
-                    screens = RequireScreenInfoHeader();
-                    color = RequireCurrentColorwayColor();
+                    screens = RequireSubObject(&CPattern::GetScreenInfoHeader);
+                    color = RequireSubObject(&CPattern::GetColorwayColor);
                 }
                 short screen = -1;
                 ThrowIfFailed(screens->GetScreenNrFromPosition(i, u_usPackageNr, &screen), screens);
@@ -456,8 +421,8 @@ HRESULT STDMETHODCALLTYPE CPattern::GetUIStates(USHORT u_usPackageNr, USHORT* u_
             }
             case ModelType_Mask: {
                 if (!masks) {
-                    masks = RequireMaskInfoHeader();
-                    maskInfo = RequireMaskInfo();
+                    masks = RequireSubObject(&CPattern::GetMaskInfoHeader);
+                    maskInfo = RequireSubObject(&CPattern::GetMaskInfo);
                 }
                 short mask = -1;
                 ThrowIfFailed(masks->GetMaskNrFromPosition(i, 0, &mask), masks);
@@ -525,8 +490,8 @@ HRESULT STDMETHODCALLTYPE CPattern::GetEditProperties(USHORT u_usPackageNr, USHO
             switch (type) {
             case ModelType_Screen: {
                 if (!screens) {
-                    screens = RequireScreenInfoHeader();
-                    color = RequireCurrentColorwayColor();
+                    screens = RequireSubObject(&CPattern::GetScreenInfoHeader);
+                    color = RequireSubObject(&CPattern::GetColorwayColor);
                 }
                 short screen = -1;
                 ThrowIfFailed(screens->GetScreenNrFromPosition(i, u_usPackageNr, &screen), screens);
@@ -540,8 +505,8 @@ HRESULT STDMETHODCALLTYPE CPattern::GetEditProperties(USHORT u_usPackageNr, USHO
             }
             case ModelType_Mask: {
                 if (!masks) {
-                    masks = RequireMaskInfoHeader();
-                    maskInfo = RequireMaskInfo();
+                    masks = RequireSubObject(&CPattern::GetMaskInfoHeader);
+                    maskInfo = RequireSubObject(&CPattern::GetMaskInfo);
                 }
                 short mask = -1;
                 ThrowIfFailed(masks->GetMaskNrFromPosition(i, 0, &mask), masks);
@@ -586,12 +551,12 @@ HRESULT STDMETHODCALLTYPE CPattern::GetControlNrFromPosition(USHORT u_usPackageN
         short control = 0;
         switch (type) {
         case ModelType_Screen: {
-            CComPtr<IScreenInfoHeader> screens = RequireScreenInfoHeader();
+            CComPtr<IScreenInfoHeader> screens = RequireSubObject(&CPattern::GetScreenInfoHeader);
             ThrowIfFailed(screens->GetScreenNrFromPosition(u_usModelNr, u_usPackageNr, &control), screens);
             break;
         }
         case ModelType_Mask: {
-            CComPtr<IMaskInfoHeader> masks = RequireMaskInfoHeader();
+            CComPtr<IMaskInfoHeader> masks = RequireSubObject(&CPattern::GetMaskInfoHeader);
             ThrowIfFailed(masks->GetMaskNrFromPosition(u_usModelNr, 0, &control), masks);
             break;
         }
@@ -655,11 +620,11 @@ HRESULT STDMETHODCALLTYPE CPattern::GetSelectedModelProperties(USHORT* u_pusCurr
             pixmaps.push_back(static_cast<_EPixmapType>(models[index].usPixmapType));
         }
         short alphaMaskModel = -1;
-        CComPtr<IMaskInfoHeader> masks = RequireMaskInfoHeader();
+        CComPtr<IMaskInfoHeader> masks = RequireSubObject(&CPattern::GetMaskInfoHeader);
         short alphaMask = -1;
         ThrowIfFailed(masks->GetAlphaMaskNrForPackage(package, &alphaMask), masks);
         if (alphaMask != -1) {
-            CComPtr<IMaskInfo> info = RequireMaskInfo();
+            CComPtr<IMaskInfo> info = RequireSubObject(&CPattern::GetMaskInfo);
             ThrowIfFailed(info->GetImageModelPosition(static_cast<USHORT>(alphaMask), &alphaMaskModel), info);
         }
 
@@ -839,7 +804,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SetScreenL08Value(USHORT u_usPackageNr, USHO
                                                       char u_boUpdate)
 {
     return PACKAGES_BODY({
-        CComPtr<IScreenInfo> info = RequireScreenInfo();
+        CComPtr<IScreenInfo> info = RequireSubObject(&CPattern::GetScreenInfo);
         short index = -1;
         USHORT shades = 0;
         ThrowIfFailed(info->GetImageModelPosition(u_usScreenNr, u_usPackageNr, &index), info);
