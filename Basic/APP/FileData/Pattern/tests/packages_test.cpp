@@ -658,8 +658,12 @@ TEST_F(DesignDocPackages, SwitchesThatReachTheHeader)
     EXPECT_EQ(pattern->SetMinRequiredNrOfFileLines(128), S_OK);
     EXPECT_EQ(pattern->SetMinRequiredNrOfFileLines(-1), S_OK);
     EXPECT_EQ(header->minLines, (std::vector<int>{128, -1}));
-    // The protected screens: an unchanged flag rebuilds nothing.
+    // The protected screens: only a change rebuilds the overlay.
     EXPECT_EQ(pattern->ActivateProtectedScreens(0), S_OK);
+    EXPECT_TRUE(Take().empty());
+    pattern->ActivateProtectedScreens(1);
+    Take();
+    EXPECT_EQ(pattern->ActivateProtectedScreens(1), S_OK);
     EXPECT_TRUE(Take().empty());
 }
 
