@@ -211,7 +211,12 @@ HRESULT STDMETHODCALLTYPE CPattern::RemovePackage(USHORT u_usPackageNr)
         IImageModelContainerHeader* header = RequireHeader();
         Inform(ObserverEvent_BeforeDocChanged);
         ThrowIfFailed(header->RemoveImageModelContainer(u_usPackageNr), header);
-        --m_usNrOfPackages;
+        // The header may tell the pattern its new count itself, as it does after an add: taking
+        // its count, not one less than ours, keeps the two from drifting apart (a second
+        // decrement would hide package 0 from every view).
+        USHORT remaining = 0;
+        ThrowIfFailed(header->GetNrOfPackages(&remaining), header);
+        m_usNrOfPackages = remaining;
         USHORT payload = u_usPackageNr;
         Inform(ObserverEvent_RemovePackage, &payload, sizeof payload);
     });

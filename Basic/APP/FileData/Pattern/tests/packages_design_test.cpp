@@ -2,6 +2,7 @@
 // info, colourways, container header and image models, as a view works on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
@@ -26,6 +27,11 @@ std::pair<int, int> Counts(IPattern* pattern)
     if (SUCCEEDED(pattern->GetImageModelContainerHeader(&header)) && header)
         header->GetNrOfPackages(&theirs);
     return {ours, theirs};
+}
+
+int Count(const std::vector<EventSink::Event>& events, const EventSink::Event& wanted)
+{
+    return static_cast<int>(std::count(events.begin(), events.end(), wanted));
 }
 
 // The index of the first model of that type in the package (-1 for none).
@@ -60,9 +66,9 @@ TEST(DesignDocPackagesInADesign, AViewAddsAPackageSetsItsValuesSelectsAndRemoves
     // A picture package: the header raises the count, the colour info gives it an alpha mask.
     ASSERT_EQ(pattern->AddPackage(Bstr("Second"), Bstr("Flowers")), rebuilt) << FailureOf(pattern);
     EXPECT_EQ(Counts(pattern), (std::pair<int, int>(2, 2)));
-    ASSERT_GE(sink->events.size(), 2u);
+    ASSERT_FALSE(sink->events.empty());
     EXPECT_EQ(sink->events[0].reason, ObserverEvent_BeforeDocChanged);
-    EXPECT_EQ(sink->events[1].reason, ObserverEvent_AddPackage);
+    EXPECT_EQ(Count(sink->events, {ObserverEvent_AddPackage, {}}), 1);
     CComPtr<IMaskInfoHeader> masks;
     ASSERT_EQ(pattern->GetMaskInfoHeader(&masks), S_OK);
     short alphaMask = -1;
@@ -115,8 +121,9 @@ TEST(DesignDocPackagesInADesign, AViewAddsAPackageSetsItsValuesSelectsAndRemoves
     sink->events.clear();
     ASSERT_EQ(pattern->RemovePackage(1), rebuilt) << FailureOf(pattern);
     EXPECT_EQ(Counts(pattern), (std::pair<int, int>(1, 1)));
-    ASSERT_GE(sink->events.size(), 2u);
-    EXPECT_EQ(sink->events[1], (EventSink::Event{ObserverEvent_RemovePackage, {1, 0}}));
+    ASSERT_FALSE(sink->events.empty());
+    EXPECT_EQ(sink->events[0].reason, ObserverEvent_BeforeDocChanged);
+    EXPECT_EQ(Count(sink->events, {ObserverEvent_RemovePackage, {1, 0}}), 1);
     EXPECT_EQ(pattern->RemovePackage(1), E_FAIL);
     EXPECT_EQ(ErrorOf(pattern), 4334);
 
