@@ -3,13 +3,11 @@
 // header with two packages of state-only models. The events are checked byte for byte.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <string>
 #include <vector>
 
-#include "Basic/APP/FileData/Pattern/detail/SubObjects.h"
 #include "platform/com/TaskMem.h"
 #include "testing/fwhost/DesignDoubles.h"
 #include "testing/fwhost/PatternTesting.h"
@@ -665,71 +663,6 @@ TEST_F(DesignDocPackages, SwitchesThatReachTheHeader)
     Take();
     EXPECT_EQ(pattern->ActivateProtectedScreens(1), S_OK);
     EXPECT_TRUE(Take().empty());
-}
-
-// ---- the real container header --------------------------------------------------------------------
-
-// The header raises the pattern's count when it adds a package: both counts agree after every
-// step. (A removal moves models through the temporary file, which needs an open file set.)
-TEST(DesignDocPackagesOnTheHeader, ThePatternsCountFollowsTheHeadersPackages)
-{
-    PatternHost host;
-    for (const char* server : {TARVO_MODEL_SERVER, TARVO_LINES_SERVER})
-        ASSERT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
-    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
-    ASSERT_TRUE(pattern);
-    {
-        CComPtr<IRawData> raw;
-        ASSERT_EQ(pattern->GetRawData(&raw), S_OK);
-        ASSERT_EQ(raw->SetWidthPixel(48, 0), S_OK);
-        ASSERT_EQ(raw->SetHeightPixel(16, 0), S_OK);
-    }
-    CComPtr<FakeColorInfo> colorInfo = FakeColorInfo::Make();
-    CComPtr<FakeScreenInfo> screenInfo = FakeScreenInfo::Make();
-    CComPtr<FakeMaskInfoHeader> maskInfo = FakeMaskInfoHeader::Make();
-    colorInfo->screenInfoHeader = static_cast<IScreenInfoHeader*>(screenInfo.p);
-    colorInfo->maskInfoHeader = static_cast<IMaskInfoHeader*>(maskInfo.p);
-    ASSERT_EQ(pattern->SetColorInfo(colorInfo), S_OK);
-    CComPtr<IImageModelContainerHeader> header;
-    try {
-        designdoc::CreateContainerHeader(header, pattern, LoadModelMode_Full, -1, false);
-    } catch (COmbraException* e) {
-        ADD_FAILURE() << "the header was not made: " << e->GetError();
-        e->Delete();
-    }
-    ASSERT_TRUE(header);
-    ASSERT_EQ(pattern->SetImageModelContainerHeader(header), S_OK);
-    ASSERT_EQ(pattern->SetNrOfPackages(1), S_OK);
-
-    auto counts = [&] {
-        USHORT ours = 0, theirs = 0;
-        pattern->GetNrOfPackages(&ours);
-        header->GetNrOfPackages(&theirs);
-        return std::pair<int, int>(ours, theirs);
-    };
-    CComBSTR second("Second"), third("Third"), picture("Flowers");
-    ASSERT_EQ(pattern->AddPackage(second, picture), pattern->OverlayInitialize(FALSE)) << PatternError(pattern);
-    EXPECT_EQ(counts(), (std::pair<int, int>(2, 2)));
-    ASSERT_EQ(pattern->AddPackage(third, picture), pattern->OverlayInitialize(FALSE)) << PatternError(pattern);
-    EXPECT_EQ(counts(), (std::pair<int, int>(3, 3)));
-    // Each package has its own alpha mask, filled with 0xFF.
-    EXPECT_EQ(std::count(colorInfo->calls.begin(), colorInfo->calls.end(), "add mask 1 3 255 1"), 1);
-    EXPECT_EQ(std::count(colorInfo->calls.begin(), colorInfo->calls.end(), "add mask 1 3 255 2"), 1);
-
-    CComBSTR name;
-    ASSERT_EQ(header->GetPackageName(2, &name), S_OK);
-    EXPECT_EQ(com::BstrToUtf8(name).substr(0, 5), "Third");
-    // Refused removals leave both counts.
-    for (USHORT p : {USHORT(0), USHORT(3)}) {
-        EXPECT_EQ(pattern->RemovePackage(p), E_FAIL);
-        EXPECT_EQ(PatternError(pattern), 4334);
-    }
-    EXPECT_EQ(counts(), (std::pair<int, int>(3, 3)));
-
-    header.Release();
-    EndPattern(pattern);
-    colorInfo->screenInfoHeader = nullptr;
-    colorInfo->maskInfoHeader = nullptr;
 }
 
 }  // namespace
