@@ -56,6 +56,19 @@ bool IsOn(_ESelectStatus status)
     return status == SelectStatus_On;
 }
 
+// A model's colour or density value.
+UINT ColorOf(IImageModel* model)
+{
+    UINT value = 0;
+    ThrowIfFailed(model->GetModelColor(&value), model);
+    return value;
+}
+
+void SetColorOf(IImageModel* model, UINT value)
+{
+    ThrowIfFailed(model->SetModelColor(value), model);
+}
+
 }  // namespace designdoc::packages
 
 namespace dpk = designdoc::packages;
@@ -618,10 +631,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetSelectedModelProperties(USHORT* u_pusCurr
         std::vector<UINT> values;
         std::vector<_EPixmapType> pixmaps;
         for (USHORT index : selected) {
-            CComPtr<IImageModel> model = ModelOfPackage(package, index);
-            UINT value = 0;
-            ThrowIfFailed(model->GetModelColor(&value), model);
-            values.push_back(value);
+            values.push_back(dpk::ColorOf(ModelOfPackage(package, index)));
             pixmaps.push_back(static_cast<_EPixmapType>(models[index].usPixmapType));
         }
         short alphaMaskModel = -1;
@@ -710,8 +720,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelOpacity(USHORT u_usPackageNr, _EMode
 HRESULT STDMETHODCALLTYPE CPattern::SetModelRGBColor(USHORT u_usPackageNr, USHORT u_usModelNr, UINT u_uiColor)
 {
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        ThrowIfFailed(model->SetModelColor(u_uiColor), model);
+        dpk::SetColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr), u_uiColor);
     });
 }
 
@@ -720,16 +729,14 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelRGBColor(USHORT u_usPackageNr, USHOR
     if (!u_puiColor)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        ThrowIfFailed(model->GetModelColor(u_puiColor), model);
+        *u_puiColor = dpk::ColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr));
     });
 }
 
 HRESULT STDMETHODCALLTYPE CPattern::SetModelTRCColor(USHORT u_usPackageNr, USHORT u_usModelNr, UINT u_uiColor)
 {
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        ThrowIfFailed(model->SetModelColor(dpk::SwapTrc(u_uiColor)), model);
+        dpk::SetColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr), dpk::SwapTrc(u_uiColor));
     });
 }
 
@@ -738,9 +745,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelTRCColor(USHORT u_usPackageNr, USHOR
     if (!u_puiColor)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        UINT value = 0;
-        ThrowIfFailed(model->GetModelColor(&value), model);
+        const UINT value = dpk::ColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr));
         *u_puiColor = dpk::SwapTrc(value);
     });
 }
@@ -759,8 +764,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelL12Value(USHORT, USHORT, USHORT*)
 HRESULT STDMETHODCALLTYPE CPattern::SetModelL08Value(USHORT u_usPackageNr, USHORT u_usModelNr, BYTE u_byValue)
 {
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        ThrowIfFailed(model->SetModelColor(u_byValue), model);
+        dpk::SetColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr), u_byValue);
     });
 }
 
@@ -769,9 +773,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelL08Value(USHORT u_usPackageNr, USHOR
     if (!u_pbyValue)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, u_usModelNr);
-        UINT value = 0;
-        ThrowIfFailed(model->GetModelColor(&value), model);
+        const UINT value = dpk::ColorOf(ModelOfPackage(u_usPackageNr, u_usModelNr));
         *u_pbyValue = static_cast<BYTE>(value & 0xFFu);
     });
 }
@@ -780,8 +782,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetModelL08Value(USHORT u_usPackageNr, USHOR
 HRESULT STDMETHODCALLTYPE CPattern::SetPictureTRCColor(USHORT u_usPackageNr, UINT u_uiColor, char)
 {
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = FindModel(u_usPackageNr, ModelType_Picture, 0);
-        ThrowIfFailed(model->SetModelColor(u_uiColor), model);
+        dpk::SetColorOf(FindModel(u_usPackageNr, ModelType_Picture, 0), u_uiColor);
     });
 }
 
@@ -790,8 +791,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetPictureTRCColor(USHORT u_usPackageNr, UIN
     if (!u_puiColor)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = FindModel(u_usPackageNr, ModelType_Picture, 0);
-        ThrowIfFailed(model->GetModelColor(u_puiColor), model);
+        *u_puiColor = dpk::ColorOf(FindModel(u_usPackageNr, ModelType_Picture, 0));
     });
 }
 
@@ -814,10 +814,9 @@ HRESULT STDMETHODCALLTYPE CPattern::SetScreenL08Value(USHORT u_usPackageNr, USHO
         USHORT shades = 0;
         ThrowIfFailed(info->GetImageModelPosition(u_usScreenNr, u_usPackageNr, &index), info);
         ThrowIfFailed(info->GetNrOfShades(u_usScreenNr, &shades), info);
-        CComPtr<IImageModel> model = ModelOfPackage(u_usPackageNr, static_cast<USHORT>(index));
         // A two-shade screen knows only off and full.
         const USHORT stored = shades == 2 ? (u_byValue ? 255 : 0) : u_byValue;
-        ThrowIfFailed(model->SetModelColor(stored), model);
+        dpk::SetColorOf(ModelOfPackage(u_usPackageNr, static_cast<USHORT>(index)), stored);
         if (!u_boUpdate)
             return S_OK;
         // 12 bytes: package, screen, stored value, 2 padding, number of shades.
@@ -836,9 +835,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetScreenL08Value(USHORT u_usPackageNr, USHO
     if (!u_pbyValue)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = FindModel(u_usPackageNr, ModelType_Screen, u_usScreenNr);
-        UINT value = 0;
-        ThrowIfFailed(model->GetModelColor(&value), model);
+        const UINT value = dpk::ColorOf(FindModel(u_usPackageNr, ModelType_Screen, u_usScreenNr));
         *u_pbyValue = static_cast<BYTE>(value & 0xFFu);
     });
 }
@@ -846,8 +843,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetScreenL08Value(USHORT u_usPackageNr, USHO
 HRESULT STDMETHODCALLTYPE CPattern::SetMaskL08Value(USHORT u_usMaskNr, BYTE u_byValue, char u_boUpdate)
 {
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = FindModel(0, ModelType_Mask, u_usMaskNr);
-        ThrowIfFailed(model->SetModelColor(u_byValue), model);
+        dpk::SetColorOf(FindModel(0, ModelType_Mask, u_usMaskNr), u_byValue);
         if (!u_boUpdate)
             return;
         // 4 bytes: mask, stored value, 1 padding.
@@ -863,9 +859,7 @@ HRESULT STDMETHODCALLTYPE CPattern::GetMaskL08Value(USHORT u_usMaskNr, BYTE* u_p
     if (!u_pbyValue)
         return E_POINTER;
     return PACKAGES_BODY({
-        CComPtr<IImageModel> model = FindModel(0, ModelType_Mask, u_usMaskNr);
-        UINT value = 0;
-        ThrowIfFailed(model->GetModelColor(&value), model);
+        const UINT value = dpk::ColorOf(FindModel(0, ModelType_Mask, u_usMaskNr));
         *u_pbyValue = static_cast<BYTE>(value & 0xFFu);
     });
 }
