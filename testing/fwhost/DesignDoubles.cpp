@@ -6,6 +6,7 @@
 
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
+#include "testing/fwhost/FakePattern.h"
 #include "testing/fwhost/ScreenDoubles.h"
 #include "platform/com/BStr.h"
 
@@ -418,6 +419,7 @@ HRESULT FakeColorwayHeader::SetToggleStatusForScreen(USHORT u_usScreenNr, USHORT
 {
     if (u_pboFound)
         *u_pboFound = 1;
+    toggleStatus[{u_usScreenNr, u_usPackageNr}] = u_eToggleStatus;
     return Log("toggle " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr) + " " +
                std::to_string(u_eToggleStatus) + " " + std::to_string(u_boUpdate));
 }
@@ -427,6 +429,7 @@ HRESULT FakeColorwayHeader::SetSelectedStatusForScreen(USHORT u_usScreenNr, USHO
 {
     if (u_pboFound)
         *u_pboFound = 1;
+    selectedStatus[{u_usScreenNr, u_usPackageNr}] = u_eSelectedStatus;
     return Log("select " + std::to_string(u_usScreenNr) + " " + std::to_string(u_usPackageNr) + " " +
                std::to_string(u_eSelectedStatus));
 }
@@ -455,6 +458,7 @@ HRESULT FakeColorInfo::SetSelectedStatusForPicture(USHORT u_usPackageNr, _ESelec
 {
     if (u_pboFound)
         *u_pboFound = 1;
+    pictureSelected[u_usPackageNr] = u_eSelectedStatus;
     Journal(calls, journal, "picture select " + std::to_string(u_usPackageNr) + " " +
                                 std::to_string(u_eSelectedStatus) + " " + std::to_string(u_boUpdate));
     return S_OK;
@@ -465,6 +469,7 @@ HRESULT FakeColorInfo::SetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectS
 {
     if (u_pboFound)
         *u_pboFound = 1;
+    pictureToggle[u_usPackageNr] = u_eToggleStatus;
     Journal(calls, journal, "picture toggle " + std::to_string(u_usPackageNr) + " " +
                                 std::to_string(u_eToggleStatus) + " " + std::to_string(u_boUpdate));
     return S_OK;
@@ -569,5 +574,120 @@ HRESULT FakeColorInfo::AddPictureProperties(_UIModelProperties u_structUIPicture
     calls.push_back("add picture properties " + std::to_string(u_structUIPictureProp.usPackageNr));
     if (journal)
         journal->push_back(calls.back());
+    return S_OK;
+}
+
+// ---- the selection and package calls the pattern's views make ------------------------------------
+
+namespace {
+
+// The status of `key` in `table`: Off and not found for a key not in it.
+template <class Key>
+HRESULT StatusOut(const std::map<Key, _ESelectStatus>& table, const Key& key, _ESelectStatus* status, char* found)
+{
+    if (!status)
+        return E_POINTER;
+    auto entry = table.find(key);
+    *status = entry == table.end() ? SelectStatus_Off : entry->second;
+    if (found)
+        *found = entry == table.end() ? 0 : 1;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT FakeColorwayHeader::GetSelectedStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                       _ESelectStatus* u_peSelectedStatus, char* u_pboFound)
+{
+    return StatusOut(selectedStatus, std::pair<USHORT, USHORT>(u_usScreenNr, u_usPackageNr), u_peSelectedStatus,
+                     u_pboFound);
+}
+
+HRESULT FakeColorwayHeader::GetToggleStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                     _ESelectStatus* u_peToggleStatus, char* u_pboFound)
+{
+    return StatusOut(toggleStatus, std::pair<USHORT, USHORT>(u_usScreenNr, u_usPackageNr), u_peToggleStatus,
+                     u_pboFound);
+}
+
+HRESULT FakeColorInfo::GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader)
+{
+    if (!u_ppIMaskInfoHeader)
+        return E_POINTER;
+    *u_ppIMaskInfoHeader = maskInfoHeader;
+    if (maskInfoHeader)
+        maskInfoHeader->AddRef();
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::GetSelectedStatusForPicture(USHORT u_usPackageNr, _ESelectStatus* u_peSelectedStatus,
+                                                   char* u_pboFound)
+{
+    return StatusOut(pictureSelected, u_usPackageNr, u_peSelectedStatus, u_pboFound);
+}
+
+HRESULT FakeColorInfo::GetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectStatus* u_peToggleStatus,
+                                                 char* u_pboFound)
+{
+    return StatusOut(pictureToggle, u_usPackageNr, u_peToggleStatus, u_pboFound);
+}
+
+HRESULT FakeMaskInfoHeader::SetSelectedStatusForMask(USHORT u_usMaskNr, _ESelectStatus u_eToggleStatus)
+{
+    calls.push_back("SetSelectedStatusForMask " + std::to_string(u_usMaskNr) + " " + std::to_string(u_eToggleStatus));
+    maskSelected[u_usMaskNr] = u_eToggleStatus;
+    return S_OK;
+}
+
+HRESULT FakeMaskInfoHeader::GetSelectedStatusForMask(USHORT u_usMaskNr, _ESelectStatus* u_peToggleStatus)
+{
+    return StatusOut(maskSelected, u_usMaskNr, u_peToggleStatus, nullptr);
+}
+
+HRESULT FakeMaskInfoHeader::GetToggleStatusForMask(USHORT u_usMaskNr, _ESelectStatus* u_peToggleStatus)
+{
+    return StatusOut(maskToggle, u_usMaskNr, u_peToggleStatus, nullptr);
+}
+
+HRESULT FakeImageModelContainerHeader::AddImageModelContainer(BSTR u_bstrPAckageName, BSTR u_bstrPictureName,
+                                                              unsigned int u_uiShapeOffsetX,
+                                                              unsigned int u_uiShapeOffsetY,
+                                                              unsigned int u_uiShapeWidth,
+                                                              unsigned int u_uiShapeHeight,
+                                                              unsigned int u_uiFillColorForMask)
+{
+    if (packageFails) {
+        SetError(packageFails, __LINE__, "DesignDoubles.cpp");
+        return E_FAIL;
+    }
+    const std::string name = com::BstrToUtf8(u_bstrPAckageName);
+    packageCalls.push_back("add " + name + " " + com::BstrToUtf8(u_bstrPictureName) + " " +
+                           std::to_string(u_uiShapeOffsetX) + " " + std::to_string(u_uiShapeOffsetY) + " " +
+                           std::to_string(u_uiShapeWidth) + " " + std::to_string(u_uiShapeHeight) + " " +
+                           std::to_string(u_uiFillColorForMask));
+    containers.push_back(CComPtr<IImageModelContainer>(MakeObject<FakeImageModelContainer>()));
+    names.push_back(name);
+    if (pattern)
+        return pattern->SetNrOfPackages(static_cast<USHORT>(containers.size()));
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::RemoveImageModelContainer(USHORT u_usPackageNr)
+{
+    if (packageFails) {
+        SetError(packageFails, __LINE__, "DesignDoubles.cpp");
+        return E_FAIL;
+    }
+    packageCalls.push_back("remove " + std::to_string(u_usPackageNr));
+    if (u_usPackageNr > 0 && u_usPackageNr < containers.size())
+        containers.erase(containers.begin() + u_usPackageNr);
+    if (u_usPackageNr > 0 && u_usPackageNr < names.size())
+        names.erase(names.begin() + u_usPackageNr);
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainerHeader::SetMinRequiredNrOfFileLines(int u_inNrOfLines)
+{
+    minLines.push_back(u_inNrOfLines);
     return S_OK;
 }

@@ -84,6 +84,15 @@ public:
     HRESULT STDMETHODCALLTYPE GetColor(USHORT u_usScreenNr, IBaseColor** u_ppIBaseColor) override;
     std::map<USHORT, uint32_t> trcColors;
 
+    // The statuses of `selectedStatus` and `toggleStatus` by (screen, package), which the two
+    // setters above also write; a pair not in them is not found and Off.
+    HRESULT STDMETHODCALLTYPE GetSelectedStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                         _ESelectStatus* u_peSelectedStatus, char* u_pboFound) override;
+    HRESULT STDMETHODCALLTYPE GetToggleStatusForScreen(USHORT u_usScreenNr, USHORT u_usPackageNr,
+                                                       _ESelectStatus* u_peToggleStatus, char* u_pboFound) override;
+    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> selectedStatus;
+    std::map<std::pair<USHORT, USHORT>, _ESelectStatus> toggleStatus;
+
     std::string name;                // UTF-8
     USHORT screens = 0;
     char blotch = 0;
@@ -175,6 +184,17 @@ public:
     HRESULT STDMETHODCALLTYPE AddPictureProperties(_UIModelProperties u_structUIPictureProp) override;
     std::function<void(USHORT package)> onAddScreen;
     USHORT masks = 0;
+    // `maskInfoHeader` (not held).
+    HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override;
+    IMaskInfoHeader* maskInfoHeader = nullptr;
+    // The statuses of `pictureSelected` and `pictureToggle` by package, which the two picture
+    // setters also write; a package not in them is not found and Off.
+    HRESULT STDMETHODCALLTYPE GetSelectedStatusForPicture(USHORT u_usPackageNr, _ESelectStatus* u_peSelectedStatus,
+                                                          char* u_pboFound) override;
+    HRESULT STDMETHODCALLTYPE GetToggleStatusForPicture(USHORT u_usPackageNr, _ESelectStatus* u_peToggleStatus,
+                                                        char* u_pboFound) override;
+    std::map<USHORT, _ESelectStatus> pictureSelected;
+    std::map<USHORT, _ESelectStatus> pictureToggle;
     std::vector<std::vector<_UIModelProperties>> pictureProperties;
 
     USHORT screens = 0;
@@ -239,6 +259,22 @@ public:
     int finalDestroys = 0;
 
     static CComPtr<FakeImageModelContainerHeader> Make();
+
+    // The package calls, logged in `packageCalls` ("add name picture x y width height fill",
+    // "remove p"), each failing with E_FAIL and record `packageFails` when that is set. An add
+    // appends a FakeImageModelContainer and the name and, as the real header does, tells
+    // `pattern` (not held) the new count; a removal drops the package's container and name.
+    HRESULT STDMETHODCALLTYPE AddImageModelContainer(BSTR u_bstrPAckageName, BSTR u_bstrPictureName,
+                                                     unsigned int u_uiShapeOffsetX, unsigned int u_uiShapeOffsetY,
+                                                     unsigned int u_uiShapeWidth, unsigned int u_uiShapeHeight,
+                                                     unsigned int u_uiFillColorForMask) override;
+    HRESULT STDMETHODCALLTYPE RemoveImageModelContainer(USHORT u_usPackageNr) override;
+    // Every value, in order, in `minLines`.
+    HRESULT STDMETHODCALLTYPE SetMinRequiredNrOfFileLines(int u_inNrOfLines) override;
+    std::vector<std::string> packageCalls;
+    int packageFails = 0;
+    IPattern* pattern = nullptr;
+    std::vector<int> minLines;
 
     HRESULT STDMETHODCALLTYPE GetNrOfPackages(USHORT* u_pusNrOfPackages) override;
     HRESULT STDMETHODCALLTYPE GetPackageName(USHORT u_usPackageNr, BSTR* u_pbstrPackageName) override;
@@ -328,6 +364,13 @@ public:
                                                     short* u_pshMaskNr) override;
 
     std::map<std::pair<USHORT, USHORT>, short> maskOfModel;
+    // The statuses of `maskSelected` and `maskToggle` by mask (Off for one not in them); the
+    // setter writes `maskSelected` and logs "SetSelectedStatusForMask m status".
+    HRESULT STDMETHODCALLTYPE SetSelectedStatusForMask(USHORT u_usMaskNr, _ESelectStatus u_eToggleStatus) override;
+    HRESULT STDMETHODCALLTYPE GetSelectedStatusForMask(USHORT u_usMaskNr, _ESelectStatus* u_peToggleStatus) override;
+    HRESULT STDMETHODCALLTYPE GetToggleStatusForMask(USHORT u_usMaskNr, _ESelectStatus* u_peToggleStatus) override;
+    std::map<USHORT, _ESelectStatus> maskSelected;
+    std::map<USHORT, _ESelectStatus> maskToggle;
     std::vector<std::string> names;  // UTF-8: the ordinary masks, then the alpha masks
     USHORT alphaMasks = 0;           // how many of the names are alpha masks
     virtual ~FakeMaskInfoHeader() = default;

@@ -190,6 +190,28 @@ HRESULT FakeImageModel::GetModelType(_EModelType* u_peModelType)
     return S_OK;
 }
 
+HRESULT FakeImageModel::SetModelColor(unsigned int u_uiColor)
+{
+    color = u_uiColor;
+    return S_OK;
+}
+
+HRESULT FakeImageModel::GetModelColor(unsigned int* u_puiColor)
+{
+    if (!u_puiColor)
+        return E_POINTER;
+    *u_puiColor = color;
+    return S_OK;
+}
+
+HRESULT FakeImageModel::IsTemporary(char* u_pboTemporary)
+{
+    if (!u_pboTemporary)
+        return E_POINTER;
+    *u_pboTemporary = temporary;
+    return S_OK;
+}
+
 std::vector<FakeRepeater::Creation>& FakeRepeater::Created()
 {
     static std::vector<Creation> list;

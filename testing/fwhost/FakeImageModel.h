@@ -59,13 +59,15 @@ public:
     // `opacity`; SetModelOpacity also records every value in `opacitySets`.
     HRESULT STDMETHODCALLTYPE GetModelOpacity(unsigned short* u_pusOpacity) override;
     HRESULT STDMETHODCALLTYPE SetModelOpacity(unsigned short u_usOpacity) override;
-    HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int*) override { return E_NOTIMPL; }
+    // `color`.
+    HRESULT STDMETHODCALLTYPE SetModelColor(unsigned int u_uiColor) override;
+    HRESULT STDMETHODCALLTYPE GetModelColor(unsigned int* u_puiColor) override;
     HRESULT STDMETHODCALLTYPE GetColorFromPosition(unsigned int, unsigned int, unsigned int*) override { return E_NOTIMPL; }
     // `pixmapType` and `modelType`.
     HRESULT STDMETHODCALLTYPE GetPixmapType(_EPixmapType* u_pePixmapType) override;
     HRESULT STDMETHODCALLTYPE GetModelType(_EModelType* u_peModelType) override;
-    HRESULT STDMETHODCALLTYPE IsTemporary(char*) override { return E_NOTIMPL; }
+    // `temporary`.
+    HRESULT STDMETHODCALLTYPE IsTemporary(char* u_pboTemporary) override;
     HRESULT STDMETHODCALLTYPE ReadLineBuffer(unsigned int, void*, unsigned int*, char) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetLineLengths(unsigned int, unsigned int, unsigned int*, char) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetLineNrFromSecondaryPackage(int, int*) override { return E_NOTIMPL; }
@@ -77,6 +79,9 @@ public:
     _EPixmapType pixmapType = PixmapType_L08Compressed;
     unsigned short opacity = 100;
     std::vector<unsigned short> opacitySets;
+    unsigned int color = 0;
+    char temporary = 0;
+    char loaded = 1;  // the package's loaded flag of the model
 
     // The pixels of line x (modulo the line count), and one pixel.
     std::vector<uint8_t> Pixels(int x) const;

@@ -676,3 +676,38 @@ HRESULT FakePattern::IsModelDeleted(USHORT u_usPackageNr, USHORT u_usModelNr, ch
     }
     return S_OK;
 }
+
+HRESULT FakeImageModelContainer::GetModelsProperties(USHORT* u_pusNrOfModels, _ModelProperties** u_pstructProperties)
+{
+    if (!u_pusNrOfModels || !u_pstructProperties)
+        return E_POINTER;
+    *u_pusNrOfModels = static_cast<USHORT>(models.size());
+    *u_pstructProperties = nullptr;
+    if (models.empty())
+        return S_OK;
+    auto* list = static_cast<_ModelProperties*>(CoTaskMemAlloc(models.size() * sizeof(_ModelProperties)));
+    if (!list)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < models.size(); ++i) {
+        _ModelProperties record{};
+        record.usModelPosition = static_cast<USHORT>(i);
+        if (auto* model = static_cast<FakeImageModel*>(models[i].p)) {
+            record.usPixmapType = static_cast<USHORT>(model->pixmapType);
+            record.usModelType = static_cast<USHORT>(model->modelType);
+            record.usOpacity = model->opacity;
+            record.boLoaded = model->loaded;
+            record.boTemporary = model->temporary;
+        }
+        list[i] = record;
+    }
+    *u_pstructProperties = list;
+    return S_OK;
+}
+
+HRESULT FakeImageModelContainer::SetTemporaryModel(USHORT u_usIndexModel, char u_boTemporary)
+{
+    temporarySets.emplace_back(u_usIndexModel, u_boTemporary);
+    if (u_usIndexModel < models.size() && models[u_usIndexModel])
+        static_cast<FakeImageModel*>(models[u_usIndexModel].p)->temporary = u_boTemporary;
+    return S_OK;
+}

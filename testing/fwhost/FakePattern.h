@@ -113,6 +113,13 @@ public:
     int picturesRemoved = 0;
     // `quickMask` with a reference and `quickMaskNr` (null and -1: none).
     HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) override;
+    // One record per entry of `models` (each a FakeImageModel, or null: a record of zeros):
+    // position, pixmap type, model type, opacity, loaded and temporary flags of the model.
+    HRESULT STDMETHODCALLTYPE GetModelsProperties(USHORT* u_pusNrOfModels,
+                                                  _ModelProperties** u_pstructProperties) override;
+    // Sets the model's temporary flag; every call recorded in `temporarySets`.
+    HRESULT STDMETHODCALLTYPE SetTemporaryModel(USHORT u_usIndexModel, char u_boTemporary) override;
+    std::vector<std::pair<USHORT, char>> temporarySets;
 
     std::vector<int> dropPixels;  // every UpdateDropPixel, in order
     std::vector<CComPtr<IImageModel>> models;  // by position

@@ -358,6 +358,27 @@ private:
     // closes.
     void ReleaseRenderingObjs() noexcept;
 
+    // ---- Packages and models (PatternPackages.cpp). Failures raise COmbraException.
+    // Bit of the colour-info mode that makes a screen's toggle status follow its selection.
+    static constexpr int kColorInfoModeToggleFollowsSelection = 0x20000;
+    // Error 4334 unless the package number is below the number of packages.
+    void RequirePackage(USHORT u_usPackageNr) const;
+    // The package's container (never null).
+    CComPtr<IImageModelContainer> RequireContainer(USHORT u_usPackageNr);
+    // The model properties of a package, one per model in index order.
+    std::vector<_ModelProperties> PackageModelsProperties(IImageModelContainer* container);
+    // The model at that index of the package (error 7 when the container has none there).
+    CComPtr<IImageModel> ModelOfPackage(USHORT u_usPackageNr, USHORT u_usModelNr);
+    // The model of a screen, mask or picture by its control number (error 4338 for another type).
+    CComPtr<IImageModel> FindModel(USHORT u_usPackageNr, _EModelType u_eModelType, USHORT u_usControlNr);
+    // The image model container header, or error 7 when the pattern has none.
+    IImageModelContainerHeader* RequireHeader();
+    // The colour interface of that colourway of the colour info.
+    CComPtr<IColorwayColor> ColorwayColorOf(USHORT u_usColorwayNr);
+    // What one of the pattern's own accessors hands out; its failure, or error 7 for none, raised.
+    template <class Itf>
+    CComPtr<Itf> RequireSubObject(HRESULT (STDMETHODCALLTYPE CPattern::*accessor)(Itf**));
+
     // ---- File set (PatternFileSet.cpp, PatternSave.cpp)
     // The settings store's scratch directory; error 7 when there is no settings store.
     COmbraBSTR ScratchDir();
