@@ -348,6 +348,32 @@ private:
     // closes.
     void ReleaseRenderingObjs() noexcept;
 
+    // ---- Overlay structure and eye dropper (OverlayStruct.cpp, PatternOverlay.cpp, EyeDropper.cpp)
+    // The layers of one colourway as built, with one reference of their own on every base
+    // colour that a record names, and the four counts.
+    struct OverlayLayers {
+        std::vector<_structOverlayCalc> records;
+        std::vector<CComPtr<IBaseColor>> colours;
+        int entire = 0, screens = 0, pictures = 0, masks = 0;
+    };
+    // Walks the print sequence of a colourway into layers (no alpha-mask indexes yet); `all`
+    // takes every layer whatever its toggle status and the blend opacity. Failures raise.
+    void CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& out);
+    // Points each screen and picture layer at the alpha-mask layer of its package.
+    void LinkAlphaMaskLayers(OverlayLayers& layers);
+    // Fills the mark tables of the marked screen layers of a caller's copy.
+    void AttachMarkTables(_structOverlayCalc* records, int count, int screens, int pictures);
+    // The simulation for the overlay calculation method, or error 7 raised.
+    ICOMSimulation* RequireSimulation();
+    // Gives every calculator back to the simulation and empties the list.
+    void DestroyHalftones(ICOMSimulation* simulation);
+    // Rebuilds the eye-dropper list at a position; SetMultipleProtectionOrMark switches the
+    // protection or the marks of the shades there. Failures raise.
+    void BuildEyeDropperList(int x, int y);
+    void SetMultipleProtectionOrMark(int x, int y, bool collectingCursor, bool wholeScreen, bool protect);
+    // A position placed into the repeat of the raw data.
+    void PlaceInRepeat(int x, int y, int* outX, int* outY);
+
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file
     COmbraBSTR m_bstrTmpName;                    // temporary file
@@ -410,6 +436,8 @@ private:
     bool m_boProtectedScreens = false;
     bool m_boAlphaMasksInOverlay = false;
     bool m_boWriteDirectly = false;
+    // The stored overlay array's own reference on each base colour that its records name.
+    std::vector<CComPtr<IBaseColor>> m_overlayColours;
 };
 
 // Pattern: lives in the pattern apartment; its class object creates it there.
