@@ -5,6 +5,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Marshal.h"
 #include "Includes/SimulationItf.h"
+#include "testing/fwhost/FakePattern.h"
 
 namespace {
 
@@ -87,32 +88,6 @@ HRESULT FakeHalftone::getProperty(_EBaseColorProperties* u_peValue)
     return S_OK;
 }
 
-// ---- FakeOverlay
-
-void FakeOverlay::FinalRelease()
-{
-    layers_.clear();
-    ReleaseMarshaler(m_marshaler);
-}
-
-HRESULT FakeOverlay::setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTCalc)
-{
-    if (u_iLayer < 0 || u_iLayer > 65)
-        return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (layers_.size() <= static_cast<size_t>(u_iLayer))
-        layers_.resize(u_iLayer + 1);
-    layers_[u_iLayer] = u_pHTCalc;
-    RecordSimulationCall("setHalftoneCalculator " + std::to_string(u_iLayer));
-    return S_OK;
-}
-
-ICOMHalftone* FakeOverlay::Calculator(int layer)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return layer >= 0 && static_cast<size_t>(layer) < layers_.size() ? layers_[layer].p : nullptr;
-}
-
 HRESULT FakeHalftone::toRGB(int u_iDensity, float** u_ppflValue)
 {
     if (!u_ppflValue || !*u_ppflValue)
@@ -128,6 +103,19 @@ std::vector<std::vector<float>> FakeHalftone::XYZs()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return xyz_;
+}
+
+// ---- FakeOverlay
+
+HRESULT FakeOverlay::setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTCalc)
+{
+    if (u_iLayer < 0 || u_iLayer > 65)
+        return E_INVALIDARG;
+    if (layers_.size() <= static_cast<size_t>(u_iLayer))
+        layers_.resize(u_iLayer + 1);
+    layers_[u_iLayer] = u_pHTCalc;
+    RecordSimulationCall("setHalftoneCalculator " + std::to_string(u_iLayer));
+    return S_OK;
 }
 
 // ---- FakeSimulation

@@ -12,8 +12,8 @@
 // of the process. The simulation counts the halftones it made and keeps the setXYZ record of
 // each one given back.
 //
-// FakeOverlay is the overlay the simulation makes (createOverlay, with a reference for the
-// caller; destroyOverlay gives up the simulation's own). Every setXYZ, setProperty,
+// The simulation makes FakeOverlay (FakePattern.h) as its overlay (createOverlay, with a
+// reference for the caller; destroyOverlay gives up the simulation's own). Every setXYZ, setProperty,
 // setHalftoneCalculator, destroyHalftone and destroyOverlay is also written, in call order,
 // into the process-wide log SimulationCalls() ("setXYZ", "setProperty 2",
 // "setHalftoneCalculator 0", "destroyHalftone", "destroyOverlay").
@@ -60,31 +60,6 @@ public:
 private:
     std::mutex mutex_;
     std::vector<std::vector<float>> xyz_;
-    FwLiveObject live_;
-};
-
-class FakeOverlay : public CComObjectRootEx<CComMultiThreadModel>, public ICOMOverlayNotImpl {
-public:
-    DECLARE_PROTECT_FINAL_CONSTRUCT()
-    BEGIN_COM_MAP(FakeOverlay)
-    COM_INTERFACE_ENTRY(ICOMOverlay)
-    COM_INTERFACE_ENTRY_AGGREGATE(IID_IMarshal, m_marshaler)
-    END_COM_MAP()
-
-    HRESULT FinalConstruct() { return CoCreateFreeThreadedMarshaler(GetUnknown(), &m_marshaler); }
-    void FinalRelease();
-
-    // Holds the calculator of the layer (0 to 65) with a reference; logged.
-    HRESULT STDMETHODCALLTYPE setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTCalc) override;
-    // The calculator of the layer, without a reference (null for none).
-    ICOMHalftone* Calculator(int layer);
-
-    IUnknown* m_marshaler = nullptr;
-    virtual ~FakeOverlay() = default;
-
-private:
-    std::mutex mutex_;
-    std::vector<CComPtr<ICOMHalftone>> layers_;
     FwLiveObject live_;
 };
 

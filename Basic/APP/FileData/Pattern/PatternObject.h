@@ -373,6 +373,8 @@ private:
     void SetMultipleProtectionOrMark(int x, int y, bool collectingCursor, bool wholeScreen, bool protect);
     // A position placed into the repeat of the raw data.
     void PlaceInRepeat(int x, int y, int* outX, int* outY);
+    // Gives the calculators and the overlay back to the simulation and lets go of them.
+    void GiveBackSimulationObjects() noexcept;
 
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file
@@ -438,6 +440,13 @@ private:
     bool m_boWriteDirectly = false;
     // The stored overlay array's own reference on each base colour that its records name.
     std::vector<CComPtr<IBaseColor>> m_overlayColours;
+    // When the pattern goes, the simulation gets back the calculators and the overlay it still
+    // holds for it (an owner may end the pattern without OverlayDestroy). Declared after them,
+    // so they are still held when it runs.
+    struct SimulationObjectsRelease {
+        CPattern* owner;
+        ~SimulationObjectsRelease();
+    } m_simulationRelease{this};
 };
 
 // Pattern: lives in the pattern apartment; its class object creates it there.

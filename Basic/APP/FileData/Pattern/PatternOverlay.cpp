@@ -348,6 +348,25 @@ void CPattern::DestroyHalftones(ICOMSimulation* simulation)
         ThrowIfFailed(simulation->destroyHalftone(halftone), simulation);
 }
 
+void CPattern::GiveBackSimulationObjects() noexcept
+{
+    if (!m_pOverlay && m_halftones.empty())
+        return;
+    if (ICOMSimulation* simulation = DllGetSimulation(m_eOverlayCalcMethod)) {
+        for (CComPtr<ICOMHalftone>& halftone : m_halftones)
+            simulation->destroyHalftone(halftone);
+        if (m_pOverlay)
+            simulation->destroyOverlay(m_pOverlay);
+    }
+    m_halftones.clear();
+    m_pOverlay.Release();
+}
+
+CPattern::SimulationObjectsRelease::~SimulationObjectsRelease()
+{
+    owner->GiveBackSimulationObjects();
+}
+
 HRESULT STDMETHODCALLTYPE CPattern::GetHalftoneCalc(USHORT u_usScreenNr, ICOMHalftone** u_pIHalfTone)
 {
     CComPtr<IColorwayColor> colour;
