@@ -8,9 +8,8 @@
 // FinalDestroy (DestroyAndFinalRelease).
 //
 // Each group of methods lives in a source file of its own (named below); the file set, saving,
-// packages, overlay, eye dropper, clone and command list answer E_NOTIMPL for now, except
-// OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and SaveVariableTags, which
-// other components call and which succeed doing nothing.
+// packages, clone and command list answer E_NOTIMPL for now, except SaveVariableTags, which
+// other components call and which succeeds doing nothing.
 //
 // Apartment-threaded: every method runs on the thread of the object's apartment; no lock.
 #pragma once
