@@ -81,22 +81,13 @@ void CPattern::BuildEyeDropperList(int x, int y)
     int rx = 0, ry = 0;
     PlaceInRepeat(x, y, &rx, &ry);
     IColorInfo* colorInfo = RequireColorInfo();
-    if (!m_pHeader)
-        throw new COmbraException(OMBRA_E_NULLPOINTER, kSource, __LINE__);
     designdoc::DesignView view(colorInfo, m_pHeader, 0xFFFF);
 
     // The alpha model of every package (null for none).
     std::vector<CComPtr<IImageModel>> alphaModels(m_usNrOfPackages);
     for (USHORT p = 0; p < m_usNrOfPackages; ++p) {
-        IImageModelContainer* container = view.Container(p);
-        short mask = -1;
-        ThrowIfFailed(view.maskHeader->GetAlphaMaskNrForPackage(p, &mask), view.maskHeader);
-        if (mask < 0)
-            continue;
-        short model = -1;
-        ThrowIfFailed(view.maskInfo->GetImageModelPosition(static_cast<USHORT>(mask), &model), view.maskInfo);
-        if (model >= 0)
-            ThrowIfFailed(container->GetImageModel(&alphaModels[p], static_cast<USHORT>(model)), container);
+        short index = -1;
+        alphaModels[p] = view.AlphaModel(p, &index);
     }
 
     USHORT count = 0;
@@ -219,24 +210,11 @@ void CPattern::SetMultipleProtectionOrMark(int x, int y, bool collectingCursor, 
     int rx = 0, ry = 0;
     PlaceInRepeat(x, y, &rx, &ry);
     IColorInfo* colorInfo = RequireColorInfo();
-    if (!m_pHeader)
-        throw new COmbraException(OMBRA_E_NULLPOINTER, kSource, __LINE__);
     designdoc::DesignView view(colorInfo, m_pHeader, 0xFFFF);
     const USHORT package = m_usCurrentPackage;
     IImageModelContainer* container = view.Container(package);
-    CComPtr<IImageModel> alphaModel;
     short alphaIndex = -1;
-    {
-        short mask = -1;
-        ThrowIfFailed(view.maskHeader->GetAlphaMaskNrForPackage(package, &mask), view.maskHeader);
-        short model = -1;
-        if (mask >= 0)
-            ThrowIfFailed(view.maskInfo->GetImageModelPosition(static_cast<USHORT>(mask), &model), view.maskInfo);
-        if (model >= 0)
-            ThrowIfFailed(container->GetImageModel(&alphaModel, static_cast<USHORT>(model)), container);
-        if (alphaModel)
-            alphaIndex = model;
-    }
+    CComPtr<IImageModel> alphaModel = view.AlphaModel(package, &alphaIndex);
 
     CursorBuffer cursor;
     CComPtr<IRepeater> repeater;

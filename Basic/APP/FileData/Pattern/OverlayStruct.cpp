@@ -41,8 +41,6 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
 {
     out = OverlayLayers{};
     IColorInfo* colorInfo = RequireColorInfo();
-    if (!m_pHeader)
-        throw new COmbraException(OMBRA_E_NULLPOINTER, kSource, __LINE__);
     designdoc::DesignView view(colorInfo, m_pHeader, colorway);
 
     USHORT count = 0;

@@ -57,9 +57,11 @@ struct PackageProperties {
 
 class DesignView {
 public:
-    // The colourway `colorway` of the colour info (the current one for 0xFFFF).
+    // The colourway `colorway` of the colour info (the current one for 0xFFFF); error 7 without
+    // a package header.
     DesignView(IColorInfo* colorInfo, IImageModelContainerHeader* header, USHORT colorway) : header(header)
     {
+        Require(header);
         if (colorway == 0xFFFF)
             ThrowIfFailed(colorInfo->GetCurrentColorway(&colorway), colorInfo);
         ThrowIfFailed(colorInfo->GetColorwayHeader(colorway, &colorwayHeader), colorInfo);
@@ -104,6 +106,26 @@ public:
         if (!props.records)
             props.count = 0;
         return props;
+    }
+
+    // The image model of the package's alpha mask and its index; null and -1 for none.
+    CComPtr<IImageModel> AlphaModel(USHORT package, short* index)
+    {
+        *index = -1;
+        CComPtr<IImageModel> model;
+        short mask = -1;
+        ThrowIfFailed(maskHeader->GetAlphaMaskNrForPackage(package, &mask), maskHeader);
+        if (mask < 0)
+            return model;
+        short position = -1;
+        ThrowIfFailed(maskInfo->GetImageModelPosition(static_cast<USHORT>(mask), &position), maskInfo);
+        if (position < 0)
+            return model;
+        IImageModelContainer* container = Container(package);
+        ThrowIfFailed(container->GetImageModel(&model, static_cast<USHORT>(position)), container);
+        if (model)
+            *index = position;
+        return model;
     }
 
     // The properties of one model, null when the package has no such model.
