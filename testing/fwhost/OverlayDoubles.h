@@ -82,7 +82,6 @@ public:
     {
         if (!value)
             return E_POINTER;
-        reads.emplace_back(static_cast<int>(x), static_cast<int>(y));
         *value = At(static_cast<int>(x), static_cast<int>(y));
         return S_OK;
     }
@@ -95,7 +94,6 @@ public:
     int width = 1, height = 1;
     std::vector<unsigned> values;
     unsigned short opacity = 100;
-    std::vector<std::pair<int, int>> reads;
     virtual ~OverlayModel() = default;
 
 private:

@@ -1,7 +1,9 @@
 // The overlay calculation structure: the flat list of layers of one colourway in print order
 // (background, pictures, screen groups, blotch, quick mask, alpha masks) that the renderer
 // walks, and the mark tables of its marked screens.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
@@ -238,18 +240,23 @@ void CPattern::LinkAlphaMaskLayers(OverlayLayers& layers)
     const int count = static_cast<int>(layers.records.size());
     const int first = layers.screens + layers.pictures;
     const int alphaStart = first + layers.masks;
+    // The alpha-mask layer of each package, looked up once.
+    std::map<USHORT, short> layerOfPackage;
     for (int j = 0; j < count; ++j) {
         _structOverlayCalc& layer = layers.records[j];
         layer.shAlphaMask = -1;
         if (j >= first)
             continue;
-        short mask = -1;
-        ThrowIfFailed(maskHeader->GetAlphaMaskNrForPackage(layer.usPackageNr, &mask), maskHeader);
-        if (mask < 0)
-            continue;
-        for (int a = alphaStart; a < count; ++a)
-            if (layers.records[a].usScreenNr == mask)
-                layer.shAlphaMask = static_cast<short>(a);
+        auto found = layerOfPackage.find(layer.usPackageNr);
+        if (found == layerOfPackage.end()) {
+            short mask = -1, index = -1;
+            ThrowIfFailed(maskHeader->GetAlphaMaskNrForPackage(layer.usPackageNr, &mask), maskHeader);
+            for (int a = alphaStart; mask >= 0 && a < count; ++a)
+                if (layers.records[a].usScreenNr == mask)
+                    index = static_cast<short>(a);
+            found = layerOfPackage.emplace(layer.usPackageNr, index).first;
+        }
+        layer.shAlphaMask = found->second;
     }
 }
 
@@ -267,14 +274,50 @@ void CPattern::BuildOverlayStruct(USHORT u_usColorwayNr)
 }
 
 // Tables go to the screen and background layers of the first screens + pictures records; the
-// picture layers (indexes 1 .. pictures of this array) are skipped.
+// picture layers (indexes 1 .. pictures of this array) are skipped. Each screen's marks are
+// fetched once per call; every layer gets a table of its own.
 void CPattern::AttachMarkTables(_structOverlayCalc* records, int count, int screens, int pictures)
 {
     CComPtr<IScreenInfoHeader> screenHeader;
     IColorInfo* colorInfo = RequireColorInfo();
     ThrowIfFailed(colorInfo->GetScreenInfoHeader(&screenHeader), colorInfo);
+    if (!screenHeader)
+        throw new COmbraException(OMBRA_E_NULLPOINTER, kSource, __LINE__);
     CComPtr<IScreenInfo> screenInfo;
     ThrowIfFailed(screenHeader->QueryInterface(IID_IScreenInfo, reinterpret_cast<void**>(&screenInfo)), screenHeader);
+
+    // The table a screen's layers get: none (empty), or its 256 bytes.
+    std::map<short, std::vector<char>> tables;
+    auto tableOf = [&](short screen) -> const std::vector<char>& {
+        auto found = tables.find(screen);
+        if (found != tables.end())
+            return found->second;
+        std::vector<char>& table = tables[screen];
+        char marked = 0, shown = 0;
+        ThrowIfFailed(screenInfo->IsScreenMarked(static_cast<USHORT>(screen), &marked), screenInfo);
+        if (marked)
+            ThrowIfFailed(screenInfo->GetShowMark(static_cast<USHORT>(screen), &shown), screenInfo);
+        if (!marked || !shown)
+            return table;
+        int size = 0;
+        designdoc::TaskMemPtr<char> fetched;
+        ThrowIfFailed(screenInfo->GetMark(static_cast<USHORT>(screen), TRUE, &size, fetched.Out()), screenInfo);
+        if (!fetched)
+            return table;
+        if (size == 256) {
+            table.assign(fetched.get(), fetched.get() + 256);
+        } else if (size == 4096) {
+            table.assign(256, 1);
+        } else if (size == 2) {
+            // Every byte is defined: the two marks at the ends, the shades between unmarked.
+            table.assign(256, 0);
+            table[0] = fetched.get()[0];
+            table[255] = fetched.get()[1];
+        }
+        return table;
+    };
+    std::map<std::pair<USHORT, USHORT>, short> screenOfModel;
+
     const int end = std::min(count, screens + pictures);
     for (int k = 0; k < end; ++k) {
         if (k >= 1 && k <= pictures)
@@ -283,40 +326,26 @@ void CPattern::AttachMarkTables(_structOverlayCalc* records, int count, int scre
         if (layer.usModelPos == designdoc::kBlotchModel || layer.usRepeat == 0)
             continue;
         short screen = 0;
-        if (layer.usModelPos != designdoc::kBackgroundModel)
-            ThrowIfFailed(screenHeader->GetScreenNrFromPosition(layer.usModelPos, layer.usPackageNr, &screen),
-                          screenHeader);
-        if (screen < 0)
-            continue;
-        char marked = 0, shown = 0;
-        ThrowIfFailed(screenInfo->IsScreenMarked(static_cast<USHORT>(screen), &marked), screenInfo);
-        if (!marked)
-            continue;
-        ThrowIfFailed(screenInfo->GetShowMark(static_cast<USHORT>(screen), &shown), screenInfo);
-        if (!shown)
-            continue;
-        int size = 0;
-        designdoc::TaskMemPtr<char> fetched;
-        ThrowIfFailed(screenInfo->GetMark(static_cast<USHORT>(screen), TRUE, &size, fetched.Out()), screenInfo);
-        if (size == 256 && fetched) {
-            layer.pboMarked = fetched.release();
-            continue;
-        }
-        if (size != 4096 && size != 2)
-            continue;
-        designdoc::TaskMemPtr<char> table(static_cast<char*>(::CoTaskMemAlloc(256)));
-        if (!table)
-            throw new COmbraException(OMBRA_E_OUTOFMEMORY, kSource, __LINE__);
-        if (size == 4096) {
-            std::memset(table.get(), 1, 256);
-        } else {
-            // Every byte is defined: the two marks at the ends, the shades between unmarked.
-            std::memset(table.get(), 0, 256);
-            if (fetched) {
-                table.get()[0] = fetched.get()[0];
-                table.get()[255] = fetched.get()[1];
+        if (layer.usModelPos != designdoc::kBackgroundModel) {
+            auto key = std::make_pair(layer.usPackageNr, layer.usModelPos);
+            auto found = screenOfModel.find(key);
+            if (found == screenOfModel.end()) {
+                ThrowIfFailed(screenHeader->GetScreenNrFromPosition(layer.usModelPos, layer.usPackageNr, &screen),
+                              screenHeader);
+                screenOfModel[key] = screen;
+            } else {
+                screen = found->second;
             }
         }
-        layer.pboMarked = table.release();
+        if (screen < 0)
+            continue;
+        const std::vector<char>& table = tableOf(screen);
+        if (table.empty())
+            continue;
+        auto* copy = static_cast<char*>(::CoTaskMemAlloc(256));
+        if (!copy)
+            throw new COmbraException(OMBRA_E_OUTOFMEMORY, kSource, __LINE__);
+        std::memcpy(copy, table.data(), 256);
+        layer.pboMarked = copy;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "Defines/TypeLibRecords.h"
 #include "Includes/ColorInfoItf.h"
@@ -77,12 +78,17 @@ public:
         ThrowIfFailed(maskHeader->QueryInterface(IID_IMaskInfo, reinterpret_cast<void**>(&maskInfo)), maskHeader);
     }
 
-    // The package shown at a display position.
+    // The package shown at a display position (asked once per position).
     USHORT PackageAt(USHORT position)
     {
-        USHORT package = 0;
-        ThrowIfFailed(header->GetPackageFromPosition(position, &package), header);
-        return package;
+        if (position >= positions_.size())
+            positions_.resize(position + 1, -1);
+        if (positions_[position] < 0) {
+            USHORT package = 0;
+            ThrowIfFailed(header->GetPackageFromPosition(position, &package), header);
+            positions_[position] = package;
+        }
+        return static_cast<USHORT>(positions_[position]);
     }
 
     IImageModelContainer* Container(USHORT package)
@@ -152,6 +158,7 @@ private:
         if (!pointer)
             throw new COmbraException(OMBRA_E_NULLPOINTER, "Pattern", __LINE__);
     }
+    std::vector<int> positions_;
     std::map<USHORT, CComPtr<IImageModelContainer>> containers_;
     std::map<USHORT, PackageProperties> properties_;
 };
