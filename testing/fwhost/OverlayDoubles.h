@@ -14,8 +14,10 @@
 //                     switches), the masks (package and model), the picture statuses, the
 //                     packages in display order with their background flags. Destroy and
 //                     FinalDestroy succeed doing nothing. Every setter call is logged in `log`.
-//   OverlayArea, OverlayCursorMgr  the paint cursor's shape (width x height bytes) and its
-//                     manager; the area counts its raw-buffer releases.
+//   FakePaintCursorArea, FakePaintCursorMgr  the paint cursor's shape (width x height bytes) and
+//                     its manager (registered with DllSetPaintCursorMgr); the area counts its
+//                     raw-buffer releases;
+//   FakeRenderingObj  a view's rendering object that does nothing.
 // All count as live test objects; apartment-threaded, used on the test's thread. Header-only.
 #pragma once
 
@@ -503,9 +505,9 @@ private:
     FwLiveObject live_;
 };
 
-class OverlayArea : public CComObjectRootEx<CComSingleThreadModel>, public IAreaNotImpl {
+class FakePaintCursorArea : public CComObjectRootEx<CComSingleThreadModel>, public IAreaNotImpl {
 public:
-    BEGIN_COM_MAP(OverlayArea)
+    BEGIN_COM_MAP(FakePaintCursorArea)
     COM_INTERFACE_ENTRY(IArea)
     END_COM_MAP()
 
@@ -533,15 +535,15 @@ public:
     UINT width = 0, height = 0;
     std::vector<BYTE> shape;
     int releases = 0;
-    virtual ~OverlayArea() = default;
+    virtual ~FakePaintCursorArea() = default;
 
 private:
     FwLiveObject live_;
 };
 
-class OverlayCursorMgr : public CComObjectRootEx<CComSingleThreadModel>, public IPaintCursorMgrNotImpl {
+class FakePaintCursorMgr : public CComObjectRootEx<CComSingleThreadModel>, public IPaintCursorMgrNotImpl {
 public:
-    BEGIN_COM_MAP(OverlayCursorMgr)
+    BEGIN_COM_MAP(FakePaintCursorMgr)
     COM_INTERFACE_ENTRY(IPaintCursorMgr)
     END_COM_MAP()
 
@@ -553,9 +555,21 @@ public:
         return S_OK;
     }
 
-    CComPtr<OverlayArea> area = MakeDouble<OverlayArea>();
+    CComPtr<FakePaintCursorArea> area = MakeDouble<FakePaintCursorArea>();
     std::vector<_EPixmapType> types;
-    virtual ~OverlayCursorMgr() = default;
+    virtual ~FakePaintCursorMgr() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+// A view's rendering object: the pattern only keeps it.
+class FakeRenderingObj : public CComObjectRootEx<CComSingleThreadModel>, public IRenderingObjNotImpl {
+public:
+    BEGIN_COM_MAP(FakeRenderingObj)
+    COM_INTERFACE_ENTRY(IRenderingObj)
+    END_COM_MAP()
+    virtual ~FakeRenderingObj() = default;
 
 private:
     FwLiveObject live_;

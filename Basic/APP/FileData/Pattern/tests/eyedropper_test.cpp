@@ -359,7 +359,7 @@ TEST_F(DesignDocMultipleMark, TheCursorFormFlipsEachCollectedShadeOnce)
     CComPtr<FakeClassObject<OverlayRepeater>> held(repeaters);
     ASSERT_EQ(held->Register(CLSID_Repeater), S_OK);
     OverlayRepeater::Design() = design;
-    CComPtr<OverlayCursorMgr> cursor = MakeDouble<OverlayCursorMgr>();
+    CComPtr<FakePaintCursorMgr> cursor = MakeDouble<FakePaintCursorMgr>();
     cursor->area->width = cursor->area->height = 5;
     cursor->area->shape.assign(25, 1);
     cursor->area->shape[0] = 0;  // the corner (2, 1) is not under the cursor

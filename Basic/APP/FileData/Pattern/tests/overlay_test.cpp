@@ -373,17 +373,6 @@ TEST_F(DesignDocOverlay, WithoutASimulationNothingIsCreated)
     EXPECT_EQ(entire, 0);
 }
 
-class FakeRenderingObj : public CComObjectRootEx<CComSingleThreadModel>, public IRenderingObjNotImpl {
-public:
-    BEGIN_COM_MAP(FakeRenderingObj)
-    COM_INTERFACE_ENTRY(IRenderingObj)
-    END_COM_MAP()
-    virtual ~FakeRenderingObj() = default;
-
-private:
-    FwLiveObject live_;
-};
-
 // Slots are reused after a removal and kept; the list shows an empty slot as null; the
 // pattern's end releases what it still holds (the host finds nothing alive).
 TEST_F(DesignDocOverlay, RenderingObjectsReuseEmptySlots)
