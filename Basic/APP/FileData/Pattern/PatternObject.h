@@ -22,6 +22,7 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Basic/APP/coreio/HeaderBinFileArchiver.h"
 #include "Basic/APP/FileData/Pattern/PatternApartment.h"
+#include "Basic/APP/FileData/Pattern/detail/PatternPrivateItf.h"
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
 #include "Defines/ObserverItf.h"
@@ -52,7 +53,8 @@ class ATL_NO_VTABLE CPattern : public CComObjectRootEx<CComSingleThreadModel>,
                                public ITDErrorImpl,
                                public IObservingImpl<CPattern>,
                                public IPattern,
-                               public IPatternCmds {
+                               public IPatternCmds,
+                               public IPatternPrivate {
 public:
     DECLARE_FINAL_DESTROY(CPattern)
     BEGIN_COM_MAP(CPattern)
@@ -62,6 +64,7 @@ public:
     COM_INTERFACE_ENTRY(IPatternCmds)
     COM_INTERFACE_ENTRY(ITDError)
     COM_INTERFACE_ENTRY(IFinalDestroy)
+    COM_INTERFACE_ENTRY(IPatternPrivate)
     END_COM_MAP()
 
     // The source file named in the error records of the pattern's methods.
@@ -311,6 +314,10 @@ public:
     HRESULT STDMETHODCALLTYPE CloneWithoutModels(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR u_bstrFileName,
                                                  char u_boWriteDirectlyIntoFile) override;
 
+    // ---- IPatternPrivate: what a clone or preview gets set by its maker (PatternClone.cpp)
+    HRESULT STDMETHODCALLTYPE SetCreationMode(_ECreationMode u_eCreationMode) override;
+    HRESULT STDMETHODCALLTYPE SetWriteDirectlyFlag(char u_boWriteDirectlyIntoFile) override;
+
     // ---- IPatternCmds (PatternCmds.cpp)
     HRESULT STDMETHODCALLTYPE AddCmdEntry(BSTR u_bstrName, UINT u_uiCmdID) override;
     HRESULT STDMETHODCALLTYPE TerminateLocking(UINT u_uiCmdID) override;
@@ -347,6 +354,14 @@ private:
     // Releases every rendering object of the views (PatternOverlay.cpp); used when the file set
     // closes.
     void ReleaseRenderingObjs() noexcept;
+
+    // Clone and preview (PatternClone.cpp): the clone common to both clone methods, and the
+    // next preview name of this pattern's class ("Preview<n>.lyr" in the scratch directory);
+    // with `freeOfFiles`, stale files of the name are removed and a name whose files another
+    // user holds is passed over.
+    void ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR u_bstrFileName, bool withModels,
+                      int inMinNrOfLines, bool u_boWriteDirectlyIntoFile);
+    COmbraBSTR MakePreviewName(bool freeOfFiles);
 
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file
