@@ -6,10 +6,10 @@
 // set through IPatternPrivate, whose calls run on the new pattern's thread.
 #include <atomic>
 #include <cstring>
-#include <cwctype>
 #include <string>
 
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
+#include "Basic/APP/FileData/Pattern/detail/FileSetNames.h"
 #include "Basic/APP/FileData/Pattern/detail/PatternHelpers.h"
 #include "Basic/APP/coreio/FileArchiver.h"
 #include "Includes/OmbraGlobals.h"
@@ -44,30 +44,7 @@ COmbraBSTR Join(std::u16string_view head, std::u16string_view tail)
 {
     std::u16string text(head);
     text += tail;
-    return COmbraBSTR(static_cast<int>(text.size()), text.data());
-}
-
-// The part behind the last separator, the whole path when there is none.
-std::u16string_view FilePart(const COmbraBSTR& path)
-{
-    std::u16string_view view = path.View();
-    size_t separator = view.find_last_of(u"\\/");
-    return separator == std::u16string_view::npos ? view : view.substr(separator + 1);
-}
-
-// Null names are equal to each other only; other names are compared ignoring case.
-bool SameNameIgnoringCase(const COmbraBSTR& a, const COmbraBSTR& b)
-{
-    if (!a.m_str || !b.m_str)
-        return !a.m_str && !b.m_str;
-    std::u16string_view x = a.View();
-    std::u16string_view y = b.View();
-    if (x.size() != y.size())
-        return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(x[i])) != std::towlower(static_cast<wint_t>(y[i])))
-            return false;
-    return true;
+    return designdoc::MakeBstr(text);
 }
 
 // The path in the file system's form; a path that does not convert is refused, never altered.
@@ -136,20 +113,6 @@ void HandOver(CComPtr<Itf>& made, Give&& give)
         EndMadeObject(made);
         throw;
     }
-}
-
-// The scratch directory of the settings store (it ends with its separator).
-COmbraBSTR ScratchDir()
-{
-    CComPtr<IGeneralSettings> settings;
-    DllGetOmbraRegistry(&settings);
-    if (!settings)
-        Raise(OMBRA_E_NULLPOINTER, __LINE__);
-    CComPtr<IMemorySettings> memory;
-    ThrowIfFailed(settings->QueryInterface(IID_IMemorySettings, reinterpret_cast<void**>(&memory)), settings);
-    COmbraBSTR scratch;
-    ThrowIfFailed(memory->GetScratchDir(&scratch), memory);
-    return scratch;
 }
 
 CComPtr<IPattern> MakeNewPattern()
@@ -376,8 +339,8 @@ void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR
     try {
         // A clone of a preview goes into the scratch directory, under the file part of the name.
         if (m_eCreationMode == CreationMode_Preview && name.m_str)
-            name = Join(ScratchDir().View(), FilePart(name));
-        if (SameNameIgnoringCase(name, m_bstrName)) {
+            name = Join(ScratchDir().View(), designdoc::FilePart(name.View()));
+        if (designdoc::SameNameIgnoringCase(name, m_bstrName)) {
             // Under the source's own name the clone takes the side name; the source is marked
             // for overwriting with it, for the caller to read back.
             cloneName.Attach(designdoc::MakeHiddenWorkName(name.Copy()));
