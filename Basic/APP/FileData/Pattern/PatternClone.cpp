@@ -340,9 +340,10 @@ void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR
         // A clone of a preview goes into the scratch directory, under the file part of the name.
         if (m_eCreationMode == CreationMode_Preview && name.m_str)
             name = Join(ScratchDir().View(), designdoc::FilePart(name.View()));
-        if (designdoc::SameNameIgnoringCase(name, m_bstrName)) {
-            // Under the source's own name the clone takes the side name; the source is marked
-            // for overwriting with it, for the caller to read back.
+        // Under the source's own name the clone takes the side name; the source is marked for
+        // overwriting with it, for the caller to read back. No name asks for a new one, even
+        // of a source that has no name either.
+        if (name.m_str && designdoc::SameNameIgnoringCase(name, m_bstrName)) {
             cloneName.Attach(designdoc::MakeHiddenWorkName(name.Copy()));
             ThrowIfFailed(SetOverwriteFlag(TRUE, cloneName), Self());
         } else {
