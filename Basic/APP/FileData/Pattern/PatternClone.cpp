@@ -209,6 +209,8 @@ HRESULT STDMETHODCALLTYPE CPattern::CreatePreview(IPattern** u_ppIPattern, int u
         CComPtr<IPattern> preview = MakeNewPattern();
         COmbraBSTR tmpName;
         COmbraBSTR tagName;
+        CBinFileArchiver* tmpArchiver = nullptr;
+        CBinFileArchiver* tagArchiver = nullptr;
         try {
             ThrowIfFailed(preview->SetName(MakePreviewName(true)), preview);
             ThrowIfFailed(preview->SetNrOfPackages(m_usNrOfPackages), preview);
@@ -256,16 +258,21 @@ HRESULT STDMETHODCALLTYPE CPattern::CreatePreview(IPattern** u_ppIPattern, int u
             ThrowIfFailed(preview->OverlayInitialize(TRUE), preview);
 
             // The preview keeps its lines in its temporary file; it has no main file.
-            ArchiverOf(preview.p, &IPattern::GetTmpArchiver)->Open(tmpName, FileService_File64, kCreateExclusive);
-            ArchiverOf(preview.p, &IPattern::GetTagArchiver)->Open(tagName, FileService_File64, kCreateExclusive);
+            tmpArchiver = ArchiverOf(preview.p, &IPattern::GetTmpArchiver);
+            tagArchiver = ArchiverOf(preview.p, &IPattern::GetTagArchiver);
+            tmpArchiver->Open(tmpName, FileService_File64, kCreateExclusive);
+            tagArchiver->Open(tagName, FileService_File64, kCreateExclusive);
             ThrowIfFailed(preview->SaveVariableTags(TRUE), preview);
 
             ThrowIfFailed(PrivateFace(preview)->SetCreationMode(CreationMode_Preview), preview);
             char valid = 1;
             InformNew(preview, ObserverEvent_PatternValidityChanged, &valid, 1);
         } catch (...) {
-            // A half-built preview holds references on itself and its files open: it is ended,
-            // and its temporary and tag files go with it.
+            // A half-built preview holds references on itself and its files open: its files are
+            // closed here (a preview in another apartment ends only after this call) and
+            // removed, and the preview is ended.
+            CloseQuietly(tmpArchiver);
+            CloseQuietly(tagArchiver);
             EndMadeObject(preview);
             RemoveQuietly(tmpName);
             RemoveQuietly(tagName);
@@ -349,8 +356,10 @@ void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR
         } else {
             cloneName = name;
         }
+        // A clone with models makes its files under that name, so it passes over names whose
+        // files other users hold, as a preview does.
         if (!cloneName.m_str)
-            cloneName = MakePreviewName(false);
+            cloneName = MakePreviewName(withModels);
         tmpName = Join(cloneName.View(), u".tmp");
         tagName = Join(cloneName.View(), u".tag");
 

@@ -291,6 +291,30 @@ TEST(DesignDocClone, APreviewRemovesStaleFilesAndPassesOverNamesHeldElsewhere)
     EndPattern(first);
 }
 
+TEST(DesignDocClone, APreviewGivesUpWhenNoNameIsFree)
+{
+    CloneHost host;
+    {
+        Source source;
+        // A thousand names whose files cannot be removed.
+        for (int n = 0; n < 1000; ++n) {
+            const std::string name = host.scratch + "Preview" + std::to_string(n) + ".lyr";
+            WriteFile(name, "");
+            ASSERT_TRUE(SetFileAttributes(name.c_str(), FILE_ATTRIBUTE_READONLY)) << name;
+        }
+        IPattern* made = reinterpret_cast<IPattern*>(1);
+        EXPECT_EQ(source.pattern->CreatePreview(&made, 0, 0, 8, 8, 4, 4), E_FAIL);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(ErrorOf(source.pattern), 3);
+        // The count goes on from where the search stopped.
+        CComPtr<IPattern> preview;
+        ASSERT_EQ(source.pattern->CreatePreview(&preview, 0, 0, 8, 8, 4, 4), S_OK) << Why(source.pattern);
+        EXPECT_EQ(NameOf(preview), host.scratch + "Preview1000.lyr");
+        EndPattern(preview);
+    }
+    EXPECT_TRUE(patterntest::WaitUntil([] { return DesignDocCanUnloadNow() == S_OK; }));
+}
+
 TEST(DesignDocClone, APreviewRefusesBadArgumentsBeforeMakingAnything)
 {
     CloneHost host;
