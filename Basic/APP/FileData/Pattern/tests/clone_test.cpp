@@ -145,6 +145,9 @@ struct CloneHost : PatternHost {
         EXPECT_EQ(memory->GetScratchDir(&dir), S_OK);
         scratch = Utf8(dir);
     }
+    // The new patterns end on the pattern apartment's thread after their last release has
+    // returned here: the modules stay until that thread has let go of every object.
+    ~CloneHost() { EXPECT_TRUE(patterntest::WaitUntil([] { return DesignDocCanUnloadNow() == S_OK; })); }
     std::string scratch;
 };
 
