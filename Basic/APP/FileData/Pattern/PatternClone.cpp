@@ -9,15 +9,16 @@
 #include <string>
 
 #include "Basic/APP/FileData/Pattern/PatternObject.h"
+#include "Basic/APP/FileData/Pattern/detail/FileSetModes.h"
 #include "Basic/APP/FileData/Pattern/detail/FileSetNames.h"
 #include "Basic/APP/FileData/Pattern/detail/PatternHelpers.h"
+#include "Basic/APP/FileData/Pattern/detail/SaveCommit.h"
 #include "Basic/APP/coreio/FileArchiver.h"
 #include "Includes/OmbraGlobals.h"
 #include "Includes/ServiceItf.h"
 #include "Includes/SettingsItf.h"
 #include "platform/com/Activation.h"
 #include "platform/mfc/Exception.h"
-#include "platform/mfc/File.h"
 #include "platform/mfc/String.h"
 #include "platform/utilities/ErrorCodes.h"
 #include "platform/win32/CodePage.h"
@@ -30,8 +31,6 @@ std::atomic<int32_t> g_anySTAPreviews{0};
 
 // Names tried for a preview before giving up, when other users hold the files of each.
 constexpr int kPreviewNameTries = 1000;
-// Create, read and write, exclusive.
-constexpr UINT kCreateExclusive = 0x1012;
 // The size of the cleared overview of a clone, in pixels a side.
 constexpr unsigned kOverviewSize = 150;
 
@@ -47,25 +46,15 @@ COmbraBSTR Join(std::u16string_view head, std::u16string_view tail)
     return designdoc::MakeBstr(text);
 }
 
-// The path in the file system's form; a path that does not convert is refused, never altered.
-std::string PathText(const COmbraBSTR& path)
-{
-    std::optional<std::string> converted = win32::Utf16ToUtf8Strict(path.View());
-    if (!converted)
-        AfxThrowFileException(CFileException::badPath);
-    return *converted;
-}
-
 // Removes the file when it exists; false when it stays because it cannot be removed (another
-// user holds it open).
+// user holds it open, or it is read-only). A name that does not convert is refused.
 bool RemoveStale(const COmbraBSTR& path)
 {
-    std::string text = PathText(path);
-    if (!CFileArchiver::FileExists(text.c_str()))
-        return true;
     try {
-        CFile::Remove(text.c_str());
+        designdoc::DeleteIfExists(path);
     } catch (CFileException* e) {
+        if (e->m_cause == CFileException::badPath)
+            throw;
         e->Delete();
         return false;
     }
@@ -260,8 +249,8 @@ HRESULT STDMETHODCALLTYPE CPattern::CreatePreview(IPattern** u_ppIPattern, int u
             // The preview keeps its lines in its temporary file; it has no main file.
             tmpArchiver = ArchiverOf(preview.p, &IPattern::GetTmpArchiver);
             tagArchiver = ArchiverOf(preview.p, &IPattern::GetTagArchiver);
-            tmpArchiver->Open(tmpName, FileService_File64, kCreateExclusive);
-            tagArchiver->Open(tagName, FileService_File64, kCreateExclusive);
+            CreateCompanion(*tmpArchiver, tmpName, designdoc::kCreateInPlaceExclusive);
+            CreateCompanion(*tagArchiver, tagName, designdoc::kCreateInPlaceExclusive);
             ThrowIfFailed(preview->SaveVariableTags(TRUE), preview);
 
             ThrowIfFailed(PrivateFace(preview)->SetCreationMode(CreationMode_Preview), preview);
@@ -407,7 +396,7 @@ void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR
             // A clone of a preview lives in the scratch directory and leaves no main file there.
             if (m_eCreationMode == CreationMode_Preview)
                 static_cast<CFileArchiver*>(mainArchiver)->SetAutoRemovedFile();
-            tmpArchiver->Open(tmpName, FileService_File64, kCreateExclusive);
+            CreateCompanion(*tmpArchiver, tmpName, designdoc::kCreateInPlaceExclusive);
             madeTmp = true;
             ThrowIfFailed(clone->SetNrOfPackages(m_usNrOfPackages), clone);
 
@@ -444,9 +433,9 @@ void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR
 
             ThrowIfFailed(clone->OverlayInitialize(TRUE), clone);
 
-            tagArchiver->Open(tagName, FileService_File64, kCreateExclusive);
+            CreateCompanion(*tagArchiver, tagName, designdoc::kCreateInPlaceExclusive);
             madeTag = true;
-            mainArchiver->Open(cloneName, FileService_File64, kCreateExclusive);
+            OpenArchiver(*mainArchiver, cloneName, designdoc::kCreateReplacingExclusive);
         }
     } catch (COmbraException* e) {
         cleanUp();
