@@ -155,10 +155,9 @@ void CloseQuietly(CBinFileArchiver* archiver) noexcept
 
 }  // namespace patternclone
 
-using namespace patternclone;
-
 COmbraBSTR CPattern::MakePreviewName(bool freeOfFiles)
 {
+    using namespace patternclone;
     const COmbraBSTR scratch = ScratchDir();
     // Each class counts its own previews.
     std::atomic<int32_t>& counter =
@@ -183,6 +182,7 @@ HRESULT STDMETHODCALLTYPE CPattern::CreatePreview(IPattern** u_ppIPattern, int u
                                                   UINT u_uiWidthInFile, UINT u_uiHeightInFile, UINT u_uiWidthPreview,
                                                   UINT u_uiHeightPreview)
 {
+    using namespace patternclone;
     return OmbraMethodBody<OmbraCatch::All>(this, kSource, __LINE__, [&] {
         if (!u_ppIPattern)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -275,6 +275,7 @@ HRESULT STDMETHODCALLTYPE CPattern::CloneWithEmptyModels(IPattern** u_ppIPattern
                                                          BSTR u_bstrFileName, int inMinNrOfLines,
                                                          char u_boWriteDirectlyIntoFile)
 {
+    using namespace patternclone;
     return OmbraMethodBody<OmbraCatch::All>(this, kSource, __LINE__, [&] {
         if (!u_ppIPattern)
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
@@ -302,6 +303,7 @@ HRESULT STDMETHODCALLTYPE CPattern::CloneWithoutModels(IPattern** u_ppIPattern, 
 void CPattern::ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR u_bstrFileName, bool withModels,
                             int inMinNrOfLines, bool u_boWriteDirectlyIntoFile)
 {
+    using namespace patternclone;
     if (!u_ppIPattern)
         Raise(OMBRA_E_NULLPOINTER, __LINE__);
     *u_ppIPattern = nullptr;
