@@ -6,8 +6,8 @@
 //   - the rebuild of the stored layer list (UpdateStructForOverlayCalc without events), against
 //     a plain loop that builds the same records from in-memory arrays (target at most 5);
 //   - the hand-out of 700 stored records with base-colour references and mark tables, and the
-//     caller's release of it, against CoTaskMemAlloc, memcpy and CoTaskMemFree of the same bytes
-//     (at most 3);
+//     caller's release of it, against CoTaskMemAlloc, memcpy and CoTaskMemFree of the same
+//     blocks (the array and a table per record) with the same references (at most 3);
 //   - the eye-dropper list at one position, against reading the same pixels from in-memory
 //     arrays into the same records (at most 4).
 #include <benchmark/benchmark.h>
@@ -176,7 +176,10 @@ void BM_HandOutLayerList(benchmark::State& state)
         stored[i].usRepeat = 1;
     }
     h.pattern->SetStructForOverlayCalc(700, 700, 0, 0, stored.data());
-    const size_t bytes = sizeof(_structOverlayCalc) * stored.size() + 256 * stored.size();
+    // The yardstick hands out what the caller gets: the record array and a mark table of its
+    // own for each record (the caller frees each one), with a reference on each base colour;
+    // and it takes them back as the caller does.
+    std::vector<char> table(256, 1);
     bench::RunInterleaved<bench::ThreadClock>(
         state, 5,
         [&] {
@@ -185,11 +188,29 @@ void BM_HandOutLayerList(benchmark::State& state)
                 &copy.entire, &copy.screens, &copy.pictures, &copy.masks, &copy.records, nullptr));
         },
         [&] {
-            void* block = ::CoTaskMemAlloc(bytes);
-            std::memcpy(block, stored.data(), sizeof(_structOverlayCalc) * stored.size());
+            const size_t count = stored.size();
+            auto* block = static_cast<_structOverlayCalc*>(::CoTaskMemAlloc(sizeof(_structOverlayCalc) * count));
+            std::memcpy(block, stored.data(), sizeof(_structOverlayCalc) * count);
+            for (size_t i = 0; i < count; ++i) {
+                block[i].pIBaseColor->AddRef();
+                block[i].pboMarked = static_cast<char*>(::CoTaskMemAlloc(256));
+                std::memcpy(block[i].pboMarked, table.data(), 256);
+            }
             benchmark::DoNotOptimize(block);
+            for (size_t i = 0; i < count; ++i) {
+                block[i].pIBaseColor->Release();
+                ::CoTaskMemFree(block[i].pboMarked);
+            }
             ::CoTaskMemFree(block);
         });
+    LayerCopy check;
+    h.pattern->GetOverlayStructForCurrentColorway(&check.entire, &check.screens, &check.pictures, &check.masks,
+                                                  &check.records, nullptr);
+    int tables = 0;
+    for (int i = 0; i < check.entire; ++i)
+        tables += check[i].pboMarked != nullptr;
+    if (check.entire != 700 || tables != 700)
+        state.SkipWithError("the hand-out differs from the yardstick's");
 }
 BENCHMARK(BM_HandOutLayerList)->UseManualTime();
 
