@@ -89,6 +89,13 @@ void CPattern::BuildEyeDropperList(int x, int y)
         short index = -1;
         alphaModels[p] = view.AlphaModel(p, &index);
     }
+    // Each package's alpha value at the position, read when first needed.
+    std::vector<int64_t> alphaValues(m_usNrOfPackages, -1);
+    auto alphaAt = [&](USHORT p) {
+        if (alphaValues[p] < 0)
+            alphaValues[p] = ValueAt(alphaModels[p], rx, ry);
+        return static_cast<UINT>(alphaValues[p]);
+    };
 
     USHORT count = 0;
     designdoc::TaskMemPtr<USHORT> sequence;
@@ -107,6 +114,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
     };
 
     std::vector<_structEyeDropper> entries;
+    entries.reserve(static_cast<size_t>(count) * m_usNrOfPackages + m_usNrOfPackages + 1);
     for (USHORT i = 0; i < count; ++i) {
         const USHORT screen = sequence.get()[i];
         if (i == 0) {
@@ -135,7 +143,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
                             ThrowIfFailed(base->GetTrcColor(&background), base);
                         backgroundRead = true;
                     }
-                    const int a = static_cast<int>(ValueAt(alphaModels[p], rx, ry));
+                    const int a = static_cast<int>(alphaAt(p));
                     USHORT opacity = 0;
                     ThrowIfFailed(picture->GetModelOpacity(&opacity), picture);
                     const int f = 255 - (static_cast<int>(opacity) * a) / 100;
@@ -185,7 +193,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
             if (shades == 0)
                 ThrowIfFailed(view.screenInfo->GetNrOfShades(screen, &shades), view.screenInfo);
             // A package without an alpha mask shows its screens fully.
-            UINT a = alphaModels[p] ? ValueAt(alphaModels[p], rx, ry) : 255;
+            UINT a = alphaModels[p] ? alphaAt(p) : 255;
             if (shades == 2 && a != 0)
                 a = 255;
             UINT value = 0;

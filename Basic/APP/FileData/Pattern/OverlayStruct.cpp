@@ -51,21 +51,32 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
     char blotch = 0;
     ThrowIfFailed(view.colorwayHeader->GetBlotch(&blotch), view.colorwayHeader);
 
-    // A colour of the colourway, held by the result.
+    // A colour of the colourway, held by the result (one reference, whatever the number of
+    // layers that name it).
     auto colourOf = [&](USHORT screen) {
         CComPtr<IBaseColor> colour;
         ThrowIfFailed(view.colorwayColor->GetColor(screen, &colour), view.colorwayColor);
-        out.colours.push_back(colour);
-        return colour.p;
+        IBaseColor* held = colour;
+        out.colours.push_back(std::move(colour));
+        return held;
+    };
+    // The colour and the shade count of the screen being walked, fetched once for its layers.
+    struct ScreenFacts {
+        USHORT screen = 0xFFFF;
+        IBaseColor* colour = nullptr;
+        USHORT shades = 0;
+    } facts;
+    auto factsOf = [&](USHORT screen) -> const ScreenFacts& {
+        if (facts.screen != screen) {
+            facts.colour = colourOf(screen);
+            ThrowIfFailed(view.screenInfo->GetNrOfShades(screen, &facts.shades), view.screenInfo);
+            facts.screen = screen;
+        }
+        return facts;
     };
     auto add = [&](const _structOverlayCalc& layer) {
         out.records.push_back(layer);
         ++out.entire;
-    };
-    auto shadesOf = [&](USHORT screen) {
-        USHORT shades = 0;
-        ThrowIfFailed(view.screenInfo->GetNrOfShades(screen, &shades), view.screenInfo);
-        return shades;
     };
     auto toggledOn = [&](USHORT screen, USHORT package) {
         _ESelectStatus status = SelectStatus_Off;
@@ -77,8 +88,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
 
     // The layers of a screen in the packages after package 0, in display order.
     auto addSecondaryScreenEntries = [&](USHORT screen, std::vector<_structOverlayCalc>& side) {
-        IBaseColor* colour = nullptr;
-        USHORT shades = 0;
+        side.clear();
         for (USHORT position = 1; position < m_usNrOfPackages; ++position) {
             USHORT package = view.PackageAt(position);
             short model = -1;
@@ -88,11 +98,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             const _ModelProperties* props = view.Properties(package, model);
             if (!props || !props->boLoaded || props->usOpacity == 0)
                 continue;
-            if (!colour) {
-                colour = colourOf(screen);
-                shades = shadesOf(screen);
-            }
-            side.push_back(Layer(package, static_cast<USHORT>(model), colour, props->usPixmapType, screen, shades,
+            const ScreenFacts& f = factsOf(screen);
+            side.push_back(Layer(package, static_cast<USHORT>(model), f.colour, props->usPixmapType, screen, f.shades,
                                  ScaledOpacity(props->usOpacity), 0));
         }
         return static_cast<int>(side.size());
@@ -119,6 +126,9 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         }
     };
 
+    out.records.reserve(static_cast<size_t>(count) * m_usNrOfPackages + m_usNrOfPackages + 2);
+    std::vector<_structOverlayCalc> side;
+    side.reserve(m_usNrOfPackages);
     for (USHORT i = 0; i < count; ++i) {
         const USHORT screen = sequence.get()[i];
         if (i == 0) {
@@ -143,14 +153,14 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         short model = -1;
         ThrowIfFailed(view.screenInfo->GetImageModelPosition(screen, 0, &model), view.screenInfo);
         const bool on = toggledOn(screen, 0);
-        std::vector<_structOverlayCalc> side;
         const int k = addSecondaryScreenEntries(screen, side);
         const _ModelProperties* own = model >= 0 ? view.Properties(0, model) : nullptr;
         // A screen without a model in package 0 still has its own layer here (under protection
         // display, or in the all-layers walk); it shows nothing: pixmap type 0, opacity 0.
         auto ownLayer = [&](USHORT repeat) {
-            return Layer(0, static_cast<USHORT>(model), colourOf(screen), own ? own->usPixmapType : 0, screen,
-                         shadesOf(screen), own ? ScaledOpacity(own->usOpacity) : 0, repeat);
+            const ScreenFacts& f = factsOf(screen);
+            return Layer(0, static_cast<USHORT>(model), f.colour, own ? own->usPixmapType : 0, screen, f.shades,
+                         own ? ScaledOpacity(own->usOpacity) : 0, repeat);
         };
         const bool shown = on && own && own->boLoaded && own->usOpacity != 0;
         if (all || shown) {
