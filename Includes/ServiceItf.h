@@ -64,7 +64,22 @@ DEFINE_INTERFACE_IID(IMemMgrSync, IIDTEXT_IMemMgrSync)
 
 DEFINE_GUID_TEXT(CLSID_MemMgr, "C5492DCC-F56F-493E-B31B-827A6CC7A313");
 
-struct IPaintCursorMgr : public IUnknown {};
+// An area of pixels the host hands out (the paint cursor's shape). Slots from 3.
+struct IArea : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetWidthPixel(UINT* u_puiWidth) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetHeightPixel(UINT* u_puiHeight) = 0;
+    // The area's pixels, row after row (an address in the caller's process), valid until
+    // ReleaseRawBuffer.
+    virtual HRESULT STDMETHODCALLTYPE GetRawBufferPointer(/* [opaque] */ BYTE** u_ppbyBuffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ReleaseRawBuffer() = 0;
+};
+DEFINE_INTERFACE_IID(IArea, IIDTEXT_IArea)
+
+// The host's paint cursor. Slot 3: the cursor's shape as an area of that pixmap type, with a
+// reference for the caller.
+struct IPaintCursorMgr : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetCursorArea(_EPixmapType u_ePixmapType, IArea** u_ppIArea) = 0;
+};
 DEFINE_INTERFACE_IID(IPaintCursorMgr, IIDTEXT_IPaintCursorMgr)
 
 // Defined by the host.

@@ -36,6 +36,7 @@
 #include "Includes/ScreenInfoItf.h"
 #include "Includes/TDErrorImpl.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "OmbraServiceFakes.h"
 #include "PatternFakes.h"
 #include "platform/com/AtlCom.h"
 
@@ -206,6 +207,15 @@ public:
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
     int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
     USHORT currentColorway = 0;
+
+    // The clone of a pattern: Clone hands out a new FakeColorInfo (also kept in `clones`) whose
+    // `boundTo` is the new pattern (not held); it fails with E_FAIL and a record of `cloneFails`
+    // when that is set. SetColorInfoMode stores `mode`.
+    HRESULT STDMETHODCALLTYPE Clone(IColorInfo** u_ppIColorInfo, IPattern* u_pIPattern) override;
+    HRESULT STDMETHODCALLTYPE SetColorInfoMode(_EColorInfoMode u_eColorInfoMode) override;
+    std::vector<CComPtr<FakeColorInfo>> clones;
+    IPattern* boundTo = nullptr;
+    int cloneFails = 0;
     virtual ~FakeColorInfo() = default;
 
 private:
@@ -214,11 +224,13 @@ private:
 
 class FakeImageModelContainerHeader : public CComObjectRootEx<CComSingleThreadModel>,
                                       public IImageModelContainerHeaderNotImpl,
-                                      public IModelLoadProgressNotImpl, public ITDErrorImpl, public IFinalDestroy {
+                                      public IModelLoadProgressNotImpl, public ITDErrorImpl, public IFinalDestroy,
+                                      public IMemObjectNotImpl {
 public:
     BEGIN_COM_MAP(FakeImageModelContainerHeader)
     COM_INTERFACE_ENTRY(IImageModelContainerHeader)
     COM_INTERFACE_ENTRY(IModelLoadProgress)
+    COM_INTERFACE_ENTRY(IMemObject)
     COM_INTERFACE_ENTRY(ITDError)
     COM_INTERFACE_ENTRY(IFinalDestroy)
     END_COM_MAP()
@@ -309,6 +321,24 @@ public:
     USHORT undoModelBegin = 0;
     std::vector<std::string> memoryCalls;  // the adapting routine's calls, in order
     DWORD gitCookie = 0;
+
+    // The clone of a pattern: CloneWithEmptyModels and PreviewClone hand out a new
+    // FakeImageModelContainerHeader (also kept in `clones`) and log "empty <lines> <direct>" and
+    // "preview <x> <y> <fifth> <sixth>" into `cloneCalls`, the new pattern (not held) into
+    // `clonedFor`; both fail with E_FAIL and a record of `cloneFails` when that is set. As a
+    // memory consumer, SetPriority stores `priority`.
+    HRESULT STDMETHODCALLTYPE CloneWithEmptyModels(IImageModelContainerHeader** u_ppImageModelContainerHeader,
+                                                   IPattern* u_pIPattern, int u_inMinNrOfLines,
+                                                   char u_boWriteDirectlyIntoFile) override;
+    HRESULT STDMETHODCALLTYPE PreviewClone(IImageModelContainerHeader** u_ppImageModelContainerHeader,
+                                           IPattern* u_pIPattern, int u_inFileStartX, int u_inFileStartY,
+                                           unsigned int u_uiHeightInFile, unsigned int u_uiWidthInFile) override;
+    HRESULT STDMETHODCALLTYPE SetPriority(_EPriorityLevel u_ePriority) override;
+    std::vector<CComPtr<FakeImageModelContainerHeader>> clones;
+    std::vector<std::string> cloneCalls;
+    IPattern* clonedFor = nullptr;
+    int cloneFails = 0;
+    _EPriorityLevel priority = PriorityLevel_Medium;
     virtual ~FakeImageModelContainerHeader() = default;
 
 private:

@@ -371,7 +371,8 @@ private:
     FwLiveObject live_;
 };
 
-// The overlay object the pattern hands out with its records; a live test object.
+// The overlay object the pattern hands out with its records, and the fake simulation's
+// overlay; a live test object.
 class FakeOverlay : public CComObjectRootEx<CComSingleThreadModel>, public ICOMOverlayNotImpl {
 public:
     BEGIN_COM_MAP(FakeOverlay)
@@ -379,7 +380,17 @@ public:
     END_COM_MAP()
     virtual ~FakeOverlay() = default;
 
+    // The overlay the fake simulation makes: holds the calculator of each layer (0 to 65)
+    // with a reference, logged in SimulationCalls() (FakeSimulation.h).
+    HRESULT STDMETHODCALLTYPE setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTCalc) override;
+    // The calculator of the layer, without a reference (null for none).
+    ICOMHalftone* Calculator(int layer) const
+    {
+        return layer >= 0 && static_cast<size_t>(layer) < layers_.size() ? layers_[layer].p : nullptr;
+    }
+
 private:
+    std::vector<CComPtr<ICOMHalftone>> layers_;
     FwLiveObject live_;
 };
 

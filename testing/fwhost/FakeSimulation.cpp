@@ -5,6 +5,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/Marshal.h"
 #include "Includes/SimulationItf.h"
+#include "testing/fwhost/FakePattern.h"
 
 namespace {
 
@@ -23,7 +24,37 @@ void ReleaseMarshaler(IUnknown*& marshaler)
     marshaler = nullptr;
 }
 
+std::mutex& CallsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string>& CallsLog()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
 }  // namespace
+
+std::vector<std::string> SimulationCalls()
+{
+    std::lock_guard<std::mutex> lock(CallsMutex());
+    return CallsLog();
+}
+
+void ClearSimulationCalls()
+{
+    std::lock_guard<std::mutex> lock(CallsMutex());
+    CallsLog().clear();
+}
+
+void RecordSimulationCall(std::string call)
+{
+    std::lock_guard<std::mutex> lock(CallsMutex());
+    CallsLog().push_back(std::move(call));
+}
 
 // ---- FakeHalftone
 
@@ -38,6 +69,22 @@ HRESULT FakeHalftone::setXYZ(float* u_pflValues)
         return S_OK;
     std::lock_guard<std::mutex> lock(mutex_);
     xyz_.push_back({u_pflValues[0], u_pflValues[1], u_pflValues[2]});
+    RecordSimulationCall("setXYZ");
+    return S_OK;
+}
+
+HRESULT FakeHalftone::setProperty(_EBaseColorProperties u_eValue)
+{
+    property = u_eValue;
+    RecordSimulationCall("setProperty " + std::to_string(static_cast<int>(u_eValue)));
+    return S_OK;
+}
+
+HRESULT FakeHalftone::getProperty(_EBaseColorProperties* u_peValue)
+{
+    if (!u_peValue)
+        return E_POINTER;
+    *u_peValue = property;
     return S_OK;
 }
 
@@ -58,11 +105,25 @@ std::vector<std::vector<float>> FakeHalftone::XYZs()
     return xyz_;
 }
 
+// ---- FakeOverlay
+
+HRESULT FakeOverlay::setHalftoneCalculator(int u_iLayer, ICOMHalftone* u_pHTCalc)
+{
+    if (u_iLayer < 0 || u_iLayer > 65)
+        return E_INVALIDARG;
+    if (layers_.size() <= static_cast<size_t>(u_iLayer))
+        layers_.resize(u_iLayer + 1);
+    layers_[u_iLayer] = u_pHTCalc;
+    RecordSimulationCall("setHalftoneCalculator " + std::to_string(u_iLayer));
+    return S_OK;
+}
+
 // ---- FakeSimulation
 
 void FakeSimulation::FinalRelease()
 {
     halftones_.clear();
+    overlays_.clear();
     ReleaseMarshaler(m_marshaler);
 }
 
@@ -87,7 +148,36 @@ HRESULT FakeSimulation::destroyHalftone(ICOMHalftone* u_pHalftone)
         destroyed_.push_back(static_cast<FakeHalftone*>(found->p)->XYZs());
         halftones_.erase(found);
     }
+    RecordSimulationCall("destroyHalftone");
     return S_OK;
+}
+
+HRESULT FakeSimulation::createOverlay(ICOMOverlay** u_ppOverlay)
+{
+    if (!u_ppOverlay)
+        return E_POINTER;
+    CComPtr<FakeOverlay> overlay = MakeObject<FakeOverlay>();
+    std::lock_guard<std::mutex> lock(mutex_);
+    overlays_.emplace_back(overlay.p);
+    *u_ppOverlay = overlay.Detach();
+    return S_OK;
+}
+
+HRESULT FakeSimulation::destroyOverlay(ICOMOverlay* u_pOverlay)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = std::find_if(overlays_.begin(), overlays_.end(),
+                              [&](const CComPtr<ICOMOverlay>& held) { return held.p == u_pOverlay; });
+    if (found != overlays_.end())
+        overlays_.erase(found);
+    RecordSimulationCall("destroyOverlay");
+    return S_OK;
+}
+
+size_t FakeSimulation::OverlaysHeld()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return overlays_.size();
 }
 
 int FakeSimulation::HalftonesMade()

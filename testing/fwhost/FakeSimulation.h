@@ -11,6 +11,12 @@
 // factory and its simulation do not, since the service locator keeps the factory for the life
 // of the process. The simulation counts the halftones it made and keeps the setXYZ record of
 // each one given back.
+//
+// The simulation makes FakeOverlay (FakePattern.h) as its overlay (createOverlay, with a
+// reference for the caller; destroyOverlay gives up the simulation's own). Every setXYZ, setProperty,
+// setHalftoneCalculator, destroyHalftone and destroyOverlay is also written, in call order,
+// into the process-wide log SimulationCalls() ("setXYZ", "setProperty 2",
+// "setHalftoneCalculator 0", "destroyHalftone", "destroyOverlay").
 #pragma once
 
 #include <mutex>
@@ -21,6 +27,11 @@
 #include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
 #include "platform/com/AtlCom.h"
+
+// The process-wide call log of the fake simulation objects (locked).
+std::vector<std::string> SimulationCalls();
+void ClearSimulationCalls();
+void RecordSimulationCall(std::string call);
 
 class FakeHalftone : public CComObjectRootEx<CComMultiThreadModel>, public ICOMHalftoneNotImpl {
 public:
@@ -35,6 +46,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE setXYZ(float* u_pflValues) override;
     HRESULT STDMETHODCALLTYPE toRGB(int u_iDensity, float** u_ppflValue) override;
+    // Stored and logged; getProperty answers it.
+    HRESULT STDMETHODCALLTYPE setProperty(_EBaseColorProperties u_eValue) override;
+    HRESULT STDMETHODCALLTYPE getProperty(_EBaseColorProperties* u_peValue) override;
+    _EBaseColorProperties property{};
 
     // Every setXYZ, three floats each.
     std::vector<std::vector<float>> XYZs();
@@ -61,6 +76,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE createHalftone(ICOMHalftone** u_ppHalftone) override;
     HRESULT STDMETHODCALLTYPE destroyHalftone(ICOMHalftone* u_pHalftone) override;
+    HRESULT STDMETHODCALLTYPE createOverlay(ICOMOverlay** u_ppOverlay) override;
+    HRESULT STDMETHODCALLTYPE destroyOverlay(ICOMOverlay* u_pOverlay) override;
+    // The overlays this simulation still holds.
+    size_t OverlaysHeld();
 
     // How many halftones were made, and how many of them the simulation still holds.
     int HalftonesMade();
@@ -74,6 +93,7 @@ public:
 private:
     std::mutex mutex_;
     std::vector<CComPtr<ICOMHalftone>> halftones_;
+    std::vector<CComPtr<ICOMOverlay>> overlays_;
     int made_ = 0;
     std::vector<std::vector<std::vector<float>>> destroyed_;
 };

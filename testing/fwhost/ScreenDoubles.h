@@ -7,7 +7,8 @@
 //   RecordingOutputParamClass  the class object a test registers under CLSID_OutputParam, so
 //                         that screens create recording sets; every set made is kept in `made`
 //                         in creation order.
-//   FakeBaseColor         a base colour with fixed XYZ values, failing with a record on demand.
+//   FakeBaseColor         a base colour with fixed XYZ values, failing with a record on demand;
+//                         its property and TRC colour as set, and its reference count.
 // All count as live test objects; apartment-threaded, used on the test's thread.
 #pragma once
 
@@ -156,6 +157,21 @@ public:
     // `trc`, the colour packed as a pixel value.
     HRESULT STDMETHODCALLTYPE GetTrcColor(uint32_t* u_ptrcColor) override;
     uint32_t trc = 0;
+    // `property`.
+    HRESULT STDMETHODCALLTYPE GetProperty(_EBaseColorProperties* u_peProperty) override
+    {
+        if (!u_peProperty)
+            return E_POINTER;
+        *u_peProperty = property;
+        return S_OK;
+    }
+    _EBaseColorProperties property{};
+    // The references the colour holds now.
+    ULONG Refs()
+    {
+        static_cast<IBaseColor*>(this)->AddRef();
+        return static_cast<IBaseColor*>(this)->Release();
+    }
     virtual ~FakeBaseColor() = default;
 
 private:

@@ -7,10 +7,8 @@
 // references on itself when it is made, so it ends only by explicit teardown: Destroy, then
 // FinalDestroy (DestroyAndFinalRelease).
 //
-// Each group of methods lives in a source file of its own (named below); the file set, saving,
-// packages, overlay, eye dropper and clone answer E_NOTIMPL for now (the export and the command
-// list are built), except OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and
-// SaveVariableTags, which other components call and which succeed doing nothing.
+// Each group of methods lives in a source file of its own (named below): the file set, saving,
+// export, packages, overlay, eye dropper, clone and the command list.
 //
 // Apartment-threaded: every method runs on the thread of the object's apartment; no lock.
 #pragma once
@@ -22,6 +20,7 @@
 #include "Basic/APP/coreio/BinFileArchiver.h"
 #include "Basic/APP/coreio/HeaderBinFileArchiver.h"
 #include "Basic/APP/FileData/Pattern/PatternApartment.h"
+#include "Basic/APP/FileData/Pattern/detail/PatternPrivateItf.h"
 #include "Defines/AtlExt.h"
 #include "Defines/FinalDestroy.h"
 #include "Defines/ObserverItf.h"
@@ -61,7 +60,8 @@ class ATL_NO_VTABLE CPattern : public CComObjectRootEx<CComSingleThreadModel>,
                                public ITDErrorImpl,
                                public IObservingImpl<CPattern>,
                                public IPattern,
-                               public IPatternCmds {
+                               public IPatternCmds,
+                               public IPatternPrivate {
 public:
     DECLARE_FINAL_DESTROY(CPattern)
     BEGIN_COM_MAP(CPattern)
@@ -71,6 +71,7 @@ public:
     COM_INTERFACE_ENTRY(IPatternCmds)
     COM_INTERFACE_ENTRY(ITDError)
     COM_INTERFACE_ENTRY(IFinalDestroy)
+    COM_INTERFACE_ENTRY(IPatternPrivate)
     END_COM_MAP()
 
     // The source file named in the error records of the pattern's methods.
@@ -320,6 +321,10 @@ public:
     HRESULT STDMETHODCALLTYPE CloneWithoutModels(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR u_bstrFileName,
                                                  char u_boWriteDirectlyIntoFile) override;
 
+    // ---- IPatternPrivate: what a clone or preview gets set by its maker (PatternClone.cpp)
+    HRESULT STDMETHODCALLTYPE SetCreationMode(_ECreationMode u_eCreationMode) override;
+    HRESULT STDMETHODCALLTYPE SetWriteDirectlyFlag(char u_boWriteDirectlyIntoFile) override;
+
     // ---- IPatternCmds (PatternCmds.cpp)
     HRESULT STDMETHODCALLTYPE AddCmdEntry(BSTR u_bstrName, UINT u_uiCmdID) override;
     HRESULT STDMETHODCALLTYPE TerminateLocking(UINT u_uiCmdID) override;
@@ -378,6 +383,40 @@ private:
     // What one of the pattern's own accessors hands out; its failure, or error 7 for none, raised.
     template <class Itf>
     CComPtr<Itf> RequireSubObject(HRESULT (STDMETHODCALLTYPE CPattern::*accessor)(Itf**));
+    // ---- Overlay structure and eye dropper (OverlayStruct.cpp, PatternOverlay.cpp, EyeDropper.cpp)
+    // The layers of one colourway as built, with one reference of their own on every base
+    // colour that a record names, and the four counts.
+    struct OverlayLayers {
+        std::vector<_structOverlayCalc> records;
+        std::vector<CComPtr<IBaseColor>> colours;
+        int entire = 0, screens = 0, pictures = 0, masks = 0;
+    };
+    // Walks the print sequence of a colourway into layers (no alpha-mask indexes yet); `all`
+    // takes every layer whatever its toggle status and the blend opacity. Failures raise.
+    void CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& out);
+    // Points each screen and picture layer at the alpha-mask layer of its package.
+    void LinkAlphaMaskLayers(OverlayLayers& layers);
+    // Fills the mark tables of the marked screen layers of a caller's copy.
+    void AttachMarkTables(_structOverlayCalc* records, int count, int screens, int pictures);
+    // The simulation for the overlay calculation method, or error 7 raised.
+    ICOMSimulation* RequireSimulation();
+    // Gives every calculator back to the simulation and empties the list.
+    void DestroyHalftones(ICOMSimulation* simulation);
+    // Rebuilds the eye-dropper list at a position; SetMultipleProtectionOrMark switches the
+    // protection or the marks of the shades there. Failures raise.
+    void BuildEyeDropperList(int x, int y);
+    void SetMultipleProtectionOrMark(int x, int y, bool collectingCursor, bool wholeScreen, bool protect);
+    // A position placed into the repeat of the raw data.
+    void PlaceInRepeat(int x, int y, int* outX, int* outY);
+    // Gives the calculators and the overlay back to the simulation and lets go of them.
+    void GiveBackSimulationObjects() noexcept;
+    // Clone and preview (PatternClone.cpp): the clone common to both clone methods, and the
+    // next preview name of this pattern's class ("Preview<n>.lyr" in the scratch directory);
+    // with `freeOfFiles`, stale files of the name are removed and a name whose files another
+    // user holds is passed over.
+    void ClonePattern(IPattern** u_ppIPattern, IRawData* u_pIRawData, BSTR u_bstrFileName, bool withModels,
+                      int inMinNrOfLines, bool u_boWriteDirectlyIntoFile);
+    COmbraBSTR MakePreviewName(bool freeOfFiles);
 
     // ---- File set (PatternFileSet.cpp, PatternSave.cpp)
     // The settings store's scratch directory; error 7 when there is no settings store.
@@ -488,6 +527,15 @@ private:
     bool m_boProtectedScreens = false;
     bool m_boAlphaMasksInOverlay = false;
     bool m_boWriteDirectly = false;
+    // The stored overlay array's own reference on each base colour that its records name.
+    std::vector<CComPtr<IBaseColor>> m_overlayColours;
+    // When the pattern goes, the simulation gets back the calculators and the overlay it still
+    // holds for it (an owner may end the pattern without OverlayDestroy). Declared after them,
+    // so they are still held when it runs.
+    struct SimulationObjectsRelease {
+        CPattern* owner;
+        ~SimulationObjectsRelease();
+    } m_simulationRelease{this};
 
     // The file set's own bookkeeping (PatternFileSet.cpp, PatternSave.cpp): the names the
     // companions were opened under (a new pattern saved under a name moves them there), and the

@@ -177,9 +177,6 @@ TEST_F(DesignDocEvents, PlainStoresSendNothing)
     EXPECT_EQ(pattern->GetMarkColor(&mark), S_OK);
     EXPECT_EQ(mark, 0xFF000000u);
     // The calls other components make before those parts exist succeed doing nothing.
-    EXPECT_EQ(pattern->OverlayInitialize(1), S_OK);
-    EXPECT_EQ(pattern->HalftoneInitialize(), S_OK);
-    EXPECT_EQ(pattern->UpdateStructForOverlayCalc(1), S_OK);
     EXPECT_EQ(pattern->SaveVariableTags(0), S_OK);
     EXPECT_TRUE(Take().empty());
 }
