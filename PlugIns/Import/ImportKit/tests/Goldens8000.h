@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/designfiles/TaggedFixture.h"
@@ -99,6 +100,20 @@ inline TaggedFixture G08Fixture()
     f.rows = {{0, 1, 2, 3, 4}, {253, 254, 255, 0, 1}, {2, 2, 2, 2, 2}};
     f.colourways = {Colourway("ONLY", 2, 500, false)};
     return f;
+}
+
+// importkit_8000: byte 0 picks .t32, .g08, .d08 or .d16.
+inline std::vector<std::pair<const char*, std::vector<uint8_t>>> Seeds8000()
+{
+    const auto picked = [](uint8_t pick, std::vector<uint8_t> file) {
+        file.insert(file.begin(), pick);
+        return file;
+    };
+    return {{"g08_grey", picked(1, G08Fixture().Bytes())},
+            {"d08_two_screens", picked(2, D08Fixture().Bytes())},
+            {"d08_motorola", picked(2, D08Fixture(".D08", true).Bytes())},
+            {"d08_compressed", picked(2, D08Fixture(".D08", false, 10).Bytes())},
+            {"d16_two_screens", picked(3, D08Fixture(".D16").Bytes())}};
 }
 
 }  // namespace import_goldens
