@@ -15,6 +15,7 @@
 #include "Includes/DesignInfoItf.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OmbraGlobals.h"
+#include "Includes/OutputParamItf.h"
 #include "Includes/RawDataItf.h"
 #include "Includes/ScreenInfoItf.h"
 #include "Includes/ServiceItf.h"
@@ -638,15 +639,30 @@ void CImportFilter8000::CopyScreens()
             ThrowIfFailed(info->GetRasterLevel(s, &level), info);
             ThrowIfFailed(proxy->SetRasterParameter(t, angle, rasterSize, mode, correction, level), proxy);
 
-            unsigned int count = 0;
-            ThrowIfFailed(info->GetOutputRepeatsInCircumference(s, &count), info);
-            ThrowIfFailed(proxy->SetOutputRepeatsInCircumference(t, count), proxy);
+            // A device's parameter set has only its own values (an engraver's mode is no
+            // plotter's): a value the set does not have is not copied.
+            const auto ifKnown = [](auto&& copy) {
+                try {
+                    copy();
+                } catch (COmbraException* e) {
+                    if (e->GetError() != OUTPUTPARAM_E_KIND)
+                        throw;
+                    e->Delete();
+                }
+            };
+            ifKnown([&] {
+                unsigned int count = 0;
+                ThrowIfFailed(info->GetOutputRepeatsInCircumference(s, &count), info);
+                ThrowIfFailed(proxy->SetOutputRepeatsInCircumference(t, count), proxy);
+            });
             using Getter = HRESULT (STDMETHODCALLTYPE IScreenInfo::*)(USHORT, double*);
             using Setter = HRESULT (STDMETHODCALLTYPE IPatternProxy::*)(unsigned short, double);
             const auto copy = [&](Getter get, Setter set) {
-                double value = 0;
-                ThrowIfFailed(((*info).*get)(s, &value), info);
-                ThrowIfFailed(((*proxy).*set)(t, value), proxy);
+                ifKnown([&] {
+                    double value = 0;
+                    ThrowIfFailed(((*info).*get)(s, &value), info);
+                    ThrowIfFailed(((*proxy).*set)(t, value), proxy);
+                });
             };
             copy(&IScreenInfo::GetOutputCircumference, &IPatternProxy::SetOutputCircumference);
             copy(&IScreenInfo::GetOutputRepeatWidth, &IPatternProxy::SetOutputRepeatWidth);
@@ -661,15 +677,21 @@ void CImportFilter8000::CopyScreens()
             copy(&IScreenInfo::GetOutputSpeed, &IPatternProxy::SetOutputSpeed);
             copy(&IScreenInfo::GetOutputPower, &IPatternProxy::SetOutputPower);
             copy(&IScreenInfo::GetOutputFocus, &IPatternProxy::SetOutputFocus);
-            _EngraverMode engraver{};
-            ThrowIfFailed(info->GetEngraverOutputMode(s, &engraver), info);
-            ThrowIfFailed(proxy->SetEngraverOutputMode(t, engraver), proxy);
-            _PlotterMode plotter{};
-            ThrowIfFailed(info->GetPlotterOutputMode(s, &plotter), info);
-            ThrowIfFailed(proxy->SetPlotterOutputMode(t, plotter), proxy);
-            unsigned int time = 0;
-            ThrowIfFailed(info->GetOutputTime(s, &time), info);
-            ThrowIfFailed(proxy->SetOutputTime(t, time), proxy);
+            ifKnown([&] {
+                _EngraverMode engraver{};
+                ThrowIfFailed(info->GetEngraverOutputMode(s, &engraver), info);
+                ThrowIfFailed(proxy->SetEngraverOutputMode(t, engraver), proxy);
+            });
+            ifKnown([&] {
+                _PlotterMode plotter{};
+                ThrowIfFailed(info->GetPlotterOutputMode(s, &plotter), info);
+                ThrowIfFailed(proxy->SetPlotterOutputMode(t, plotter), proxy);
+            });
+            ifKnown([&] {
+                unsigned int time = 0;
+                ThrowIfFailed(info->GetOutputTime(s, &time), info);
+                ThrowIfFailed(proxy->SetOutputTime(t, time), proxy);
+            });
         }
         ThrowIfFailed(proxy->SetDevice(t, device), proxy);
         ThrowIfFailed(info->SetDevice(s, device), info);

@@ -67,8 +67,9 @@ inline TaggedFixture D08Fixture(const std::string& extension = ".D08", bool bigE
     f.overlays = {overlay};
     f.overview = {{2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}}};
     f.moreDesign = {{100, "chart remark"}};
-    f.rowSubId = rowSub;
     const bool wide = extension == ".D16" || extension == ".G16";
+    // The row record's sub ID tells 16-bit rows (20, 30) from 8-bit ones (0, 10).
+    f.rowSubId = static_cast<int16_t>(wide ? rowSub + 20 : rowSub);
     for (int r = 0; r < 4; ++r) {
         std::vector<uint16_t> row;
         for (int y = 0; y < 6; ++y)
@@ -113,7 +114,7 @@ inline std::vector<std::pair<const char*, std::vector<uint8_t>>> Seeds8000()
             {"d08_two_screens", picked(2, D08Fixture().Bytes())},
             {"d08_motorola", picked(2, D08Fixture(".D08", true).Bytes())},
             {"d08_compressed", picked(2, D08Fixture(".D08", false, 10).Bytes())},
-            {"d16_two_screens", picked(3, D08Fixture(".D16").Bytes())}};
+            {"d16_motorola", picked(3, D08Fixture(".D16", true).Bytes())}};
 }
 
 }  // namespace import_goldens

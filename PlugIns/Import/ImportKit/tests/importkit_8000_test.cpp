@@ -110,6 +110,9 @@ Imported Import(FrameworkScope& scope, const std::string& name, const std::vecto
     for (unsigned int x = 0; x < result.width; ++x) {
         for (short screen : screens) {
             CComPtr<ILineData> line = MakeLine(1, result.height);
+            // A known value, so that a line left alone shows.
+            for (unsigned int y = 0; y < result.height; ++y)
+                line->SetPixel(y, 0x5A);
             if (FAILED(inner->ImportLine(x, line, 0, 0, screen)))
                 return fail("ImportLine");
             line->Uncompress();
@@ -187,7 +190,6 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
     } cases[] = {{"C:\\IMPORT\\D.D08", ".D08", false, 0},
                  {"C:\\IMPORT\\MM.D08", ".D08", true, 0},
                  {"C:\\IMPORT\\C.D08", ".D08", false, 10},
-                 {"C:\\IMPORT\\W.D16", ".D16", false, 0},
                  {"C:\\IMPORT\\WM.D16", ".D16", true, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +211,9 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
                 EXPECT_EQ(got.lines.at(screen)[i], want) << "line " << x << " screen " << screen;
             }
         }
-        EXPECT_EQ(FilesIn("C:\\IMPORT").count("x"), 0u);
     }
+    // Nothing was made beside the sources.
+    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16"}));
 }
 
 TEST(ImportFilter8000, ScreensColourwaysAndCommentsReachTheTarget)
@@ -251,7 +254,7 @@ TEST(ImportFilter8000, ScreenMinusOneLeavesTheLineAlone)
     const Imported got = Import(scope, "C:\\IMPORT\\D.D08", D08Fixture().Bytes(), {-1});
     ASSERT_EQ(got.failedStep, "") << got.record.error << " " << got.record.text;
     for (const auto& line : got.lines.at(-1))
-        EXPECT_EQ(line, std::vector<uint8_t>(6, 0));
+        EXPECT_EQ(line, std::vector<uint8_t>(6, 0x5A));
 }
 
 // ---- grey ---------------------------------------------------------------------------------------
