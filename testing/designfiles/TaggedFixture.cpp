@@ -175,7 +175,7 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         body.S16(3), body.S16(4), body.S16(colours), body.S32(0), body.S32(99);
         if (colourVersion >= 101)
             body.S32(77);
-        pos.colour = append(200, 10, colourVersion, body);
+        pos.colour = append(200, colourSubId, colourVersion, body);
     }
     if (withScreen) {
         Body body(bigEndian);
@@ -268,8 +268,17 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         body.Text("tail!", 5);
         pos.moreDesign = append(600, 20, moreDesign->first, body);
     }
-    pos.rowTable = rowSource ? storeRows(rowSubId, rowCount, rowSource)
-                             : storeRows(rowSubId, rows.size(), fromVector(rows));
+    if (!trueColourRows.empty()) {
+        Body body(bigEndian);
+        for (const std::vector<uint32_t>& row : trueColourRows) {
+            for (uint32_t pixel : row)
+                body.S32(static_cast<int32_t>(pixel));
+        }
+        pos.rowTable = append(500, rowSubId, 100, body);
+    } else {
+        pos.rowTable = rowSource ? storeRows(rowSubId, rowCount, rowSource)
+                                 : storeRows(rowSubId, rows.size(), fromVector(rows));
+    }
     for (size_t i = 0; i < designs.size(); ++i) {
         const TaggedDesignFixture& d = designs[i];
         const uint32_t at = pos.designs[i];

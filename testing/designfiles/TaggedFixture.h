@@ -99,6 +99,10 @@ struct TaggedFixture {
     // colourway records come last.
     std::vector<TaggedColourwayFixture> colourways;
     int16_t currentColourway = 0;
+    // A framework true-colour file (.T32): rows of 32-bit pixels as stored, in the file's byte
+    // order, under the row record of sub ID `rowSubId` (40: uncompressed), in place of `rows`.
+    std::vector<std::vector<uint32_t>> trueColourRows;
+    int16_t colourSubId = 10;  // 30: the colour information is XYZ
 
     bool Wide() const { return extension == ".D16" || extension == ".G16"; }
     std::vector<uint8_t> Bytes() const { return Build(nullptr); }

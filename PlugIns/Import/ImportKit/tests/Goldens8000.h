@@ -103,6 +103,29 @@ inline TaggedFixture G08Fixture()
     return f;
 }
 
+// A framework true-colour file of 3 rows of 4 pixels, without screens; the stored pixels hold the
+// colour in their upper three bytes. With `xyz` the colour record says XYZ.
+inline TaggedFixture T32Fixture(bool xyz = false)
+{
+    TaggedFixture f;
+    f.extension = ".T32";
+    f.designs[0].width = 3;
+    f.designs[0].height = 4;
+    f.colourVersion = 100;
+    f.colourSubId = xyz ? 30 : 10;
+    f.withScreen = false;
+    f.moreDesign = {{100, "true colour"}};
+    f.rowSubId = 40;
+    for (uint32_t r = 0; r < 3; ++r) {
+        std::vector<uint32_t> row;
+        for (uint32_t y = 0; y < 4; ++y)
+            row.push_back(((r * 4 + y) * 0x010203u + 0x102030u) << 8);
+        f.trueColourRows.push_back(row);
+    }
+    f.colourways = {Colourway("TRUE", 0, 300, false)};
+    return f;
+}
+
 // importkit_8000: byte 0 picks .t32, .g08, .d08 or .d16.
 inline std::vector<std::pair<const char*, std::vector<uint8_t>>> Seeds8000()
 {
@@ -110,7 +133,8 @@ inline std::vector<std::pair<const char*, std::vector<uint8_t>>> Seeds8000()
         file.insert(file.begin(), pick);
         return file;
     };
-    return {{"g08_grey", picked(1, G08Fixture().Bytes())},
+    return {{"t32_true_colour", picked(0, T32Fixture().Bytes())},
+            {"g08_grey", picked(1, G08Fixture().Bytes())},
             {"d08_two_screens", picked(2, D08Fixture().Bytes())},
             {"d08_motorola", picked(2, D08Fixture(".D08", true).Bytes())},
             {"d08_compressed", picked(2, D08Fixture(".D08", false, 10).Bytes())},

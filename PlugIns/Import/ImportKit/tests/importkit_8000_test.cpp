@@ -64,6 +64,7 @@ struct Imported {
     std::string failedStep;  // empty when every step succeeded
     Record record;
     std::map<short, std::vector<std::vector<uint8_t>>> lines;  // per screen asked
+    std::vector<std::vector<uint32_t>> wideLines;              // lines of 4-byte pixels
     std::vector<uint32_t> overview;
     unsigned int width = 0, height = 0;
     _EColorMode mode = ColorMode_None;
@@ -72,7 +73,7 @@ struct Imported {
 
 // The host's sequence; lines are asked for each screen of `screens` in turn, line by line.
 Imported Import(FrameworkScope& scope, const std::string& name, const std::vector<uint8_t>& bytes,
-                const std::vector<short>& screens = {1}, bool combine = false, int32_t offset = 0)
+                const std::vector<short>& screens = {1}, bool combine = false, int32_t offset = 0, int pixelBytes = 1)
 {
     WriteDesignFile(name, bytes);
     CComPtr<IOmbraCreate> filter = MakeImportFilter(name, 0, 0, combine, offset);
@@ -109,14 +110,17 @@ Imported Import(FrameworkScope& scope, const std::string& name, const std::vecto
         return fail("PreImportLines");
     for (unsigned int x = 0; x < result.width; ++x) {
         for (short screen : screens) {
-            CComPtr<ILineData> line = MakeLine(1, result.height);
+            CComPtr<ILineData> line = MakeLine(pixelBytes, result.height);
             // A known value, so that a line left alone shows.
             for (unsigned int y = 0; y < result.height; ++y)
                 line->SetPixel(y, 0x5A);
             if (FAILED(inner->ImportLine(x, line, 0, 0, screen)))
                 return fail("ImportLine");
             line->Uncompress();
-            result.lines[screen].push_back(PixelsOf<uint8_t>(line));
+            if (pixelBytes == 4)
+                result.wideLines.push_back(PixelsOf<uint32_t>(line));
+            else
+                result.lines[screen].push_back(PixelsOf<uint8_t>(line));
         }
     }
     inner->PostImportLines();
@@ -269,6 +273,29 @@ TEST(ImportFilter8000, GreyFilesMapThroughTheirHalftoneValues)
     // Shades 0, 1, 2 give 0, 127, 255; every other value, 254 and 255 included, gives 0.
     const std::vector<std::vector<uint8_t>> want = {{0, 127, 255, 0, 0}, {0, 0, 0, 0, 127}, {255, 255, 255, 255, 255}};
     EXPECT_EQ(got.lines.at(1), want);
+}
+
+// ---- true colour --------------------------------------------------------------------------------
+
+TEST(ImportFilter8000, TrueColourLinesAreTakenOverAndNoScreenIsCopied)
+{
+    FrameworkScope scope;
+    const TaggedFixture f = T32Fixture();
+    const Imported got = Import(scope, "C:\\IMPORT\\T.T32", f.Bytes(), {1}, false, 0, 4);
+    ASSERT_EQ(got.failedStep, "") << got.record.error << " " << got.record.text;
+    EXPECT_EQ(got.mode, ColorMode_TrueColor);
+    ASSERT_EQ(got.wideLines.size(), 3u);
+    for (size_t x = 0; x < 3; ++x) {
+        std::vector<uint32_t> want;
+        for (uint32_t stored : f.trueColourRows[x])
+            want.push_back(stored >> 8);
+        EXPECT_EQ(got.wideLines[x], want) << "line " << x;
+    }
+    for (const char* none : {"SetScreenName", "AddScreen", "SetRasterParameter"})
+        EXPECT_EQ(CountOf(*scope.proxy, none), 0u) << none;
+
+    const Imported xyz = Import(scope, "C:\\IMPORT\\X.T32", T32Fixture(true).Bytes(), {1}, false, 0, 4);
+    EXPECT_EQ(xyz.mode, ColorMode_XYZColor);
 }
 
 // ---- bad input ----------------------------------------------------------------------------------
