@@ -237,7 +237,40 @@ TEST(ImportFilter8000, ScreensColourwaysAndCommentsReachTheTarget)
     // Each screen gets its output values for all three devices.
     EXPECT_EQ(CountOf(proxy, "SetRasterParameter"), 6u);
     EXPECT_EQ(CountOf(proxy, "SetRemarks"), 1u);
+    EXPECT_EQ(proxy.CallsOf("SetRemarks")[0].text, "tail!");
+    EXPECT_EQ(CountOf(proxy, "SetSequence"), 2u);
     EXPECT_EQ(got.overview.size(), 150u * 150u);
+    // A bilevel screen sends a graph of two points.
+    for (const auto& graph : proxy.CallsOf("SetRasterGraph")) {
+        if (graph.args.at(0) == 1) {
+            EXPECT_EQ(graph.table.size(), 2u);
+        }
+    }
+
+    // Colourway 1 gets its own colours and its blotch; colourway 0 is only named.
+    bool copying = false;
+    std::vector<std::vector<float>> secondColours;
+    for (const auto& call : proxy.calls) {
+        copying = copying || call.method == "AddColorway";
+        if (copying && call.method == "SetColor") {
+            EXPECT_EQ(call.args.at(1), 1) << "colourway of screen " << call.args.at(0);
+            secondColours.push_back({call.xyz[0], call.xyz[1], call.xyz[2]});
+        }
+    }
+    const TaggedColourwayFixture& second = f.colourways[1];
+    ASSERT_EQ(secondColours.size(), 4u);  // screens 0, 1, 2 and the blotch
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(secondColours[c][0], second.colours[c].x / 100.0, 1e-3) << c;
+        EXPECT_NEAR(secondColours[c][2], second.colours[c].z / 100.0, 1e-3) << c;
+    }
+    EXPECT_NEAR(secondColours[3][1], second.colours[3].y / 100.0, 1e-3);
+    ASSERT_EQ(proxy.CallsOf("SetBlotch").size(), 1u);
+    EXPECT_EQ(proxy.CallsOf("SetBlotch")[0].args, (std::vector<long long>{1, 1}));
+    // The current colourway is chosen anew at the end: another one, then the file's own.
+    const std::vector<FakePatternProxy::Call> current = proxy.CallsOf("SetCurrentColorway");
+    ASSERT_EQ(current.size(), 2u);
+    EXPECT_EQ(current[0].args, (std::vector<long long>{1, 0}));
+    EXPECT_EQ(current[1].args, (std::vector<long long>{0, 1}));
 }
 
 TEST(ImportFilter8000, CombinedImportsSendScreensToTheLastAndCopyNoColourway)
@@ -339,6 +372,44 @@ TEST(ImportFilter8000, MalformedFilesAreRefusedBeforeTheTargetSeesACall)
         EXPECT_TRUE(scope.proxy->calls.empty());
         EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"BAD.D08"}));
     }
+}
+
+// Every golden file cut at each record boundary (and inside each record header) is refused in
+// ReadImportHeader; each record's length set beyond the end gives a recorded failure or a whole
+// import, never a read out of bounds; nothing is made beside the source either way.
+TEST(ImportFilter8000, CutAndOverlongRecordsAreRefusedCleanly)
+{
+    FrameworkScope scope;
+    for (const TaggedFixture& f : {D08Fixture(), G08Fixture(), T32Fixture()}) {
+        SCOPED_TRACE(f.extension);
+        testing_support::TaggedPositions at;
+        const std::vector<uint8_t> good = f.Build(&at);
+        std::vector<uint32_t> records = at.designs;
+        for (const auto* list : {&at.screenInfos, &at.overlays, &at.parameters, &at.colourways})
+            records.insert(records.end(), list->begin(), list->end());
+        for (uint32_t one : {at.colour, at.screen, at.overview, at.moreDesign, at.rowTable}) {
+            if (one != 0)
+                records.push_back(one);
+        }
+        const std::string name = std::string("C:\\IMPORT\\CUT") + f.extension;
+        for (uint32_t record : records) {
+            SCOPED_TRACE(record);
+            for (uint32_t cut : {record, record + 5}) {
+                const Imported got = Import(scope, name, std::vector<uint8_t>(good.begin(), good.begin() + cut));
+                EXPECT_EQ(got.failedStep, "ReadImportHeader");
+                EXPECT_GT(got.record.error, 0);
+                EXPECT_EQ(got.callsAtHeader, 0u);
+            }
+            std::vector<uint8_t> overlong = good;
+            f.PutS32(overlong, record + 6, static_cast<int32_t>(good.size()));
+            const Imported got = Import(scope, name, overlong, {1}, false, 0, f.extension == ".T32" ? 4 : 1);
+            EXPECT_EQ(got.callsAtHeader, 0u);
+            if (!got.failedStep.empty()) {
+                EXPECT_GT(got.record.error, 0);
+            }
+        }
+    }
+    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"CUT.D08", "CUT.G08", "CUT.T32"}));
 }
 
 }  // namespace importkit_8000_test
