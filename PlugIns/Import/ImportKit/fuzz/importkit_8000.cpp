@@ -2,6 +2,8 @@
 // .d16), the rest is the file (FormatFuzzing.h). The source pattern is real, so the framework's
 // modules that read it are registered as well, with the pattern's repeater and quick-mask
 // manager as fakes.
+#include <vector>
+
 #include "Includes/QuickMaskMgrItf.h"
 #include "Includes/RepeaterItf.h"
 #include "PlugIns/Import/ImportKit/fuzz/FormatFuzzing.h"
@@ -11,13 +13,21 @@
 
 namespace {
 
+// The class objects, kept for the process like the harness.
+std::vector<IUnknown*>& Kept()
+{
+    static auto* kept = new std::vector<IUnknown*>;
+    return *kept;
+}
+
 template <class Made>
 bool RegisterFake(REFCLSID clsid)
 {
     CComObject<FakeClassObject<Made>>* object = nullptr;
     if (FAILED(CComObject<FakeClassObject<Made>>::CreateInstance(&object)))
         return false;
-    object->AddRef();  // kept for the process
+    object->AddRef();
+    Kept().push_back(object->GetUnknown());
     return SUCCEEDED(object->Register(clsid));
 }
 
