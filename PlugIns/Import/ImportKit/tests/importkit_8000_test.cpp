@@ -13,6 +13,7 @@
 #include "Includes/PatternItf.h"
 #include "Includes/QuickMaskMgrItf.h"
 #include "Includes/RepeaterItf.h"
+#include "PlugIns/Import/ImportKit/ImportFilter8000.h"
 #include "PlugIns/Import/ImportKit/tests/Goldens8000.h"
 #include "testing/designfiles/SepFixture.h"
 #include "testing/fwhost/FakeClassObject.h"
@@ -280,6 +281,12 @@ TEST(ImportFilter8000, CombinedImportsSendScreensToTheLastAndCopyNoColourway)
     ASSERT_EQ(got.failedStep, "") << got.record.error << " " << got.record.text;
     EXPECT_EQ(CountOf(*scope.proxy, "AddColorway"), 0u);
     EXPECT_EQ(CountOf(*scope.proxy, "SetNameOfColorway"), 0u);
+    // Every screen property goes to the last screen of the target.
+    for (const char* method : {"SetScreenName", "SetDevice", "SetRasterParameter", "SetOutputHRes"}) {
+        ASSERT_FALSE(scope.proxy->CallsOf(method).empty()) << method;
+        for (const auto& call : scope.proxy->CallsOf(method))
+            EXPECT_EQ(call.args.at(0), 0xFFFF) << method;
+    }
     // A non-zero offset copies no comments and sets no end opacity.
     EXPECT_EQ(CountOf(*scope.proxy, "SetRemarks"), 0u);
     EXPECT_EQ(CountOf(*scope.proxy, "SetPatternOpacity"), 1u);
@@ -332,6 +339,37 @@ TEST(ImportFilter8000, TrueColourLinesAreTakenOverAndNoScreenIsCopied)
 }
 
 // ---- bad input ----------------------------------------------------------------------------------
+
+// An errors record for a filter made without its component.
+class OwnerErrors : public ITDErrorImpl {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+TEST(ImportFilter8000, AnEmptyNameReadsNothing)
+{
+    OwnerErrors errors;
+    importkit::ImportOwner owner;
+    owner.errors = &errors;
+    importkit::CImportFilter8000 filter(owner, "");
+    EXPECT_EQ(filter.ReadImportHeader(), S_OK);
+    unsigned int width = 1, height = 1;
+    double resX = 1, drop = 1;
+    EXPECT_EQ(filter.GetWidthPixel(&width), S_OK);
+    EXPECT_EQ(filter.GetHeightPixel(&height), S_OK);
+    EXPECT_EQ(filter.GetResX(&resX), S_OK);
+    EXPECT_EQ(filter.GetDropMM(&drop), S_OK);
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    EXPECT_EQ(resX, 0.0);
+    EXPECT_EQ(drop, 0.0);
+}
 
 TEST(ImportFilter8000, MalformedFilesAreRefusedBeforeTheTargetSeesACall)
 {
