@@ -899,15 +899,18 @@ HRESULT CImportFilter8000::ImportLine(unsigned int u_uiLineNr, ILineData* u_pIRe
             Raise(OMBRA_E_NULLPOINTER, __LINE__);
         // Source pixels beyond the host's line are not written.
         n = std::min(n, static_cast<unsigned int>(Height()));
-        auto* result = static_cast<uint8_t*>(out);
+        // Plain pointers: stores through a byte pointer would otherwise make the compiler reload
+        // the table's address for every pixel.
+        uint8_t* __restrict result = static_cast<uint8_t*>(out);
+        const uint8_t* __restrict map = table.data();
         if (m_kind == kD08) {
-            const auto* pixels = static_cast<const uint8_t*>(in);
+            const auto* __restrict pixels = static_cast<const uint8_t*>(in);
             for (unsigned int i = 0; i < n; ++i)
-                result[i] = table[pixels[i] & 0x3FFF];
+                result[i] = map[pixels[i]];
         } else {
-            const auto* pixels = static_cast<const uint16_t*>(in);
+            const auto* __restrict pixels = static_cast<const uint16_t*>(in);
             for (unsigned int i = 0; i < n; ++i)
-                result[i] = table[pixels[i] & 0x3FFF];
+                result[i] = map[pixels[i] & 0x3FFF];
         }
         ThrowIfFailed(m_pModel->DiscardLines(x, 1), m_pModel);
     });
