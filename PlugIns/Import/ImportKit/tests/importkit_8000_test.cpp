@@ -20,6 +20,7 @@
 #include "testing/fwhost/FakeImageModel.h"
 #include "testing/fwhost/FakePattern.h"
 #include "testing/import/ImportTestHost.h"
+#include "platform/win32/File.h"
 
 namespace importkit_8000_test {
 
@@ -221,12 +222,27 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
     EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16"}));
 }
 
+// The files of the temporary folder.
+std::set<std::string> TemporaryFiles()
+{
+    char folder[MAX_PATH] = {};
+    GetTempPath(MAX_PATH, folder);
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(win32::ToHostPath(folder).path, ec))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 TEST(ImportFilter8000, ScreensColourwaysAndCommentsReachTheTarget)
 {
     FrameworkScope scope;
     const TaggedFixture f = D08Fixture();
+    const std::set<std::string> temporary = TemporaryFiles();
     const Imported got = Import(scope, "C:\\IMPORT\\D.D08", f.Bytes());
     ASSERT_EQ(got.failedStep, "") << got.record.error << " " << got.record.text;
+    // The scratch files of the source pattern went with the filter.
+    EXPECT_EQ(TemporaryFiles(), temporary);
     const FakePatternProxy& proxy = *scope.proxy;
     std::vector<std::string> screenNames, colourways;
     for (const auto& call : proxy.calls) {
