@@ -368,6 +368,31 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 };
 
+TEST(ImportFilter8000, EachScreenTableIsBuiltOnce)
+{
+    FrameworkScope scope;
+    WriteDesignFile("C:\\IMPORT\\D.D08", D08Fixture().Bytes());
+    OwnerErrors errors;
+    importkit::ImportOwner owner;
+    owner.errors = &errors;
+    importkit::CImportFilter8000 filter(owner, "c:\\import\\d.d08");
+    ASSERT_EQ(filter.ReadImportHeader(), S_OK);
+    filter.SetProxy(scope.proxy);
+    ASSERT_EQ(filter.PreImportLines(), S_OK);
+    for (unsigned int x = 0; x < 4; ++x) {
+        for (short screen : {1, 2, 1, 2}) {
+            CComPtr<ILineData> line = MakeLine(1, 6);
+            EXPECT_EQ(filter.ImportLine(x, line, 0, 0, screen), S_OK);
+        }
+    }
+    EXPECT_EQ(filter.ScreenTableBuilds(), 2u);
+    // A line beyond the design, or a screen the source does not hold, is refused.
+    CComPtr<ILineData> line = MakeLine(1, 6);
+    EXPECT_EQ(filter.ImportLine(4, line, 0, 0, 1), E_FAIL);
+    EXPECT_EQ(filter.ImportLine(0, line, 0, 0, 3), E_FAIL);
+    filter.SetProxy(nullptr);
+}
+
 TEST(ImportFilter8000, AnEmptyNameReadsNothing)
 {
     OwnerErrors errors;
