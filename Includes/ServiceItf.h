@@ -93,10 +93,25 @@ struct IFontManager : public IUnknown {};
 DEFINE_INTERFACE_IID(IFontManager, IIDTEXT_IFontManager)
 
 // The time registration of projects: slot 3 tells whether a project identification is
-// registered (the GUID by value, a one-byte boolean answer), slot 4 registers one (by address).
+// registered (the GUID by value, a one-byte boolean answer), slot 4 registers one (by address),
+// slot 16 hands out the current one.
 struct ITimeRegistration : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE IsRegistered(GUID u_guidProject, char* u_pboRegistered) = 0;
     virtual HRESULT STDMETHODCALLTYPE Register(GUID* u_pguidProject) = 0;
+    // Slots 5-15 are not called by the framework.
+    virtual HRESULT STDMETHODCALLTYPE Reserved05() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved06() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved07() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved08() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved09() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved10() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved11() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved13() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved14() = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved15() = 0;
+    // Slot 16: the current project identification, written to the caller's 16 bytes.
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentProjectIdentification(GUID* u_pguidProject) = 0;
 };
 DEFINE_INTERFACE_IID(ITimeRegistration, IIDTEXT_ITimeRegistration)
 

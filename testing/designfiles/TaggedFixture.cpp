@@ -175,7 +175,7 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         body.S16(3), body.S16(4), body.S16(colours), body.S32(0), body.S32(99);
         if (colourVersion >= 101)
             body.S32(77);
-        pos.colour = append(200, 10, colourVersion, body);
+        pos.colour = append(200, colourSubId, colourVersion, body);
     }
     if (withScreen) {
         Body body(bigEndian);
@@ -268,8 +268,17 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
         body.Text("tail!", 5);
         pos.moreDesign = append(600, 20, moreDesign->first, body);
     }
-    pos.rowTable = rowSource ? storeRows(rowSubId, rowCount, rowSource)
-                             : storeRows(rowSubId, rows.size(), fromVector(rows));
+    if (!trueColourRows.empty()) {
+        Body body(bigEndian);
+        for (const std::vector<uint32_t>& row : trueColourRows) {
+            for (uint32_t pixel : row)
+                body.S32(static_cast<int32_t>(pixel));
+        }
+        pos.rowTable = append(500, rowSubId, 100, body);
+    } else {
+        pos.rowTable = rowSource ? storeRows(rowSubId, rowCount, rowSource)
+                                 : storeRows(rowSubId, rows.size(), fromVector(rows));
+    }
     for (size_t i = 0; i < designs.size(); ++i) {
         const TaggedDesignFixture& d = designs[i];
         const uint32_t at = pos.designs[i];
@@ -287,6 +296,51 @@ std::vector<uint8_t> TaggedFixture::Build(TaggedPositions* out) const
             const uint32_t image = storeRows(d.imageSubId, d.imageRows.size(), fromVector(d.imageRows));
             PutS32(file, at + 10 + 118, static_cast<int32_t>(image));
         }
+    }
+    if (!colourways.empty()) {
+        PutS16(file, pos.colour + 10, static_cast<int16_t>(colourways.size()));
+        PutS16(file, pos.colour + 10 + 2, currentColourway);
+        if (withScreen)
+            PutS16(file, pos.screen + 10 + 2, static_cast<int16_t>(overlays.size()));
+        for (const TaggedColourwayFixture& w : colourways) {
+            Body body(bigEndian);
+            body.Text(w.name, 10);
+            body.Text("colourway of the tests", 60);
+            body.S16(0), body.S32(0);
+            body.S16(static_cast<int16_t>(w.blotch ? w.colours.size() : 0));
+            body.S32(0);
+            body.Text("", 10), body.Text("", 6), body.Text("", 6);
+            body.S16(static_cast<int16_t>(w.colours.size()));
+            body.S32(0), body.S32(0);  // 106 first colour, 110 next colourway
+            const uint32_t header = append(600, 10, 100, body);
+            pos.colourways.push_back(header);
+            uint32_t previous = 0;
+            for (size_t c = 0; c < w.colours.size(); ++c) {
+                const TaggedColourFixture& colour = w.colours[c];
+                Body link(bigEndian);
+                link.S16(static_cast<int16_t>(c)), link.S16(0);
+                link.Text("", 10);
+                link.S32(0);  // 14 base colour
+                link.S16(colour.x), link.S16(colour.y), link.S16(colour.z);
+                link.S32(0);  // 24 next colour
+                const uint32_t at = append(100, 50, 100, link);
+                Body base(bigEndian);
+                base.S16(colour.x), base.S16(colour.y), base.S16(colour.z);
+                base.Text("", 10), base.Text(colour.name, 10);
+                base.S16(0);
+                base.Zeros(75);
+                base.S32(0), base.S32(0), base.S32(0), base.S32(0);
+                PutS32(file, at + 10 + 14, static_cast<int32_t>(append(100, 10, 100, base)));
+                if (c == 0)
+                    PutS32(file, header + 10 + 106, static_cast<int32_t>(at));
+                else
+                    PutS32(file, previous + 10 + 24, static_cast<int32_t>(at));
+                previous = at;
+            }
+        }
+        PutS32(file, pos.colour + 10 + 10, static_cast<int32_t>(pos.colourways[0]));
+        for (size_t i = 0; i + 1 < pos.colourways.size(); ++i)
+            PutS32(file, pos.colourways[i] + 10 + 110, static_cast<int32_t>(pos.colourways[i + 1]));
     }
     if (out != nullptr)
         *out = pos;

@@ -54,9 +54,26 @@ struct TaggedDesignFixture {
     std::optional<std::pair<int32_t, std::vector<int16_t>>> maskColor;  // mask bits, screens
 };
 
+// A colour of a colourway: CIE XYZ in hundredths.
+struct TaggedColourFixture {
+    int16_t x = 0, y = 0, z = 0;
+    std::string name;
+};
+
+// A colourway of the framework pattern's older records, which the design file library carries
+// without reading them: a header record (600/10) and a chain of colour records (100/50), each
+// followed by its base colour (100/10). One colour per screen (screen 0 first), and the blotch
+// colour last.
+struct TaggedColourwayFixture {
+    std::string name;
+    bool blotch = false;
+    std::vector<TaggedColourFixture> colours;
+};
+
 struct TaggedPositions {
     std::vector<uint32_t> designs, screenInfos, overlays, parameters;
     uint32_t colour = 0, screen = 0, overview = 0, moreDesign = 0, rowTable = 0;
+    std::vector<uint32_t> colourways;
 };
 
 struct TaggedFixture {
@@ -76,6 +93,16 @@ struct TaggedFixture {
     // Instead of `rows` for large images: `rowCount` rows, each filled by the source.
     std::function<void(size_t row, std::vector<uint16_t>& pixels)> rowSource;
     size_t rowCount = 0;
+    // With colourways the file is one the framework pattern reads too: the colour record's carried
+    // words at 0 and 2 hold the colourway count and the current colourway, its carried position
+    // at 10 the first colourway, and the screen record's carried word at 2 the overlay count. The
+    // colourway records come last.
+    std::vector<TaggedColourwayFixture> colourways;
+    int16_t currentColourway = 0;
+    // A framework true-colour file (.T32): rows of 32-bit pixels as stored, in the file's byte
+    // order, under the row record of sub ID `rowSubId` (40: uncompressed), in place of `rows`.
+    std::vector<std::vector<uint32_t>> trueColourRows;
+    int16_t colourSubId = 10;  // 30: the colour information is XYZ
 
     bool Wide() const { return extension == ".D16" || extension == ".G16"; }
     std::vector<uint8_t> Bytes() const { return Build(nullptr); }

@@ -34,3 +34,16 @@ HRESULT FakeTimeRegistration::Register(GUID* u_pguidProject)
     registered.push_back(*u_pguidProject);
     return S_OK;
 }
+
+HRESULT FakeTimeRegistration::GetCurrentProjectIdentification(GUID* u_pguidProject)
+{
+    ++currentQueries;
+    if (failure) {
+        SetError(failure, __LINE__, "FakeTimeRegistration.cpp");
+        return E_FAIL;
+    }
+    if (!u_pguidProject)
+        return E_POINTER;
+    *u_pguidProject = current;
+    return S_OK;
+}

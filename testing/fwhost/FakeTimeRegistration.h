@@ -23,10 +23,14 @@ public:
 
     HRESULT STDMETHODCALLTYPE IsRegistered(GUID u_guidProject, char* u_pboRegistered) override;
     HRESULT STDMETHODCALLTYPE Register(GUID* u_pguidProject) override;
+    // Hands out `current` (and counts the call).
+    HRESULT STDMETHODCALLTYPE GetCurrentProjectIdentification(GUID* u_pguidProject) override;
 
     std::vector<GUID> registered;
     int queries = 0;
     int registrations = 0;
+    GUID current{};
+    int currentQueries = 0;
     int failure = 0;  // non-zero: every call fails with E_FAIL and a record of this number
 
     virtual ~FakeTimeRegistration() = default;

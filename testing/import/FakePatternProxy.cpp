@@ -232,3 +232,67 @@ HRESULT FakePlugInRegistrar::UnregisterPlugIn(const CLSID* u_pClsid, LONG u_loKi
     calls.push_back({false, u_pClsid ? *u_pClsid : CLSID{}, u_loKind});
     return failure;
 }
+
+HRESULT FakePatternProxy::SetOutputTime(unsigned short u_usScreenNr, unsigned int u_uiOutputTime)
+{
+    return Log("SetOutputTime", {u_usScreenNr, u_uiOutputTime});
+}
+
+HRESULT FakePatternProxy::SetScreenName(unsigned short u_usScreenNr, BSTR u_bstrName)
+{
+    const HRESULT hr = LogText("SetScreenName", u_bstrName);
+    calls.back().args = {u_usScreenNr};
+    return hr;
+}
+
+HRESULT FakePatternProxy::SetProductionProcess(BSTR Name, int ScreenNr)
+{
+    const HRESULT hr = LogText("SetProductionProcess", Name);
+    calls.back().args = {ScreenNr};
+    return hr;
+}
+
+HRESULT FakePatternProxy::SetPPApproved(char boYesNo, int inScreenNr)
+{
+    return Log("SetPPApproved", {boYesNo, inScreenNr});
+}
+
+HRESULT FakePatternProxy::SetNameOfColorway(unsigned short u_usNr, BSTR u_bstrName)
+{
+    const HRESULT hr = LogText("SetNameOfColorway", u_bstrName);
+    calls.back().args = {u_usNr};
+    return hr;
+}
+
+HRESULT FakePatternProxy::AddColorway(BSTR u_bstrName)
+{
+    return LogText("AddColorway", u_bstrName);
+}
+
+HRESULT FakePatternProxy::SetBlotch(char u_boBlotch, short u_shColorwayNr)
+{
+    return Log("SetBlotch", {u_boBlotch, u_shColorwayNr});
+}
+
+HRESULT FakePatternProxy::SetSequence(unsigned short u_usNrOfScreens, unsigned short* u_pusSequence)
+{
+    const HRESULT hr = Log("SetSequence", {u_usNrOfScreens});
+    if (u_pusSequence)
+        calls.back().table.assign(u_pusSequence, u_pusSequence + u_usNrOfScreens);
+    return hr;
+}
+
+HRESULT FakePatternProxy::SetCurrentColorway(unsigned short u_usNr, char u_boUpdate)
+{
+    return Log("SetCurrentColorway", {u_usNr, u_boUpdate});
+}
+
+HRESULT FakePatternProxy::SetDesign(BSTR u_bstrDesign)
+{
+    return LogText("SetDesign", u_bstrDesign);
+}
+
+HRESULT FakePatternProxy::SetOrder(BSTR u_bstrOrder)
+{
+    return LogText("SetOrder", u_bstrOrder);
+}

@@ -84,6 +84,19 @@ public:
     HRESULT STDMETHODCALLTYPE SetOutputFocus(unsigned short u_usScreenNr, double u_dbValue) override;
     HRESULT STDMETHODCALLTYPE SetEngraverOutputMode(unsigned short u_usScreenNr, _EngraverMode u_OutputMode) override;
     HRESULT STDMETHODCALLTYPE SetPlotterOutputMode(unsigned short u_usScreenNr, _PlotterMode u_OutputMode) override;
+    // The screen, colourway and text setters of the framework pattern files, logged likewise
+    // (SetSequence logs its entries as the table).
+    HRESULT STDMETHODCALLTYPE SetOutputTime(unsigned short u_usScreenNr, unsigned int u_uiOutputTime) override;
+    HRESULT STDMETHODCALLTYPE SetScreenName(unsigned short u_usScreenNr, BSTR u_bstrName) override;
+    HRESULT STDMETHODCALLTYPE SetProductionProcess(BSTR Name, int ScreenNr) override;
+    HRESULT STDMETHODCALLTYPE SetPPApproved(char boYesNo, int inScreenNr) override;
+    HRESULT STDMETHODCALLTYPE SetNameOfColorway(unsigned short u_usNr, BSTR u_bstrName) override;
+    HRESULT STDMETHODCALLTYPE AddColorway(BSTR u_bstrName) override;
+    HRESULT STDMETHODCALLTYPE SetBlotch(char u_boBlotch, short u_shColorwayNr) override;
+    HRESULT STDMETHODCALLTYPE SetSequence(unsigned short u_usNrOfScreens, unsigned short* u_pusSequence) override;
+    HRESULT STDMETHODCALLTYPE SetCurrentColorway(unsigned short u_usNr, char u_boUpdate) override;
+    HRESULT STDMETHODCALLTYPE SetDesign(BSTR u_bstrDesign) override;
+    HRESULT STDMETHODCALLTYPE SetOrder(BSTR u_bstrOrder) override;
 
     // The calls of one method, in order.
     std::vector<Call> CallsOf(const std::string& method) const;

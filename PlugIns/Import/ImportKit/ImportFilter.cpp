@@ -5,6 +5,7 @@
 
 #include "PlugIns/Import/ImportKit/ImportFilter7000.h"
 #include "PlugIns/Import/ImportKit/ImportFilter7000Archive.h"
+#include "PlugIns/Import/ImportKit/ImportFilter8000.h"
 #include "PlugIns/Import/ImportKit/ImportFilterPUB.h"
 #include "PlugIns/Import/ImportKit/ImportFilterStandard.h"
 #include "PlugIns/Import/ImportKit/ImportKinds.h"
@@ -37,8 +38,9 @@ std::unique_ptr<importkit::CImportFilterBase> MakeInnerFilter(importkit::ImportO
         return std::make_unique<importkit::CImportFilter7000Archive>(owner, lowerName);
     case importkit::FilterKind::Publication:
         return std::make_unique<importkit::CImportFilterPUB>(owner, lowerName);
+    case importkit::FilterKind::Image8000:
+        return std::make_unique<importkit::CImportFilter8000>(owner, lowerName);
     default:
-        // The framework-file filter is not built yet.
         return nullptr;
     }
 }

@@ -6,6 +6,8 @@
 //   .sep bit maps: one pread plus ASM_BitByteCodierungPX expanding the same bytes (<= 1.2).
 //   Archive grey lines: Decode alone against memcpy of the expanded bytes (rate >= 0.3), and
 //     the whole archive ImportLine (decode, flip and table), reported only.
+//   .d08 of 8 screens, each line asked for every screen in turn: a plain 256-entry table loop
+//     over the same source lines (<= 1.5); the filter builds one table per screen, 8 in all.
 //   Memory: the growth of the peak resident set (VmHWM, reset before each phase) over one
 //     import of a 100 MB and a 400 MB .grt.
 #include <benchmark/benchmark.h>
@@ -26,6 +28,8 @@
 #include "testing/designfiles/ArvFixture.h"
 #include "testing/designfiles/PubFixture.h"
 #include "testing/designfiles/SepFixture.h"
+#include "testing/designfiles/TaggedFixture.h"
+#include "PlugIns/Import/ImportKit/fuzz/FrameworkModules.h"
 #include "testing/import/ProcessHarness.h"
 
 namespace {
@@ -206,6 +210,101 @@ void BM_SepBitmap(benchmark::State& state)
     state.counters["failed_steps"] = failed;
 }
 BENCHMARK(BM_SepBitmap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A defined-colour file of 8 bilevel screens (pixel values 0 to 15), 10,000 rows of 10,000 pixels.
+const char* D08EightScreens()
+{
+    static const char* const name = "C:\\B\\design.d08";
+    static bool done = false;
+    if (!done) {
+        testing_support::TaggedFixture f;
+        f.designs[0].width = kSide;
+        f.designs[0].height = kSide;
+        f.colourVersion = 100;
+        f.screenVersion = 100;
+        for (int16_t s = 0; s <= 8; ++s) {
+            testing_support::TaggedScreenFixture screen;
+            screen.number = s;
+            if (s > 0)
+                screen.values = {0};
+            f.screens.push_back(screen);
+        }
+        f.moreDesign = {{100, "bench"}};
+        f.rowCount = kSide;
+        f.rowSource = [](size_t row, std::vector<uint16_t>& pixels) {
+            pixels.resize(kSide);
+            for (size_t y = 0; y < kSide; ++y)
+                pixels[y] = DesignByte(row, y) % 16;
+        };
+        testing_support::TaggedColourwayFixture colourway;
+        colourway.name = "BENCH";
+        for (int c = 0; c <= 9; ++c)
+            colourway.colours.push_back({static_cast<int16_t>(100 * c), 50, 50, "C"});
+        f.colourways = {colourway};
+        testing_support::WriteDesignFile(name, f.Bytes());
+        done = true;
+    }
+    return name;
+}
+
+void BM_D08EightScreens(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::ProcessHarness& harness = import_testing::ProcessHarness::Get();
+    if (!import_fuzzing::RegisterFrameworkModules()) {
+        state.SkipWithError("framework modules");
+        return;
+    }
+    const char* name = D08EightScreens();
+    CComPtr<ILineData> line = import_testing::MakeProcessLine(1, kSide);
+    std::vector<uint8_t> buffer(std::filesystem::file_size(win32::ToHostPath(name).path));
+    PreadAll(name, buffer);
+    int failed = 0;
+    std::vector<uint8_t> out(kSide);
+    uint8_t table[256] = {};
+    for (int i = 0; i < 16; ++i)
+        table[i] = static_cast<uint8_t>(i * 16);
+    bench::RunInterleaved<bench::ThreadClock>(
+        state, 1,
+        [&] {
+            CComPtr<IOmbraCreate> filter;
+            CoCreateInstance(CLSID_ImportFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IOmbraCreate,
+                             reinterpret_cast<void**>(&filter));
+            ImportCreateInfo info{name, false, 0, 0, 0};
+            filter->Create(reinterpret_cast<BYTE*>(&info), sizeof(info));
+            CComPtr<IImportFilter> inner;
+            CComPtr<IImportFilterOmbra> ombra;
+            filter->QueryInterface(IID_IImportFilter, reinterpret_cast<void**>(&inner));
+            filter->QueryInterface(IID_IImportFilterOmbra, reinterpret_cast<void**>(&ombra));
+            ombra->SetPattern(reinterpret_cast<IPattern*>(harness.registrar->GetUnknown()));
+            harness.proxy->pattern.Release();
+            failed += FAILED(inner->ReadImportHeader());
+            failed += FAILED(inner->PreImportLines());
+            for (unsigned int x = 0; x < kSide; ++x) {
+                for (short screen = 1; screen <= 8; ++screen)
+                    failed += FAILED(inner->ImportLine(x, line, 0, 0, screen));
+            }
+            inner->PostImportLines();
+            inner->CleanUp();
+            harness.proxy->calls.clear();
+        },
+        [&] {
+            PreadAll(name, buffer);
+            // The rows end the row record, which the colourway records follow; the loop reads
+            // as many bytes as the rows hold.
+            const uint8_t* rows = buffer.data() + 112;
+            for (uint32_t x = 0; x < kSide; ++x) {
+                const uint8_t* row = rows + size_t{x} * kSide;
+                for (int screen = 1; screen <= 8; ++screen) {
+                    for (uint32_t y = 0; y < kSide; ++y)
+                        out[y] = table[row[y]];
+                    benchmark::DoNotOptimize(out.data());
+                }
+            }
+        });
+    state.counters["failed_steps"] = failed;
+}
+BENCHMARK(BM_D08EightScreens)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Design-like archive lines: areas of one shade 5 to 304 pixels wide, alternating with the
 // ground, each area starting with two edge pixels of an in-between shade (coded as literals).

@@ -58,8 +58,7 @@ TEST(ImportFilterComponent, TheExtensionChoosesTheInnerFilter)
         {"C:\\P\\X.TIF", true}, {"C:\\P\\missing.png", true}, {"a.tiff", false}, {"a.jpeg", false},
         {"C:\\dir.v1\\file", false}, {"noext", false},
         {"a.grt", true}, {"a.SEP", true}, {"a.arv", true}, {"a.pub", true},
-        // The framework-file filter comes later; until then it answers nothing.
-        {"a.d08", false}, {"a.t32", false},
+        {"a.d08", true}, {"a.T32", true}, {"a.g08", true}, {"a.d16", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlugIns/Import/ImportKit/tests/FormatGoldens.h"
+#include "PlugIns/Import/ImportKit/tests/Goldens8000.h"
 #include "testing/designfiles/Seeds.h"
 
 namespace importkit_format_seeds_test {
@@ -22,6 +23,10 @@ TEST(ImportFormatSeeds, AreRebuiltByTheirWriters)
             SCOPED_TRACE(seed.name);
             EXPECT_EQ(testing_support::CommittedSeed(corpus / t.target / seed.name, seed.bytes), seed.bytes);
         }
+    }
+    for (const auto& [name, bytes] : import_goldens::Seeds8000()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(testing_support::CommittedSeed(corpus / "importkit_8000" / name, bytes), bytes);
     }
 }
 
