@@ -410,8 +410,35 @@ private:
     FwLiveObject live_;
 };
 
-// A pattern of its own apartment that hands out overlay records and rendering objects, and
-// reads the records it is given.
+// The calculators of the overlay: agile like the simulation's own (they pass as they are), or,
+// with `Agile` false, bound to their apartment without a proxy (they cannot cross).
+template <bool Agile>
+class Halftone : public CComObjectRootEx<CComMultiThreadModel>, public ICOMHalftoneNotImpl {
+public:
+    BEGIN_COM_MAP(Halftone)
+    COM_INTERFACE_ENTRY(ICOMHalftone)
+    END_COM_MAP()
+    static constexpr bool _IsAgileClass() { return Agile; }
+    virtual ~Halftone() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class Overlay : public CComObjectRootEx<CComMultiThreadModel>, public ICOMOverlayNotImpl {
+public:
+    BEGIN_COM_MAP(Overlay)
+    COM_INTERFACE_ENTRY(ICOMOverlay)
+    END_COM_MAP()
+    static constexpr bool _IsAgileClass() { return true; }
+    virtual ~Overlay() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+// A pattern of its own apartment that hands out overlay records, the calculators and rendering
+// objects, and reads the records it is given.
 class ListPattern : public CComObjectRootEx<CComSingleThreadModel>, public IPatternNotImpl {
 public:
     BEGIN_COM_MAP(ListPattern)
@@ -443,9 +470,31 @@ public:
         *u_pinEntireLength = *u_pinScreenLength = count;
         *u_pinPictureLength = *u_pinMaskLength = 0;
         *u_ppStructOverlayCalc = records;
-        *u_ppIOverlay = nullptr;
+        CComObject<Overlay>* overlay = nullptr;
+        CComObject<Overlay>::CreateInstance(&overlay);
+        overlay->AddRef();
+        *u_ppIOverlay = overlay;
+        handedOverlay = overlay;
         return S_OK;
     }
+    // Screen 0: an agile calculator; screen 1: one bound to this apartment.
+    HRESULT STDMETHODCALLTYPE GetHalftoneCalc(USHORT u_usScreenNr, ICOMHalftone** u_pIHalfTone) override
+    {
+        if (u_usScreenNr == 0) {
+            CComObject<Halftone<true>>* made = nullptr;
+            CComObject<Halftone<true>>::CreateInstance(&made);
+            made->AddRef();
+            *u_pIHalfTone = handedHalftone = made;
+        } else {
+            CComObject<Halftone<false>>* made = nullptr;
+            CComObject<Halftone<false>>::CreateInstance(&made);
+            made->AddRef();
+            *u_pIHalfTone = handedHalftone = made;
+        }
+        return S_OK;
+    }
+    ICOMOverlay* handedOverlay = nullptr;    // not held
+    ICOMHalftone* handedHalftone = nullptr;  // not held
     HRESULT STDMETHODCALLTYPE SetStructForOverlayCalc(int u_inEntireLength, int, int, int,
                                                       _structOverlayCalc* u_pStructOverlayCalc) override
     {
@@ -545,12 +594,24 @@ TEST_F(DesignDocProxyLists, OverlayRecordsComeOutWithBaseColoursOfTheCaller)
         ASSERT_TRUE(records[k].pboMarked);
         EXPECT_EQ(records[k].pboMarked[255], k);
     }
+    // The overlay is agile: the caller gets the object itself.
+    EXPECT_EQ(static_cast<void*>(overlay.p), home_.Run([&] { return static_cast<void*>(object_->handedOverlay); }));
     // The caller owns what it got.
     for (int k = 0; k < entire; ++k) {
         records[k].pIBaseColor->Release();
         CoTaskMemFree(records[k].pboMarked);
     }
     CoTaskMemFree(records);
+}
+
+TEST_F(DesignDocProxyLists, AHalftoneCalculatorCrossesOnlyWhenAgile)
+{
+    CComPtr<ICOMHalftone> agile;
+    ASSERT_EQ(proxy_->GetHalftoneCalc(0, &agile), S_OK);
+    EXPECT_EQ(static_cast<void*>(agile.p), home_.Run([&] { return static_cast<void*>(object_->handedHalftone); }));
+    ICOMHalftone* bound = reinterpret_cast<ICOMHalftone*>(0x1);
+    EXPECT_EQ(proxy_->GetHalftoneCalc(1, &bound), REGDB_E_IIDNOTREG);
+    EXPECT_EQ(bound, nullptr);
 }
 
 TEST_F(DesignDocProxyLists, AColourThatCannotCrossFailsTheCallAndLeavesNothing)
