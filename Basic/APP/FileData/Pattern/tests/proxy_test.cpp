@@ -507,8 +507,24 @@ public:
             given.push_back({color, g_lastColorCallThread.load(), record.pboMarked ? record.pboMarked[0] : -1,
                              record.usScreenNr});
         }
+        // Kept as raw bytes, without references, as the pattern keeps them.
+        stored.assign(u_pStructOverlayCalc, u_pStructOverlayCalc + u_inEntireLength);
         return S_OK;
     }
+    // Calls the stored records' base colours again: the colours that answer, in `later`.
+    HRESULT STDMETHODCALLTYPE GetLengthOfStructForOverlay(int* u_pinEntireLength) override
+    {
+        later.clear();
+        for (const _structOverlayCalc& record : stored) {
+            uint32_t color = 0;
+            if (record.pIBaseColor && SUCCEEDED(record.pIBaseColor->GetTrcColor(&color)))
+                later.push_back(color);
+        }
+        *u_pinEntireLength = static_cast<int>(stored.size());
+        return S_OK;
+    }
+    std::vector<_structOverlayCalc> stored;
+    std::vector<uint32_t> later;
     HRESULT STDMETHODCALLTYPE GetRenderingObjList(UINT* u_puiNrOfObjects, IRenderingObj*** u_ppIRenderingObj) override
     {
         *u_puiNrOfObjects = static_cast<UINT>(renderingObjs);
@@ -657,9 +673,20 @@ TEST_F(DesignDocProxyLists, OverlayRecordsGoInWithBaseColoursOfTheCallee)
     // The caller's records are as they were.
     EXPECT_EQ(records[0].pIBaseColor, first.p);
     EXPECT_EQ(records[1].pIBaseColor, nullptr);
-    // Only the caller holds its colour again.
+    // The callee keeps the records' pointers without references of its own: through the proxy
+    // they stay alive and callable until the next such call.
+    int length = 0;
+    ASSERT_EQ(proxy_->GetLengthOfStructForOverlay(&length), S_OK);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(home_.Run([&] { return object_->later; }), (std::vector<uint32_t>{0xAA, 0xAA}));
     first.p->AddRef();
-    EXPECT_EQ(first.p->Release(), 1u);
+    EXPECT_GT(first.p->Release(), 1u);
+    // The next call lets them go: only the caller holds its colour again.
+    ASSERT_EQ(proxy_->SetStructForOverlayCalc(0, 0, 0, 0, nullptr), S_OK);
+    EXPECT_TRUE(WaitUntil([&] {
+        first.p->AddRef();
+        return first.p->Release() == 1u;
+    }));
 }
 
 TEST_F(DesignDocProxyLists, RenderingObjectsComeOutAsProxies)
