@@ -35,10 +35,13 @@ length it writes to *count: every interface pointer in it is marshalled back wit
 With `keep` in the annotation of such an array ([in, size_is(count), keep]), the pointers
 the callee got stay alive until the next such call through the same proxy or the proxy's end:
 the form for a callee that keeps the records' pointers without references of its own (see
-com::proxy::KeptInterfaces). A record field annotated /* [size_is(n)] */ (a block of n bytes from the task allocator that the
-record owns) passes as it is and is freed with the list when the call fails on its way back. A
-pointer to such a record without an annotation is an error. Everything else passes unchanged. An interface type the headers do not declare is an error, so that no
-interface pointer crosses apartments unmarshalled by mistake.
+com::proxy::KeptInterfaces). A record field annotated /* [size_is(n)] */ (a block of n bytes
+from the task allocator that the record owns) passes as it is and is freed with the list when
+the call fails on its way back. A pointer to such a record without an annotation is an error.
+Everything else passes unchanged.
+In a method of an interface that gets a proxy, an interface type the headers do not declare is
+an error, so that no interface pointer crosses apartments unmarshalled by mistake; the other
+interfaces (context headers, fakes) only declare names.
 """
 
 import argparse
