@@ -498,7 +498,8 @@ public:
     {
         if (slot_)
             *slot_ = nullptr;
-        return S_OK;
+        // A list whose length cannot be read back cannot be marshalled.
+        return slot_ && !count_ ? E_POINTER : S_OK;
     }
     HRESULT Enter(CallContext&) { return S_OK; }
     // On the home thread: marshal every pointer of the list and give up its reference.

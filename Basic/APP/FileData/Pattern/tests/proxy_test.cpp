@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -537,6 +538,7 @@ public:
             CComObject<RenderingObj>::CreateInstance(&made);
             made->AddRef();
             list[k] = made;
+            handedRenderingObjs.push_back(static_cast<IRenderingObj*>(made));
         }
         *u_ppIRenderingObj = list;
         return S_OK;
@@ -550,6 +552,7 @@ public:
     };
     std::vector<Given> given;
     int renderingObjs = 0;
+    std::vector<void*> handedRenderingObjs;  // not held
     virtual ~ListPattern() = default;
 
 private:
@@ -702,15 +705,21 @@ TEST_F(DesignDocProxyLists, RenderingObjectsComeOutAsProxies)
             continue;
         }
         ASSERT_TRUE(list);
+        const std::vector<void*> handed = home_.Run([&] { return object_->handedRenderingObjs; });
         for (UINT k = 0; k < n; ++k) {
             ASSERT_TRUE(list[k]);
-            // A proxy of this apartment: the live object stays on the other thread.
+            // A proxy of this apartment, not the object of the other one.
+            EXPECT_EQ(std::count(handed.begin(), handed.end(), static_cast<void*>(list[k])), 0) << k;
             CComPtr<IUnknown> unknown;
             EXPECT_EQ(list[k]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
             list[k]->Release();
         }
         CoTaskMemFree(list);
     }
+    // A list whose length cannot come back is refused before the call.
+    IRenderingObj** list = reinterpret_cast<IRenderingObj**>(0x1);
+    EXPECT_EQ(proxy_->GetRenderingObjList(nullptr, &list), E_POINTER);
+    EXPECT_EQ(list, nullptr);
 }
 
 }  // namespace
