@@ -12,8 +12,8 @@
 // ModelContainerHeaderCreateInfo is its creation block. Methods that would return nothing
 // return an HRESULT, so that every slot crosses apartments. Declarations only.
 //
-// Threads: the container and the header are called on the thread of the pattern's apartment. A
-// model is agile: its methods run on any thread, so IImageModel and IImageModelExt are local (no
+// Threads: the container and the header live in the pattern's apartment; other apartments
+// reach them through proxies, which come with Model. A model is agile: its methods run on any thread, so IImageModel and IImageModelExt are local (no
 // proxy), and a parameter that hands out a model passes the pointer as it is.
 #pragma once
 
@@ -253,12 +253,12 @@ struct IImageModelContainerHeader : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetNumberOfModels(USHORT u_usPackageNr, USHORT* u_pusNrOfModels) = 0;
     // Slot 20: a new header of the same packages with empty models for another pattern.
     virtual HRESULT STDMETHODCALLTYPE CloneWithEmptyModels(IImageModelContainerHeader** u_ppImageModelContainerHeader,
-                                                           /* [opaque] */ IPattern* u_pIPattern, int u_inMinNrOfLines,
+                                                           IPattern* u_pIPattern, int u_inMinNrOfLines,
                                                            char u_boWriteDirectlyIntoFile) = 0;
     // Slot 21: a new header whose models hold a zoomed region of this design (the zoom along x
     // divides by the fifth parameter, along y by the sixth).
     virtual HRESULT STDMETHODCALLTYPE PreviewClone(IImageModelContainerHeader** u_ppImageModelContainerHeader,
-                                                   /* [opaque] */ IPattern* u_pIPattern, int u_inFileStartX,
+                                                   IPattern* u_pIPattern, int u_inFileStartX,
                                                    int u_inFileStartY, unsigned int u_uiHeightInFile,
                                                    unsigned int u_uiWidthInFile) = 0;
     // Slot 22: the teardown before the final release.
@@ -291,7 +291,7 @@ struct IImageModelContainerHeader : public IUnknown {
     // Slot 36: adds a package with one screen.
     virtual HRESULT STDMETHODCALLTYPE AddImageModelContainerWithOneScreen(
         BSTR u_bstrPAckageName, unsigned int u_uiShapeOffsetX, unsigned int u_uiShapeOffsetY, unsigned int u_uiShapeWidth,
-        unsigned int u_uiShapeHeight, _EHalftoneMode u_eHalftoneMode, /* [opaque] */ IBaseColor* u_pIBaseColor,
+        unsigned int u_uiShapeHeight, _EHalftoneMode u_eHalftoneMode, IBaseColor* u_pIBaseColor,
         char u_boIntoColorInfo, USHORT u_usScreenNr, unsigned int u_uiFillColorForMask) = 0;
     // Slot 37.
     virtual HRESULT STDMETHODCALLTYPE GetLoadModelMode(_ELoadModelMode* u_peLoadModelMode) = 0;

@@ -391,10 +391,12 @@ struct IPattern : public IUnknown {
                                                                              int* u_pinMaskLength,
                                                                              /* [out, size_is(*u_pinEntireLength)] */ _structOverlayCalc** u_ppStructOverlayCalc,
                                                                              ICOMOverlay** u_ppIOverlay) = 0;
-    // Slot 135: replaces the stored overlay records by a copy.
+    // Slot 135: replaces the stored overlay records by a copy. The copy keeps the records' base
+    // colours without references: through a proxy they stay alive until the next call of this
+    // method through that proxy, or its end; in the pattern's apartment the caller keeps them.
     virtual HRESULT STDMETHODCALLTYPE SetStructForOverlayCalc(int u_inEntireLength, int u_inScreenLength,
                                                               int u_inPictureLength, int u_inMaskLength,
-                                                              /* [in, size_is(u_inEntireLength)] */ _structOverlayCalc* u_pStructOverlayCalc) = 0;
+                                                              /* [in, size_is(u_inEntireLength), keep] */ _structOverlayCalc* u_pStructOverlayCalc) = 0;
     // Slot 136: the four lengths of the stored overlay records.
     virtual HRESULT STDMETHODCALLTYPE GetLengthsOfStructForOverlay(int* u_pinEntireLength, int* u_pinScreenLength,
                                                                    int* u_pinPictureLength, int* u_pinMaskLength) = 0;

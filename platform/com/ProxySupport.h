@@ -96,6 +96,56 @@ HRESULT ManagerInvoke(detail::ProxyManager* manager, HRESULT (*thunk)(void* work
 // True on the home apartment's thread once the home apartment has ended (its objects are gone).
 bool ManagerHomeEnded(detail::ProxyManager* manager);
 
+// True for a pointer whose references may be let go on any thread: a proxy or an agile object.
+bool ReleasableAnywhere(IUnknown* object);
+
+// The references a proxy keeps for its callee, which keeps the pointers of the last call's
+// records without references of its own: the pointers valid in the callee's apartment stay
+// alive until the next such call through this proxy or the proxy's end. Only proxies and agile
+// objects are kept (they may be let go from the thread that ends the proxy); an object of the
+// callee's own apartment is the caller's to keep alive, as it is when caller and callee share
+// an apartment.
+class KeptInterfaces {
+public:
+    KeptInterfaces() = default;
+    KeptInterfaces(const KeptInterfaces&) = delete;
+    KeptInterfaces& operator=(const KeptInterfaces&) = delete;
+    ~KeptInterfaces() { Release(held_); }
+
+    // Takes the references of `next` (or lets each go at once, see above) in place of the last.
+    void Replace(IUnknown** next, size_t count)
+    {
+        IUnknown** previous = held_;
+        size_t previousCount = count_;
+        held_ = nullptr;
+        count_ = 0;
+        if (count > 0) {
+            held_ = new (std::nothrow) IUnknown*[count]();
+            for (size_t i = 0; i < count; ++i) {
+                if (!next[i])
+                    continue;
+                if (held_ && ReleasableAnywhere(next[i]))
+                    held_[count_++] = next[i];
+                else
+                    next[i]->Release();
+            }
+        }
+        Release(previous, previousCount);
+    }
+
+private:
+    void Release(IUnknown** list, size_t count)
+    {
+        for (size_t i = 0; list && i < count; ++i)
+            list[i]->Release();
+        delete[] list;
+    }
+    void Release(IUnknown** list) { Release(list, count_); }
+
+    IUnknown** held_ = nullptr;
+    size_t count_ = 0;
+};
+
 template <class I>
 class InterfaceProxy : public I {
 public:
@@ -335,8 +385,10 @@ size_t CountAt(const Count* count)
 template <class R, class Interfaces>
 class InRecordArray {
 public:
+    // With `kept`, the pointers the callee got stay alive in it after a successful call.
     template <class Count>
-    InRecordArray(R* array, const Count& count) : array_(array), count_(array && count > 0 ? static_cast<size_t>(count) : 0)
+    InRecordArray(R* array, const Count& count, KeptInterfaces* kept = nullptr)
+        : array_(array), count_(array && count > 0 ? static_cast<size_t>(count) : 0), kept_(kept)
     {
     }
     InRecordArray(const InRecordArray&) = delete;
@@ -388,8 +440,21 @@ public:
         }
         return hr;
     }
-    void Leave(CallContext&, HRESULT&)
+    void Leave(CallContext&, HRESULT& result)
     {
+        if (kept_ && SUCCEEDED(result)) {
+            IUnknown** entered = new (std::nothrow) IUnknown*[count_ * Interfaces::kCount + 1]();
+            if (entered) {
+                size_t n = 0;
+                for (size_t i = 0; copy_ && i < count_; ++i)
+                    Interfaces::Each([&]<auto F>() {
+                        entered[n++] = copy_[i].*F;
+                        copy_[i].*F = nullptr;
+                    });
+                kept_->Replace(entered, n);
+                delete[] entered;
+            }
+        }
         for (size_t i = 0; copy_ && i < count_; ++i)
             Interfaces::Each([&]<auto F>() {
                 if (copy_[i].*F)
@@ -408,6 +473,7 @@ public:
 private:
     R* array_;
     size_t count_;
+    KeptInterfaces* kept_;
     R* copy_ = nullptr;
     detail::ObjRef* refs_ = nullptr;
 };
@@ -432,7 +498,8 @@ public:
     {
         if (slot_)
             *slot_ = nullptr;
-        return S_OK;
+        // A list whose length cannot be read back cannot be marshalled.
+        return slot_ && !count_ ? E_POINTER : S_OK;
     }
     HRESULT Enter(CallContext&) { return S_OK; }
     // On the home thread: marshal every pointer of the list and give up its reference.

@@ -98,13 +98,17 @@ struct _Layer { unsigned short nr; IPart* pPart; /* [size_is(256)] */ char* pboM
                                 "virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;\n"
                                 "    virtual HRESULT STDMETHODCALLTYPE Put(int n, /* [in, size_is(n)] */ _Layer* layers) = 0;\n"
                                 "    virtual HRESULT STDMETHODCALLTYPE Get(int* n, /* [out, size_is(*n)] */ _Layer** layers) = 0;\n"
-                                "    virtual HRESULT STDMETHODCALLTYPE All(UINT* n, /* [out, size_is(*n)] */ IPart*** parts) = 0;")
+                                "    virtual HRESULT STDMETHODCALLTYPE All(UINT* n, /* [out, size_is(*n)] */ IPart*** parts) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE Hold(int n, /* [in, size_is(n), keep] */ _Layer* layers) = 0;")
         code, text, error = run("proxies", header, records=records)
         self.assertEqual(code, 0, error)
         self.assertIn("InRecordArray<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>> a1(p1, p0);", text)
         self.assertIn("OutRecordList<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>, "
                       "::com::proxy::Fields<&::_Layer::pboMarks>> a1(p1, p0);", text)
         self.assertIn("OutInterfaceList<::demo::IPart> a1(p1, p0);", text)
+        # Kept pointers live in the proxy, one set per method.
+        self.assertIn("InRecordArray<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>> a1(p1, p0, &kept_Hold_1);", text)
+        self.assertIn("private:\n    ::com::proxy::KeptInterfaces kept_Hold_1;\n};", text)
         refused = {
             "a record pointer without its count": "Put(int n, _Layer* layers)",
             "a record list without a pointer count": "Get(int* n, /* [out, size_is(n)] */ _Layer** layers)",

@@ -32,10 +32,16 @@ also travel in lists: /* [in, size_is(count)] */ before `R*` passes a caller's a
 records the same way, and /* [out, size_is(*count)] */ before `R**` (or before `I***`, a list of
 interface pointers) takes a list that the method allocates with the task allocator and whose
 length it writes to *count: every interface pointer in it is marshalled back with its reference.
-A record field annotated /* [size_is(n)] */ (a block of n bytes from the task allocator that the
-record owns) passes as it is and is freed with the list when the call fails on its way back. A
-pointer to such a record without an annotation is an error. Everything else passes unchanged. An interface type the headers do not declare is an error, so that no
-interface pointer crosses apartments unmarshalled by mistake.
+With `keep` in the annotation of such an array ([in, size_is(count), keep]), the pointers
+the callee got stay alive until the next such call through the same proxy or the proxy's end:
+the form for a callee that keeps the records' pointers without references of its own (see
+com::proxy::KeptInterfaces). A record field annotated /* [size_is(n)] */ (a block of n bytes
+from the task allocator that the record owns) passes as it is and is freed with the list when
+the call fails on its way back. A pointer to such a record without an annotation is an error.
+Everything else passes unchanged.
+In a method of an interface that gets a proxy, an interface type the headers do not declare is
+an error, so that no interface pointer crosses apartments unmarshalled by mistake; the other
+interfaces (context headers, fakes) only declare names.
 """
 
 import argparse
@@ -444,11 +450,13 @@ def qualify(type_text, itf, by_name):
     return re.sub(r"\b[A-Za-z_]\w*\b", replace, type_text)
 
 
-def proxy_method(method, itf, by_name):
+def proxy_method(method, itf, by_name, members=None):
     where = "%s: %s::%s" % (itf.header, itf.name, method.name)
     if method.return_type != "HRESULT":
         raise GeneratorError("%s: a method that crosses apartments returns HRESULT (mark the interface "
                              "/* [local] */ to make no proxy)" % where)
+    if members is None:
+        members = []
     names = {}
     for index, param in enumerate(method.params):
         names[param.name or ("p%d" % index)] = "p%d" % index
@@ -484,8 +492,13 @@ def proxy_method(method, itf, by_name):
             record = "::" + param.record.name
             fields = record_fields(record, [field for field, _ in param.record.fields])
             if param.kind == "record_in_list":
-                adapters.append("::com::proxy::InRecordArray<%s, %s> %s(%s, %s);"
-                                % (record, fields, adapter, local, names[param.argument]))
+                kept = ""
+                if "keep" in param.annotation:
+                    member = "kept_%s_%d" % (method.name, index)
+                    members.append("    ::com::proxy::KeptInterfaces %s;" % member)
+                    kept = ", &%s" % member
+                adapters.append("::com::proxy::InRecordArray<%s, %s> %s(%s, %s%s);"
+                                % (record, fields, adapter, local, names[param.argument], kept))
             else:
                 blocks = record_fields(record, param.record.blocks)
                 adapters.append("::com::proxy::OutRecordList<%s, %s, %s> %s(%s, %s);"
@@ -540,9 +553,14 @@ def write_proxies(interfaces, by_name, headers, output):
         lines.append("class %s final : public ::com::proxy::InterfaceProxy<%s> {" % (proxy, itf.qualified))
         lines.append("public:")
         lines.append("    using ::com::proxy::InterfaceProxy<%s>::InterfaceProxy;" % itf.qualified)
+        members = []
         for method in all_methods(itf, by_name):
             lines.append("")
-            lines.extend(proxy_method(method, itf, by_name))
+            lines.extend(proxy_method(method, itf, by_name, members))
+        if members:
+            lines.append("")
+            lines.append("private:")
+            lines.extend(members)
         lines.append("};")
         lines.append("")
         lines.append("const ::com::proxy::ProxyRegistration<%s, %s> register%s;" % (itf.qualified, proxy, proxy))

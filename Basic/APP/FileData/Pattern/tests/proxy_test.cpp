@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -410,8 +411,35 @@ private:
     FwLiveObject live_;
 };
 
-// A pattern of its own apartment that hands out overlay records and rendering objects, and
-// reads the records it is given.
+// The calculators of the overlay: agile like the simulation's own (they pass as they are), or,
+// with `Agile` false, bound to their apartment without a proxy (they cannot cross).
+template <bool Agile>
+class Halftone : public CComObjectRootEx<CComMultiThreadModel>, public ICOMHalftoneNotImpl {
+public:
+    BEGIN_COM_MAP(Halftone)
+    COM_INTERFACE_ENTRY(ICOMHalftone)
+    END_COM_MAP()
+    static constexpr bool _IsAgileClass() { return Agile; }
+    virtual ~Halftone() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+class Overlay : public CComObjectRootEx<CComMultiThreadModel>, public ICOMOverlayNotImpl {
+public:
+    BEGIN_COM_MAP(Overlay)
+    COM_INTERFACE_ENTRY(ICOMOverlay)
+    END_COM_MAP()
+    static constexpr bool _IsAgileClass() { return true; }
+    virtual ~Overlay() = default;
+
+private:
+    FwLiveObject live_;
+};
+
+// A pattern of its own apartment that hands out overlay records, the calculators and rendering
+// objects, and reads the records it is given.
 class ListPattern : public CComObjectRootEx<CComSingleThreadModel>, public IPatternNotImpl {
 public:
     BEGIN_COM_MAP(ListPattern)
@@ -443,9 +471,31 @@ public:
         *u_pinEntireLength = *u_pinScreenLength = count;
         *u_pinPictureLength = *u_pinMaskLength = 0;
         *u_ppStructOverlayCalc = records;
-        *u_ppIOverlay = nullptr;
+        CComObject<Overlay>* overlay = nullptr;
+        CComObject<Overlay>::CreateInstance(&overlay);
+        overlay->AddRef();
+        *u_ppIOverlay = overlay;
+        handedOverlay = overlay;
         return S_OK;
     }
+    // Screen 0: an agile calculator; screen 1: one bound to this apartment.
+    HRESULT STDMETHODCALLTYPE GetHalftoneCalc(USHORT u_usScreenNr, ICOMHalftone** u_pIHalfTone) override
+    {
+        if (u_usScreenNr == 0) {
+            CComObject<Halftone<true>>* made = nullptr;
+            CComObject<Halftone<true>>::CreateInstance(&made);
+            made->AddRef();
+            *u_pIHalfTone = handedHalftone = made;
+        } else {
+            CComObject<Halftone<false>>* made = nullptr;
+            CComObject<Halftone<false>>::CreateInstance(&made);
+            made->AddRef();
+            *u_pIHalfTone = handedHalftone = made;
+        }
+        return S_OK;
+    }
+    ICOMOverlay* handedOverlay = nullptr;    // not held
+    ICOMHalftone* handedHalftone = nullptr;  // not held
     HRESULT STDMETHODCALLTYPE SetStructForOverlayCalc(int u_inEntireLength, int, int, int,
                                                       _structOverlayCalc* u_pStructOverlayCalc) override
     {
@@ -458,8 +508,24 @@ public:
             given.push_back({color, g_lastColorCallThread.load(), record.pboMarked ? record.pboMarked[0] : -1,
                              record.usScreenNr});
         }
+        // Kept as raw bytes, without references, as the pattern keeps them.
+        stored.assign(u_pStructOverlayCalc, u_pStructOverlayCalc + u_inEntireLength);
         return S_OK;
     }
+    // Calls the stored records' base colours again: the colours that answer, in `later`.
+    HRESULT STDMETHODCALLTYPE GetLengthOfStructForOverlay(int* u_pinEntireLength) override
+    {
+        later.clear();
+        for (const _structOverlayCalc& record : stored) {
+            uint32_t color = 0;
+            if (record.pIBaseColor && SUCCEEDED(record.pIBaseColor->GetTrcColor(&color)))
+                later.push_back(color);
+        }
+        *u_pinEntireLength = static_cast<int>(stored.size());
+        return S_OK;
+    }
+    std::vector<_structOverlayCalc> stored;
+    std::vector<uint32_t> later;
     HRESULT STDMETHODCALLTYPE GetRenderingObjList(UINT* u_puiNrOfObjects, IRenderingObj*** u_ppIRenderingObj) override
     {
         *u_puiNrOfObjects = static_cast<UINT>(renderingObjs);
@@ -472,6 +538,7 @@ public:
             CComObject<RenderingObj>::CreateInstance(&made);
             made->AddRef();
             list[k] = made;
+            handedRenderingObjs.push_back(static_cast<IRenderingObj*>(made));
         }
         *u_ppIRenderingObj = list;
         return S_OK;
@@ -485,6 +552,7 @@ public:
     };
     std::vector<Given> given;
     int renderingObjs = 0;
+    std::vector<void*> handedRenderingObjs;  // not held
     virtual ~ListPattern() = default;
 
 private:
@@ -545,12 +613,24 @@ TEST_F(DesignDocProxyLists, OverlayRecordsComeOutWithBaseColoursOfTheCaller)
         ASSERT_TRUE(records[k].pboMarked);
         EXPECT_EQ(records[k].pboMarked[255], k);
     }
+    // The overlay is agile: the caller gets the object itself.
+    EXPECT_EQ(static_cast<void*>(overlay.p), home_.Run([&] { return static_cast<void*>(object_->handedOverlay); }));
     // The caller owns what it got.
     for (int k = 0; k < entire; ++k) {
         records[k].pIBaseColor->Release();
         CoTaskMemFree(records[k].pboMarked);
     }
     CoTaskMemFree(records);
+}
+
+TEST_F(DesignDocProxyLists, AHalftoneCalculatorCrossesOnlyWhenAgile)
+{
+    CComPtr<ICOMHalftone> agile;
+    ASSERT_EQ(proxy_->GetHalftoneCalc(0, &agile), S_OK);
+    EXPECT_EQ(static_cast<void*>(agile.p), home_.Run([&] { return static_cast<void*>(object_->handedHalftone); }));
+    ICOMHalftone* bound = reinterpret_cast<ICOMHalftone*>(0x1);
+    EXPECT_EQ(proxy_->GetHalftoneCalc(1, &bound), REGDB_E_IIDNOTREG);
+    EXPECT_EQ(bound, nullptr);
 }
 
 TEST_F(DesignDocProxyLists, AColourThatCannotCrossFailsTheCallAndLeavesNothing)
@@ -596,9 +676,20 @@ TEST_F(DesignDocProxyLists, OverlayRecordsGoInWithBaseColoursOfTheCallee)
     // The caller's records are as they were.
     EXPECT_EQ(records[0].pIBaseColor, first.p);
     EXPECT_EQ(records[1].pIBaseColor, nullptr);
-    // Only the caller holds its colour again.
+    // The callee keeps the records' pointers without references of its own: through the proxy
+    // they stay alive and callable until the next such call.
+    int length = 0;
+    ASSERT_EQ(proxy_->GetLengthOfStructForOverlay(&length), S_OK);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(home_.Run([&] { return object_->later; }), (std::vector<uint32_t>{0xAA, 0xAA}));
     first.p->AddRef();
-    EXPECT_EQ(first.p->Release(), 1u);
+    EXPECT_GT(first.p->Release(), 1u);
+    // The next call lets them go: only the caller holds its colour again.
+    ASSERT_EQ(proxy_->SetStructForOverlayCalc(0, 0, 0, 0, nullptr), S_OK);
+    EXPECT_TRUE(WaitUntil([&] {
+        first.p->AddRef();
+        return first.p->Release() == 1u;
+    }));
 }
 
 TEST_F(DesignDocProxyLists, RenderingObjectsComeOutAsProxies)
@@ -614,15 +705,21 @@ TEST_F(DesignDocProxyLists, RenderingObjectsComeOutAsProxies)
             continue;
         }
         ASSERT_TRUE(list);
+        const std::vector<void*> handed = home_.Run([&] { return object_->handedRenderingObjs; });
         for (UINT k = 0; k < n; ++k) {
             ASSERT_TRUE(list[k]);
-            // A proxy of this apartment: the live object stays on the other thread.
+            // A proxy of this apartment, not the object of the other one.
+            EXPECT_EQ(std::count(handed.begin(), handed.end(), static_cast<void*>(list[k])), 0) << k;
             CComPtr<IUnknown> unknown;
             EXPECT_EQ(list[k]->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
             list[k]->Release();
         }
         CoTaskMemFree(list);
     }
+    // A list whose length cannot come back is refused before the call.
+    IRenderingObj** list = reinterpret_cast<IRenderingObj**>(0x1);
+    EXPECT_EQ(proxy_->GetRenderingObjList(nullptr, &list), E_POINTER);
+    EXPECT_EQ(list, nullptr);
 }
 
 }  // namespace
