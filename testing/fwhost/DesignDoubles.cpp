@@ -591,45 +591,6 @@ HRESULT StatusOut(const std::map<Key, _ESelectStatus>& table, const Key& key, _E
     *status = entry == table.end() ? SelectStatus_Off : entry->second;
     if (found)
         *found = entry == table.end() ? 0 : 1;
-// ---- Clones of a pattern ----------------------------------------------------------------------
-
-HRESULT FakeColorInfo::Clone(IColorInfo** u_ppIColorInfo, IPattern* u_pIPattern)
-{
-    if (!u_ppIColorInfo)
-        return E_POINTER;
-    if (cloneFails) {
-        SetError(cloneFails, __LINE__, "FakeColorInfo");
-        return E_FAIL;
-    }
-    CComPtr<FakeColorInfo> clone = Make(static_cast<int>(colorways.size()));
-    clone->boundTo = u_pIPattern;
-    clones.push_back(clone);
-    *u_ppIColorInfo = clone.Detach();
-    return S_OK;
-}
-
-HRESULT FakeColorInfo::SetColorInfoMode(_EColorInfoMode u_eColorInfoMode)
-{
-    mode = u_eColorInfoMode;
-    return S_OK;
-}
-
-namespace {
-
-HRESULT HandOutHeaderClone(FakeImageModelContainerHeader& source, IImageModelContainerHeader** out,
-                           IPattern* pattern, std::string call)
-{
-    if (!out)
-        return E_POINTER;
-    if (source.cloneFails) {
-        source.SetError(source.cloneFails, __LINE__, "FakeImageModelContainerHeader");
-        return E_FAIL;
-    }
-    source.cloneCalls.push_back(std::move(call));
-    source.clonedFor = pattern;
-    CComPtr<FakeImageModelContainerHeader> clone = FakeImageModelContainerHeader::Make();
-    source.clones.push_back(clone);
-    *out = clone.Detach();
     return S_OK;
 }
 
@@ -728,6 +689,53 @@ HRESULT FakeImageModelContainerHeader::RemoveImageModelContainer(USHORT u_usPack
 HRESULT FakeImageModelContainerHeader::SetMinRequiredNrOfFileLines(int u_inNrOfLines)
 {
     minLines.push_back(u_inNrOfLines);
+    return S_OK;
+}
+
+// ---- Clones of a pattern ----------------------------------------------------------------------
+
+HRESULT FakeColorInfo::Clone(IColorInfo** u_ppIColorInfo, IPattern* u_pIPattern)
+{
+    if (!u_ppIColorInfo)
+        return E_POINTER;
+    if (cloneFails) {
+        SetError(cloneFails, __LINE__, "FakeColorInfo");
+        return E_FAIL;
+    }
+    CComPtr<FakeColorInfo> clone = Make(static_cast<int>(colorways.size()));
+    clone->boundTo = u_pIPattern;
+    clones.push_back(clone);
+    *u_ppIColorInfo = clone.Detach();
+    return S_OK;
+}
+
+HRESULT FakeColorInfo::SetColorInfoMode(_EColorInfoMode u_eColorInfoMode)
+{
+    mode = u_eColorInfoMode;
+    return S_OK;
+}
+
+namespace {
+
+HRESULT HandOutHeaderClone(FakeImageModelContainerHeader& source, IImageModelContainerHeader** out,
+                           IPattern* pattern, std::string call)
+{
+    if (!out)
+        return E_POINTER;
+    if (source.cloneFails) {
+        source.SetError(source.cloneFails, __LINE__, "FakeImageModelContainerHeader");
+        return E_FAIL;
+    }
+    source.cloneCalls.push_back(std::move(call));
+    source.clonedFor = pattern;
+    CComPtr<FakeImageModelContainerHeader> clone = FakeImageModelContainerHeader::Make();
+    source.clones.push_back(clone);
+    *out = clone.Detach();
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT FakeImageModelContainerHeader::CloneWithEmptyModels(IImageModelContainerHeader** u_ppImageModelContainerHeader,
                                                             IPattern* u_pIPattern, int u_inMinNrOfLines,
                                                             char u_boWriteDirectlyIntoFile)

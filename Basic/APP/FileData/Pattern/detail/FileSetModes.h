@@ -18,6 +18,7 @@ constexpr UINT kCreateInPlaceExclusive = 0x1012 | CFile::modeNoTruncate;
 constexpr UINT kCreateInPlace = 0x1022 | CFile::modeNoTruncate;
 // A whole new file under the name, put in place when its archiver closes (the archiver's
 // replacing create): the old file stays whole until then.
+constexpr UINT kCreateReplacingExclusive = 0x1012;
 constexpr UINT kCreateReplacing = 0x1022;
 
 }  // namespace designdoc
