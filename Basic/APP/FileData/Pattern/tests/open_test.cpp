@@ -198,11 +198,13 @@ TEST(DesignDocOpen, RequiredRecordsAndNamesFailTheOpenWithItsOperation)
         EXPECT_EQ(Bytes(kOpenMain).value(), main);
     }
 
-    // Too short for a file header, or damaged in the tag file: refused, every file unchanged.
-    WriteFile(kOpenMain, std::vector<uint8_t>(50, 'I'));
-    EXPECT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), E_FAIL);
-    EXPECT_EQ(OperationOf(pattern), 4098);
-    EXPECT_EQ(Bytes(kOpenMain).value().size(), 50u);
+    // Too short for a file header, or no tagged file at all: refused, the file unchanged.
+    for (const auto& bytes : {std::vector<uint8_t>(50, 'I'), std::vector<uint8_t>(400, 0x5A)}) {
+        WriteFile(kOpenMain, bytes);
+        EXPECT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), E_FAIL);
+        EXPECT_EQ(OperationOf(pattern), 4098);
+        EXPECT_EQ(Bytes(kOpenMain).value(), bytes);
+    }
     EndPattern(pattern);
 }
 

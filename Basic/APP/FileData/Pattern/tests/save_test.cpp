@@ -358,6 +358,27 @@ TEST(DesignDocSave, SaveAsTakesTheNewNameAndLeavesTheOldOneAsLastSaved)
         EXPECT_EQ(PixelOf(pattern, 0, 9, 3), 49u);
         ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
     }
+
+    // A new pattern saved as an existing name: that file stays whole until the rename.
+    WriteFile(target, {1, 2, 3});
+    ASSERT_EQ(pattern->SetName(Bstr("C:\\e\\fresh.lyr")), S_OK);
+    ASSERT_EQ(NewDesign(pattern, 80, 60), S_OK) << FailureOf(pattern);
+    ASSERT_EQ(PaintPixel(pattern, 0, 8, 3, 206), S_OK);
+    bool wholeUntilRename = true;
+    ASSERT_TRUE(SetSaveStepHook(&RecordStep));
+    g_atStep = [&](int step) {
+        if (step < 3)
+            wholeUntilRename = wholeUntilRename && Bytes(target).value_or(std::vector<uint8_t>()).size() == 3;
+    };
+    ASSERT_EQ(pattern->SaveFileAs(Bstr(target)), S_OK) << FailureOf(pattern);
+    SetSaveStepHook(nullptr);
+    g_atStep = nullptr;
+    EXPECT_TRUE(wholeUntilRename);
+    EXPECT_EQ(AccessOf(pattern), PatternAccess_ReadWrite);
+    EXPECT_FALSE(Exists("C:\\e\\fresh.lyr.tmp"));
+    EXPECT_FALSE(Exists("C:\\e\\fresh.lyr.tag"));
+    EXPECT_TRUE(Exists("C:\\e\\copy.lyr.tag"));
+    EXPECT_EQ(PixelOf(pattern, 0, 8, 3), 206u);
     EndPattern(pattern);
 }
 
