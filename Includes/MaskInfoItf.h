@@ -52,8 +52,8 @@ struct IMaskInfoHeader : public IUnknown {
     // Slot 11: appends copies of every mask to the given (empty) header.
     virtual HRESULT STDMETHODCALLTYPE CopyTo(IMaskInfoHeader* u_pIMaskInfoHeader) = 0;
     // Slot 12: a new header for the pattern and colour info holding copies of every mask.
-    virtual HRESULT STDMETHODCALLTYPE Clone(IMaskInfoHeader** u_ppIMaskHeader, /* [opaque] */ IPattern* u_pIPattern,
-                                            /* [opaque] */ IColorInfo* u_pIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IMaskInfoHeader** u_ppIMaskHeader, IPattern* u_pIPattern,
+                                            IColorInfo* u_pIColorInfo) = 0;
     // Slot 13: detaches the header from the pattern and colour info; the masks stay.
     virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
     // Slot 14: E_NOTIMPL; the header is ended through GetFinalDestroy.

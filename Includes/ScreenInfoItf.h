@@ -70,8 +70,8 @@ struct IScreenInfoHeader : public IUnknown {
     // Slot 18: appends copies of all screens to another header.
     virtual HRESULT STDMETHODCALLTYPE CopyTo(IScreenInfoHeader* u_pIScreenInfoHeader) = 0;
     // Slot 19: a new header for the pattern and colour info holding copies of the screens.
-    virtual HRESULT STDMETHODCALLTYPE Clone(IScreenInfoHeader** u_ppIScreenInfoHeader, /* [opaque] */ IPattern* u_pIPattern,
-                                            /* [opaque] */ IColorInfo* u_pIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IScreenInfoHeader** u_ppIScreenInfoHeader, IPattern* u_pIPattern,
+                                            IColorInfo* u_pIColorInfo) = 0;
 };
 DEFINE_INTERFACE_IID(IScreenInfoHeader, IIDTEXT_IScreenInfoHeader)
 
