@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -133,8 +135,34 @@ inline UINT WidthOf(IPattern* pattern)
 
 // The host of a case (the pattern's modules, or those and the modules of a file set), with
 // the real store's scratch directory set; `scratch` is the store's own spelling of it.
+// Keeps the modules loaded whose interfaces the clones hand across apartments (the colour
+// info, the colourways, the packages' header), and with them their proxies, also where the
+// test passes doubles of those interfaces.
+class ProxyModules {
+public:
+    ProxyModules()
+    {
+        for (const char* path : {TARVO_COLORINFO_SERVER, TARVO_COLORWAY_SERVER, TARVO_MODEL_SERVER}) {
+            void* handle = dlopen(path, RTLD_NOW);
+            EXPECT_TRUE(handle) << path;
+            if (handle)
+                handles_.push_back(handle);
+        }
+    }
+    ~ProxyModules()
+    {
+        for (void* handle : handles_)
+            dlclose(handle);
+    }
+    ProxyModules(const ProxyModules&) = delete;
+    ProxyModules& operator=(const ProxyModules&) = delete;
+
+private:
+    std::vector<void*> handles_;
+};
+
 template <class Base>
-struct CloneHostOf : Base {
+struct CloneHostOf : ProxyModules, Base {
     CloneHostOf()
     {
         auto& host = Base::host;

@@ -111,6 +111,8 @@ TEST(DesignDocOpen, TheTagFileRecordsWinUntilTheFileSetIsClosed)
     ASSERT_TRUE(pattern);
     ASSERT_EQ(pattern->SetName(Bstr(kOpenMain)), S_OK);
     ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
+    // A host that opens a file makes the colour simulation itself; colour edits need it.
+    ASSERT_EQ(pattern->OverlayInitialize(TRUE), S_OK) << FailureOf(pattern);
     EXPECT_FALSE(ModifiedOf(pattern));
     EXPECT_TRUE(SameColor(pattern, 1, 0x00112233));
     EXPECT_EQ(PixelOf(pattern, 0, 5, 3), 99u);
