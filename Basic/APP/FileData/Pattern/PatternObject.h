@@ -348,6 +348,13 @@ private:
     // closes.
     void ReleaseRenderingObjs() noexcept;
 
+    // ---- File set (PatternFileSet.cpp, PatternSave.cpp)
+    // The settings store's scratch directory; error 7 when there is no settings store.
+    COmbraBSTR ScratchDir();
+    // The temporary and tag file names of the main name under the current access (beside the
+    // main file, or reserved in the scratch directory for a read-only pattern).
+    void DeriveCompanionNames();
+
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file
     COmbraBSTR m_bstrTmpName;                    // temporary file

@@ -1,0 +1,102 @@
+// FilesTesting: a host for tests of the pattern's file set. It is a PatternHost (DesignDocUnit
+// and its sub-objects' modules in the test's own data root) with the real modules a file set
+// needs besides (colour info, screen info, colourways, output parameters, image models, lines,
+// coordinates), and small helpers: BSTRs from UTF-8, texts read back through a getter, files of
+// the data root by their Windows names, the scratch directory of the real settings store. One
+// host per process (the test program is ISOLATED). Header-only; used from the host apartment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Defines/AtlExt.h"
+#include "Includes/SettingsItf.h"
+#include "testing/fwhost/PatternTesting.h"
+#include "platform/win32/CodePage.h"
+#include "platform/win32/Path.h"
+
+namespace filestest {
+
+using patterntest::EndPattern;
+using patterntest::EventSink;
+using patterntest::MakePattern;
+
+// The error number of an object's latest failure (0 when none is held).
+inline int ErrorOf(IUnknown* object)
+{
+    CComPtr<ITDError> error;
+    int number = 0;
+    if (SUCCEEDED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error))))
+        error->GetError(&number);
+    return number;
+}
+
+// The first additional value of an object's latest failure (the operation code).
+inline int OperationOf(IUnknown* object)
+{
+    CComPtr<ITDError> error;
+    _TDComError record{};
+    if (FAILED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error))) ||
+        FAILED(error->GetAllInfo(&record)))
+        return 0;
+    SysFreeString(record.bstrLangIndependant);
+    return record.ainAdditionalInfo[0];
+}
+
+inline COmbraBSTR Bstr(const char* utf8) { return COmbraBSTR(utf8); }
+
+inline std::string Utf8(const COmbraBSTR& text) { return win32::Utf16ToUtf8Strict(text.View()).value_or("?"); }
+
+// The text a getter of the pattern hands out ("<failed>" when it fails).
+inline std::string Text(IPattern* pattern, HRESULT (STDMETHODCALLTYPE IPattern::*getter)(BSTR*))
+{
+    COmbraBSTR text;
+    if (FAILED((pattern->*getter)(&text)))
+        return "<failed>";
+    return Utf8(text);
+}
+
+// The host path of a Windows name of the data root.
+inline std::string HostPath(const std::string& windowsName) { return win32::ToHostPath(windowsName).path.string(); }
+
+inline bool Exists(const std::string& windowsName)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(HostPath(windowsName), ignored);
+}
+
+// The bytes of a file (none when it cannot be read).
+inline std::optional<std::vector<uint8_t>> Bytes(const std::string& windowsName)
+{
+    std::ifstream in(HostPath(windowsName), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FilesHost : public patterntest::PatternHost {
+public:
+    FilesHost()
+    {
+        for (const char* server : {TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_COLORWAY_SERVER,
+                                   TARVO_OUTPUTPARAM_SERVER, TARVO_MODEL_SERVER, TARVO_LINES_SERVER,
+                                   TARVO_COLORTRANSFORM_SERVER, TARVO_MASKDRAW_SERVER})
+            EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
+    }
+
+    // The real store's scratch directory.
+    void SetScratchDir(const char* dir)
+    {
+        CComPtr<IMemorySettings> memory;
+        ASSERT_TRUE(host.store);
+        ASSERT_EQ(host.store->settings->QueryInterface(IID_IMemorySettings, reinterpret_cast<void**>(&memory)), S_OK);
+        ASSERT_EQ(memory->SetScratchDir(Bstr(dir)), S_OK);
+    }
+};
+
+}  // namespace filestest
