@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -41,12 +41,15 @@ using LayerRecord = std::array<BYTE, kLayerRecordBytes>;
 constexpr int kKinds = 3;  // 0 plotter, 1 engraver, 2 exposer
 
 // A thread in a single-threaded apartment of its own that runs the work it is handed, one piece
-// at a time, and serves the calls of other apartments meanwhile.
+// at a time, and serves the calls of other apartments meanwhile. The caller waits serving its
+// own thread's messages, so that the pattern's calls into the caller's apartment (its host's
+// services) get through.
 class ApartmentThread {
 public:
-    ApartmentThread() : m_wake(CreateEvent(nullptr, FALSE, FALSE, nullptr))
+    ApartmentThread()
+        : m_wake(CreateEvent(nullptr, FALSE, FALSE, nullptr)), m_done(CreateEvent(nullptr, FALSE, FALSE, nullptr))
     {
-        if (m_wake != nullptr)
+        if (m_wake != nullptr && m_done != nullptr)
             m_thread = std::thread([this] { Loop(); });
     }
     ~ApartmentThread()
@@ -55,8 +58,9 @@ public:
             Run([this] { m_quit = true; });
             m_thread.join();
         }
-        if (m_wake != nullptr)
-            CloseHandle(m_wake);
+        for (HANDLE event : {m_wake, m_done})
+            if (event != nullptr)
+                CloseHandle(event);
     }
     ApartmentThread(const ApartmentThread&) = delete;
     ApartmentThread& operator=(const ApartmentThread&) = delete;
@@ -67,26 +71,29 @@ public:
     void Run(const std::function<void()>& work)
     {
         std::lock_guard<std::mutex> caller(m_callers);
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_work = &work;
-        m_done = false;
+        m_work.store(&work);
         SetEvent(m_wake);
-        m_finished.wait(lock, [this] { return m_done; });
+        for (;;) {
+            if (MsgWaitForMultipleObjects(1, &m_done, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0)
+                return;
+            PumpMessages();
+        }
     }
 
 private:
+    static void PumpMessages()
+    {
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+    }
+
     void Loop()
     {
         const bool entered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         while (!m_quit) {
-            const DWORD woken = MsgWaitForMultipleObjects(1, &m_wake, FALSE, INFINITE, QS_ALLINPUT);
-            if (woken == WAIT_OBJECT_0) {
-                const std::function<void()>* work = nullptr;
-                {
-                    std::lock_guard<std::mutex> lock(m_lock);
-                    work = m_work;
-                }
-                if (work != nullptr) {
+            if (MsgWaitForMultipleObjects(1, &m_wake, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
+                if (const std::function<void()>* work = m_work.exchange(nullptr)) {
                     try {
                         (*work)();
                     } catch (COmbraException* e) {
@@ -94,28 +101,19 @@ private:
                     } catch (...) {
                     }
                 }
-                {
-                    std::lock_guard<std::mutex> lock(m_lock);
-                    m_work = nullptr;
-                    m_done = true;
-                }
-                m_finished.notify_all();
+                SetEvent(m_done);
             }
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&message);
+            PumpMessages();
         }
         if (entered)
             CoUninitialize();
     }
 
     HANDLE m_wake;
+    HANDLE m_done;
     std::thread m_thread;
     std::mutex m_callers;  // one caller at a time
-    std::mutex m_lock;
-    std::condition_variable m_finished;
-    const std::function<void()>* m_work = nullptr;
-    bool m_done = false;
+    std::atomic<const std::function<void()>*> m_work{nullptr};
     bool m_quit = false;  // touched on the thread only
 };
 
