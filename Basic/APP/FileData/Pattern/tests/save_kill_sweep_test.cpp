@@ -1,0 +1,46 @@
+// Saves killed at random moments: the child of the killed-save tests is killed from outside
+// after a random share of the time an unkilled run takes (the same moments every run), 200
+// times for each kind of save. Each time the design opens as before or after the save, and no
+// commit marker outlives the open.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "Basic/APP/FileData/Pattern/tests/SaveKillTesting.h"
+
+using namespace savecrash;
+
+namespace {
+
+TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
+{
+    filestest::FilesHost host;
+    KillRig rig;
+    ASSERT_TRUE(rig.made);
+    std::mt19937 random(20261218);
+    for (const std::vector<std::string>& edits :
+         {std::vector<std::string>{"lines", "name"}, std::vector<std::string>{"name"}}) {
+        const std::chrono::microseconds run = rig.RecordAfter(edits);
+        std::uniform_int_distribution<long long> moment(0, run.count());
+        int killed = 0;
+        for (int i = 0; i < 200; ++i) {
+            const long long delay = moment(random);
+            SCOPED_TRACE(testing::Message() << edits.size() << " edits, killed after " << delay << " us");
+            rig.Restore();
+            const pid_t child = StartChild(0, edits);
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+            kill(child, SIGKILL);
+            const int status = WaitChild(child);
+            killed += KilledBySigkill(status) ? 1 : 0;
+            bool markerLeft = true;
+            const State state = rig.Open(&markerLeft);
+            EXPECT_FALSE(markerLeft);
+            EXPECT_TRUE(state == rig.before || state == rig.after);
+        }
+        EXPECT_GT(killed, 100);  // most moments fall inside the run
+    }
+}
+
+}  // namespace
