@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Defines/AtlExt.h"
+#include "Includes/ImageModelItf.h"
 #include "Includes/SettingsItf.h"
+#include "platform/com/TaskMem.h"
+#include "testing/colour/ProfileWriter.h"
+#include "testing/colour/SystemColourFolder.h"
 #include "testing/fwhost/PatternTesting.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Path.h"
@@ -34,6 +39,19 @@ inline int ErrorOf(IUnknown* object)
     if (SUCCEEDED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error))))
         error->GetError(&number);
     return number;
+}
+
+// The latest failure of an object as "error@file:line", for messages.
+inline std::string FailureOf(IUnknown* object)
+{
+    CComPtr<ITDError> error;
+    _TDComError record{};
+    if (FAILED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error))) ||
+        FAILED(error->GetAllInfo(&record)))
+        return "?";
+    SysFreeString(record.bstrLangIndependant);
+    return std::to_string(record.inErrNumber) + "@" + record.szSourceFileName + ":" +
+           std::to_string(record.inSourceLineNumber) + " cause " + std::to_string(record.inFileExceptionCause);
 }
 
 // The first additional value of an object's latest failure (the operation code).
@@ -79,6 +97,69 @@ inline std::optional<std::vector<uint8_t>> Bytes(const std::string& windowsName)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes a file of the data root (its folders made).
+inline void WriteFile(const std::string& windowsName, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::path path = HostPath(windowsName);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A new design of width × height pixels at 10 pixels per mm (a 256-level screen over a white
+// background unless `mode` says otherwise).
+inline HRESULT NewDesign(IPattern* pattern, UINT width = 800, UINT height = 600, UINT color = 0x00336699,
+                         _EHalftoneMode mode = HalftoneMode_256, _ECompressMode compress = CompressMode_Expanded)
+{
+    return pattern->NewFile(width, height, 0.0, DropKind_None, 10.0, 10.0, color, mode, compress);
+}
+
+// Model `index` of package 0.
+inline CComPtr<IImageModel> ModelOf(IPattern* pattern, USHORT index)
+{
+    CComPtr<IImageModelContainer> container;
+    CComPtr<IImageModel> model;
+    if (SUCCEEDED(pattern->GetImageModelContainer(0, &container)) && container)
+        container->GetImageModel(&model, index);
+    return model;
+}
+
+// The properties of package 0's models.
+inline std::vector<_ModelProperties> ModelsOf(IPattern* pattern)
+{
+    CComPtr<IImageModelContainer> container;
+    std::vector<_ModelProperties> models;
+    if (FAILED(pattern->GetImageModelContainer(0, &container)) || !container)
+        return models;
+    USHORT count = 0;
+    _ModelProperties* properties = nullptr;
+    if (SUCCEEDED(container->GetModelsProperties(&count, &properties)))
+        models.assign(properties, properties + count);
+    CoTaskMemFree(properties);
+    return models;
+}
+
+inline _EPatternAccess AccessOf(IPattern* pattern)
+{
+    _EPatternAccess access = PatternAccess_Create;
+    pattern->GetPatternAccess(&access);
+    return access;
+}
+
+inline _ECreationMode CreationOf(IPattern* pattern)
+{
+    _ECreationMode mode = CreationMode_None;
+    pattern->GetCreationMode(&mode);
+    return mode;
+}
+
+inline bool ModifiedOf(IPattern* pattern)
+{
+    char modified = 0;
+    pattern->GetModifiedFlag(&modified);
+    return modified != 0;
+}
+
 class FilesHost : public patterntest::PatternHost {
 public:
     FilesHost()
@@ -87,7 +168,13 @@ public:
                                    TARVO_OUTPUTPARAM_SERVER, TARVO_MODEL_SERVER, TARVO_LINES_SERVER,
                                    TARVO_COLORTRANSFORM_SERVER, TARVO_MASKDRAW_SERVER})
             EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
+        // The colour module with a monitor profile, as a host starts it.
+        EXPECT_EQ(host.store->settings->SetDefaultMonitorProfileString(), S_OK);
+        EXPECT_TRUE(colour_testing::WriteProfile(colour_testing::SystemColourFolder() / "Monitor.icm",
+                                                 colour_testing::SrgbProfile()));
+        EXPECT_EQ(CCcmBridgeApp::Initialize(), 1);
     }
+    ~FilesHost() { CCcmBridgeApp::ReleaseAll(); }
 
     // The real store's scratch directory.
     void SetScratchDir(const char* dir)
