@@ -81,8 +81,7 @@ TEST(DesignDocLayerFile, TheFileLibraryReadsASavedDesignsRowsBack)
 
     HTRV h = TRVFILE_GetHandle("C:\\d\\layers.lyr");
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(TRVFILE_OpenTRV(h, 1), 1) << TRVERROR_GetLastError();
-    ASSERT_EQ(TRVFILE_ReadHeader(h, 0), 1);
+    ASSERT_EQ(TRVFILE_OpenTRVEx(h, 1, 0), 1) << TRVERROR_GetLastError();
     EXPECT_EQ(TRVFILE_GetSchablonenanzahl(h), 1);
     TRVFILE_SetSchablonenindexEx(h, 1);
     EXPECT_EQ(TRVFILE_GetSchablonenindexEx(h), 1u);
