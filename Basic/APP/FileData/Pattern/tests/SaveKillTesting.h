@@ -64,9 +64,21 @@ public:
         made = MakeDesign(kDesign);
         if (!made)
             return;
+        // The first open takes in what the save left in the companions (and rewrites the main
+        // file then), so that a child's save is the only save of its run.
+        before = Open(nullptr);
+        made = CompanionsEmpty();
         std::filesystem::remove_all(kept_);
         std::filesystem::copy(folder_, kept_, std::filesystem::copy_options::recursive);
-        before = Open(nullptr);
+    }
+
+    // Whether the temporary and tag files are empty or missing.
+    static bool CompanionsEmpty()
+    {
+        for (const char* name : {"C:\\k\\design.lyr.tmp", "C:\\k\\design.lyr.tag"})
+            if (filestest::Bytes(name).value_or(std::vector<uint8_t>{}).size() != 0)
+                return false;
+        return true;
     }
 
     // The kept files back in place, nothing else in the folder.

@@ -42,8 +42,6 @@ int Save(int argc, char** argv)
         filestest::EndPattern(pattern);
         return 1;
     }
-    if (setHook != nullptr)
-        setHook(g_killStep != 0 ? &KillAtStep : nullptr);
     int result = 0;
     if (pattern->SetName(filestest::Bstr(argv[1])) != S_OK || pattern->OpenFile(PatternAccess_ReadWrite) != S_OK) {
         std::fprintf(stderr, "pattern_save_child: %s does not open (%d)\n", argv[1], filestest::ErrorOf(pattern));
@@ -55,6 +53,9 @@ int Save(int argc, char** argv)
             result = 1;
         }
     }
+    // Only the save's own steps count (an open may rewrite the main file too).
+    if (setHook != nullptr)
+        setHook(g_killStep != 0 ? &KillAtStep : nullptr);
     if (result == 0 && pattern->SaveFile(filestest::Bstr(argv[1])) != S_OK) {
         std::fprintf(stderr, "pattern_save_child: the save failed (%d)\n", filestest::ErrorOf(pattern));
         result = 1;

@@ -40,7 +40,11 @@ TEST(DesignDocKilledSave, EveryCommitStepLeavesTheDesignBeforeOrAfterTheSave)
             if (step >= c.firstCommittedStep || ExitedWell(status))
                 EXPECT_TRUE(state == rig.after);
             else
-                EXPECT_TRUE(state == rig.before || state == rig.after);
+                EXPECT_TRUE(state == rig.before || state == rig.after)
+                    << "lines as after: " << (state.lines == rig.after.lines)
+                    << ", as before: " << (state.lines == rig.before.lines)
+                    << "; colour info as after: " << (state.colorInfo == rig.after.colorInfo)
+                    << ", as before: " << (state.colorInfo == rig.before.colorInfo);
         }
     }
 }
