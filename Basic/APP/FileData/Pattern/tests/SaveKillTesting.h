@@ -89,10 +89,14 @@ public:
     }
 
     // The state of the design as an open read-write finds it, and whether the commit marker
-    // outlived the open (set into *markerLeft).
-    State Open(bool* markerLeft)
+    // outlived the open (set into *markerLeft). A tag file torn while it was written in place
+    // fails that open; then (with `readFallback`) the state is the one a read-only open finds,
+    // the last saved one, and *readOnly says so.
+    State Open(bool* markerLeft, bool readFallback = false, bool* readOnly = nullptr)
     {
         State state;
+        if (readOnly)
+            *readOnly = false;
         CComPtr<IPattern> pattern = filestest::MakePattern(CLSID_PatternInAnySTA);
         if (!pattern)
             return state;
@@ -101,8 +105,25 @@ public:
                 *markerLeft = filestest::Exists(kMarker);
             state = StateOf(pattern);
             pattern->CloseFile(FALSE);
+            filestest::EndPattern(pattern);
+            return state;
+        }
+        const int error = filestest::ErrorOf(pattern);
+        filestest::EndPattern(pattern);
+        if (!readFallback) {
+            ADD_FAILURE() << "the design does not open: " << error;
+            return state;
+        }
+        if (readOnly)
+            *readOnly = true;
+        if (markerLeft)
+            *markerLeft = false;
+        pattern = filestest::MakePattern(CLSID_PatternInAnySTA);
+        if (pattern && pattern->SetName(filestest::Bstr(kDesign)) == S_OK && pattern->OpenFile(PatternAccess_Read) == S_OK) {
+            state = StateOf(pattern);
+            pattern->CloseFile(FALSE);
         } else {
-            ADD_FAILURE() << "the design does not open: " << filestest::ErrorOf(pattern);
+            ADD_FAILURE() << "the design opens neither read-write (" << error << ") nor read-only";
         }
         filestest::EndPattern(pattern);
         return state;

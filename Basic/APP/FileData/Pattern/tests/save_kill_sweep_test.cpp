@@ -1,7 +1,8 @@
 // Saves killed at random moments: the child of the killed-save tests is killed from outside
 // after a random share of the time an unkilled run takes (the same moments every run), 200
 // times for each kind of save. Each time the design opens as before or after the save, and no
-// commit marker outlives the open.
+// commit marker outlives the open; where a kill tore the tag file while it was written in place
+// (which fails a read-write open), the read-only open gives the state before or after.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -35,9 +36,14 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
             const int status = WaitChild(child);
             killed += KilledBySigkill(status) ? 1 : 0;
             bool markerLeft = true;
-            const State state = rig.Open(&markerLeft);
+            bool readOnly = false;
+            const State state = rig.Open(&markerLeft, true, &readOnly);
             EXPECT_FALSE(markerLeft);
-            EXPECT_TRUE(state == rig.before || state == rig.after);
+            EXPECT_TRUE(state == rig.before || state == rig.after)
+                << (readOnly ? "read-only; " : "") << "lines as after: " << (state.lines == rig.after.lines)
+                << ", as before: " << (state.lines == rig.before.lines)
+                << "; colour info as after: " << (state.colorInfo == rig.after.colorInfo)
+                << ", as before: " << (state.colorInfo == rig.before.colorInfo);
         }
         EXPECT_GT(killed, 100);  // most moments fall inside the run
     }
