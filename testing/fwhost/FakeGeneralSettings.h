@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Includes/TDErrorImpl.h"
+#include "testing/fwhost/FakeMemorySettings.h"
 #include "testing/fwhost/LiveObjects.h"
 #include "OmbraServiceFakes.h"
 #include "platform/com/AtlCom.h"
@@ -90,6 +91,7 @@ public:
     COM_INTERFACE_ENTRY_FUNC(IID_IPlotOutputParamReg, 0, &FakeGeneralSettings::QueryGroup)
     COM_INTERFACE_ENTRY_FUNC(IID_IEngraveOutputParamReg, 1, &FakeGeneralSettings::QueryGroup)
     COM_INTERFACE_ENTRY_FUNC(IID_IExposeOutputParamReg, 2, &FakeGeneralSettings::QueryGroup)
+    COM_INTERFACE_ENTRY_FUNC(IID_IMemorySettings, 0, &FakeGeneralSettings::QueryMemory)
     END_COM_MAP()
 
     // A settings store with one reference for the caller; the directories are "C:\" as by default.
@@ -129,11 +131,14 @@ public:
     FakeOutputGroup<IPlotOutputParamRegNotImpl> plot;
     FakeOutputGroup<IEngraveOutputParamRegNotImpl> engrave;
     FakeOutputGroup<IExposeOutputParamRegNotImpl> expose;
+    // The memory settings: a scratch directory and the recorded last copy parts.
+    FakeMemorySettings memory;
 
     virtual ~FakeGeneralSettings() = default;
 
 private:
     static HRESULT WINAPI QueryGroup(void* self, REFIID iid, void** object, DWORD_PTR group);
+    static HRESULT WINAPI QueryMemory(void* self, REFIID iid, void** object, DWORD_PTR group);
     HRESULT Directory(const std::string& value, int error, BSTR* out);
 
     FwLiveObject live_;

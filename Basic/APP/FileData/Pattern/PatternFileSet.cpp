@@ -28,7 +28,7 @@ void CopyOut(const COmbraBSTR& text, BSTR* out)
     if (!out)
         throw new COmbraException(OMBRA_E_NULLPOINTER, CPattern::kSource, __LINE__);
     BSTR copy = text.Copy();
-    if (text && !copy)
+    if (text.Length() != 0 && !copy)
         throw new COmbraException(OMBRA_E_OUTOFMEMORY, CPattern::kSource, __LINE__);
     *out = copy;
 }

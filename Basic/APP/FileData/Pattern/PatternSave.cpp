@@ -90,6 +90,8 @@ void CPattern::CreateDefaultPolygon()
     ThrowIfFailed(m_pRawData->GetResY(&resY), m_pRawData);
     ThrowIfFailed(m_pRawData->GetWidthPixel(&width), m_pRawData);
     ThrowIfFailed(m_pRawData->GetHeightPixel(&height), m_pRawData);
+    // The polygon keeps the design's resolution, so that its corners stay on file pixels.
+    ThrowIfFailed(polygon->SetRes(resX, resY), polygon);
     CComPtr<ICoordPair> pair;
     DllGetCoordPairSetRes(&pair, __FILE__, __LINE__, resX, resY);
     const int right = static_cast<int>(width) - 1;
@@ -404,22 +406,29 @@ HRESULT STDMETHODCALLTYPE CPattern::QuickSave()
             if (container)
                 ThrowIfFailed(container->SaveAllModels(), container);
         }
-        if (!m_tagArchiver.IsOpen())
+        if (!m_tmpArchiver.IsOpen())
             return;
         const COmbraBSTR tagName = m_bstrOpenedTagName ? m_bstrOpenedTagName : m_bstrTagName;
         CRecursiveLockGuard lock(FileLock());
         // The fresh tag file is written beside the old one and replaces it whole once flushed:
-        // a failure or a crash on the way keeps the old tag file.
+        // a failure or a crash on the way keeps the old tag file. The tag archiver itself
+        // writes it, since the models put their line records through it.
         m_tagArchiver.Close();
         try {
-            CBinFileArchiver fresh;
-            OpenArchiver(fresh, tagName, designdoc::kCreateReplacing);
-            if (m_plBitmapFlag && m_ePatternAccess != PatternAccess_Create) {
-                SetSaveBitmapFlag(0);
-                SaveInitialTagRecords(&fresh);
-                WriteVariableTags(&fresh);
+            designdoc::FileReplacement replacement(tagName);
+            try {
+                CreateCompanion(m_tagArchiver, replacement.TemporaryName(), designdoc::kCreateInPlace);
+                if (m_plBitmapFlag && m_ePatternAccess != PatternAccess_Create) {
+                    SetSaveBitmapFlag(0);
+                    SaveInitialTagRecords(&m_tagArchiver);
+                    WriteVariableTags(&m_tagArchiver);
+                }
+                m_tagArchiver.Close();
+            } catch (...) {
+                Quietly([&] { m_tagArchiver.Close(); });
+                throw;
             }
-            fresh.Close();
+            replacement.Commit();
         } catch (...) {
             Quietly([&] { OpenArchiver(m_tagArchiver, tagName, kOpenReadWrite); });
             throw;

@@ -2,6 +2,7 @@
 #include "Basic/APP/FileData/Pattern/detail/SaveCommit.h"
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 #include "Basic/APP/FileData/Pattern/detail/FileSetNames.h"
@@ -13,6 +14,7 @@
 #include "platform/mfc/Exception.h"
 #include "platform/utilities/ErrorCodes.h"
 #include "platform/utilities/Utilities.h"
+#include "platform/win32/AtomicReplace.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/File.h"
 #include "platform/win32/LastError.h"
@@ -125,6 +127,43 @@ void FlushFile(const COmbraBSTR& name)
         RaiseFileError(COREIO_E_WRITE, host.error, path);
     if (DWORD error = win32::FlushFileData(host.path))
         RaiseFileError(COREIO_E_WRITE, error, path);
+}
+
+struct FileReplacement::State {
+    std::unique_ptr<win32::AtomicReplace> replace;
+};
+
+FileReplacement::FileReplacement(const COmbraBSTR& name) : m_state(new State)
+{
+    try {
+        std::string path = FileSystemName(name);
+        win32::HostPath host = win32::ToHostPath(path);
+        if (!host)
+            RaiseFileError(COREIO_E_OPEN, host.error, path);
+        m_state->replace =
+            std::make_unique<win32::AtomicReplace>(host.path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
+        if (DWORD error = m_state->replace->Error())
+            RaiseFileError(COREIO_E_OPEN, error, path);
+        // The temporary's name as the framework spells it: beside the file.
+        std::u16string_view view = name.View();
+        std::u16string temporary(view.substr(0, view.size() - FilePart(view).size()));
+        temporary += win32::Utf8ToUtf16(m_state->replace->Temporary().filename().string());
+        m_temporary = MakeBstr(temporary);
+    } catch (...) {
+        delete m_state;
+        throw;
+    }
+}
+
+FileReplacement::~FileReplacement()
+{
+    delete m_state;
+}
+
+void FileReplacement::Commit()
+{
+    if (DWORD error = m_state->replace->Commit())
+        RaiseFileError(COREIO_E_WRITE, error, FileSystemName(m_temporary));
 }
 
 bool SideFileComplete(const COmbraBSTR& name, ILyrEmbeddedProfile* profile) noexcept

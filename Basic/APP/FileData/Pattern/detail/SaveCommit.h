@@ -63,6 +63,28 @@ void CopyFront(const COmbraBSTR& source, const COmbraBSTR& target, uint64_t leng
 // Flushes a written file to disk; a failure raises COmbraException 0x1043.
 void FlushFile(const COmbraBSTR& name);
 
+// The whole-file replace of a named file through the platform's file-replace helper: the new
+// content goes into a temporary beside the file (named by TemporaryName, made empty by the
+// constructor), and Commit flushes it and renames it over the file. Ended without a successful
+// Commit, the temporary goes and the file stays as it was. Raises COmbraException 0x1040 with
+// the cause when the replace cannot start (a read-only file, a file another process holds).
+class FileReplacement {
+public:
+    explicit FileReplacement(const COmbraBSTR& name);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    const COmbraBSTR& TemporaryName() const { return m_temporary; }
+    // Raises COmbraException 0x1043 with the cause when the rename fails (the file stays).
+    void Commit();
+
+private:
+    struct State;
+    State* m_state;
+    COmbraBSTR m_temporary;
+};
+
 // True when the file opens as a tagged file whose first record is a container header record and
 // whose chain of records reaches the embedded profile's record. Never raises.
 bool SideFileComplete(const COmbraBSTR& name, ILyrEmbeddedProfile* profile) noexcept;

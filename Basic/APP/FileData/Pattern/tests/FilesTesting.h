@@ -1,7 +1,7 @@
 // FilesTesting: a host for tests of the pattern's file set. It is a PatternHost (DesignDocUnit
 // and its sub-objects' modules in the test's own data root) with the real modules a file set
 // needs besides (colour info, screen info, colourways, output parameters, image models, lines,
-// coordinates), and small helpers: BSTRs from UTF-8, texts read back through a getter, files of
+// the colour transform, mask drawing, the overview renderer; coordinates come with the host), and small helpers: BSTRs from UTF-8, texts read back through a getter, files of
 // the data root by their Windows names, the scratch directory of the real settings store. One
 // host per process (the test program is ISOLATED). Header-only; used from the host apartment.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include "Basic/APP/ccmbridge/CcmBridge.h"
 #include "Defines/AtlExt.h"
+#include "Basic/APP/lines/LineDataItf.h"
 #include "Includes/ImageModelItf.h"
 #include "Includes/SettingsItf.h"
 #include "platform/com/TaskMem.h"
@@ -160,13 +161,101 @@ inline bool ModifiedOf(IPattern* pattern)
     return modified != 0;
 }
 
+// Sets pixel `pixel` of line `x` of model `index` (package 0) and writes the line back.
+inline HRESULT PaintPixel(IPattern* pattern, USHORT index, int x, unsigned pixel, UINT value)
+{
+    CComPtr<IImageModel> model = ModelOf(pattern, index);
+    if (!model)
+        return E_FAIL;
+    ILineData* line = nullptr;
+    HRESULT hr = model->ReadLines(x, 1, &line);
+    if (FAILED(hr))
+        return hr;
+    line->SetPixel(pixel, value);
+    line->Release();
+    return model->WriteLines(x, 1);
+}
+
+// Pixel `pixel` of line `x` of model `index` (package 0); 0xFFFFFFFF when it cannot be read.
+inline UINT PixelOf(IPattern* pattern, USHORT index, int x, unsigned pixel)
+{
+    CComPtr<IImageModel> model = ModelOf(pattern, index);
+    if (!model)
+        return 0xFFFFFFFF;
+    ILineData* line = nullptr;
+    if (FAILED(model->ReadLines(x, 1, &line)))
+        return 0xFFFFFFFF;
+    UINT value = 0;
+    line->GetPixel(pixel, &value);
+    line->Release();
+    model->DiscardLines(x, 1);
+    return value & 0xFF;
+}
+
+// One tagged record of a file: its IDs and where it starts and ends.
+struct Record {
+    uint16_t mainId = 0;
+    uint16_t subId = 0;
+    size_t start = 0;
+    size_t end = 0;
+};
+
+// The chain of records of a tagged file (Intel order), from `first` on; stops at a record that
+// does not fit.
+inline std::vector<Record> RecordsOf(const std::vector<uint8_t>& bytes, size_t first = 112)
+{
+    std::vector<Record> records;
+    auto u16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8)); };
+    size_t at = first;
+    while (at + 10 <= bytes.size()) {
+        Record r;
+        r.mainId = u16(at);
+        r.subId = u16(at + 2);
+        r.start = at;
+        uint64_t length = 0;
+        size_t header = 10;
+        if (r.mainId & 0x4000) {
+            if (at + 14 > bytes.size())
+                break;
+            header = 14;
+            for (int i = 7; i >= 0; --i)
+                length = (length << 8) | bytes[at + 6 + static_cast<size_t>(i)];
+        } else {
+            for (int i = 3; i >= 0; --i)
+                length = (length << 8) | bytes[at + 6 + static_cast<size_t>(i)];
+        }
+        if (length > bytes.size() - at - header)
+            break;
+        r.end = at + header + static_cast<size_t>(length);
+        records.push_back(r);
+        at = r.end;
+    }
+    return records;
+}
+
+// Installs a hook at the numbered steps of a save (null removes it), through the module's
+// export.
+inline bool SetSaveStepHook(void (*hook)(int step))
+{
+    void* module = dlopen(TARVO_DESIGNDOC_SERVER, RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return false;
+    using Install = void (*)(void (*)(int));
+    auto install = reinterpret_cast<Install>(dlsym(module, "DesignDocSetSaveStepHook"));
+    if (install)
+        install(hook);
+    dlclose(module);
+    return install != nullptr;
+}
+
 class FilesHost : public patterntest::PatternHost {
 public:
     FilesHost()
     {
         for (const char* server : {TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_COLORWAY_SERVER,
                                    TARVO_OUTPUTPARAM_SERVER, TARVO_MODEL_SERVER, TARVO_LINES_SERVER,
-                                   TARVO_COLORTRANSFORM_SERVER, TARVO_MASKDRAW_SERVER})
+                                   TARVO_COLORTRANSFORM_SERVER, TARVO_MASKDRAW_SERVER,
+                                   TARVO_OVERVIEWRENDERER_SERVER})
             EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
         // The colour module with a monitor profile, as a host starts it.
         EXPECT_EQ(host.store->settings->SetDefaultMonitorProfileString(), S_OK);

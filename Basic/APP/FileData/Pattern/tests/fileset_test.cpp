@@ -203,4 +203,36 @@ TEST(DesignDocFileSet, AnImportedPatternStaysInvalidUntilItIsDeclaredValid)
     EndPattern(pattern);
 }
 
+TEST(DesignDocFileSet, TheSettingsStoreGivesTheScratchDirectoryAndKeepsTheLastCopyPart)
+{
+    FilesHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+    ASSERT_TRUE(pattern);
+    ASSERT_EQ(pattern->SetName(Bstr("C:\\x\\d.lyr")), S_OK);
+    ASSERT_EQ(NewDesign(pattern, 40, 30), S_OK) << FailureOf(pattern);
+    FakeGeneralSettings& fake = host.host.UseFakeSettings();
+    fake.memory.scratchDir = "C:\\fake\\";
+    ASSERT_EQ(pattern->SetShapeFlag(TRUE), S_OK);
+    ASSERT_EQ(pattern->CloseFile(FALSE), S_OK) << FailureOf(pattern);
+    EXPECT_EQ(fake.memory.lastCopyParts, std::vector<std::string>{"C:\\x\\d.lyr"});
+    ASSERT_EQ(pattern->SetPatternAccess(PatternAccess_Read), S_OK);
+    ASSERT_EQ(pattern->SetName(Bstr("C:\\x\\d.lyr")), S_OK) << FailureOf(pattern);
+    EXPECT_EQ(Text(pattern, &IPattern::GetTmpFileName), "C:\\fake\\d.lyr.tmp");
+
+    // Without a settings store a read-only name has no place for its companions, and the last
+    // copy part is not recorded.
+    host.host.UseStoreSettings();
+    ASSERT_EQ(pattern->SetPatternAccess(PatternAccess_ReadWrite), S_OK);
+    ASSERT_EQ(pattern->SetName(Bstr("C:\\x\\e.lyr")), S_OK);
+    ASSERT_EQ(NewDesign(pattern, 40, 30), S_OK) << FailureOf(pattern);
+    DllReleaseOmbraRegistry();
+    EXPECT_EQ(pattern->CloseFile(FALSE), S_OK) << FailureOf(pattern);
+    EXPECT_EQ(fake.memory.lastCopyParts.size(), 1u);
+    ASSERT_EQ(pattern->SetPatternAccess(PatternAccess_Read), S_OK);
+    EXPECT_EQ(pattern->SetName(Bstr("C:\\x\\e.lyr")), E_FAIL);
+    EXPECT_EQ(ErrorOf(pattern), 7);
+    host.host.UseStoreSettings();
+    EndPattern(pattern);
+}
+
 }  // namespace
