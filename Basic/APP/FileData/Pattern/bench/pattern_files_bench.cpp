@@ -252,18 +252,21 @@ void BM_SaveAfterEveryLineWritten(benchmark::State& state)
     Harness& h = TheHarness();
     CComPtr<IPattern> pattern;
     UINT value = 10;
+    int failures = 0;
     Compare(
         state,
         [&] {
+            Harness::Close(pattern);
             pattern = h.Open();
             if (pattern)
                 h.WriteEveryLine(pattern, 1, ++value);
         },
         [&] {
-            if (pattern)
-                pattern->SaveFile(filestest::Bstr(kDesign));
+            if (!pattern || pattern->SaveFile(filestest::Bstr(kDesign)) != S_OK)
+                ++failures;
         },
         [&] { Harness::Close(pattern); }, [] { WriteSyncRename(FileSize(MainPath())); });
+    state.counters["failures"] = failures;
     Harness::Close(pattern);
 }
 BENCHMARK(BM_SaveAfterEveryLineWritten)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -273,18 +276,21 @@ void BM_SaveWithUnchangedImageData(benchmark::State& state)
     Harness& h = TheHarness();
     CComPtr<IPattern> pattern;
     int generation = 0;
+    int failures = 0;
     Compare(
         state,
         [&] {
+            Harness::Close(pattern);
             pattern = h.Open();
             if (pattern)
                 savecrash::RenameScreen(pattern, (++generation & 1) ? "One" : "Two");
         },
         [&] {
-            if (pattern)
-                pattern->SaveFile(filestest::Bstr(kDesign));
+            if (!pattern || pattern->SaveFile(filestest::Bstr(kDesign)) != S_OK)
+                ++failures;
         },
         [&] { Harness::Close(pattern); }, [] { CopySyncRename(); });
+    state.counters["failures"] = failures;
     Harness::Close(pattern);
 }
 BENCHMARK(BM_SaveWithUnchangedImageData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
@@ -294,6 +300,8 @@ void BM_QuickSaveAfterOnePercent(benchmark::State& state)
     Harness& h = TheHarness();
     CComPtr<IPattern> pattern;
     UINT value = 40;
+    int failures = 0;
+    int error = 0;
     const std::string scratch = MainPath() + ".pwrite";
     const uint64_t bytes = static_cast<uint64_t>(kScreens) * ((h.lines + 99) / 100) * h.lines;
     std::vector<char> buffer(static_cast<size_t>(h.lines), 'y');
@@ -306,8 +314,10 @@ void BM_QuickSaveAfterOnePercent(benchmark::State& state)
                 h.WriteEveryLine(pattern, 100, ++value);
         },
         [&] {
-            if (pattern)
-                pattern->QuickSave();
+            if (!pattern || pattern->QuickSave() != S_OK) {
+                ++failures;
+                error = pattern ? filestest::ErrorOf(pattern) : -1;
+            }
         },
         [] {},
         [&] {
@@ -318,6 +328,8 @@ void BM_QuickSaveAfterOnePercent(benchmark::State& state)
             if (fd >= 0)
                 close(fd);
         });
+    state.counters["failures"] = failures;
+    state.counters["error"] = error;
     Harness::Close(pattern);
 }
 BENCHMARK(BM_QuickSaveAfterOnePercent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
