@@ -117,12 +117,14 @@
 // The services the host registers with the service locator that the type libraries do not hold
 // (those that they hold are in the list above), X(name, IID text). IOmbraModule, the module
 // object that IModuleMgr hands out, is the host's too; its id is this system's own choice,
-// as is that of ISimpleZoneMover, the drawing tools' image zone.
+// as are those of IPlugInMgr, the plug-in manager it hands out, and of ISimpleZoneMover, the
+// drawing tools' image zone.
 #define OMBRA_HOST_INTERFACES(X) \
     X(IObserver, "CCD92548-EB9C-4F9D-9730-4CB2CB2DB93A") \
     X(ILogger, "82FE18F8-27F9-4BB5-B3D3-29328EC84714") \
     X(IModuleMgr, "EB3FFC67-42F3-4A7A-AB7A-B12CCCF5E6E4") \
     X(IOmbraModule, "91DC293D-68EE-4478-A87A-520822D0D04F") \
+    X(IPlugInMgr, "C9495315-675C-4027-BAFE-5044CBBAA264") \
     X(IColorPicker, "9A6AF2EB-D2EF-4DBF-A0F0-CD69C37E5C72") \
     X(ISpectroPhotoMeter, "DF7F5327-F66B-46C6-9DB4-4ACCFC6F7447") \
     X(IProgress, "00DA49FB-BFFF-4725-9767-399109EE85B7") \

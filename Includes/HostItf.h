@@ -1,7 +1,7 @@
 // The host's services that framework code calls, known by interface id and by the slots it
 // uses: the process-wide observer registry (IObserver), the log sink (ILogger), the module
-// manager (IModuleMgr) with the module object it hands out (IOmbraModule), and the progress
-// display (IProgress). The host registers them with the service locator (Includes/OmbraGlobals.h);
+// manager (IModuleMgr) with the module object (IOmbraModule) and the plug-in manager
+// (IPlugInMgr) it hands out, and the progress display (IProgress). The host registers them with the service locator (Includes/OmbraGlobals.h);
 // their proxies are generated into the Utilities library, so they reach every apartment through
 // the Global Interface Table. Slots that framework code does not call are declared as
 // ReservedNN placeholders, so that the slots it calls sit where the host has them; the host's
@@ -65,6 +65,14 @@ struct IOmbraModule : public IUnknown {
 };
 DEFINE_INTERFACE_IID(IOmbraModule, IIDTEXT_IOmbraModule)
 
+// The host's plug-in manager: it keeps the undo data of the plug-ins' editing commands.
+struct IPlugInMgr : public IUnknown {
+    // Slot 3: an entry of a pattern's command list is about to leave the list. S_OK: it may go
+    // (its undo data is dropped); S_FALSE: it may not; a failure ends the caller's operation.
+    virtual HRESULT STDMETHODCALLTYPE DiscardCmd(UINT u_uiCmdID) = 0;
+};
+DEFINE_INTERFACE_IID(IPlugInMgr, IIDTEXT_IPlugInMgr)
+
 // The host's module manager.
 struct IModuleMgr : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved03() = 0;
@@ -79,6 +87,8 @@ struct IModuleMgr : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Reserved12() = 0;
     // Slot 13: the module in whose name the caller works, with a reference for the caller.
     virtual HRESULT STDMETHODCALLTYPE GetCurrentModule(IOmbraModule** u_ppIModule) = 0;
+    // Slot 14: the plug-in manager, with a reference for the caller; null when the host has none.
+    virtual HRESULT STDMETHODCALLTYPE GetPlugInMgr(IPlugInMgr** u_ppIPlugInMgr) = 0;
 };
 DEFINE_INTERFACE_IID(IModuleMgr, IIDTEXT_IModuleMgr)
 

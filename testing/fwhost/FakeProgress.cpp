@@ -40,6 +40,17 @@ HRESULT FakeModuleMgr::GetCurrentModule(IOmbraModule** u_ppIModule)
     return module.CopyTo(u_ppIModule);
 }
 
+HRESULT FakeModuleMgr::GetPlugInMgr(IPlugInMgr** u_ppIPlugInMgr)
+{
+    log->push_back(14);
+    if (!u_ppIPlugInMgr)
+        return E_POINTER;
+    *u_ppIPlugInMgr = nullptr;
+    if (FAILED(plugInMgrFetch))
+        return plugInMgrFetch;
+    return plugInMgr.CopyTo(u_ppIPlugInMgr);
+}
+
 CComPtr<FakeProgress> FakeProgress::Make(std::shared_ptr<FwSlotLog> log)
 {
     CComPtr<FakeProgress> progress = MakeObject<FakeProgress>();

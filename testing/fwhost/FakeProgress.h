@@ -1,8 +1,8 @@
 // The host's module manager and progress display for tests. FakeModuleMgr hands out one
 // FakeModule whose progress owner id is fixed; FakeProgress answers the display calls and can be
 // told to report a cancel. All three write the slot number of every call they get into one shared
-// list, so a test sees the order (13 and 19 for the module manager and module; 4, 6, 7 and 11 for
-// the display). Their other slots answer E_NOTIMPL. Used by one thread.
+// list, so a test sees the order (13 and 19 for the module manager and module, 14 for the
+// plug-in manager it hands out, FakePlugInMgr.h; 4, 6, 7 and 11 for the display). Their other slots answer E_NOTIMPL. Used by one thread.
 #pragma once
 
 #include <memory>
@@ -38,9 +38,13 @@ public:
     static CComPtr<FakeModuleMgr> Make(std::shared_ptr<FwSlotLog> log, int ownerId);
 
     HRESULT STDMETHODCALLTYPE GetCurrentModule(IOmbraModule** u_ppIModule) override;
+    // Hands out plugInMgr (null for none), or fails with plugInMgrFetch when that is a failure.
+    HRESULT STDMETHODCALLTYPE GetPlugInMgr(IPlugInMgr** u_ppIPlugInMgr) override;
 
     std::shared_ptr<FwSlotLog> log;
     CComPtr<IOmbraModule> module;
+    CComPtr<IPlugInMgr> plugInMgr;
+    HRESULT plugInMgrFetch = S_OK;
     virtual ~FakeModuleMgr() = default;
 };
 

@@ -8,9 +8,9 @@
 // FinalDestroy (DestroyAndFinalRelease).
 //
 // Each group of methods lives in a source file of its own (named below); the file set, saving,
-// packages, overlay, eye dropper, clone and command list answer E_NOTIMPL for now, except
-// OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and SaveVariableTags, which
-// other components call and which succeed doing nothing.
+// packages, overlay, eye dropper and clone answer E_NOTIMPL for now (the export and the command
+// list are built), except OverlayInitialize, HalftoneInitialize, UpdateStructForOverlayCalc and
+// SaveVariableTags, which other components call and which succeed doing nothing.
 //
 // Apartment-threaded: every method runs on the thread of the object's apartment; no lock.
 #pragma once
@@ -43,8 +43,15 @@
 
 class CRecursiveLock;
 
-// One entry of the undo/redo command list.
+// One entry of the undo/redo command list: the command id and its display name, which the
+// entry owns; every copy makes a BSTR of its own (PatternCmds.cpp). Building and copying raise
+// COmbraException: 1 when memory runs out, 3 for any other failure.
 struct CCmdEntry {
+    // The name is taken up to its first NUL; a null name stays null.
+    CCmdEntry(UINT id, const OLECHAR* name);
+    CCmdEntry(const CCmdEntry& other);
+    CCmdEntry& operator=(const CCmdEntry& other);
+
     UINT uiCmdID = 0;
     COmbraBSTR bstrName;  // owned, deep-copied
 };
@@ -124,7 +131,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetTmpArchiverLength(UINT64* u_puiLength) override;
     HRESULT STDMETHODCALLTYPE GetTagArchiverLength(UINT64* u_puiLength) override;
 
-    // ---- IPattern: Saving and closing (PatternSave.cpp)
+    // ---- IPattern: Saving and closing (PatternSave.cpp; the export in PatternExport.cpp)
     HRESULT STDMETHODCALLTYPE CloseFile(char u_boSave) override;
     HRESULT STDMETHODCALLTYPE SaveAndCloseExportFile() override;
     HRESULT STDMETHODCALLTYPE QuickSave() override;
@@ -344,7 +351,8 @@ private:
     // Fills the overlay records of a colourway (the overlay calculation structure).
     void BuildOverlayStruct(USHORT u_usColorwayNr);
     // Empties the undo/redo command list, telling the host's plug-in manager about each entry
-    // (PatternCmds.cpp); quiet skips the log line about a locked list. Failures raise.
+    // (PatternCmds.cpp); quiet skips the log line about a locked list. Failures raise; a failing
+    // answer first removes the entries told before it.
     void ClearCmdEntries(bool quiet);
     // Releases every rendering object of the views (PatternOverlay.cpp); used when the file set
     // closes.

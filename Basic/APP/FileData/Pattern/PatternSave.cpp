@@ -512,8 +512,3 @@ void CPattern::CloseAndRemoveTemporaries()
     m_eReopenFileMode = ReopenFileMode_FileClosed;
     m_boModified = false;
 }
-
-HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
-{
-    return E_NOTIMPL;
-}

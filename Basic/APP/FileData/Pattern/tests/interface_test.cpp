@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "Includes/HostItf.h"
 #include "Includes/PatternItf.h"
 
 namespace {
@@ -246,6 +247,14 @@ TEST(DesignDocInterface, CommandListSlots)
     };
     ASSERT_EQ(std::size(rows), 15u);
     CheckTable(rows, std::size(rows), 17);
+}
+
+// The host's plug-in manager as the command list reaches it.
+TEST(DesignDocInterface, PlugInManagerSlots)
+{
+    EXPECT_EQ(Slot(&IModuleMgr::GetCurrentModule), 13u);
+    EXPECT_EQ(Slot(&IModuleMgr::GetPlugInMgr), 14u);
+    EXPECT_EQ(Slot(&IPlugInMgr::DiscardCmd), 3u);
 }
 
 }  // namespace
