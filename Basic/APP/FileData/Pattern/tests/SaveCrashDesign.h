@@ -114,18 +114,18 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
-inline State StateOf(IPattern* pattern)
+inline State StateOf(IPattern* pattern, UINT width = kWidth, UINT height = kHeight)
 {
     State state;
     for (CComPtr<IImageModel>& model : Models(pattern)) {
-        for (UINT x = 0; x < kWidth; ++x) {
+        for (UINT x = 0; x < width; ++x) {
             ILineData* line = nullptr;
             if (model->ReadLines(static_cast<int>(x), 1, &line) != S_OK || !line) {
                 state.lines.push_back(0xEE);  // a line that cannot be read makes the state differ
                 continue;
             }
-            std::vector<uint8_t> pixels(kHeight, 0);
-            line->GetUncompressedPart(0, pixels.data(), 0, kHeight);
+            std::vector<uint8_t> pixels(height, 0);
+            line->GetUncompressedPart(0, pixels.data(), 0, height);
             line->Release();
             model->DiscardLines(static_cast<int>(x), 1);
             state.lines.insert(state.lines.end(), pixels.begin(), pixels.end());
