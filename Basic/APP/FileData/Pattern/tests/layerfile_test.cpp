@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
+#include "Includes/ColorInfoItf.h"
+#include "Includes/ColorwayItf.h"
 #include "Includes/ImageModelItf.h"
 #include "Includes/ScreenInfoItf.h"
 #include "Station/TrvFle32/TrvFle32.h"
@@ -19,7 +21,10 @@ namespace {
 constexpr UINT kWidth = 40;   // lines of the design: the layer file's rows
 constexpr UINT kHeight = 30;  // pixels of a line
 
-BYTE PixelAt(UINT line, UINT pixel) { return static_cast<BYTE>((line * 7 + pixel * 3 + 1) & 0xFF); }
+BYTE PixelAt(size_t screen, UINT line, UINT pixel)
+{
+    return static_cast<BYTE>((screen * 90 + line * 7 + pixel * 3 + 1) & 0xFF);
+}
 
 // The image models of the pattern's screens in package 0, in screen order.
 std::vector<CComPtr<IImageModel>> ScreenModels(IPattern* pattern)
@@ -45,7 +50,7 @@ std::vector<CComPtr<IImageModel>> ScreenModels(IPattern* pattern)
     return models;
 }
 
-// A saved design of one screen whose lines hold PixelAt.
+// A saved design of two screens whose lines hold PixelAt, the second named "Zweite".
 void SaveDesign(const char* name)
 {
     CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
@@ -55,15 +60,33 @@ void SaveDesign(const char* name)
                                CompressMode_Expanded),
               S_OK)
         << ErrorOf(pattern);
+    {
+        CComPtr<IColorInfo> colorInfo;
+        ASSERT_EQ(pattern->GetColorInfo(&colorInfo), S_OK);
+        CComPtr<IBaseColor> colour;
+        ASSERT_EQ(CoCreateInstance(CLSID_BaseColor, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseColor,
+                                   reinterpret_cast<void**>(&colour)),
+                  S_OK);
+        ASSERT_EQ(colorInfo->AddScreen(HalftoneMode_256, colour, 0, 0, TRUE, 0, -1, TRUE, FALSE), S_OK);
+        CComPtr<IScreenInfoHeader> header;
+        CComPtr<IScreenInfo> screens;
+        USHORT count = 0;
+        ASSERT_EQ(pattern->GetScreenInfoHeader(&header), S_OK);
+        ASSERT_EQ(pattern->GetScreenInfo(&screens), S_OK);
+        ASSERT_EQ(header->GetNrOfScreens(0, &count), S_OK);
+        ASSERT_EQ(screens->SetName(static_cast<USHORT>(count - 1), Bstr("Zweite")), S_OK);
+    }
     std::vector<CComPtr<IImageModel>> models = ScreenModels(pattern);
-    ASSERT_EQ(models.size(), 1u);
-    for (UINT x = 0; x < kWidth; ++x) {
-        ILineData* line = nullptr;
-        ASSERT_EQ(models[0]->ReadLines(static_cast<int>(x), 1, &line), S_OK);
-        for (UINT i = 0; i < kHeight; ++i)
-            line->SetPixel(i, PixelAt(x, i));
-        line->Release();
-        ASSERT_EQ(models[0]->WriteLines(static_cast<int>(x), 1), S_OK);
+    ASSERT_EQ(models.size(), 2u);
+    for (size_t s = 0; s < models.size(); ++s) {
+        for (UINT x = 0; x < kWidth; ++x) {
+            ILineData* line = nullptr;
+            ASSERT_EQ(models[s]->ReadLines(static_cast<int>(x), 1, &line), S_OK);
+            for (UINT i = 0; i < kHeight; ++i)
+                line->SetPixel(i, PixelAt(s, x, i));
+            line->Release();
+            ASSERT_EQ(models[s]->WriteLines(static_cast<int>(x), 1), S_OK);
+        }
     }
     models.clear();
     ASSERT_EQ(pattern->SaveFile(Bstr(name)), S_OK) << ErrorOf(pattern);
@@ -82,9 +105,8 @@ TEST(DesignDocLayerFile, TheFileLibraryReadsASavedDesignsRowsBack)
     HTRV h = TRVFILE_GetHandle("C:\\d\\layers.lyr");
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(TRVFILE_OpenTRVEx(h, 1, 0), 1) << TRVERROR_GetLastError();
-    EXPECT_EQ(TRVFILE_GetSchablonenanzahl(h), 1);
-    TRVFILE_SetSchablonenindexEx(h, 1);
-    EXPECT_EQ(TRVFILE_GetSchablonenindexEx(h), 1u);
+    ASSERT_EQ(TRVFILE_GetSchablonenanzahl(h), 2);
+    EXPECT_STREQ(TRVFILE_GetScreenName(h, 2), "Zweite");
     DWORD rows = 0, pixels = 0;
     double resX = 0, resY = 0;
     TRVFILE_GetParameter(h, 2, rows);
@@ -97,16 +119,20 @@ TEST(DesignDocLayerFile, TheFileLibraryReadsASavedDesignsRowsBack)
     EXPECT_DOUBLE_EQ(resY, 5.0);
 
     CBuffer buffer(kHeight + 16);
-    for (UINT x = 0; x < kWidth; ++x) {
-        buffer.Fill(kHeight + 16, 0x77);
-        DWORD length = 0;
-        ASSERT_EQ(TRVFILE_ReadRowEx(h, x, buffer, length, 1), 1) << x;
-        ASSERT_EQ(length, kHeight);
-        for (UINT i = 0; i < kHeight; ++i)
-            ASSERT_EQ(buffer.GetByte(i), PixelAt(x, i)) << x << " " << i;
-        EXPECT_EQ(buffer.GetByte(kHeight), 0x77);  // nothing beyond the row
+    for (size_t s = 0; s < 2; ++s) {
+        TRVFILE_SetSchablonenindexEx(h, 1u << s);
+        EXPECT_EQ(TRVFILE_GetSchablonenindexEx(h), 1u << s);
+        for (UINT x = 0; x < kWidth; ++x) {
+            buffer.Fill(kHeight + 16, 0x77);
+            DWORD length = 0;
+            ASSERT_EQ(TRVFILE_ReadRowEx(h, x, buffer, length, 1), 1) << s << " " << x;
+            ASSERT_EQ(length, kHeight);
+            for (UINT i = 0; i < kHeight; ++i)
+                ASSERT_EQ(buffer.GetByte(i), PixelAt(s, x, i)) << s << " " << x << " " << i;
+            EXPECT_EQ(buffer.GetByte(kHeight), 0x77);  // nothing beyond the row
+        }
     }
-    // Past the last row, and another screen than the design has.
+    // Past the last row.
     DWORD length = 0;
     EXPECT_EQ(TRVFILE_ReadRowEx(h, kWidth, buffer, length, 1), 0);
     EXPECT_EQ(TRVFILE_CloseTRV(h), 1);
