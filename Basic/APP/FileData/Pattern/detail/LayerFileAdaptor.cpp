@@ -117,12 +117,12 @@ private:
     bool m_quit = false;  // touched on the thread only
 };
 
-void PutF64(LayerRecord& r, size_t at, double value) { win32::WriteLittleEndian(r.data() + at, value); }
-void PutU32(LayerRecord& r, size_t at, uint32_t value) { win32::WriteLittleEndian(r.data() + at, value); }
-void PutU16(LayerRecord& r, size_t at, uint16_t value) { win32::WriteLittleEndian(r.data() + at, value); }
+void PutRecordF64(LayerRecord& r, size_t at, double value) { win32::WriteLittleEndian(r.data() + at, value); }
+void PutRecordU32(LayerRecord& r, size_t at, uint32_t value) { win32::WriteLittleEndian(r.data() + at, value); }
+void PutRecordU16(LayerRecord& r, size_t at, uint16_t value) { win32::WriteLittleEndian(r.data() + at, value); }
 
 template <class T>
-T Get(IOutputParam* p, HRESULT (STDMETHODCALLTYPE IOutputParam::*getter)(T*))
+T ParameterOf(IOutputParam* p, HRESULT (STDMETHODCALLTYPE IOutputParam::*getter)(T*))
 {
     T value{};
     if (FAILED((p->*getter)(&value)))
@@ -130,7 +130,7 @@ T Get(IOutputParam* p, HRESULT (STDMETHODCALLTYPE IOutputParam::*getter)(T*))
     return value;
 }
 
-uint16_t Clamp16(double value, double low, double high)
+uint16_t ClampToU16(double value, double low, double high)
 {
     if (!(value >= low))
         return static_cast<uint16_t>(low);
@@ -152,7 +152,7 @@ void PutRasterGraph(LayerRecord& r, IOutputParam* p)
         uint32_t value = graph[at];
         if (size != 256)
             value = static_cast<uint32_t>(static_cast<uint64_t>(value) * 256u / static_cast<uint32_t>(size));
-        PutU16(r, 230 + 2 * static_cast<size_t>(i), static_cast<uint16_t>(std::min<uint32_t>(value, 255u)));
+        PutRecordU16(r, 230 + 2 * static_cast<size_t>(i), static_cast<uint16_t>(std::min<uint32_t>(value, 255u)));
     }
     CoTaskMemFree(graph);
 }
@@ -162,44 +162,44 @@ LayerRecord MakeRecord(uint32_t rows, uint32_t pixels, double drop, double resX,
                        int kind)
 {
     LayerRecord r{};
-    PutU32(r, 0, rows);
-    PutU32(r, 4, pixels);
-    PutF64(r, 8, drop);
-    PutF64(r, 16, resX);
-    PutF64(r, 24, resY);
-    PutU16(r, 180, 1);
-    PutU16(r, 182, 127);
+    PutRecordU32(r, 0, rows);
+    PutRecordU32(r, 4, pixels);
+    PutRecordF64(r, 8, drop);
+    PutRecordF64(r, 16, resX);
+    PutRecordF64(r, 24, resY);
+    PutRecordU16(r, 180, 1);
+    PutRecordU16(r, 182, 127);
     if (p == nullptr)
         return r;  // valid flag 0: the screen has no parameters of this kind
     r[32] = 1;
     using P = IOutputParam;
-    PutF64(r, 40, Get<double>(p, &P::GetRepeatWidth));
-    PutF64(r, 48, Get<double>(p, &P::GetRepeatHeight));
-    PutF64(r, 56, Get<double>(p, &P::GetDrop));
-    PutF64(r, 64, Get<double>(p, &P::GetHRes));
-    PutF64(r, 72, Get<double>(p, &P::GetVRes));
-    PutF64(r, 104, Get<double>(p, &P::GetWidth));
-    PutF64(r, 120, Get<double>(p, &P::GetStart));
-    PutF64(r, 144, Get<double>(p, &P::GetSpeed));
-    PutF64(r, 152, Get<double>(p, &P::GetFocus));
-    PutF64(r, 160, Get<double>(p, &P::GetPower));
+    PutRecordF64(r, 40, ParameterOf<double>(p, &P::GetRepeatWidth));
+    PutRecordF64(r, 48, ParameterOf<double>(p, &P::GetRepeatHeight));
+    PutRecordF64(r, 56, ParameterOf<double>(p, &P::GetDrop));
+    PutRecordF64(r, 64, ParameterOf<double>(p, &P::GetHRes));
+    PutRecordF64(r, 72, ParameterOf<double>(p, &P::GetVRes));
+    PutRecordF64(r, 104, ParameterOf<double>(p, &P::GetWidth));
+    PutRecordF64(r, 120, ParameterOf<double>(p, &P::GetStart));
+    PutRecordF64(r, 144, ParameterOf<double>(p, &P::GetSpeed));
+    PutRecordF64(r, 152, ParameterOf<double>(p, &P::GetFocus));
+    PutRecordF64(r, 160, ParameterOf<double>(p, &P::GetPower));
     if (kind == 0) {
-        PutF64(r, 96, Get<double>(p, &P::GetCircumference));
-        PutF64(r, 112, Get<double>(p, &P::GetHeight));
-        PutF64(r, 128, Get<double>(p, &P::GetStartPositionX));
-        PutF64(r, 136, Get<double>(p, &P::GetStartPositionY));
-        PutU16(r, 178, static_cast<uint16_t>(Get<_PlotterMode>(p, &P::GetPlotterOutputMode)));
+        PutRecordF64(r, 96, ParameterOf<double>(p, &P::GetCircumference));
+        PutRecordF64(r, 112, ParameterOf<double>(p, &P::GetHeight));
+        PutRecordF64(r, 128, ParameterOf<double>(p, &P::GetStartPositionX));
+        PutRecordF64(r, 136, ParameterOf<double>(p, &P::GetStartPositionY));
+        PutRecordU16(r, 178, static_cast<uint16_t>(ParameterOf<_PlotterMode>(p, &P::GetPlotterOutputMode)));
     } else {
-        PutU32(r, 80, Get<unsigned int>(p, &P::GetRepeatsInCircumference));
-        PutF64(r, 88, Get<double>(p, &P::GetCircumference));
-        PutF64(r, 168, Get<double>(p, &P::GetPulsLength));
-        PutU16(r, 176, static_cast<uint16_t>(Get<_EngraverMode>(p, &P::GetEngraverOutputMode)));
+        PutRecordU32(r, 80, ParameterOf<unsigned int>(p, &P::GetRepeatsInCircumference));
+        PutRecordF64(r, 88, ParameterOf<double>(p, &P::GetCircumference));
+        PutRecordF64(r, 168, ParameterOf<double>(p, &P::GetPulsLength));
+        PutRecordU16(r, 176, static_cast<uint16_t>(ParameterOf<_EngraverMode>(p, &P::GetEngraverOutputMode)));
     }
-    PutU16(r, 180, Clamp16(static_cast<double>(Get<_RasterMode>(p, &P::GetRasterMode)), 0, 9));
-    PutU16(r, 182, Clamp16(Get<double>(p, &P::GetRasterLevel), 0, 255));
-    PutF64(r, 184, Get<double>(p, &P::GetRasterSize));
-    PutF64(r, 192, Get<double>(p, &P::GetRasterAngle));
-    PutF64(r, 200, Get<double>(p, &P::GetOpenArea));
+    PutRecordU16(r, 180, ClampToU16(static_cast<double>(ParameterOf<_RasterMode>(p, &P::GetRasterMode)), 0, 9));
+    PutRecordU16(r, 182, ClampToU16(ParameterOf<double>(p, &P::GetRasterLevel), 0, 255));
+    PutRecordF64(r, 184, ParameterOf<double>(p, &P::GetRasterSize));
+    PutRecordF64(r, 192, ParameterOf<double>(p, &P::GetRasterAngle));
+    PutRecordF64(r, 200, ParameterOf<double>(p, &P::GetOpenArea));
     PutRasterGraph(r, p);
     return r;
 }
