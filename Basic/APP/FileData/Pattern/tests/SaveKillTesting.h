@@ -2,7 +2,9 @@
 // kDesign, kept aside so that each run starts from the same files; the child program started by
 // fork and exec (the test process has threads, the child begins with one); and the check after a
 // run: the design opens read-write, its state is the one before or after the save, and no commit
-// marker ("<tag file name>~") is left once it has opened. Header-only; used from the host
+// marker ("<tag file name>~") is left once it has opened. The state before the save is what the
+// design holds once the child has made its edits (its companions take some of them in as they
+// are made), found by killing a child just before its save. Header-only; used from the host
 // apartment of a FilesHost.
 #pragma once
 
@@ -24,10 +26,13 @@ namespace savecrash {
 constexpr const char* kDesign = "C:\\k\\design.lyr";
 constexpr const char* kMarker = "C:\\k\\design.lyr.tag~";
 
-// Starts the child on the design with the kill step (0: none) and the edits; -1 on failure.
+// Starts the child on the design with the kill step (0: none; kKilledEdited: after the edits,
+// before the save) and the edits; -1 on failure.
+constexpr int kKilledEdited = -1;
 inline pid_t StartChild(int killStep, const std::vector<std::string>& edits)
 {
-    std::vector<std::string> args = {TARVO_SAVE_CHILD, kDesign, std::to_string(killStep)};
+    std::vector<std::string> args = {TARVO_SAVE_CHILD, kDesign,
+                                     killStep == kKilledEdited ? std::string("edited") : std::to_string(killStep)};
     args.insert(args.end(), edits.begin(), edits.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -66,7 +71,7 @@ public:
             return;
         // The first open takes in what the save left in the companions (and rewrites the main
         // file then), so that a child's save is the only save of its run.
-        before = Open(nullptr);
+        kept = Open(nullptr);
         made = CompanionsEmpty();
         std::filesystem::remove_all(kept_);
         std::filesystem::copy(folder_, kept_, std::filesystem::copy_options::recursive);
@@ -129,23 +134,29 @@ public:
         return state;
     }
 
-    // Runs the child unkilled from the kept files and records the state after its save; the
-    // time the run took comes back.
-    std::chrono::microseconds RecordAfter(const std::vector<std::string>& edits)
+    // Runs the child from the kept files killed after its edits and records the state before
+    // its save; then runs it unkilled and records the state after the save. The time the
+    // unkilled run took comes back.
+    std::chrono::microseconds Record(const std::vector<std::string>& edits)
     {
+        Restore();
+        EXPECT_TRUE(KilledBySigkill(WaitChild(StartChild(kKilledEdited, edits))));
+        before = Open(nullptr);
         Restore();
         const auto start = std::chrono::steady_clock::now();
         const int status = WaitChild(StartChild(0, edits));
         const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_TRUE(ExitedWell(status)) << status;
         after = Open(nullptr);
-        EXPECT_NE(after, before);
+        // (With only the colour info changed, the companions hold the change before the save.)
+        EXPECT_NE(after, kept);
         return took;
     }
 
     bool made = false;
-    State before;
-    State after;
+    State kept;    // the design as saved and kept
+    State before;  // before the child's save: the kept design with the edits the companions hold
+    State after;   // after the child's save
 
 private:
     std::filesystem::path folder_;

@@ -2,9 +2,10 @@
 // that it begins with a single thread. In the data root it inherits ($TARVO_HOME, the current
 // directory) it opens a design read-write as a host does, makes the edits its command line names
 // (SaveCrashDesign.h) and saves it under its own name. With a step number it kills itself
-// (SIGKILL) when the save reaches that numbered step of its commit.
+// (SIGKILL) when the save reaches that numbered step of its commit; with "edited" it kills
+// itself after the edits, before the save (what the design holds then is the state before it).
 //
-//   pattern_save_child <design> <step, 0 for none> <edit>...
+//   pattern_save_child <design> <step, 0 for none, or "edited"> <edit>...
 //
 // Exit code 0 when the save succeeded, 1 when a step failed, 2 for a bad command line.
 #include <dlfcn.h>
@@ -20,6 +21,7 @@
 namespace {
 
 int g_killStep = 0;
+bool g_killEdited = false;
 
 void KillAtStep(int step)
 {
@@ -53,6 +55,8 @@ int Save(int argc, char** argv)
             result = 1;
         }
     }
+    if (result == 0 && g_killEdited)
+        kill(getpid(), SIGKILL);
     // Only the save's own steps count (an open may rewrite the main file too).
     if (setHook != nullptr)
         setHook(g_killStep != 0 ? &KillAtStep : nullptr);
@@ -76,9 +80,10 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
+    g_killEdited = std::string(argv[2]) == "edited";
     char* end = nullptr;
-    g_killStep = static_cast<int>(std::strtol(argv[2], &end, 10));
-    if (end == argv[2] || *end != '\0' || g_killStep < 0)
+    g_killStep = g_killEdited ? 0 : static_cast<int>(std::strtol(argv[2], &end, 10));
+    if (!g_killEdited && (end == argv[2] || *end != '\0' || g_killStep < 0))
         return 2;
     return Save(argc, argv);
 }

@@ -1,8 +1,9 @@
 // Saves killed at random moments: the child of the killed-save tests is killed from outside
 // after a random share of the time an unkilled run takes (the same moments every run), 200
-// times for each kind of save. Each time the design opens as before or after the save, and no
-// commit marker outlives the open; where a kill tore the tag file while it was written in place
-// (which fails a read-write open), the read-only open gives the state before or after.
+// times for each kind of save. Each time the design opens as it was kept (a moment before the
+// child's edits), or as before or after the save, and no commit marker outlives the open; where
+// a kill tore the tag file while it was written in place (which fails a read-write open), the
+// read-only open gives one of those states.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,7 +23,7 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
     std::mt19937 random(20261218);
     for (const std::vector<std::string>& edits :
          {std::vector<std::string>{"lines", "name"}, std::vector<std::string>{"name"}}) {
-        const std::chrono::microseconds run = rig.RecordAfter(edits);
+        const std::chrono::microseconds run = rig.Record(edits);
         std::uniform_int_distribution<long long> moment(0, run.count());
         int killed = 0;
         for (int i = 0; i < 200; ++i) {
@@ -39,7 +40,8 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
             bool readOnly = false;
             const State state = rig.Open(&markerLeft, true, &readOnly);
             EXPECT_FALSE(markerLeft);
-            EXPECT_TRUE(state == rig.before || state == rig.after)
+            // A moment before the edits leaves the design as kept.
+            EXPECT_TRUE(state == rig.kept || state == rig.before || state == rig.after)
                 << (readOnly ? "read-only; " : "") << "lines as after: " << (state.lines == rig.after.lines)
                 << ", as before: " << (state.lines == rig.before.lines)
                 << "; colour info as after: " << (state.colorInfo == rig.after.colorInfo)

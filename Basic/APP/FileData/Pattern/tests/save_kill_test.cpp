@@ -27,7 +27,7 @@ TEST(DesignDocKilledSave, EveryCommitStepLeavesTheDesignBeforeOrAfterTheSave)
         {{"name"}, designdoc::kSaveStepMainFileReplaced},        // only the colour info changes
     };
     for (const Edit& c : cases) {
-        rig.RecordAfter(c.edits);
+        rig.Record(c.edits);
         for (int step = designdoc::kSaveStepSideFileWritten; step <= designdoc::kSaveStepMainFileReopened; ++step) {
             SCOPED_TRACE(testing::Message() << c.edits.size() << " edits, step " << step);
             rig.Restore();
