@@ -41,6 +41,8 @@
 #include "Includes/VectorObjListItf.h"
 #include "platform/com/AtlCom.h"
 
+class CRecursiveLock;
+
 // One entry of the undo/redo command list.
 struct CCmdEntry {
     UINT uiCmdID = 0;
@@ -348,6 +350,52 @@ private:
     // closes.
     void ReleaseRenderingObjs() noexcept;
 
+    // ---- File set (PatternFileSet.cpp, PatternSave.cpp)
+    // The settings store's scratch directory; error 7 when there is no settings store.
+    COmbraBSTR ScratchDir();
+    // The temporary and tag file names of the main name under the current access (beside the
+    // main file, or reserved in the scratch directory for a read-only pattern; an empty main name
+    // has empty companion names there).
+    void DeriveCompanionNames();
+    // Adds the operation code to the record of a failed method (E_FAIL); returns `hr`.
+    HRESULT WithOperation(HRESULT hr, int operation) noexcept;
+    // Events 55 (the modified flag) and 136 (the validity).
+    void InformModified();
+    void InformValidity(bool valid);
+    // The text manager's warning dialog, or a "Warning: " log line when there is none.
+    void ShowWarning(int number, const char* text) noexcept;
+    void ShowConversionWarning() noexcept;
+    // Opens an archiver on a file of the set with the class library's open flags.
+    static void OpenArchiver(CFileArchiver& archiver, const COmbraBSTR& name, UINT flags);
+    // Creates or empties a companion in place (the name exists while it is open).
+    static void CreateCompanion(CBinFileArchiver& archiver, const COmbraBSTR& name, UINT flags);
+    void CloseArchivers();
+    void CloseArchiversQuietly() noexcept;
+    // The design's file lock (the header's free list's); null without a header.
+    CRecursiveLock* FileLock();
+    void NewFileBody(UINT width, UINT height, double drop, _EDropKind dropKind, double resX, double resY, UINT color,
+                     _EHalftoneMode halftoneMode, _ECompressMode compressMode);
+    void OpenFileBody(_EPatternAccess access);
+    // Finishes or drops a commit that a killed save left behind (write access only).
+    void RecoverInterruptedCommit();
+    void LoadRecords(bool tmpExisted);
+    // Writes the whole main file into the side file of `target` and commits it over the file
+    // set; a target other than the current name moves the companions and takes the new names.
+    void SaveMainFile(const COmbraBSTR& target);
+    // The records 2 to 10 into an archiver; then the state after a save of them.
+    void WriteAllRecords(CBinFileArchiver* archiver);
+    void FinishSaveAllRecords();
+    void SaveAllRecords(CBinFileArchiver* archiver);
+    // The comments and the two lists into the archiver (each when it exists).
+    void SaveInitialTagRecords(CBinFileArchiver* archiver);
+    // The colour info and the header record into the tag archiver (the variable records).
+    void WriteVariableTags(CBinFileArchiver* archiver);
+    void CreateDefaultPolygon();
+    void CloseAndRemoveTemporaries();
+    // Stores the save-bitmap flag (an atomic exchange) when the header gave its address.
+    void SetSaveBitmapFlag(LONG value) noexcept;
+    void SaveFileBody(BSTR name);
+
     // Data members, in declaration order.
     COmbraBSTR m_bstrName;                       // main file
     COmbraBSTR m_bstrTmpName;                    // temporary file
@@ -410,6 +458,13 @@ private:
     bool m_boProtectedScreens = false;
     bool m_boAlphaMasksInOverlay = false;
     bool m_boWriteDirectly = false;
+
+    // The file set's own bookkeeping (PatternFileSet.cpp, PatternSave.cpp): the names the
+    // companions were opened under (a new pattern saved under a name moves them there), and the
+    // scratch companion reserved for a read-only name and not yet opened.
+    COmbraBSTR m_bstrOpenedTmpName;
+    COmbraBSTR m_bstrOpenedTagName;
+    COmbraBSTR m_bstrReservedTmpName;
 };
 
 // Pattern: lives in the pattern apartment; its class object creates it there.

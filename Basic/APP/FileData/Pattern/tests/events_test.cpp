@@ -180,7 +180,7 @@ TEST_F(DesignDocEvents, PlainStoresSendNothing)
     EXPECT_EQ(pattern->OverlayInitialize(1), S_OK);
     EXPECT_EQ(pattern->HalftoneInitialize(), S_OK);
     EXPECT_EQ(pattern->UpdateStructForOverlayCalc(1), S_OK);
-    EXPECT_EQ(pattern->SaveVariableTags(1), S_OK);
+    EXPECT_EQ(pattern->SaveVariableTags(0), S_OK);
     EXPECT_TRUE(Take().empty());
 }
 
