@@ -83,7 +83,8 @@ struct _structOverlayCalc {
     _EPixmapType ePixmapType;
     unsigned short usScreenNr;
     _EHalftoneMode eHalftoneMode;
-    char* pboMarked;
+    // The layer's mark table (256 flags) from the task allocator, owned with the record; or null.
+    /* [size_is(256)] */ char* pboMarked;
     unsigned short usModelOpacity;
     unsigned short usRepeat;
     short shAlphaMask;

@@ -29,20 +29,20 @@ constexpr int COLORINFO_E_NOCOLORWAY = 4283;  // the number names no colourway
 
 struct IColorInfo : public IUnknown {
     // Slot 3: the screen info header with a reference (null while there is none).
-    virtual HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(/* [opaque] */ IScreenInfoHeader** u_ppIScreenInfoHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) = 0;
     // Slot 4: colourway u_usColorwayNr with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, /* [opaque] */ IColorwayHeader** u_ppIColorwayHeader) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetColorwayHeader(USHORT u_usColorwayNr, /* [opaque] */ IColorwayHeader* u_pIColorwayHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader** u_ppIColorwayHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetColorwayHeader(USHORT u_usColorwayNr, IColorwayHeader* u_pIColorwayHeader) = 0;
     // Slot 6: the current colourway.
     virtual HRESULT STDMETHODCALLTYPE GetCurrentColorway(USHORT* u_pusCurrentColorway) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetColorwayNumber(BSTR u_bstrName, USHORT* u_pusColorwayNr) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetCurrentColorway(USHORT u_usCurrentColorway, char u_boUpdate) = 0;
-    virtual HRESULT STDMETHODCALLTYPE AddScreen(_EHalftoneMode u_eHalftoneMode, /* [opaque] */ IBaseColor* u_pIBaseColor,
+    virtual HRESULT STDMETHODCALLTYPE AddScreen(_EHalftoneMode u_eHalftoneMode, IBaseColor* u_pIBaseColor,
                                                 unsigned int u_uiFillColor, USHORT u_usPackageNr, char u_boIntoColorInfo,
                                                 USHORT u_usScreenNr, int u_inPosition, char u_boImageModel,
                                                 char u_boBackground) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddScreenAndForceCompressMode(_EHalftoneMode u_eHalftoneMode,
-                                                                    /* [opaque] */ IBaseColor* u_pIBaseColor,
+                                                                    IBaseColor* u_pIBaseColor,
                                                                     unsigned int u_uiFillColor, USHORT u_usPackageNr,
                                                                     char u_boIntoColorInfo, USHORT u_usScreenNr,
                                                                     int u_inPosition, char u_boImageModel,
@@ -59,16 +59,16 @@ struct IColorInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetNumberOfScreens(USHORT u_usPackageNr, USHORT* u_pusNrOfScreens) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetNumberOfMasks(USHORT* u_pusNrOfMasks) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetNumberOfMasks(USHORT u_usNrOfMasks) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CopyTo(/* [opaque] */ IColorInfo* u_pIColorInfo) = 0;
-    virtual HRESULT STDMETHODCALLTYPE Clone(/* [opaque] */ IColorInfo** u_ppIColorInfo, /* [opaque] */ IPattern* u_pIPattern) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CopyTo(IColorInfo* u_pIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IColorInfo** u_ppIColorInfo, IPattern* u_pIPattern) = 0;
     virtual HRESULT STDMETHODCALLTYPE Destroy() = 0;
     virtual HRESULT STDMETHODCALLTYPE GetFinalDestroyUnMshld(int* u_pinFinalDestroy) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroy(/* [opaque] */ IFinalDestroy** u_ppIFinalDestroy) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFinalDestroy(IFinalDestroy** u_ppIFinalDestroy) = 0;
     // Slot 25: the mask info header with a reference (null while there is none).
-    virtual HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(/* [opaque] */ IMaskInfoHeader** u_ppIMaskInfoHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetNumberOfColorways(USHORT u_usNrOfColorways) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetNumberOfScreens(USHORT u_usNrOfScreens) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetColor(USHORT u_usScreenNr, /* [opaque] */ IBaseColor* u_pIBaseColor) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetColor(USHORT u_usScreenNr, IBaseColor* u_pIBaseColor) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddColorway(BSTR u_bstrName) = 0;
     virtual HRESULT STDMETHODCALLTYPE DuplicateColorway(USHORT u_usColorwayNr) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemoveColorway(USHORT u_usColorwayNr) = 0;
@@ -77,7 +77,7 @@ struct IColorInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetColorInfoMode(_EColorInfoMode u_eColorInfoMode) = 0;
     virtual HRESULT STDMETHODCALLTYPE ChangeSequence(USHORT u_usOldPos, USHORT u_usNewPos, char u_boUpdate) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetColorForColorwayNr(USHORT u_usScreenNr, /* [opaque] */ IBaseColor* u_pIBaseColor,
+    virtual HRESULT STDMETHODCALLTYPE SetColorForColorwayNr(USHORT u_usScreenNr, IBaseColor* u_pIBaseColor,
                                                             USHORT u_usColorwayNr) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddPictureProperties(_UIModelProperties u_structUIPictureProp) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemovePicture(USHORT u_usPackageNr, char u_boAndPackage) = 0;
@@ -99,7 +99,7 @@ struct IColorInfo : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetEngravingMode(char boEngraving) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetEngravingMode(char* pboEngraving) = 0;
     virtual HRESULT STDMETHODCALLTYPE ChangeColorwaySequence(USHORT u_usOldPos, USHORT u_usNewPos, char u_boUpdate) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ImportColorwayFromPattern(/* [opaque] */ IPattern* u_pIPattern,
+    virtual HRESULT STDMETHODCALLTYPE ImportColorwayFromPattern(IPattern* u_pIPattern,
                                                                 BSTR u_bstrColorwayName) = 0;
 };
 DEFINE_INTERFACE_IID(IColorInfo, IIDTEXT_IColorInfo)

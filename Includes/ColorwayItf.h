@@ -58,8 +58,8 @@ struct IColorwayHeader : public IUnknown {
     // Slot 3: copies this colourway into a fresh one.
     virtual HRESULT STDMETHODCALLTYPE CopyTo(IColorwayHeader* u_pIColorwayHeader) = 0;
     // Slot 4: a new colourway numbered one above this one, holding a copy of it.
-    virtual HRESULT STDMETHODCALLTYPE Clone(IColorwayHeader** u_ppIColorwayHeader, /* [opaque] */ IPattern* u_pIPattern,
-                                            /* [opaque] */ IColorInfo* u_pIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IColorwayHeader** u_ppIColorwayHeader, IPattern* u_pIPattern,
+                                            IColorInfo* u_pIColorInfo) = 0;
     // Slot 5: appends a screen colour, a copy of the given one.
     virtual HRESULT STDMETHODCALLTYPE AddScreen(IBaseColor* u_pIBaseColor) = 0;
     // Slot 6: removes a colour.

@@ -28,13 +28,17 @@
 // Threads: the pattern is apartment-threaded; its sub-objects call it on its apartment's thread.
 // A Pattern lives in its module's own apartment thread and reaches every caller as a proxy (the
 // proxies of IPattern and IPatternCmds come with Utilities); a PatternInAnySTA lives in its
-// creator's apartment. The annotations (overview, comments, polygon and auto-cut tags, profile)
-// and both object lists travel as interfaces; their proxies come with DesignInfoUnit and
-// ShapeListUnit, which the pattern loads to make them. Parameters marked [opaque] pass as they
-// are, usable only in the pattern's apartment: the archivers and the bitmap-flag address
-// (in-process addresses), and the sub-objects that the pattern's own sub-objects and the
-// import's PatternInAnySTA use (the colour info and what hangs below it, the header, the
-// repeater and the quick-mask manager), whose interfaces no module makes proxies for.
+// creator's apartment. The sub-objects travel as interfaces: the annotations (overview, comments,
+// polygon and auto-cut tags, profile) and both object lists, whose proxies come with DesignInfoUnit
+// and ShapeListUnit; the colour info and what hangs below it (screen info, mask info, colourways,
+// base colours), with ColorInfoUnit, ScreenInfoUnit and ColorwayUnit; the header and its
+// packages, with Model. The pattern loads each of these modules to make its sub-objects. The
+// overlay records travel with their base colours marshalled (their mark tables are task-allocator
+// blocks of the process, passed as they are); the overlay and halftone calculators are agile
+// objects and pass as they are, and the rendering objects travel as a list of interfaces.
+// Parameters marked [opaque] pass as they are, usable only in the pattern's apartment: the
+// archivers and the bitmap-flag address (in-process addresses), and the repeater and the
+// quick-mask manager, outside components whose interfaces no module makes proxies for.
 #pragma once
 
 #include "Defines/TypeLibEnums.h"
@@ -184,27 +188,27 @@ struct IPattern : public IUnknown {
     // Slot 52: the embedded object list with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetEmbeddedObjList(ILyrEmbeddedObjList** u_ppILyrEmbeddedObjList) = 0;
     // Slot 53: the header of the design's image model packages with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(/* [opaque] */ IImageModelContainerHeader** u_ppIImageModelContainerHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetImageModelContainerHeader(IImageModelContainerHeader** u_ppIImageModelContainerHeader) = 0;
     // Slot 54: replaces the container header (the old one is ended).
-    virtual HRESULT STDMETHODCALLTYPE SetImageModelContainerHeader(/* [opaque] */ IImageModelContainerHeader* u_pIImageModelContainerHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetImageModelContainerHeader(IImageModelContainerHeader* u_pIImageModelContainerHeader) = 0;
     // Slot 55: the image model container of one package with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetImageModelContainer(USHORT u_usPackageNr, IImageModelContainer** u_ppIImageModelContainer) = 0;
     // Slot 56: the colour info with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetColorInfo(/* [opaque] */ IColorInfo** u_ppIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetColorInfo(IColorInfo** u_ppIColorInfo) = 0;
     // Slot 57: replaces the colour info (the old one is ended).
-    virtual HRESULT STDMETHODCALLTYPE SetColorInfo(/* [opaque] */ IColorInfo* u_pIColorInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetColorInfo(IColorInfo* u_pIColorInfo) = 0;
     // Slot 58: the screen info header with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(/* [opaque] */ IScreenInfoHeader** u_ppIScreenInfoHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetScreenInfoHeader(IScreenInfoHeader** u_ppIScreenInfoHeader) = 0;
     // Slot 59: the screen info (IScreenInfo of the screen info header) with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetScreenInfo(IScreenInfo** u_ppIScreenInfo) = 0;
     // Slot 60: the mask info header.
-    virtual HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(/* [opaque] */ IMaskInfoHeader** u_ppIMaskInfoHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) = 0;
     // Slot 61: the mask info with a reference.
-    virtual HRESULT STDMETHODCALLTYPE GetMaskInfo(/* [opaque] */ IMaskInfo** u_ppIMaskInfo) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetMaskInfo(IMaskInfo** u_ppIMaskInfo) = 0;
     // Slot 62: the header of the current colourway.
-    virtual HRESULT STDMETHODCALLTYPE GetColorwayHeader(/* [opaque] */ IColorwayHeader** u_ppIColorwayHeader) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetColorwayHeader(IColorwayHeader** u_ppIColorwayHeader) = 0;
     // Slot 63: the colour face of the current colourway.
-    virtual HRESULT STDMETHODCALLTYPE GetColorwayColor(/* [opaque] */ IColorwayColor** u_ppIColorwayColor) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetColorwayColor(IColorwayColor** u_ppIColorwayColor) = 0;
     // Slot 64: the colour info's mode.
     virtual HRESULT STDMETHODCALLTYPE GetColorInfoMode(_EColorInfoMode* u_peColorInfoMode) = 0;
     // Slot 65: sets the colour info's mode.
@@ -369,14 +373,14 @@ struct IPattern : public IUnknown {
     // records' base colours and mark tables, and the overlay reference.
     virtual HRESULT STDMETHODCALLTYPE GetOverlayStructForCurrentColorway(int* u_pinEntireLength, int* u_pinScreenLength,
                                                                          int* u_pinPictureLength, int* u_pinMaskLength,
-                                                                         _structOverlayCalc** u_ppStructOverlayCalc,
-                                                                         /* [opaque] */ ICOMOverlay** u_ppIOverlay) = 0;
+                                                                         /* [out, size_is(*u_pinEntireLength)] */ _structOverlayCalc** u_ppStructOverlayCalc,
+                                                                         ICOMOverlay** u_ppIOverlay) = 0;
     // Slot 133: the overlay records of a colourway, as slot 132 gives them.
     virtual HRESULT STDMETHODCALLTYPE GetOverlayStructForColorway(USHORT u_usColorwayNr, int* u_pinEntireLength,
                                                                   int* u_pinScreenLength, int* u_pinPictureLength,
                                                                   int* u_pinMaskLength,
-                                                                  _structOverlayCalc** u_ppStructOverlayCalc,
-                                                                  /* [opaque] */ ICOMOverlay** u_ppIOverlay) = 0;
+                                                                  /* [out, size_is(*u_pinEntireLength)] */ _structOverlayCalc** u_ppStructOverlayCalc,
+                                                                  ICOMOverlay** u_ppIOverlay) = 0;
     // Slot 134: the overlay records of a colourway for chosen models.
     virtual HRESULT STDMETHODCALLTYPE GetAlternativeOverlayStructForColorway(USHORT u_usColorwayNr,
                                                                              USHORT u_usNrOfModels,
@@ -385,12 +389,14 @@ struct IPattern : public IUnknown {
                                                                              int* u_pinScreenLength,
                                                                              int* u_pinPictureLength,
                                                                              int* u_pinMaskLength,
-                                                                             _structOverlayCalc** u_ppStructOverlayCalc,
-                                                                             /* [opaque] */ ICOMOverlay** u_ppIOverlay) = 0;
-    // Slot 135: replaces the stored overlay records by a copy.
+                                                                             /* [out, size_is(*u_pinEntireLength)] */ _structOverlayCalc** u_ppStructOverlayCalc,
+                                                                             ICOMOverlay** u_ppIOverlay) = 0;
+    // Slot 135: replaces the stored overlay records by a copy. The copy keeps the records' base
+    // colours without references: through a proxy they stay alive until the next call of this
+    // method through that proxy, or its end; in the pattern's apartment the caller keeps them.
     virtual HRESULT STDMETHODCALLTYPE SetStructForOverlayCalc(int u_inEntireLength, int u_inScreenLength,
                                                               int u_inPictureLength, int u_inMaskLength,
-                                                              _structOverlayCalc* u_pStructOverlayCalc) = 0;
+                                                              /* [in, size_is(u_inEntireLength), keep] */ _structOverlayCalc* u_pStructOverlayCalc) = 0;
     // Slot 136: the four lengths of the stored overlay records.
     virtual HRESULT STDMETHODCALLTYPE GetLengthsOfStructForOverlay(int* u_pinEntireLength, int* u_pinScreenLength,
                                                                    int* u_pinPictureLength, int* u_pinMaskLength) = 0;
@@ -398,7 +404,7 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetLengthOfStructForOverlay(int* u_pinEntireLength) = 0;
     // Slot 138: the halftone calculator of a screen.
     virtual HRESULT STDMETHODCALLTYPE GetHalftoneCalc(USHORT u_usScreenNr,
-                                                      /* [opaque] */ ICOMHalftone** u_pIHalfTone) = 0;
+                                                      ICOMHalftone** u_pIHalfTone) = 0;
     // Slot 139: rebuilds the overlay structures.
     virtual HRESULT STDMETHODCALLTYPE OverlayInitialize(char u_boCreate) = 0;
     // Slot 140: rebuilds the halftone calculators.
@@ -423,7 +429,7 @@ struct IPattern : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RemoveRenderingObj(UINT u_uiIndex) = 0;
     // Slot 147: the rendering objects, each with a reference.
     virtual HRESULT STDMETHODCALLTYPE GetRenderingObjList(UINT* u_puiNrOfObjects,
-                                                          /* [opaque] */ IRenderingObj*** u_ppIRenderingObj) = 0;
+                                                          /* [out, size_is(*u_puiNrOfObjects)] */ IRenderingObj*** u_ppIRenderingObj) = 0;
     // Slot 148: sets the full-model flag; a change is announced.
     virtual HRESULT STDMETHODCALLTYPE SetFullModelInMemory(char u_boFullInMemory) = 0;
     // Slot 149: the overlay-protection flag.

@@ -240,4 +240,14 @@ bool ManagerHomeEnded(detail::ProxyManager* manager)
     return manager->target()->home()->Ended();
 }
 
+bool ReleasableAnywhere(IUnknown* object)
+{
+    void* manager = nullptr;
+    if (SUCCEEDED(object->QueryInterface(detail::IID_ITarvoProxyManager, &manager)) && manager) {
+        static_cast<IUnknown*>(manager)->Release();
+        return true;
+    }
+    return IsAgileObject(object);
+}
+
 }  // namespace com::proxy

@@ -14,8 +14,11 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 
+#include "platform/com/TaskMem.h"
 #include "platform/com/Unknown.h"
 
 namespace com::detail {
@@ -92,6 +95,56 @@ HRESULT ManagerInvoke(detail::ProxyManager* manager, HRESULT (*thunk)(void* work
 
 // True on the home apartment's thread once the home apartment has ended (its objects are gone).
 bool ManagerHomeEnded(detail::ProxyManager* manager);
+
+// True for a pointer whose references may be let go on any thread: a proxy or an agile object.
+bool ReleasableAnywhere(IUnknown* object);
+
+// The references a proxy keeps for its callee, which keeps the pointers of the last call's
+// records without references of its own: the pointers valid in the callee's apartment stay
+// alive until the next such call through this proxy or the proxy's end. Only proxies and agile
+// objects are kept (they may be let go from the thread that ends the proxy); an object of the
+// callee's own apartment is the caller's to keep alive, as it is when caller and callee share
+// an apartment.
+class KeptInterfaces {
+public:
+    KeptInterfaces() = default;
+    KeptInterfaces(const KeptInterfaces&) = delete;
+    KeptInterfaces& operator=(const KeptInterfaces&) = delete;
+    ~KeptInterfaces() { Release(held_); }
+
+    // Takes the references of `next` (or lets each go at once, see above) in place of the last.
+    void Replace(IUnknown** next, size_t count)
+    {
+        IUnknown** previous = held_;
+        size_t previousCount = count_;
+        held_ = nullptr;
+        count_ = 0;
+        if (count > 0) {
+            held_ = new (std::nothrow) IUnknown*[count]();
+            for (size_t i = 0; i < count; ++i) {
+                if (!next[i])
+                    continue;
+                if (held_ && ReleasableAnywhere(next[i]))
+                    held_[count_++] = next[i];
+                else
+                    next[i]->Release();
+            }
+        }
+        Release(previous, previousCount);
+    }
+
+private:
+    void Release(IUnknown** list, size_t count)
+    {
+        for (size_t i = 0; list && i < count; ++i)
+            list[i]->Release();
+        delete[] list;
+    }
+    void Release(IUnknown** list) { Release(list, count_); }
+
+    IUnknown** held_ = nullptr;
+    size_t count_ = 0;
+};
 
 template <class I>
 class InterfaceProxy : public I {
@@ -299,6 +352,273 @@ private:
     I** local_ = nullptr;
     detail::ObjRef* refs_ = nullptr;
 };
+
+// ---- lists the method allocates, and records that hold interface pointers ----------------------
+//
+// A record type R names its fields of interest as Fields<&R::a, &R::b>: interface-pointer fields
+// (`I* R::*`), which are marshalled, and blocks of the task allocator that the record owns
+// (`char* R::*`), which pass as they are (all apartments share the process's memory) and are
+// freed with the record when a call fails on its way back.
+
+template <auto... F>
+struct Fields {
+    static constexpr size_t kCount = sizeof...(F);
+    template <class Fn>
+    static void Each(Fn&& fn)
+    {
+        (fn.template operator()<F>(), ...);
+    }
+};
+
+template <class R, auto F>
+using FieldInterface = std::remove_pointer_t<std::remove_reference_t<decltype(std::declval<R&>().*F)>>;
+
+// Where `count` points (0 for a null pointer or a negative count).
+template <class Count>
+size_t CountAt(const Count* count)
+{
+    return count && *count > 0 ? static_cast<size_t>(*count) : 0;
+}
+
+// A caller's array of `count` records passed in: the callee gets a copy whose interface fields
+// are valid in its apartment for the length of the call.
+template <class R, class Interfaces>
+class InRecordArray {
+public:
+    // With `kept`, the pointers the callee got stay alive in it after a successful call.
+    template <class Count>
+    InRecordArray(R* array, const Count& count, KeptInterfaces* kept = nullptr)
+        : array_(array), count_(array && count > 0 ? static_cast<size_t>(count) : 0), kept_(kept)
+    {
+    }
+    InRecordArray(const InRecordArray&) = delete;
+    InRecordArray& operator=(const InRecordArray&) = delete;
+    ~InRecordArray()
+    {
+        delete[] copy_;
+        delete[] refs_;
+    }
+
+    HRESULT Prepare(CallContext&)
+    {
+        if (count_ == 0)
+            return S_OK;
+        refs_ = new (std::nothrow) detail::ObjRef[count_ * Interfaces::kCount];
+        if (!refs_)
+            return E_OUTOFMEMORY;
+        HRESULT hr = S_OK;
+        for (size_t i = 0; i < count_; ++i) {
+            size_t k = 0;
+            Interfaces::Each([&]<auto F>() {
+                if (SUCCEEDED(hr))
+                    hr = detail::MarshalOut(array_[i].*F, IidOf<FieldInterface<R, F>>(), refs_[i * Interfaces::kCount + k]);
+                ++k;
+            });
+        }
+        return hr;
+    }
+    HRESULT Enter(CallContext&)
+    {
+        if (count_ == 0)
+            return S_OK;
+        copy_ = new (std::nothrow) R[count_];
+        if (!copy_)
+            return E_OUTOFMEMORY;
+        for (size_t i = 0; i < count_; ++i) {
+            copy_[i] = array_[i];
+            Interfaces::Each([&]<auto F>() { copy_[i].*F = nullptr; });
+        }
+        HRESULT hr = S_OK;
+        for (size_t i = 0; i < count_; ++i) {
+            size_t k = 0;
+            Interfaces::Each([&]<auto F>() {
+                if (SUCCEEDED(hr))
+                    hr = detail::Unmarshal(refs_[i * Interfaces::kCount + k], IidOf<FieldInterface<R, F>>(),
+                                           reinterpret_cast<void**>(&(copy_[i].*F)));
+                ++k;
+            });
+        }
+        return hr;
+    }
+    void Leave(CallContext&, HRESULT& result)
+    {
+        if (kept_ && SUCCEEDED(result)) {
+            IUnknown** entered = new (std::nothrow) IUnknown*[count_ * Interfaces::kCount + 1]();
+            if (entered) {
+                size_t n = 0;
+                for (size_t i = 0; copy_ && i < count_; ++i)
+                    Interfaces::Each([&]<auto F>() {
+                        entered[n++] = copy_[i].*F;
+                        copy_[i].*F = nullptr;
+                    });
+                kept_->Replace(entered, n);
+                delete[] entered;
+            }
+        }
+        for (size_t i = 0; copy_ && i < count_; ++i)
+            Interfaces::Each([&]<auto F>() {
+                if (copy_[i].*F)
+                    (copy_[i].*F)->Release();
+            });
+        delete[] copy_;
+        copy_ = nullptr;
+    }
+    void Finish(CallContext&, HRESULT&)
+    {
+        delete[] refs_;
+        refs_ = nullptr;
+    }
+    R* Get() const { return copy_ ? copy_ : array_; }
+
+private:
+    R* array_;
+    size_t count_;
+    KeptInterfaces* kept_;
+    R* copy_ = nullptr;
+    detail::ObjRef* refs_ = nullptr;
+};
+
+// A list of `*count` elements that the method allocates with the task allocator and hands out
+// (R** with the count written through a pointer): every interface pointer in it carries one
+// reference, which is marshalled on the way back. Element is the list's element type; Access
+// walks an element's interface pointers and blocks.
+template <class Element, class Access>
+class OutAllocatedList {
+public:
+    template <class Count>
+    OutAllocatedList(Element** slot, const Count* count)
+        : slot_(slot), count_(count), read_([](const void* c) { return CountAt(static_cast<const Count*>(c)); })
+    {
+    }
+    OutAllocatedList(const OutAllocatedList&) = delete;
+    OutAllocatedList& operator=(const OutAllocatedList&) = delete;
+    ~OutAllocatedList() { delete[] refs_; }
+
+    HRESULT Prepare(CallContext&)
+    {
+        if (slot_)
+            *slot_ = nullptr;
+        return S_OK;
+    }
+    HRESULT Enter(CallContext&) { return S_OK; }
+    // On the home thread: marshal every pointer of the list and give up its reference.
+    void Leave(CallContext&, HRESULT& result)
+    {
+        Element* list = slot_ ? *slot_ : nullptr;
+        if (!list)
+            return;
+        size_ = read_(count_);
+        if (SUCCEEDED(result) && size_ > 0) {
+            refs_ = new (std::nothrow) detail::ObjRef[size_ * Access::kInterfaces];
+            if (!refs_)
+                result = E_OUTOFMEMORY;
+        }
+        for (size_t i = 0; i < size_; ++i)
+            Access::EachInterface(list[i], [&](IUnknown*& pointer, const IID& iid, size_t k) {
+                if (!pointer)
+                    return;
+                if (SUCCEEDED(result)) {
+                    HRESULT hr = detail::MarshalOut(pointer, iid, refs_[i * Access::kInterfaces + k]);
+                    if (FAILED(hr))
+                        result = hr;
+                }
+                pointer->Release();
+                pointer = nullptr;
+            });
+        if (FAILED(result))
+            Drop(list);
+    }
+    // On the client thread: the pointers valid here, in the same list.
+    void Finish(CallContext&, HRESULT& result)
+    {
+        Element* list = slot_ ? *slot_ : nullptr;
+        if (list && refs_ && SUCCEEDED(result))
+            for (size_t i = 0; i < size_; ++i)
+                Access::EachInterface(list[i], [&](IUnknown*& pointer, const IID& iid, size_t k) {
+                    if (SUCCEEDED(result)) {
+                        HRESULT hr = detail::Unmarshal(refs_[i * Access::kInterfaces + k], iid,
+                                                       reinterpret_cast<void**>(&pointer));
+                        if (FAILED(hr))
+                            result = hr;
+                    }
+                });
+        delete[] refs_;
+        refs_ = nullptr;
+        if (list && FAILED(result)) {
+            for (size_t i = 0; i < size_; ++i)
+                Access::EachInterface(list[i], [&](IUnknown*& pointer, const IID&, size_t) {
+                    if (pointer)
+                        pointer->Release();
+                    pointer = nullptr;
+                });
+            Drop(list);
+        }
+    }
+    Element** Get() { return slot_; }
+
+private:
+    // A list that does not reach the caller: its blocks and the list go back to the allocator.
+    void Drop(Element* list)
+    {
+        for (size_t i = 0; i < size_; ++i)
+            Access::EachBlock(list[i]);
+        CoTaskMemFree(list);
+        *slot_ = nullptr;
+        size_ = 0;
+    }
+
+    Element** slot_;
+    const void* count_;
+    size_t (*read_)(const void* count);
+    size_t size_ = 0;
+    detail::ObjRef* refs_ = nullptr;
+};
+
+// The element access of a list of interface pointers.
+template <class I>
+struct InterfaceElement {
+    static constexpr size_t kInterfaces = 1;
+    template <class Fn>
+    static void EachInterface(I*& element, Fn&& fn)
+    {
+        IUnknown* pointer = element;
+        fn(pointer, IidOf<I>(), 0);
+        element = static_cast<I*>(pointer);
+    }
+    static void EachBlock(I*&) {}
+};
+
+// The element access of a list of records R with those interface fields and blocks.
+template <class R, class Interfaces, class Blocks>
+struct RecordElement {
+    static constexpr size_t kInterfaces = Interfaces::kCount;
+    template <class Fn>
+    static void EachInterface(R& record, Fn&& fn)
+    {
+        size_t k = 0;
+        Interfaces::Each([&]<auto F>() {
+            using I = FieldInterface<R, F>;
+            IUnknown* pointer = record.*F;
+            fn(pointer, IidOf<I>(), k++);
+            record.*F = static_cast<I*>(pointer);
+        });
+    }
+    static void EachBlock(R& record)
+    {
+        Blocks::Each([&]<auto F>() {
+            CoTaskMemFree(record.*F);
+            record.*F = nullptr;
+        });
+    }
+};
+
+// A list of interface pointers the method allocates (I*** with the count behind a pointer).
+template <class I>
+using OutInterfaceList = OutAllocatedList<I*, InterfaceElement<I>>;
+
+// A list of records the method allocates (R** with the count behind a pointer).
+template <class R, class Interfaces, class Blocks = Fields<>>
+using OutRecordList = OutAllocatedList<R, RecordElement<R, Interfaces, Blocks>>;
 
 // Makes proxy class P (for interface I) known while its library is loaded.
 template <class I, class P>

@@ -89,6 +89,54 @@ struct _Foreign { IOther* pOther; };
         code, _, error = run("fakes", header.replace("_Held held", "_Foreign held"), records=records)
         self.assertEqual(code, 0, error)
 
+    def test_lists_of_records_and_interfaces(self):
+        records = """
+struct IPart;
+struct _Layer { unsigned short nr; IPart* pPart; /* [size_is(256)] */ char* pboMarks; };
+"""
+        header = HEADER.replace("virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;",
+                                "virtual HRESULT STDMETHODCALLTYPE Give(IPart** part) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE Put(int n, /* [in, size_is(n)] */ _Layer* layers) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE Get(int* n, /* [out, size_is(*n)] */ _Layer** layers) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE All(UINT* n, /* [out, size_is(*n)] */ IPart*** parts) = 0;\n"
+                                "    virtual HRESULT STDMETHODCALLTYPE Hold(int n, /* [in, size_is(n), keep] */ _Layer* layers) = 0;")
+        code, text, error = run("proxies", header, records=records)
+        self.assertEqual(code, 0, error)
+        self.assertIn("InRecordArray<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>> a1(p1, p0);", text)
+        self.assertIn("OutRecordList<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>, "
+                      "::com::proxy::Fields<&::_Layer::pboMarks>> a1(p1, p0);", text)
+        self.assertIn("OutInterfaceList<::demo::IPart> a1(p1, p0);", text)
+        # Kept pointers live in the proxy, one set per method.
+        self.assertIn("InRecordArray<::_Layer, ::com::proxy::Fields<&::_Layer::pPart>> a1(p1, p0, &kept_Hold_1);", text)
+        self.assertIn("private:\n    ::com::proxy::KeptInterfaces kept_Hold_1;\n};", text)
+        refused = {
+            "a record pointer without its count": "Put(int n, _Layer* layers)",
+            "a record list without a pointer count": "Get(int* n, /* [out, size_is(n)] */ _Layer** layers)",
+            "an interface list with a count by value": "All(UINT n, /* [out, size_is(n)] */ IPart*** parts)",
+            "a pointer count on an input": "Put(int* n, /* [in, size_is(*n)] */ _Layer* layers)",
+        }
+        signatures = {"Put": "Put(int n, /* [in, size_is(n)] */ _Layer* layers)",
+                      "Get": "Get(int* n, /* [out, size_is(*n)] */ _Layer** layers)",
+                      "All": "All(UINT* n, /* [out, size_is(*n)] */ IPart*** parts)"}
+        for what, signature in refused.items():
+            broken = header.replace(signatures[signature[:3]], signature)
+            code, _, error = run("proxies", broken, records=records)
+            self.assertEqual(code, 1, what)
+            self.assertIn("comproxygen: error:", error, what)
+
+    def test_only_the_generated_interfaces_need_their_parameters_declared(self):
+        header = HEADER + """
+struct IElse : public IUnknown { virtual HRESULT STDMETHODCALLTYPE F(IOther* o) = 0; };
+DEFINE_INTERFACE_IID(IElse, "00000000-0000-0000-0000-000000000009")
+"""
+        code, _, error = run("proxies", header, "--interface", "IWhole")
+        self.assertEqual(code, 0, error)
+        code, _, error = run("proxies", header)
+        self.assertEqual(code, 1)
+        self.assertIn("IOther", error)
+        code, _, error = run("fakes", header)
+        self.assertEqual(code, 0, error)
+
     def test_fakes_answer_not_implemented(self):
         code, text, error = run("fakes", HEADER)
         self.assertEqual(code, 0, error)

@@ -27,8 +27,17 @@ caller-provided array of `count` pointers), /* [out, iid_is(riid)] */, /* [opaqu
 pointer as it is). A comment /* [local] */ before the struct makes no proxy for it. A record
 passed by value whose fields include interface pointers (the records of Defines/TypeLibRecords.h
 under the include root, such as _MemoryObject) has those fields marshalled as [in] interface
-pointers: the callee gets a copy of the record with pointers valid in its apartment. Everything
-else passes unchanged. An interface type the headers do not declare is an error, so that no
+pointers: the callee gets a copy of the record with pointers valid in its apartment. Such records
+also travel in lists: /* [in, size_is(count)] */ before `R*` passes a caller's array of `count`
+records the same way, and /* [out, size_is(*count)] */ before `R**` (or before `I***`, a list of
+interface pointers) takes a list that the method allocates with the task allocator and whose
+length it writes to *count: every interface pointer in it is marshalled back with its reference.
+With `keep` in the annotation of such an array ([in, size_is(count), keep]), the pointers
+the callee got stay alive until the next such call through the same proxy or the proxy's end:
+the form for a callee that keeps the records' pointers without references of its own (see
+com::proxy::KeptInterfaces). A record field annotated /* [size_is(n)] */ (a block of n bytes from the task allocator that the
+record owns) passes as it is and is freed with the list when the call fails on its way back. A
+pointer to such a record without an annotation is an error. Everything else passes unchanged. An interface type the headers do not declare is an error, so that no
 interface pointer crosses apartments unmarshalled by mistake.
 """
 
@@ -58,12 +67,14 @@ class Param:
         self.kind = "pass"            # pass, in, out, out_iid, out_array
         self.interface = None
         self.argument = None          # size_is / iid_is argument (a parameter name)
+        self.deref = False            # size_is(*count): the count is behind that pointer parameter
 
 
 class Record:
-    def __init__(self, name, fields):
+    def __init__(self, name, fields, blocks=None):
         self.name = name
         self.fields = fields          # [(field name, interface name)] of its interface-pointer fields
+        self.blocks = blocks or []    # [field name] of the task-allocator blocks it owns
 
 
 def parse_records(path):
@@ -76,11 +87,15 @@ def parse_records(path):
     for match in re.finditer(r"\bstruct\s+(\w+)\s*\{", text):
         close = matching(text, match.end() - 1, "{", "}")
         fields = []
-        for field in re.finditer(r"(?:^|;)\s*(?:struct\s+)?(I[A-Z]\w*)\s*\*\s*(\w+)\s*(?=;)",
-                                 text[match.end():close]):
+        blocks = []
+        body = text[match.end():close]
+        for field in re.finditer(r"(?:^|;)\s*(?:struct\s+)?(I[A-Z]\w*)\s*\*\s*(\w+)\s*(?=;)", body):
             fields.append((field.group(2), field.group(1)))
+        for field in re.finditer(r"(?:^|;)\s*/\*\[\s*size_is\s*\(\s*\w+\s*\)\s*\]\*/\s*[\w\s]*?\*\s*(\w+)\s*(?=;)",
+                                 body):
+            blocks.append(field.group(1))
         if fields:
-            records[match.group(1)] = Record(match.group(1), fields)
+            records[match.group(1)] = Record(match.group(1), fields, blocks)
     return records
 
 
@@ -290,10 +305,18 @@ def parse_header(path, include_name):
     return interfaces
 
 
-def classify(interfaces, known, records=None):
+def classify(interfaces, known, records=None, generated=None):
+    """Classifies the parameters of the interfaces in `generated` (default: all) and of their
+    bases; the other interfaces only declare names."""
     by_name = {itf.name: itf for itf in interfaces}
     names = set(by_name) | KNOWN_BASE_INTERFACES | set(known)
-    for itf in interfaces:
+    checked = []
+    for itf in interfaces if generated is None else generated:
+        current = itf
+        while current is not None and current not in checked:
+            checked.append(current)
+            current = by_name.get(current.base)
+    for itf in checked:
         for method in itf.methods:
             where = "%s: %s::%s" % (itf.header, itf.name, method.name)
             previous = None
@@ -314,15 +337,22 @@ def classify_param(param, previous, names, where):
         return
     match = re.match(r"^(?:const\s+)?([A-Za-z_]\w*)\s*(\*+)$", param.type_text)
     argument = None
+    param.deref = False
     for word in param.annotation_words:
-        inner = re.match(r"(size_is|iid_is)\s*\(\s*(\w+)\s*\)$", word, re.IGNORECASE)
+        inner = re.match(r"(size_is|iid_is)\s*\(\s*(\*?)\s*(\w+)\s*\)$", word, re.IGNORECASE)
         if inner:
-            argument = (inner.group(1).lower(), inner.group(2))
+            argument = (inner.group(1).lower(), inner.group(3))
+            param.deref = bool(inner.group(2))
+    if argument and param.deref and not (argument[0] == "size_is" and "out" in words):
+        raise GeneratorError("%s: a count behind a pointer sizes only a list the method hands out" % where)
     if not match:
         if argument:
             raise GeneratorError("%s: %s applies to interface pointers only" % (where, argument[0]))
         return
     base, stars = match.group(1), len(match.group(2))
+    if base not in names and not re.match(r"^I[A-Z]", base) and argument and argument[0] == "size_is":
+        param.argument = argument[1]  # a list of records (classify_record decides)
+        return
     if param.suffix:
         raise GeneratorError("%s: array parameter of pointer type" % where)
     if base == "void" and stars == 2:
@@ -344,6 +374,8 @@ def classify_param(param, previous, names, where):
                                  "the parameter /* [opaque] */)" % (where, base))
         return
     param.interface = base
+    if param.deref and stars != 3:
+        raise GeneratorError("%s: a list the method allocates is I*** with /* [out, size_is(*count)] */" % where)
     if stars == 1:
         if "out" in words:
             raise GeneratorError("%s: an [out] interface parameter needs two levels of pointer" % where)
@@ -356,15 +388,18 @@ def classify_param(param, previous, names, where):
             param.argument = argument[1]
         else:
             param.kind = "out"
+    elif stars == 3 and param.deref:
+        param.kind = "out_list"
+        param.argument = argument[1]
     else:
         raise GeneratorError("%s: three levels of interface pointer" % where)
 
 
 def classify_record(param, records, names, where):
-    """A record by value with interface-pointer fields: those fields are marshalled."""
+    """A record with interface-pointer fields, by value or in a list: those fields are marshalled."""
     if param.kind != "pass" or "opaque" in param.annotation or param.suffix:
         return
-    match = re.match(r"^(?:const\s+)?(?:struct\s+)?([A-Za-z_]\w*)$", param.type_text)
+    match = re.match(r"^(?:const\s+)?(?:struct\s+)?([A-Za-z_]\w*)\s*(\**)$", param.type_text)
     if not match or match.group(1) not in records:
         return
     record = records[match.group(1)]
@@ -372,8 +407,17 @@ def classify_record(param, records, names, where):
         if interface not in names:
             raise GeneratorError("%s: field %s of %s is an interface %s of no given header (add its header, or "
                                  "mark the parameter /* [opaque] */)" % (where, field, record.name, interface))
-    param.kind = "record"
+    stars = len(match.group(2))
     param.record = record
+    if stars == 0:
+        param.kind = "record"
+    elif stars == 1 and param.argument and not param.deref and "out" not in param.annotation:
+        param.kind = "record_in_list"
+    elif stars == 2 and param.argument and param.deref:
+        param.kind = "record_out_list"
+    else:
+        raise GeneratorError("%s: a pointer to %s, whose fields hold interface pointers, needs /* [in, size_is(count)] */ "
+                             "(R*), /* [out, size_is(*count)] */ (R**) or /* [opaque] */" % (where, record.name))
 
 
 def all_methods(itf, by_name):
@@ -403,11 +447,13 @@ def qualify(type_text, itf, by_name):
     return re.sub(r"\b[A-Za-z_]\w*\b", replace, type_text)
 
 
-def proxy_method(method, itf, by_name):
+def proxy_method(method, itf, by_name, members=None):
     where = "%s: %s::%s" % (itf.header, itf.name, method.name)
     if method.return_type != "HRESULT":
         raise GeneratorError("%s: a method that crosses apartments returns HRESULT (mark the interface "
                              "/* [local] */ to make no proxy)" % where)
+    if members is None:
+        members = []
     names = {}
     for index, param in enumerate(method.params):
         names[param.name or ("p%d" % index)] = "p%d" % index
@@ -435,6 +481,26 @@ def proxy_method(method, itf, by_name):
             adapters.append("::com::proxy::OutInterfaceArray<%s> %s(%s, %s);"
                             % (interface, adapter, local, names[param.argument]))
             arguments.append("%s.Get()" % adapter)
+        elif param.kind == "out_list":
+            adapters.append("::com::proxy::OutInterfaceList<%s> %s(%s, %s);"
+                            % (interface, adapter, local, names[param.argument]))
+            arguments.append("%s.Get()" % adapter)
+        elif param.kind in ("record_in_list", "record_out_list"):
+            record = "::" + param.record.name
+            fields = record_fields(record, [field for field, _ in param.record.fields])
+            if param.kind == "record_in_list":
+                kept = ""
+                if "keep" in param.annotation:
+                    member = "kept_%s_%d" % (method.name, index)
+                    members.append("    ::com::proxy::KeptInterfaces %s;" % member)
+                    kept = ", &%s" % member
+                adapters.append("::com::proxy::InRecordArray<%s, %s> %s(%s, %s%s);"
+                                % (record, fields, adapter, local, names[param.argument], kept))
+            else:
+                blocks = record_fields(record, param.record.blocks)
+                adapters.append("::com::proxy::OutRecordList<%s, %s, %s> %s(%s, %s);"
+                                % (record, fields, blocks, adapter, local, names[param.argument]))
+            arguments.append("%s.Get()" % adapter)
         elif param.kind == "record":
             copy = "r%d" % index
             copies.append("auto %s = %s;" % (copy, local))
@@ -461,6 +527,10 @@ def proxy_method(method, itf, by_name):
     return lines
 
 
+def record_fields(record, fields):
+    return "::com::proxy::Fields<%s>" % ", ".join("&%s::%s" % (record, field) for field in fields)
+
+
 def unused_names(method):
     return [param for param in method.params]
 
@@ -480,9 +550,14 @@ def write_proxies(interfaces, by_name, headers, output):
         lines.append("class %s final : public ::com::proxy::InterfaceProxy<%s> {" % (proxy, itf.qualified))
         lines.append("public:")
         lines.append("    using ::com::proxy::InterfaceProxy<%s>::InterfaceProxy;" % itf.qualified)
+        members = []
         for method in all_methods(itf, by_name):
             lines.append("")
-            lines.extend(proxy_method(method, itf, by_name))
+            lines.extend(proxy_method(method, itf, by_name, members))
+        if members:
+            lines.append("")
+            lines.append("private:")
+            lines.extend(members)
         lines.append("};")
         lines.append("")
         lines.append("const ::com::proxy::ProxyRegistration<%s, %s> register%s;" % (itf.qualified, proxy, proxy))
@@ -820,12 +895,14 @@ def main(argv):
         records = {}
         if args.mode == "proxies" and args.include_root:
             records = parse_records(os.path.join(args.include_root, "Defines", "TypeLibRecords.h"))
-        by_name = classify(everything, args.known, records)
         if args.interface:
             missing = set(args.interface) - {itf.name for itf in wanted}
             if missing:
                 raise GeneratorError("no such interface in the headers: %s" % ", ".join(sorted(missing)))
             wanted = [itf for itf in wanted if itf.name in args.interface]
+        # Only the proxies' parameters need every interface they name; a fake passes all as written.
+        by_name = classify(everything, args.known, records,
+                           [itf for itf in wanted if not itf.local] if args.mode == "proxies" else [])
         includes = [include_name(h) for h in args.context + args.headers]
         if args.mode == "proxies":
             write_proxies(wanted, by_name, includes, args.output)
