@@ -181,6 +181,7 @@ struct Record {
     int error = -1;
     int cause = 0;
     std::string text;
+    std::vector<int> additional;  // the additional values that are set, in slot order
 };
 inline Record RecordOf(IUnknown* object)
 {
@@ -195,6 +196,9 @@ inline Record RecordOf(IUnknown* object)
     record.cause = all.inFileExceptionCause;
     record.text = com::BstrToUtf8(all.bstrLangIndependant);
     SysFreeString(all.bstrLangIndependant);
+    for (int32_t value : all.ainAdditionalInfo)
+        if (value != 0)
+            record.additional.push_back(value);
     return record;
 }
 
