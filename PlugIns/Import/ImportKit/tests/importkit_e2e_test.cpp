@@ -243,4 +243,3 @@ TEST(ImportIntoAPattern, AGreyTiffFillsANewScreenOfARealPatternLineByLine)
 
 }  // namespace
 }  // namespace importkit_e2e_test
-
