@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -151,6 +153,18 @@ public:
     CComPtr<FakePlugInRegistrar> registrar;
     CComPtr<InstanceClass> registrarClass;
 };
+
+// ImportKit's DllCanUnloadNow; E_UNEXPECTED when the module is not loaded.
+inline HRESULT ImportKitCanUnloadNow()
+{
+    void* module = dlopen(TARVO_IMPORTKIT_SERVER, RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return E_UNEXPECTED;
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    const HRESULT hr = canUnload ? canUnload() : E_UNEXPECTED;
+    dlclose(module);
+    return hr;
+}
 
 // A created ImportFilter; null when creation failed.
 inline CComPtr<IOmbraCreate> MakeImportFilter(const std::string& fileName, uint8_t rotate = 0, uint8_t invert = 0,

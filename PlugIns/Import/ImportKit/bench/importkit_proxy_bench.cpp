@@ -48,23 +48,29 @@ ProxySetup& Setup()
     return *setup;
 }
 
+// One pass of every line through the proxy (screen 1), and the same pass on the model.
+void ProxyPass(IPatternProxy* proxy)
+{
+    for (int x = 0; x < kLines; ++x) {
+        CComPtr<ILineData> line;
+        proxy->ReadLines(x, 1, 1, &line);
+        proxy->WriteLines(x, 1);
+    }
+}
+void ModelPass(IImageModel* model)
+{
+    for (int x = 0; x < kLines; ++x) {
+        CComPtr<ILineData> line;
+        model->ReadLines(x, 1, &line);
+        model->WriteLines(x, 1);
+    }
+}
+
 void BM_ProxyLineAccess(benchmark::State& state)
 {
     ProxySetup& s = Setup();
-    auto throughProxy = [&] {
-        for (int x = 0; x < kLines; ++x) {
-            CComPtr<ILineData> line;
-            s.proxy->ReadLines(x, 1, 1, &line);
-            s.proxy->WriteLines(x, 1);
-        }
-    };
-    auto onModel = [&] {
-        for (int x = 0; x < kLines; ++x) {
-            CComPtr<ILineData> line;
-            s.model->ReadLines(x, 1, &line);
-            s.model->WriteLines(x, 1);
-        }
-    };
+    auto throughProxy = [&] { ProxyPass(s.proxy); };
+    auto onModel = [&] { ModelPass(s.model); };
     // The model keeps a log of its accesses; it is emptied between rounds, untimed.
     bench::RunInterleaved<bench::ThreadClock>(state, kLines, throughProxy, onModel, [&] { s.model->log.clear(); });
 }
@@ -102,22 +108,8 @@ RealSetup& Real(bool otherApartment)
 void RealLineAccess(benchmark::State& state, bool otherApartment)
 {
     RealSetup& s = Real(otherApartment);
-    auto throughProxy = [&] {
-        for (int x = 0; x < kLines; ++x) {
-            CComPtr<ILineData> line;
-            s.proxy->ReadLines(x, 1, 1, &line);
-            s.proxy->WriteLines(x, 1);
-        }
-    };
-    auto onModel = [&] {
-        for (int x = 0; x < kLines; ++x) {
-            ILineData* line = nullptr;
-            s.model->ReadLines(x, 1, &line);
-            if (line)
-                line->Release();
-            s.model->WriteLines(x, 1);
-        }
-    };
+    auto throughProxy = [&] { ProxyPass(s.proxy); };
+    auto onModel = [&] { ModelPass(s.model); };
     // The wall clock: across apartments the call's work runs on the pattern apartment's thread.
     bench::RunInterleaved<bench::WallClock>(state, 1, throughProxy, onModel);
 }

@@ -3,8 +3,6 @@
 // reaches it through ImportKit's pattern proxies across apartments.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <string>
 #include <vector>
 
@@ -25,17 +23,6 @@ namespace importkit_e2e_test {
 namespace {
 
 using namespace import_testing;
-
-HRESULT ModuleCanUnloadNow(const char* server)
-{
-    void* module = dlopen(server, RTLD_NOW | RTLD_NOLOAD);
-    if (!module)
-        return E_UNEXPECTED;
-    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
-    const HRESULT hr = canUnload ? canUnload() : E_UNEXPECTED;
-    dlclose(module);
-    return hr;
-}
 
 // The import set-up with the pattern's modules registered beside ImportKit's, and ImportKit's own
 // PatternProxy in place of the scope's double.
@@ -67,19 +54,6 @@ CComPtr<IPatternProxy> MakeProxy(IPattern* pattern)
     return proxy;
 }
 
-// The latest failure of an object as "error@file:line", for messages.
-std::string Failure(IUnknown* object)
-{
-    CComPtr<ITDError> error;
-    _TDComError record{};
-    if (FAILED(object->QueryInterface(IID_ITDError, reinterpret_cast<void**>(&error))) ||
-        FAILED(error->GetAllInfo(&record)))
-        return "?";
-    SysFreeString(record.bstrLangIndependant);
-    return std::to_string(record.inErrNumber) + "@" + record.szSourceFileName + ":" +
-           std::to_string(record.inSourceLineNumber);
-}
-
 std::vector<uint8_t> LineOf(IImageModel* model, int x)
 {
     ILineData* line = nullptr;
@@ -106,7 +80,7 @@ void ImportRoseIntoANewPattern()
     ASSERT_EQ(
         pattern->NewFile(480, 640, 0.0, DropKind_None, 10.0, 10.0, 0xFFFFFF, HalftoneMode_0, CompressMode_Default),
         S_OK)
-        << Failure(pattern);
+        << RecordOf(pattern).error;
 
     TiffPicture rose;
     rose.width = 640;
@@ -228,7 +202,7 @@ void ImportRoseIntoANewPattern()
         e->Delete();
         pattern.Release();
     }
-    EXPECT_EQ(ModuleCanUnloadNow(TARVO_IMPORTKIT_SERVER), S_OK);
+    EXPECT_EQ(ImportKitCanUnloadNow(), S_OK);
 }
 
 TEST(ImportIntoAPattern, AGreyTiffFillsANewScreenOfARealPatternLineByLine)
