@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -152,6 +154,18 @@ public:
     CComPtr<InstanceClass> registrarClass;
 };
 
+// ImportKit's DllCanUnloadNow; E_UNEXPECTED when the module is not loaded.
+inline HRESULT ImportKitCanUnloadNow()
+{
+    void* module = dlopen(TARVO_IMPORTKIT_SERVER, RTLD_NOW | RTLD_NOLOAD);
+    if (!module)
+        return E_UNEXPECTED;
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    const HRESULT hr = canUnload ? canUnload() : E_UNEXPECTED;
+    dlclose(module);
+    return hr;
+}
+
 // A created ImportFilter; null when creation failed.
 inline CComPtr<IOmbraCreate> MakeImportFilter(const std::string& fileName, uint8_t rotate = 0, uint8_t invert = 0,
                                               bool combine = false, int32_t offset = 0, HRESULT* created = nullptr)
@@ -181,6 +195,7 @@ struct Record {
     int error = -1;
     int cause = 0;
     std::string text;
+    std::vector<int> additional;  // the additional values that are set, in slot order
 };
 inline Record RecordOf(IUnknown* object)
 {
@@ -195,6 +210,9 @@ inline Record RecordOf(IUnknown* object)
     record.cause = all.inFileExceptionCause;
     record.text = com::BstrToUtf8(all.bstrLangIndependant);
     SysFreeString(all.bstrLangIndependant);
+    for (int32_t value : all.ainAdditionalInfo)
+        if (value != 0)
+            record.additional.push_back(value);
     return record;
 }
 

@@ -9,7 +9,10 @@
 //   Colour: an 8,000 x 8,000 RGB TIFF with AdobeRGB as the monitor profile against the strip
 //     read plus cmsDoTransform of the same pixels, sRGB to AdobeRGB, flags 0 (target <= 1.3).
 //   Memory: the growth of the peak resident set (VmHWM, reset before each phase) over one
-//     import, on the row path for a 100 MB and a 400 MB TIFF and on the bitmap path.
+//     import, on the row path for a 100 MB and a 400 MB TIFF and on the bitmap path: into one
+//     LineData line (the filter alone), and into a new real Pattern of the picture's size in the
+//     pattern apartment, through the proxies as a host imports (beside each figure the model
+//     cache's budget: the cache lines times the line bytes of package 0's models).
 #include <benchmark/benchmark.h>
 
 #include <lcms2.h>
@@ -26,6 +29,7 @@
 #include "testing/import/PictureWriters.h"
 #include "testing/colour/ProfileFinder.h"
 #include "testing/colour/SystemColourFolder.h"
+#include "testing/import/PatternImportHost.h"
 #include "testing/import/ProcessHarness.h"
 
 namespace {
@@ -265,5 +269,121 @@ void BM_MemoryGrowth(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemoryGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+struct PatternImport {
+    double growthMiB = 0;  // of the peak resident set over the import
+    double budgetMiB = 0;  // the model cache's budget after it
+    int failedLines = 0;
+};
+
+// A created standard filter on the picture with its header read; aborts on failure.
+void OpenFilter(const char* name, CComPtr<IOmbraCreate>& filter, CComPtr<IImportFilter>& inner,
+                CComPtr<IImportFilterOmbra>& ombra)
+{
+    CoCreateInstance(CLSID_ImportFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IOmbraCreate,
+                     reinterpret_cast<void**>(&filter));
+    ImportCreateInfo info{name, false, 0, 0, 0};
+    filter->Create(reinterpret_cast<BYTE*>(&info), sizeof(info));
+    filter->QueryInterface(IID_IImportFilter, reinterpret_cast<void**>(&inner));
+    filter->QueryInterface(IID_IImportFilterOmbra, reinterpret_cast<void**>(&ombra));
+    if (!inner || !ombra || FAILED(inner->ReadImportHeader()))
+        std::abort();
+}
+
+// The host's whole sequence into a new Pattern of the picture's geometry (a white background
+// only): the design sized through a proxy, the filter's screens through its own, every line read,
+// imported and written through a second proxy. The design is made first, from a header read by a
+// filter of its own; the peak is reset before the import's filter is created.
+PatternImport ImportIntoPattern(const char* name)
+{
+    PatternImport result;
+    unsigned int width = 0, height = 0;
+    double resX = 0, resY = 0;
+    CComPtr<IPattern> pattern;
+    {
+        CComPtr<IOmbraCreate> filter;
+        CComPtr<IImportFilter> inner;
+        CComPtr<IImportFilterOmbra> ombra;
+        OpenFilter(name, filter, inner, ombra);
+        inner->GetWidthPixel(&width);
+        inner->GetHeightPixel(&height);
+        inner->GetResX(&resX);
+        inner->GetResY(&resY);
+        pattern = import_testing::NewPattern(CLSID_Pattern, width, height);
+        if (!pattern)
+            std::abort();
+    }
+    bench::ResetPeakResident();
+    const long before = bench::PeakResidentKib();
+    CComPtr<IOmbraCreate> filter;
+    CComPtr<IImportFilter> inner;
+    CComPtr<IImportFilterOmbra> ombra;
+    OpenFilter(name, filter, inner, ombra);
+    {
+        CComPtr<IPatternProxy> sizing = import_testing::ProxyOn(pattern);
+        CComPtr<IPatternProxy> lines = import_testing::ProxyOn(pattern);
+        if (FAILED(sizing->SetPixel(width, height, 0.0, resX, resY)) || FAILED(ombra->SetPattern(pattern)) ||
+            FAILED(inner->PreImportLines()))
+            std::abort();
+        for (unsigned int x = 0; x < width; ++x) {
+            CComPtr<ILineData> line;
+            lines->ReadLines(static_cast<int>(x), 1, 1, &line);
+            if (FAILED(inner->ImportLine(x, line, 0, 0, 1)) || FAILED(lines->WriteLines(static_cast<int>(x), 1)))
+                ++result.failedLines;
+        }
+        inner->PostImportLines();
+        inner->CleanUp();
+    }
+    result.growthMiB = (bench::PeakResidentKib() - before) / 1024.0;
+    CComPtr<IImageModelContainer> container;
+    unsigned int cacheLines = 0;
+    USHORT models = 0;
+    if (SUCCEEDED(pattern->GetImageModelContainer(0, &container)) && container &&
+        SUCCEEDED(container->GetCacheWidthForModel(&cacheLines)) && SUCCEEDED(container->GetNrOfModels(&models))) {
+        double lineBytes = 0;
+        for (USHORT k = 0; k < models; ++k) {
+            CComPtr<IImageModel> model;
+            ILineData* line = nullptr;
+            short bytes = 0;
+            if (SUCCEEDED(container->GetImageModel(&model, k)) && model && SUCCEEDED(model->ReadLines(0, 1, &line)) &&
+                line) {
+                line->GetBytesPerPixel(&bytes);
+                line->Release();
+                model->DiscardLines(0, 1);
+            }
+            lineBytes += double(bytes) * height;
+        }
+        result.budgetMiB = cacheLines * lineBytes / 1048576.0;
+    }
+    container.Release();
+    inner.Release();
+    ombra.Release();
+    filter.Release();
+    import_testing::EndPattern(pattern);
+    return result;
+}
+
+void BM_MemoryGrowthIntoPattern(benchmark::State& state)
+{
+    bench::UseBenchRoot();
+    import_testing::PatternImportHost::Get();
+    const char* small = Picture(1);
+    const char* big = BigTiff();
+    const char* png = GreyPng();
+    for (auto _ : state) {
+        const PatternImport row100 = ImportIntoPattern(small);
+        const PatternImport row400 = ImportIntoPattern(big);
+        const PatternImport bitmap = ImportIntoPattern(png);
+        state.counters["row_100MB_MiB"] = row100.growthMiB;
+        state.counters["row_100MB_budget_MiB"] = row100.budgetMiB;
+        state.counters["row_400MB_MiB"] = row400.growthMiB;
+        state.counters["row_400MB_budget_MiB"] = row400.budgetMiB;
+        state.counters["bitmap_100MB_MiB"] = bitmap.growthMiB;
+        state.counters["bitmap_100MB_budget_MiB"] = bitmap.budgetMiB;
+        // Lines that failed to import or write (0 when every import went through).
+        state.counters["failed_lines"] = row100.failedLines + row400.failedLines + bitmap.failedLines;
+    }
+}
+BENCHMARK(BM_MemoryGrowthIntoPattern)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

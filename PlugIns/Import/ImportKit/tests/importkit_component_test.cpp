@@ -26,17 +26,6 @@ using namespace import_testing;
 
 using testing_support::ClassesText;
 
-HRESULT CanUnloadNow()
-{
-    void* module = dlopen(TARVO_IMPORTKIT_SERVER, RTLD_NOW | RTLD_NOLOAD);
-    if (!module)
-        return E_UNEXPECTED;
-    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
-    const HRESULT hr = canUnload ? canUnload() : E_UNEXPECTED;
-    dlclose(module);
-    return hr;
-}
-
 void WriteGreyTiff(const std::string& windowsPath)
 {
     TiffPicture picture;
@@ -309,11 +298,11 @@ TEST(ImportFilterLifecycle, TheModuleUnloadsAndTheFileIsFreedAfterTheLastRelease
         CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\P\\X.TIF");
         CComPtr<IImportFilter> inner = InnerOf(filter);
         EXPECT_EQ(inner->ReadImportHeader(), S_OK);
-        EXPECT_EQ(CanUnloadNow(), S_FALSE);
+        EXPECT_EQ(ImportKitCanUnloadNow(), S_FALSE);
         filter.Release();
-        EXPECT_EQ(CanUnloadNow(), S_FALSE);  // the inner face still holds the component
+        EXPECT_EQ(ImportKitCanUnloadNow(), S_FALSE);  // the inner face still holds the component
     }
-    EXPECT_EQ(CanUnloadNow(), S_OK);
+    EXPECT_EQ(ImportKitCanUnloadNow(), S_OK);
     std::ofstream again(HostOf("C:\\P\\X.TIF"), std::ios::binary | std::ios::app);
     EXPECT_TRUE(again.is_open());
     HANDLE handle = CreateFile("C:\\P\\X.TIF", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -585,6 +585,58 @@ TEST(ImportFilterPUB, EveryTypeDecodesItsLines)
     }
 }
 
+// A framework error of a reading step carries the added value 4098; the file object's own errors
+// and the failures of PreImportLines keep their number alone.
+TEST(ImportFilterPUB, FrameworkErrorsOfTheReadingStepsCarryTheAddedValue)
+{
+    ImportScope scope;
+    const std::vector<uint8_t> pub = Pub(1).Bytes();
+    std::vector<uint8_t> type5 = pub;
+    PutU16(type5, 32, 5);
+    std::vector<uint8_t> noWidth = pub;
+    PutU32(noWidth, 4, 0);
+    std::vector<uint8_t> cut = pub;
+    cut.resize(99);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<unsigned int> order;
+        const char* failOn;  // the proxy method scripted to fail, or null
+        const char* step;
+        int error;
+        std::vector<int> additional;
+    } cases[] = {
+        {"type above 4", type5, {}, nullptr, "ReadImportHeader", 6, {4098}},
+        {"width 0", noWidth, {}, nullptr, "ReadImportHeader", 6, {4098}},
+        {"line beyond the width", pub, {0, 3}, nullptr, "ImportLine", 5, {4098}},
+        {"file cut in the header", cut, {}, nullptr, "ReadImportHeader", 3, {}},
+        {"opacity refused", pub, {}, "SetPatternOpacity", "PreImportLines", 4711, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scope.proxy->failures.clear();
+        if (c.failOn)
+            scope.proxy->failures[c.failOn] = 4711;
+        const Imported got = Import(scope, "C:\\IMPORT\\E.PUB", c.bytes, 0, c.order);
+        EXPECT_EQ(got.failedStep, c.step);
+        EXPECT_EQ(got.record.error, c.error);
+        EXPECT_EQ(got.record.additional, c.additional);
+    }
+    scope.proxy->failures.clear();
+
+    // A line object of another size is refused in ImportLine with 6 and the added value.
+    WriteDesignFile("C:\\IMPORT\\S.PUB", pub);
+    CComPtr<IOmbraCreate> filter = MakeImportFilter("C:\\IMPORT\\S.PUB");
+    CComPtr<IImportFilter> inner = InnerOf(filter);
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->ReadImportHeader(), S_OK);
+    CComPtr<ILineData> wrong = MakeLine(1, 2);
+    EXPECT_EQ(inner->ImportLine(0, wrong, 0, 0, 1), E_FAIL);
+    const Record record = RecordOf(filter);
+    EXPECT_EQ(record.error, 6);
+    EXPECT_EQ(record.additional, std::vector<int>{4098});
+}
+
 // ---- malformed files --------------------------------------------------------------------------
 
 struct Bad {
