@@ -277,6 +277,15 @@ CComPtr<IPattern> PreviewSource(benchmark::State& state)
             return nullptr;
         }
     }
+    // Memory for every line of the models: the header caches them all.
+    CComPtr<IImageModelContainerHeader> header;
+    CComPtr<IMemObject> memory;
+    if (FAILED(source->GetImageModelContainerHeader(&header)) || !header ||
+        FAILED(header->QueryInterface(IID_IMemObject, reinterpret_cast<void**>(&memory))) ||
+        FAILED(memory->UpdateMemoryDemand(512))) {
+        state.SkipWithError("no memory for the source's lines");
+        return nullptr;
+    }
     for (int m = 0; m < kPreviewModels; ++m) {
         CComPtr<IImageModel> model;
         container->GetImageModel(&model, static_cast<USHORT>(m));
