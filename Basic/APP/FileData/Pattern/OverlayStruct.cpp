@@ -127,6 +127,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
     };
 
     out.records.reserve(static_cast<size_t>(count) * m_usNrOfPackages + m_usNrOfPackages + 2);
+    out.colours.reserve(count);
     std::vector<_structOverlayCalc> side;
     side.reserve(m_usNrOfPackages);
     for (USHORT i = 0; i < count; ++i) {
@@ -220,14 +221,20 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
     // The alpha masks of the packages that have layers (or of every package on request).
     USHORT ordinary = 0, alpha = 0;
     ThrowIfFailed(view.maskHeader->GetNrOfMasks(&ordinary, &alpha), view.maskHeader);
+    // The packages that have a layer so far, marked once for all the masks.
+    std::vector<bool> hasLayer;
+    for (const _structOverlayCalc& layer : out.records) {
+        if (layer.usPackageNr >= hasLayer.size())
+            hasLayer.resize(layer.usPackageNr + 1u, false);
+        hasLayer[layer.usPackageNr] = true;
+    }
     for (int mask = 0; mask < ordinary + alpha; ++mask) {
         short package = -1;
         ThrowIfFailed(view.maskInfo->GetPackageNrForAlphaMask(static_cast<USHORT>(mask), &package), view.maskInfo);
         if (package < 0)
             continue;
-        bool taken = m_boAlphaMasksInOverlay;
-        for (const _structOverlayCalc& layer : out.records)
-            taken = taken || layer.usPackageNr == package;
+        const bool taken = m_boAlphaMasksInOverlay || (static_cast<size_t>(package) < hasLayer.size() &&
+                                                        hasLayer[static_cast<size_t>(package)]);
         if (!taken)
             continue;
         short model = -1;
@@ -250,23 +257,26 @@ void CPattern::LinkAlphaMaskLayers(OverlayLayers& layers)
     const int count = static_cast<int>(layers.records.size());
     const int first = layers.screens + layers.pictures;
     const int alphaStart = first + layers.masks;
-    // The alpha-mask layer of each package, looked up once.
-    std::map<USHORT, short> layerOfPackage;
+    // The alpha-mask layer of each package, looked up once (kUnknown: not yet).
+    constexpr int kUnknown = -2;
+    std::vector<int> layerOfPackage;
     for (int j = 0; j < count; ++j) {
         _structOverlayCalc& layer = layers.records[j];
         layer.shAlphaMask = -1;
         if (j >= first)
             continue;
-        auto found = layerOfPackage.find(layer.usPackageNr);
-        if (found == layerOfPackage.end()) {
+        if (layer.usPackageNr >= layerOfPackage.size())
+            layerOfPackage.resize(layer.usPackageNr + 1u, kUnknown);
+        int& found = layerOfPackage[layer.usPackageNr];
+        if (found == kUnknown) {
             short mask = -1, index = -1;
             ThrowIfFailed(maskHeader->GetAlphaMaskNrForPackage(layer.usPackageNr, &mask), maskHeader);
             for (int a = alphaStart; mask >= 0 && a < count; ++a)
                 if (layers.records[a].usScreenNr == mask)
                     index = static_cast<short>(a);
-            found = layerOfPackage.emplace(layer.usPackageNr, index).first;
+            found = index;
         }
-        layer.shAlphaMask = found->second;
+        layer.shAlphaMask = static_cast<short>(found);
     }
 }
 
