@@ -676,3 +676,18 @@ HRESULT FakePattern::IsModelDeleted(USHORT u_usPackageNr, USHORT u_usModelNr, ch
     }
     return S_OK;
 }
+
+HRESULT FakeImageModelContainer::GetModelsProperties(USHORT* u_pusNrOfModels, _ModelProperties** u_ppProperties)
+{
+    if (!u_pusNrOfModels || !u_ppProperties)
+        return E_POINTER;
+    *u_pusNrOfModels = static_cast<USHORT>(models.size());
+    *u_ppProperties = nullptr;
+    if (models.empty())
+        return S_OK;
+    *u_ppProperties = static_cast<_ModelProperties*>(CoTaskMemAlloc(sizeof(_ModelProperties) * models.size()));
+    if (!*u_ppProperties)
+        return E_OUTOFMEMORY;
+    std::memset(*u_ppProperties, 0, sizeof(_ModelProperties) * models.size());
+    return S_OK;
+}

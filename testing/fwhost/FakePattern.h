@@ -113,6 +113,8 @@ public:
     int picturesRemoved = 0;
     // `quickMask` with a reference and `quickMaskNr` (null and -1: none).
     HRESULT STDMETHODCALLTYPE GetQuickMask(IImageModel** u_ppQuickMaskModel, short* u_pshModelNr) override;
+    // Zero-filled properties (none loaded) for each entry of `models`; null for none.
+    HRESULT STDMETHODCALLTYPE GetModelsProperties(USHORT* u_pusNrOfModels, _ModelProperties** u_ppProperties) override;
 
     std::vector<int> dropPixels;  // every UpdateDropPixel, in order
     std::vector<CComPtr<IImageModel>> models;  // by position
