@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CloneTesting.h"
-#include "FilesTesting.h"
+#include "Basic/APP/FileData/Pattern/tests/CloneTesting.h"
+#include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
 #include "platform/win32/Thread.h"
 
 namespace clonetest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CloneTesting.h"
+#include "Basic/APP/FileData/Pattern/tests/CloneTesting.h"
 #include "Includes/DesignInfoItf.h"
 #include "testing/fwhost/DesignDoubles.h"
 #include "platform/win32/File.h"
