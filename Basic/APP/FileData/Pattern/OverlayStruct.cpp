@@ -13,10 +13,12 @@
 
 namespace {
 
-_structOverlayCalc Layer(USHORT package, USHORT model, IBaseColor* colour, unsigned pixmap, USHORT screen,
-                         unsigned shades, unsigned opacity, USHORT repeat)
+// Appends a layer, written in place: a record built elsewhere and copied in would be read back
+// as a whole right after its 16-bit fields were written, which stalls the store.
+void PushLayer(std::vector<_structOverlayCalc>& list, USHORT package, USHORT model, IBaseColor* colour,
+               unsigned pixmap, USHORT screen, unsigned shades, unsigned opacity, USHORT repeat)
 {
-    _structOverlayCalc layer{};
+    _structOverlayCalc& layer = list.emplace_back();
     layer.usPackageNr = package;
     layer.usModelPos = model;
     layer.pIBaseColor = colour;
@@ -26,7 +28,6 @@ _structOverlayCalc Layer(USHORT package, USHORT model, IBaseColor* colour, unsig
     layer.usModelOpacity = static_cast<USHORT>(opacity);
     layer.usRepeat = repeat;
     layer.shAlphaMask = -1;
-    return layer;
 }
 
 // The opacity of a model in per cent as a byte value.
@@ -78,6 +79,11 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         out.records.push_back(layer);
         ++out.entire;
     };
+    auto addLayer = [&](USHORT package, USHORT model, IBaseColor* colour, unsigned pixmap, USHORT screen,
+                        unsigned shades, unsigned opacity, USHORT repeat) {
+        PushLayer(out.records, package, model, colour, pixmap, screen, shades, opacity, repeat);
+        ++out.entire;
+    };
     auto toggledOn = [&](USHORT screen, USHORT package) {
         _ESelectStatus status = SelectStatus_Off;
         char found = 0;
@@ -99,8 +105,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             if (!props || !props->boLoaded || props->usOpacity == 0)
                 continue;
             const ScreenFacts& f = factsOf(screen);
-            side.push_back(Layer(package, static_cast<USHORT>(model), f.colour, props->usPixmapType, screen, f.shades,
-                                 ScaledOpacity(props->usOpacity), 0));
+            PushLayer(side, package, static_cast<USHORT>(model), f.colour, props->usPixmapType, screen, f.shades,
+                                 ScaledOpacity(props->usOpacity), 0);
         }
         return static_cast<int>(side.size());
     };
@@ -120,7 +126,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
                     continue;
                 if (!p.boLoaded || p.boTemporary || p.usOpacity == 0)
                     continue;
-                add(Layer(package, model, nullptr, p.usPixmapType, 0, 0, ScaledOpacity(p.usOpacity), 1));
+                addLayer(package, model, nullptr, p.usPixmapType, 0, 0, ScaledOpacity(p.usOpacity), 1);
                 ++out.pictures;
             }
         }
@@ -136,7 +142,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             if (screen != 0)
                 DllLogMsg(0x1000, __FILE__, __LINE__,
                           "Warning: Wrong print sequence, the backgroung isn't the first screen !");
-            add(Layer(0, designdoc::kBackgroundModel, colourOf(0), PixmapType_None, screen, 2, 0xFF, 1));
+            addLayer(0, designdoc::kBackgroundModel, colourOf(0), PixmapType_None, screen, 2, 0xFF, 1);
             ++out.screens;
             if (all || m_usBlendOpacity != 10)
                 addPictureEntries();
@@ -146,7 +152,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         }
         if (screen == count - 1) {
             if (blotch) {
-                add(Layer(0, designdoc::kBlotchModel, colourOf(screen), PixmapType_None, screen, 2, 0xFF, 1));
+                addLayer(0, designdoc::kBlotchModel, colourOf(screen), PixmapType_None, screen, 2, 0xFF, 1);
                 ++out.screens;
             }
             continue;
@@ -158,14 +164,14 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         const _ModelProperties* own = model >= 0 ? view.Properties(0, model) : nullptr;
         // A screen without a model in package 0 still has its own layer here (under protection
         // display, or in the all-layers walk); it shows nothing: pixmap type 0, opacity 0.
-        auto ownLayer = [&](USHORT repeat) {
+        auto addOwnLayer = [&](USHORT repeat) {
             const ScreenFacts& f = factsOf(screen);
-            return Layer(0, static_cast<USHORT>(model), f.colour, own ? own->usPixmapType : 0, screen, f.shades,
+            addLayer(0, static_cast<USHORT>(model), f.colour, own ? own->usPixmapType : 0, screen, f.shades,
                          own ? ScaledOpacity(own->usOpacity) : 0, repeat);
         };
         const bool shown = on && own && own->boLoaded && own->usOpacity != 0;
         if (all || shown) {
-            add(ownLayer(static_cast<USHORT>(k + 1)));
+            addOwnLayer(static_cast<USHORT>(k + 1));
             ++out.screens;
             for (const _structOverlayCalc& layer : side) {
                 add(layer);
@@ -182,14 +188,13 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             protectionDisplay = show != 0;
         }
         for (size_t j = 0; j < side.size(); ++j) {
-            _structOverlayCalc layer = side[j];
+            add(side[j]);
             if (j == 0)
-                layer.usRepeat = static_cast<USHORT>(k);
-            add(layer);
+                out.records.back().usRepeat = static_cast<USHORT>(k);
             ++out.screens;
         }
         if (protectionDisplay) {
-            add(ownLayer(0xFFFF));
+            addOwnLayer(0xFFFF);
             ++out.screens;
         }
     }
@@ -210,8 +215,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
                     ThrowIfFailed(view.maskInfo->GetToggleStatusForMask(static_cast<USHORT>(mask), &status),
                                   view.maskInfo);
                 if (all || status == SelectStatus_On) {
-                    add(Layer(0, static_cast<USHORT>(model), nullptr, props->usPixmapType, static_cast<USHORT>(mask),
-                              256, ScaledOpacity(props->usOpacity), 1));
+                    addLayer(0, static_cast<USHORT>(model), nullptr, props->usPixmapType, static_cast<USHORT>(mask),
+                              256, ScaledOpacity(props->usOpacity), 1);
                     ++out.masks;
                 }
             }
@@ -242,8 +247,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         const _ModelProperties* props = model >= 0 ? view.Properties(static_cast<USHORT>(package), model) : nullptr;
         if (!props || props->boTemporary)
             continue;
-        add(Layer(static_cast<USHORT>(package), static_cast<USHORT>(model), nullptr, props->usPixmapType,
-                  static_cast<USHORT>(mask), 0, ScaledOpacity(props->usOpacity), 1));
+        addLayer(static_cast<USHORT>(package), static_cast<USHORT>(model), nullptr, props->usPixmapType,
+                  static_cast<USHORT>(mask), 0, ScaledOpacity(props->usOpacity), 1);
     }
 }
 
