@@ -94,11 +94,11 @@ public:
 
     int BytesPerPixel() const { return m_bytesPerPixel; }
 
-    // Calls put(i, j, value) for every block position of the file positions xs x ys, with the
-    // model's value (of Unit) at the position placed into the repeat. The placement is the one of
-    // SetInRapp, taken once a column (side drop, no drop) or once a row (head drop) and carried
-    // to the others: within a column of side drop every position moves by the same amount, as
-    // within a row of head drop.
+    // Calls put(i, values) for every block column i of the file positions xs, with values[j] the
+    // model's value (of Unit) at (xs[i], ys[j]) placed into the repeat. The placement is the one
+    // of SetInRapp, taken once a column (side drop, no drop) or once a row (head drop) and
+    // carried to the others: within a column of side drop every position moves by the same
+    // amount, as within a row of head drop.
     template <class Unit, class Put>
     void Sample(const std::vector<int>& xs, const std::vector<int>& ys, Put&& put)
     {
@@ -107,6 +107,12 @@ public:
         const size_t rows = ys.size();
         std::vector<int> rowX(rows, 0);
         std::vector<int> rowY(rows, 0);
+        std::vector<Unit> column(rows);
+        // Plain pointers: the stores into the column may alias anything of their byte type, and
+        // locals whose address is never taken stay in registers across them.
+        Unit* const values = column.data();
+        const int* const ry = rowY.data();
+        const int* const rx = rowX.data();
         if (m_kind == DropKind_Side || m_kind == DropKind_None) {
             for (size_t j = 0; j < rows; ++j)
                 SetInRapp(0, ys[j], m_width, m_height, 0, DropKind_None, &rowX[j], &rowY[j]);
@@ -115,27 +121,40 @@ public:
                 int shift = 0;  // where pixel 0 of the column lands
                 SetInRapp(xs[i], 0, m_width, m_height, m_drop, m_kind, &px, &shift);
                 Hold(px);
-                for (size_t j = 0; j < rows; ++j) {
-                    int py = rowY[j] + shift;
-                    if (py >= H)
-                        py -= H;
-                    put(i, j, Pixel<Unit>(py));
+                if (const Unit* pixels = static_cast<const Unit*>(m_pixels)) {
+                    const unsigned int size = m_size;
+                    for (size_t j = 0; j < rows; ++j) {
+                        int py = ry[j] + shift;
+                        if (py >= H)
+                            py -= H;
+                        const auto at = static_cast<unsigned int>(py);
+                        values[j] = at < size ? pixels[at] : Unit{0};
+                    }
+                } else {
+                    for (size_t j = 0; j < rows; ++j) {
+                        int py = ry[j] + shift;
+                        if (py >= H)
+                            py -= H;
+                        values[j] = Pixel<Unit>(py);
+                    }
                 }
+                put(i, static_cast<const Unit*>(values));
             }
         } else if (m_kind == DropKind_Head) {
             for (size_t j = 0; j < rows; ++j)
                 SetInRapp(0, ys[j], m_width, m_height, m_drop, m_kind, &rowX[j], &rowY[j]);
             for (size_t i = 0; i < xs.size(); ++i) {
-                int column = 0;
+                int column0 = 0;
                 int unused = 0;
-                SetInRapp(xs[i], 0, m_width, m_height, 0, DropKind_None, &column, &unused);
+                SetInRapp(xs[i], 0, m_width, m_height, 0, DropKind_None, &column0, &unused);
                 for (size_t j = 0; j < rows; ++j) {
-                    int px = column + rowX[j];
+                    int px = column0 + rx[j];
                     if (px >= W)
                         px -= W;
                     Hold(px);
-                    put(i, j, Pixel<Unit>(rowY[j]));
+                    values[j] = Pixel<Unit>(ry[j]);
                 }
+                put(i, static_cast<const Unit*>(values));
             }
         } else {
             for (size_t i = 0; i < xs.size(); ++i) {
@@ -144,8 +163,9 @@ public:
                     int py = 0;
                     SetInRapp(xs[i], ys[j], m_width, m_height, m_drop, m_kind, &px, &py);
                     Hold(px);
-                    put(i, j, Pixel<Unit>(py));
+                    values[j] = Pixel<Unit>(py);
                 }
+                put(i, static_cast<const Unit*>(values));
             }
         }
     }
@@ -214,6 +234,25 @@ inline uint8_t ToByte(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 4,
 inline uint8_t ToByte(uint32_t v)
 {
     return static_cast<uint8_t>(((v & 0xFF) + ((v >> 8) & 0xFF) + ((v >> 16) & 0xFF)) / 3);
+}
+
+// The units of a well-formed expanded line of Unit's width that holds at least `needed` of
+// them; null for any other line.
+template <class Unit>
+Unit* ExpandedUnits(ILineData* line, unsigned int needed)
+{
+    char compressed = 1;
+    short bytesPerPixel = 0;
+    unsigned int size = 0;
+    unsigned int used = 0;
+    unsigned int allocated = 0;
+    void* buffer = nullptr;
+    if (FAILED(line->IsCompressed(&compressed)) || compressed || FAILED(line->GetBytesPerPixel(&bytesPerPixel)) ||
+        bytesPerPixel != static_cast<short>(sizeof(Unit)) || FAILED(line->GetUncompressedSize(&size)) ||
+        FAILED(line->GetUsedSize(&used)) || FAILED(line->GetAllocSize(&allocated)) || FAILED(line->GetLine(&buffer)) ||
+        !buffer)
+        return nullptr;
+    return size >= needed && used == size && allocated >= used ? static_cast<Unit*>(buffer) : nullptr;
 }
 
 // Runs f with a value of the unit type of the bytes per pixel (1, 2 or 4).
@@ -296,8 +335,15 @@ HRESULT CRepeaterStandIn::CopyBlockToBuffer(USHORT u_usPackageNr, USHORT u_usMod
                                     int64_t{u_inBufStartY + rows.first} * stepY);
         ByUnit(source.BytesPerPixel(), [&](auto unit) {
             using Unit = decltype(unit);
-            source.Sample<Unit>(xs, ys, [&](size_t i, size_t j, Unit value) {
-                base[static_cast<int64_t>(i) * stepX + static_cast<int64_t>(j) * stepY] = ToByte(value);
+            const size_t rowCount = ys.size();
+            source.Sample<Unit>(xs, ys, [&](size_t i, const Unit* values) {
+                // Locals, not the captured references: the byte stores could alias those.
+                BYTE* at = base + static_cast<int64_t>(i) * stepX;
+                const int64_t step = stepY;
+                const size_t count = rowCount;
+                int64_t offset = 0;
+                for (size_t j = 0; j < count; ++j, offset += step)
+                    at[offset] = ToByte(values[j]);
             });
         });
     });
@@ -327,8 +373,19 @@ HRESULT CRepeaterStandIn::CopyBlockToLines(USHORT u_usPackageNr, USHORT u_usMode
         const auto firstPixel = static_cast<unsigned int>(u_inLinesStartY + rows.first);
         ByUnit(source.BytesPerPixel(), [&](auto unit) {
             using Unit = decltype(unit);
-            source.Sample<Unit>(xs, ys, [&](size_t i, size_t j, Unit value) {
-                ThrowIfFailed(first[i]->SetPixel(firstPixel + static_cast<unsigned int>(j), value), first[i]);
+            // An expanded line of the model's width that holds every pixel of the block is
+            // written in place; any other line pixel by pixel, with the line's own checks.
+            std::vector<Unit*> direct(xs.size(), nullptr);
+            for (size_t i = 0; i < xs.size(); ++i)
+                direct[i] = ExpandedUnits<Unit>(first[i], firstPixel + static_cast<unsigned int>(ys.size()));
+            const size_t rowCount = ys.size();
+            source.Sample<Unit>(xs, ys, [&](size_t i, const Unit* values) {
+                if (direct[i]) {
+                    std::memcpy(direct[i] + firstPixel, values, rowCount * sizeof(Unit));
+                    return;
+                }
+                for (size_t j = 0; j < rowCount; ++j)
+                    ThrowIfFailed(first[i]->SetPixel(firstPixel + static_cast<unsigned int>(j), values[j]), first[i]);
             });
         });
     });

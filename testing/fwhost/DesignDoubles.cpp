@@ -9,6 +9,7 @@
 #include "testing/fwhost/FakePattern.h"
 #include "testing/fwhost/ScreenDoubles.h"
 #include "platform/com/BStr.h"
+#include "platform/com/TaskMem.h"
 
 namespace {
 
@@ -704,6 +705,8 @@ HRESULT FakeColorInfo::Clone(IColorInfo** u_ppIColorInfo, IPattern* u_pIPattern)
     }
     CComPtr<FakeColorInfo> clone = Make(static_cast<int>(colorways.size()));
     clone->boundTo = u_pIPattern;
+    clone->screenInfoHeader = screenInfoHeader;
+    clone->maskInfoHeader = maskInfoHeader;
     clones.push_back(clone);
     *u_ppIColorInfo = clone.Detach();
     return S_OK;
@@ -729,6 +732,7 @@ HRESULT HandOutHeaderClone(FakeImageModelContainerHeader& source, IImageModelCon
     source.cloneCalls.push_back(std::move(call));
     source.clonedFor = pattern;
     CComPtr<FakeImageModelContainerHeader> clone = FakeImageModelContainerHeader::Make();
+    clone->containers = source.containers;
     source.clones.push_back(clone);
     *out = clone.Detach();
     return S_OK;
@@ -757,5 +761,19 @@ HRESULT FakeImageModelContainerHeader::PreviewClone(IImageModelContainerHeader**
 HRESULT FakeImageModelContainerHeader::SetPriority(_EPriorityLevel u_ePriority)
 {
     priority = u_ePriority;
+    return S_OK;
+}
+
+HRESULT FakeColorwayHeader::GetSequence(USHORT, USHORT* u_pusNrOfScreens, USHORT** u_ppusSequence, char)
+{
+    if (!u_pusNrOfScreens || !u_ppusSequence)
+        return E_POINTER;
+    const USHORT count = static_cast<USHORT>(screens + 2);
+    *u_ppusSequence = static_cast<USHORT*>(CoTaskMemAlloc(sizeof(USHORT) * count));
+    if (!*u_ppusSequence)
+        return E_OUTOFMEMORY;
+    for (USHORT i = 0; i < count; ++i)
+        (*u_ppusSequence)[i] = i;
+    *u_pusNrOfScreens = count;
     return S_OK;
 }

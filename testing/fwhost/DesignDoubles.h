@@ -84,6 +84,23 @@ public:
     // A FakeBaseColor whose TRC colour is the screen's entry of `trcColors` (0 when none).
     HRESULT STDMETHODCALLTYPE GetColor(USHORT u_usScreenNr, IBaseColor** u_ppIBaseColor) override;
     std::map<USHORT, uint32_t> trcColors;
+    // The overlay walk's reads: X, Y and Z of 0 for every screen; the print sequence of the
+    // background, the screens and the blotch in number order; `blotch`.
+    HRESULT STDMETHODCALLTYPE GetXYZColor(USHORT, float* u_pflX, float* u_pflY, float* u_pflZ) override
+    {
+        if (!u_pflX || !u_pflY || !u_pflZ)
+            return E_POINTER;
+        *u_pflX = *u_pflY = *u_pflZ = 0.0f;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetSequence(USHORT, USHORT* u_pusNrOfScreens, USHORT** u_ppusSequence, char) override;
+    HRESULT STDMETHODCALLTYPE GetBlotch(char* u_pboBlotch) override
+    {
+        if (!u_pboBlotch)
+            return E_POINTER;
+        *u_pboBlotch = blotch;
+        return S_OK;
+    }
 
     // The statuses of `selectedStatus` and `toggleStatus` by (screen, package), which the two
     // setters above also write; a pair not in them is not found and Off.
@@ -205,6 +222,17 @@ public:
     // Real colourways by number, handed out by GetColorwayHeader in place of `colorways`.
     std::map<USHORT, CComPtr<IColorwayHeader>> heldColorways;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
+    // The mask info header (not held); a clone gets this one and `screenInfoHeader`.
+    IMaskInfoHeader* maskInfoHeader = nullptr;
+    HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override
+    {
+        if (!u_ppIMaskInfoHeader)
+            return E_POINTER;
+        *u_ppIMaskInfoHeader = maskInfoHeader;
+        if (maskInfoHeader)
+            maskInfoHeader->AddRef();
+        return S_OK;
+    }
     int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
     USHORT currentColorway = 0;
 
@@ -248,6 +276,14 @@ public:
         return containers[u_usPackageNr].CopyTo(u_ppIImageModelContainer);
     }
     std::vector<CComPtr<IImageModelContainer>> containers;
+    // Position p shows package p. A clone shares the source's `containers`.
+    HRESULT STDMETHODCALLTYPE GetPackageFromPosition(USHORT u_usPosition, USHORT* u_pusPackageNr) override
+    {
+        if (!u_pusPackageNr)
+            return E_POINTER;
+        *u_pusPackageNr = u_usPosition;
+        return S_OK;
+    }
     // The owner's teardown, counted; it does nothing else.
     HRESULT STDMETHODCALLTYPE Destroy() override
     {

@@ -257,32 +257,36 @@ TEST_F(Repeater, LinesTakeTheModelsOwnValues)
 {
     MakeDesign(60, 40, 9, DropKind_Side);
     const USHORT source = AddModel(PixmapType_L12Expanded, Pattern12);
-    const USHORT target = AddModel(PixmapType_L12Compressed, [](int, int) { return 0x777u; });
-    CComPtr<IImageModel> model;
-    ASSERT_EQ(package->GetImageModel(&model, target), S_OK);
-    constexpr int n = 30;
-    std::vector<ILineData*> lines(n, nullptr);
-    ASSERT_EQ(model->ReadLines(0, n, lines.data()), S_OK);
-    ASSERT_EQ(repeater->CopyBlockToLines(0, source, 50, 30, lines.data(), n, 40, 2, 3, 26, 30, 0, 2.0, 0.5), S_OK)
-        << ErrorOf(repeater);
-    int wrong = 0;
-    for (int l = 0; l < n; ++l) {
-        for (int p = 0; p < 40; ++p) {
-            uint16_t value = 0;
-            ASSERT_EQ(lines[l]->GetPixel(static_cast<unsigned>(p), &value), S_OK);
-            uint32_t expected = 0x777;
-            const int i = l - 2;
-            const int j = p - 3;
-            if (i >= 0 && i < 26 && j >= 0 && j < 30) {
-                const auto [px, py] = Placed(50 + i / 2, 30 + 2 * j, width, height, drop, dropKind);
-                expected = Pattern12(px, py);
+    // Compressed lines take the values pixel by pixel, expanded ones in place: both alike.
+    for (_EPixmapType type : {PixmapType_L12Compressed, PixmapType_L12Expanded}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const USHORT target = AddModel(type, [](int, int) { return 0x777u; });
+        CComPtr<IImageModel> model;
+        ASSERT_EQ(package->GetImageModel(&model, target), S_OK);
+        constexpr int n = 30;
+        std::vector<ILineData*> lines(n, nullptr);
+        ASSERT_EQ(model->ReadLines(0, n, lines.data()), S_OK);
+        ASSERT_EQ(repeater->CopyBlockToLines(0, source, 50, 30, lines.data(), n, 40, 2, 3, 26, 30, 0, 2.0, 0.5), S_OK)
+            << ErrorOf(repeater);
+        int wrong = 0;
+        for (int l = 0; l < n; ++l) {
+            for (int p = 0; p < 40; ++p) {
+                uint16_t value = 0;
+                ASSERT_EQ(lines[l]->GetPixel(static_cast<unsigned>(p), &value), S_OK);
+                uint32_t expected = 0x777;
+                const int i = l - 2;
+                const int j = p - 3;
+                if (i >= 0 && i < 26 && j >= 0 && j < 30) {
+                    const auto [px, py] = Placed(50 + i / 2, 30 + 2 * j, width, height, drop, dropKind);
+                    expected = Pattern12(px, py);
+                }
+                wrong += value != expected;
             }
-            wrong += value != expected;
+            lines[l]->Release();
         }
-        lines[l]->Release();
+        EXPECT_EQ(model->WriteLines(0, n), S_OK);
+        EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(model->WriteLines(0, n), S_OK);
-    EXPECT_EQ(wrong, 0);
 }
 
 // Wrong arguments fail with the error they name and leave the buffer; empty blocks and blocks

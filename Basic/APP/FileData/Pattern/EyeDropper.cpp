@@ -17,10 +17,12 @@ static_assert(sizeof(_structEyeDropper) == 20, "the eye-dropper record is 20 byt
 
 namespace {
 
-_structEyeDropper Entry(USHORT package, USHORT model, _EModelType type, USHORT control, UINT colour, bool state,
-                        bool selected)
+// Appends an entry, written in place: a record built elsewhere and copied in would be read
+// back as a whole right after its single-byte fields were written, which stalls the store.
+void AddEyeDropperEntry(std::vector<_structEyeDropper>& list, USHORT package, USHORT model, _EModelType type, USHORT control,
+                        UINT colour, bool state, bool selected)
 {
-    _structEyeDropper entry{};
+    _structEyeDropper& entry = list.emplace_back();
     entry.usPackageNr = package;
     entry.usModelPos = model;
     entry.eModelType = type;
@@ -28,7 +30,6 @@ _structEyeDropper Entry(USHORT package, USHORT model, _EModelType type, USHORT c
     entry.uiColor = colour;
     entry.boState = state ? 1 : 0;
     entry.boSelected = selected ? 1 : 0;
-    return entry;
 }
 
 UINT ValueAt(IImageModel* model, int x, int y)
@@ -121,7 +122,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
             if (screen != 0)
                 DllLogMsg(0x1000, __FILE__, __LINE__,
                           "Warning: Wrong print sequence, the backgroung isn't the first screen !");
-            entries.push_back(Entry(0, designdoc::kBackgroundModel, ModelType_Screen, screen, 0, true, false));
+            AddEyeDropperEntry(entries, 0, designdoc::kBackgroundModel, ModelType_Screen, screen, 0, true, false);
             uint32_t background = 0;
             bool backgroundRead = false;
             for (USHORT p = 0; p < m_usNrOfPackages; ++p) {
@@ -160,14 +161,14 @@ void CPattern::BuildEyeDropperList(int x, int y)
                 char found = 0;
                 ThrowIfFailed(colorInfo->GetToggleStatusForPicture(p, &toggle, &found), colorInfo);
                 ThrowIfFailed(colorInfo->GetSelectedStatusForPicture(p, &select, &found), colorInfo);
-                entries.push_back(Entry(p, position, ModelType_Picture, 0, colour, toggle == SelectStatus_On,
-                                        select == SelectStatus_On));
+                AddEyeDropperEntry(entries, p, position, ModelType_Picture, 0, colour, toggle == SelectStatus_On,
+                                        select == SelectStatus_On);
             }
             continue;
         }
         if (screen == count - 1) {
             if (blotch)
-                entries.push_back(Entry(0, designdoc::kBlotchModel, ModelType_Screen, screen, 0, true, false));
+                AddEyeDropperEntry(entries, 0, designdoc::kBlotchModel, ModelType_Screen, screen, 0, true, false);
             continue;
         }
         short model = -1;
@@ -182,7 +183,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
         }
         bool state = false, selected = false;
         screenStatus(screen, 0, &state, &selected);
-        entries.push_back(Entry(0, static_cast<USHORT>(model), ModelType_Screen, screen, colour, state, selected));
+        AddEyeDropperEntry(entries, 0, static_cast<USHORT>(model), ModelType_Screen, screen, colour, state, selected);
 
         USHORT shades = 0;
         for (USHORT p = 1; p < m_usNrOfPackages; ++p) {
@@ -206,7 +207,7 @@ void CPattern::BuildEyeDropperList(int x, int y)
                 value = static_cast<UINT>(opacity) * a * ValueAt(image, rx, ry) / 25500u;
             }
             screenStatus(screen, p, &state, &selected);
-            entries.push_back(Entry(p, static_cast<USHORT>(secondary), ModelType_Screen, screen, value, state, selected));
+            AddEyeDropperEntry(entries, p, static_cast<USHORT>(secondary), ModelType_Screen, screen, value, state, selected);
         }
     }
     m_eyeDropper = std::move(entries);

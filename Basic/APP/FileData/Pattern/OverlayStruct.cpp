@@ -13,10 +13,12 @@
 
 namespace {
 
-_structOverlayCalc Layer(USHORT package, USHORT model, IBaseColor* colour, unsigned pixmap, USHORT screen,
-                         unsigned shades, unsigned opacity, USHORT repeat)
+// Appends a layer, written in place: a record built elsewhere and copied in would be read back
+// as a whole right after its 16-bit fields were written, which stalls the store.
+void PushLayer(std::vector<_structOverlayCalc>& list, USHORT package, USHORT model, IBaseColor* colour,
+               unsigned pixmap, USHORT screen, unsigned shades, unsigned opacity, USHORT repeat)
 {
-    _structOverlayCalc layer{};
+    _structOverlayCalc& layer = list.emplace_back();
     layer.usPackageNr = package;
     layer.usModelPos = model;
     layer.pIBaseColor = colour;
@@ -26,7 +28,6 @@ _structOverlayCalc Layer(USHORT package, USHORT model, IBaseColor* colour, unsig
     layer.usModelOpacity = static_cast<USHORT>(opacity);
     layer.usRepeat = repeat;
     layer.shAlphaMask = -1;
-    return layer;
 }
 
 // The opacity of a model in per cent as a byte value.
@@ -78,6 +79,11 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         out.records.push_back(layer);
         ++out.entire;
     };
+    auto addLayer = [&](USHORT package, USHORT model, IBaseColor* colour, unsigned pixmap, USHORT screen,
+                        unsigned shades, unsigned opacity, USHORT repeat) {
+        PushLayer(out.records, package, model, colour, pixmap, screen, shades, opacity, repeat);
+        ++out.entire;
+    };
     auto toggledOn = [&](USHORT screen, USHORT package) {
         _ESelectStatus status = SelectStatus_Off;
         char found = 0;
@@ -99,8 +105,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             if (!props || !props->boLoaded || props->usOpacity == 0)
                 continue;
             const ScreenFacts& f = factsOf(screen);
-            side.push_back(Layer(package, static_cast<USHORT>(model), f.colour, props->usPixmapType, screen, f.shades,
-                                 ScaledOpacity(props->usOpacity), 0));
+            PushLayer(side, package, static_cast<USHORT>(model), f.colour, props->usPixmapType, screen, f.shades,
+                                 ScaledOpacity(props->usOpacity), 0);
         }
         return static_cast<int>(side.size());
     };
@@ -120,13 +126,14 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
                     continue;
                 if (!p.boLoaded || p.boTemporary || p.usOpacity == 0)
                     continue;
-                add(Layer(package, model, nullptr, p.usPixmapType, 0, 0, ScaledOpacity(p.usOpacity), 1));
+                addLayer(package, model, nullptr, p.usPixmapType, 0, 0, ScaledOpacity(p.usOpacity), 1);
                 ++out.pictures;
             }
         }
     };
 
     out.records.reserve(static_cast<size_t>(count) * m_usNrOfPackages + m_usNrOfPackages + 2);
+    out.colours.reserve(count);
     std::vector<_structOverlayCalc> side;
     side.reserve(m_usNrOfPackages);
     for (USHORT i = 0; i < count; ++i) {
@@ -135,7 +142,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             if (screen != 0)
                 DllLogMsg(0x1000, __FILE__, __LINE__,
                           "Warning: Wrong print sequence, the backgroung isn't the first screen !");
-            add(Layer(0, designdoc::kBackgroundModel, colourOf(0), PixmapType_None, screen, 2, 0xFF, 1));
+            addLayer(0, designdoc::kBackgroundModel, colourOf(0), PixmapType_None, screen, 2, 0xFF, 1);
             ++out.screens;
             if (all || m_usBlendOpacity != 10)
                 addPictureEntries();
@@ -145,7 +152,7 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         }
         if (screen == count - 1) {
             if (blotch) {
-                add(Layer(0, designdoc::kBlotchModel, colourOf(screen), PixmapType_None, screen, 2, 0xFF, 1));
+                addLayer(0, designdoc::kBlotchModel, colourOf(screen), PixmapType_None, screen, 2, 0xFF, 1);
                 ++out.screens;
             }
             continue;
@@ -157,14 +164,14 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         const _ModelProperties* own = model >= 0 ? view.Properties(0, model) : nullptr;
         // A screen without a model in package 0 still has its own layer here (under protection
         // display, or in the all-layers walk); it shows nothing: pixmap type 0, opacity 0.
-        auto ownLayer = [&](USHORT repeat) {
+        auto addOwnLayer = [&](USHORT repeat) {
             const ScreenFacts& f = factsOf(screen);
-            return Layer(0, static_cast<USHORT>(model), f.colour, own ? own->usPixmapType : 0, screen, f.shades,
+            addLayer(0, static_cast<USHORT>(model), f.colour, own ? own->usPixmapType : 0, screen, f.shades,
                          own ? ScaledOpacity(own->usOpacity) : 0, repeat);
         };
         const bool shown = on && own && own->boLoaded && own->usOpacity != 0;
         if (all || shown) {
-            add(ownLayer(static_cast<USHORT>(k + 1)));
+            addOwnLayer(static_cast<USHORT>(k + 1));
             ++out.screens;
             for (const _structOverlayCalc& layer : side) {
                 add(layer);
@@ -181,14 +188,13 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
             protectionDisplay = show != 0;
         }
         for (size_t j = 0; j < side.size(); ++j) {
-            _structOverlayCalc layer = side[j];
+            add(side[j]);
             if (j == 0)
-                layer.usRepeat = static_cast<USHORT>(k);
-            add(layer);
+                out.records.back().usRepeat = static_cast<USHORT>(k);
             ++out.screens;
         }
         if (protectionDisplay) {
-            add(ownLayer(0xFFFF));
+            addOwnLayer(0xFFFF);
             ++out.screens;
         }
     }
@@ -209,8 +215,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
                     ThrowIfFailed(view.maskInfo->GetToggleStatusForMask(static_cast<USHORT>(mask), &status),
                                   view.maskInfo);
                 if (all || status == SelectStatus_On) {
-                    add(Layer(0, static_cast<USHORT>(model), nullptr, props->usPixmapType, static_cast<USHORT>(mask),
-                              256, ScaledOpacity(props->usOpacity), 1));
+                    addLayer(0, static_cast<USHORT>(model), nullptr, props->usPixmapType, static_cast<USHORT>(mask),
+                              256, ScaledOpacity(props->usOpacity), 1);
                     ++out.masks;
                 }
             }
@@ -220,14 +226,20 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
     // The alpha masks of the packages that have layers (or of every package on request).
     USHORT ordinary = 0, alpha = 0;
     ThrowIfFailed(view.maskHeader->GetNrOfMasks(&ordinary, &alpha), view.maskHeader);
+    // The packages that have a layer so far, marked once for all the masks.
+    std::vector<bool> hasLayer;
+    for (const _structOverlayCalc& layer : out.records) {
+        if (layer.usPackageNr >= hasLayer.size())
+            hasLayer.resize(layer.usPackageNr + 1u, false);
+        hasLayer[layer.usPackageNr] = true;
+    }
     for (int mask = 0; mask < ordinary + alpha; ++mask) {
         short package = -1;
         ThrowIfFailed(view.maskInfo->GetPackageNrForAlphaMask(static_cast<USHORT>(mask), &package), view.maskInfo);
         if (package < 0)
             continue;
-        bool taken = m_boAlphaMasksInOverlay;
-        for (const _structOverlayCalc& layer : out.records)
-            taken = taken || layer.usPackageNr == package;
+        const bool taken = m_boAlphaMasksInOverlay || (static_cast<size_t>(package) < hasLayer.size() &&
+                                                        hasLayer[static_cast<size_t>(package)]);
         if (!taken)
             continue;
         short model = -1;
@@ -235,8 +247,8 @@ void CPattern::CollectOverlayLayers(USHORT colorway, bool all, OverlayLayers& ou
         const _ModelProperties* props = model >= 0 ? view.Properties(static_cast<USHORT>(package), model) : nullptr;
         if (!props || props->boTemporary)
             continue;
-        add(Layer(static_cast<USHORT>(package), static_cast<USHORT>(model), nullptr, props->usPixmapType,
-                  static_cast<USHORT>(mask), 0, ScaledOpacity(props->usOpacity), 1));
+        addLayer(static_cast<USHORT>(package), static_cast<USHORT>(model), nullptr, props->usPixmapType,
+                  static_cast<USHORT>(mask), 0, ScaledOpacity(props->usOpacity), 1);
     }
 }
 
@@ -250,23 +262,26 @@ void CPattern::LinkAlphaMaskLayers(OverlayLayers& layers)
     const int count = static_cast<int>(layers.records.size());
     const int first = layers.screens + layers.pictures;
     const int alphaStart = first + layers.masks;
-    // The alpha-mask layer of each package, looked up once.
-    std::map<USHORT, short> layerOfPackage;
+    // The alpha-mask layer of each package, looked up once (kUnknown: not yet).
+    constexpr int kUnknown = -2;
+    std::vector<int> layerOfPackage;
     for (int j = 0; j < count; ++j) {
         _structOverlayCalc& layer = layers.records[j];
         layer.shAlphaMask = -1;
         if (j >= first)
             continue;
-        auto found = layerOfPackage.find(layer.usPackageNr);
-        if (found == layerOfPackage.end()) {
+        if (layer.usPackageNr >= layerOfPackage.size())
+            layerOfPackage.resize(layer.usPackageNr + 1u, kUnknown);
+        int& found = layerOfPackage[layer.usPackageNr];
+        if (found == kUnknown) {
             short mask = -1, index = -1;
             ThrowIfFailed(maskHeader->GetAlphaMaskNrForPackage(layer.usPackageNr, &mask), maskHeader);
             for (int a = alphaStart; mask >= 0 && a < count; ++a)
                 if (layers.records[a].usScreenNr == mask)
                     index = static_cast<short>(a);
-            found = layerOfPackage.emplace(layer.usPackageNr, index).first;
+            found = index;
         }
-        layer.shAlphaMask = found->second;
+        layer.shAlphaMask = static_cast<short>(found);
     }
 }
 

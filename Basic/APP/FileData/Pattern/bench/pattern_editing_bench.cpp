@@ -9,13 +9,17 @@
 //     caller's release of it, against CoTaskMemAlloc, memcpy and CoTaskMemFree of the same
 //     blocks (the array and a table per record) with the same references (at most 3);
 //   - the eye-dropper list at one position, against reading the same pixels from in-memory
-//     arrays into the same records (at most 4).
+//     arrays into the same records (at most 4);
+//   - a preview of 8 models, 2,000 x 2,000 into 500 x 500, made and ended, over the real
+//     modules of a file set and the stand-in repeater with the source's lines cached, against a
+//     nearest-neighbour resample of the same bytes held in memory (at most 3).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 
 #include "bench/Interleaved.h"
+#include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
 #include "Basic/APP/FileData/Pattern/tests/OverlayFixture.h"
 #include "testing/TestHome.h"
 
@@ -28,7 +32,7 @@ constexpr int kPackages = 10;
 constexpr int kSide = 16;
 
 struct Harness {
-    Harness() : home(std::make_unique<testing_support::TestHome>()), host(std::make_unique<patterntest::PatternHost>())
+    Harness() : home(std::make_unique<testing_support::TestHome>()), host(std::make_unique<filestest::FilesHost>())
     {
         pattern = patterntest::MakePattern(CLSID_PatternInAnySTA);
         CComPtr<IRawData> raw;
@@ -65,7 +69,7 @@ struct Harness {
     static CComPtr<OverlayModel> Model(unsigned value) { return OverlayModel::Make(kSide, kSide, value); }
 
     std::unique_ptr<testing_support::TestHome> home;
-    std::unique_ptr<patterntest::PatternHost> host;
+    std::unique_ptr<filestest::FilesHost> host;
     CComPtr<IPattern> pattern;
     CComPtr<OverlayDesign> design;
 };
@@ -246,5 +250,142 @@ void BM_EyeDropperList(benchmark::State& state)
         });
 }
 BENCHMARK(BM_EyeDropperList)->UseManualTime();
+
+constexpr int kPreviewModels = 8;
+constexpr int kPreviewSource = 2000;
+constexpr int kPreviewSide = 500;
+
+// The value of pixel y of line x of model m of the preview's source.
+uint8_t SourceValue(int m, int x, int y) { return static_cast<uint8_t>(x * 7 + y * 3 + m * 31); }
+
+// A design of 2,000 x 2,000 with 8 expanded 8-bit models in package 0, every line painted and
+// written back (so that the model module holds it), or null when a step fails.
+CComPtr<IPattern> PreviewSource(benchmark::State& state)
+{
+    CComPtr<IPattern> source = patterntest::MakePattern(CLSID_PatternInAnySTA);
+    CComPtr<IImageModelContainer> container;
+    if (!source || FAILED(source->SetName(filestest::Bstr("C:\\r\\preview-source.lyr"))) ||
+        FAILED(filestest::NewDesign(source, kPreviewSource, kPreviewSource)) ||
+        FAILED(source->GetImageModelContainer(0, &container)) || !container) {
+        state.SkipWithError(("no source design: " + (source ? filestest::FailureOf(source) : "")).c_str());
+        return nullptr;
+    }
+    while (filestest::ModelsOf(source).size() < kPreviewModels) {
+        USHORT index = 0;
+        if (FAILED(container->AddModel(PixmapType_L08Expanded, ModelType_Screen, 0, &index))) {
+            state.SkipWithError("no model");
+            return nullptr;
+        }
+    }
+    // Memory for every line of the models: the header caches them all.
+    CComPtr<IImageModelContainerHeader> header;
+    CComPtr<IMemObject> memory;
+    if (FAILED(source->GetImageModelContainerHeader(&header)) || !header ||
+        FAILED(header->QueryInterface(IID_IMemObject, reinterpret_cast<void**>(&memory))) ||
+        FAILED(memory->UpdateMemoryDemand(512))) {
+        state.SkipWithError("no memory for the source's lines");
+        return nullptr;
+    }
+    for (int m = 0; m < kPreviewModels; ++m) {
+        CComPtr<IImageModel> model;
+        container->GetImageModel(&model, static_cast<USHORT>(m));
+        for (int x = 0; model && x < kPreviewSource; ++x) {
+            ILineData* line = nullptr;
+            if (FAILED(model->ReadLines(x, 1, &line)) || !line) {
+                state.SkipWithError("no line");
+                return nullptr;
+            }
+            for (int y = 0; y < kPreviewSource; ++y)
+                line->SetPixel(static_cast<unsigned>(y), SourceValue(m, x, y));
+            line->Release();
+            model->WriteLines(x, 1);
+        }
+    }
+    return source;
+}
+
+void BM_CreatePreview(benchmark::State& state)
+{
+    Harness& h = TheHarness();
+    // The stand-in repeater fills the preview in place of the host's recording double.
+    h.host->repeaters->Revoke();
+    if (FAILED(com::RegisterServerModule(TARVO_REPEATER_SERVER))) {
+        state.SkipWithError("no repeater module");
+        return;
+    }
+    h.host->SetScratchDir("C:\\scratch\\");
+    CComPtr<IPattern> source = PreviewSource(state);
+    if (!source)
+        return;
+
+    // The yardstick's copy of the same bytes: every model's lines as plain arrays.
+    std::vector<std::vector<std::vector<uint8_t>>> plain(kPreviewModels);
+    for (int m = 0; m < kPreviewModels; ++m) {
+        plain[m].resize(kPreviewSource);
+        for (int x = 0; x < kPreviewSource; ++x)
+            for (int y = 0; y < kPreviewSource; ++y)
+                plain[m][x].push_back(SourceValue(m, x, y));
+    }
+    std::vector<std::vector<uint8_t>> sampled(kPreviewModels);
+    auto resample = [&] {
+        std::vector<int> at(kPreviewSide);
+        for (int i = 0; i < kPreviewSide; ++i)
+            at[i] = i * kPreviewSource / kPreviewSide;
+        for (int m = 0; m < kPreviewModels; ++m) {
+            sampled[m].assign(static_cast<size_t>(kPreviewSide) * kPreviewSide, 0);
+            for (int i = 0; i < kPreviewSide; ++i) {
+                const uint8_t* line = plain[m][at[i]].data();
+                uint8_t* out = sampled[m].data() + static_cast<size_t>(i) * kPreviewSide;
+                for (int j = 0; j < kPreviewSide; ++j)
+                    out[j] = line[at[j]];
+            }
+        }
+        benchmark::DoNotOptimize(sampled.data());
+    };
+    auto preview = [&] {
+        CComPtr<IPattern> made;
+        if (FAILED(source->CreatePreview(&made, 0, 0, kPreviewSource, kPreviewSource, kPreviewSide, kPreviewSide)) ||
+            !made) {
+            state.SkipWithError("no preview");
+            return;
+        }
+        patterntest::EndPattern(made);
+    };
+    bench::RunInterleaved(state, 1, preview, resample);
+
+    // The preview holds what the yardstick sampled. Its header was made here, on the source's
+    // thread, so its models are read here too.
+    CComPtr<IPattern> check;
+    source->CreatePreview(&check, 0, 0, kPreviewSource, kPreviewSource, kPreviewSide, kPreviewSide);
+    CComPtr<IImageModelContainerHeader> header;
+    CComPtr<IImageModelContainer> container;
+    bool same = check && SUCCEEDED(check->GetImageModelContainerHeader(&header)) && header &&
+                SUCCEEDED(header->GetImageModelContainer(0, &container)) && container;
+    for (int m = 0; same && m < kPreviewModels; ++m) {
+        CComPtr<IImageModel> model;
+        same = SUCCEEDED(container->GetImageModel(&model, static_cast<USHORT>(m))) && model;
+        for (int i = 0; same && i < kPreviewSide; i += 7) {
+            ILineData* line = nullptr;
+            same = SUCCEEDED(model->ReadLines(i, 1, &line)) && line;
+            for (int j = 0; same && j < kPreviewSide; j += 5) {
+                UINT value = 0;
+                line->GetPixel(static_cast<unsigned>(j), &value);
+                same = (value & 0xFF) == sampled[m][static_cast<size_t>(i) * kPreviewSide + j];
+            }
+            if (line) {
+                line->Release();
+                model->DiscardLines(i, 1);
+            }
+        }
+    }
+    container.Release();
+    header.Release();
+    if (check)
+        patterntest::EndPattern(check);
+    if (!same)
+        state.SkipWithError("the preview differs from the plain resample");
+    patterntest::EndPattern(source);
+}
+BENCHMARK(BM_CreatePreview)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

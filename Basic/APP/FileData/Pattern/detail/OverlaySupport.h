@@ -6,7 +6,7 @@
 // Used on the pattern's thread for the length of one call; failures raise COmbraException.
 #pragma once
 
-#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -93,6 +93,8 @@ public:
 
     IImageModelContainer* Container(USHORT package)
     {
+        if (package >= containers_.size())
+            containers_.resize(package + 1u);
         CComPtr<IImageModelContainer>& held = containers_[package];
         if (!held) {
             ThrowIfFailed(header->GetImageModelContainer(package, &held), header);
@@ -103,15 +105,18 @@ public:
 
     PackageProperties& AllProperties(USHORT package)
     {
-        auto found = properties_.find(package);
-        if (found != properties_.end())
-            return found->second;
+        if (package >= properties_.size())
+            properties_.resize(package + 1u);
+        std::unique_ptr<PackageProperties>& held = properties_[package];
+        if (held)
+            return *held;
         IImageModelContainer* container = Container(package);
-        PackageProperties& props = properties_[package];
-        ThrowIfFailed(container->GetModelsProperties(&props.count, props.records.Out()), container);
-        if (!props.records)
-            props.count = 0;
-        return props;
+        auto props = std::make_unique<PackageProperties>();
+        ThrowIfFailed(container->GetModelsProperties(&props->count, props->records.Out()), container);
+        if (!props->records)
+            props->count = 0;
+        held = std::move(props);
+        return *held;
     }
 
     // The image model of the package's alpha mask and its index; null and -1 for none.
@@ -159,8 +164,9 @@ private:
             throw new COmbraException(OMBRA_E_NULLPOINTER, "Pattern", __LINE__);
     }
     std::vector<int> positions_;
-    std::map<USHORT, CComPtr<IImageModelContainer>> containers_;
-    std::map<USHORT, PackageProperties> properties_;
+    // By package number, filled as the packages are asked for.
+    std::vector<CComPtr<IImageModelContainer>> containers_;
+    std::vector<std::unique_ptr<PackageProperties>> properties_;
 };
 
 }  // namespace designdoc

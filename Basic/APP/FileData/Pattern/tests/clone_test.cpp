@@ -26,7 +26,18 @@ struct Source {
         GiveSize(pattern, 1000, 600);
         colorInfo = FakeColorInfo::Make();
         colorInfo->mode = 0x21;
+        // What the overlay walk of a preview or clone reads: screen and mask infos, and empty
+        // packages (as many as any case gives the pattern).
+        screens = FakeScreenNames::Make();
+        masks = FakeMaskInfoHeader::Make();
+        colorInfo->screenInfoHeader = screens;
+        colorInfo->maskInfoHeader = masks;
         header = FakeImageModelContainerHeader::Make();
+        for (int p = 0; p < 4; ++p) {
+            CComObject<FakeImageModelContainer>* package = nullptr;
+            EXPECT_EQ(CComObject<FakeImageModelContainer>::CreateInstance(&package), S_OK);
+            header->containers.emplace_back(package);
+        }
         EXPECT_EQ(pattern->SetColorInfo(colorInfo), S_OK);
         EXPECT_EQ(pattern->SetImageModelContainerHeader(header), S_OK);
         if (name) {
@@ -42,6 +53,8 @@ struct Source {
     Source& operator=(const Source&) = delete;
 
     CComPtr<IPattern> pattern;
+    CComPtr<FakeScreenNames> screens;
+    CComPtr<FakeMaskInfoHeader> masks;
     CComPtr<FakeColorInfo> colorInfo;
     CComPtr<FakeImageModelContainerHeader> header;
 };
