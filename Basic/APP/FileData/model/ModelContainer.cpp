@@ -922,6 +922,12 @@ void CImageModelContainer::LoadAsTagObj(CBinFileArchiver* archive)
         throw;
     }
     SetVersion(kVersion);
+    // The tags the models' reallocation stored lines for, unless an outer caller still holds the
+    // file lock (the header then saves them when it has left it).
+    const CRecursiveLock* fileLock = GetFileLock();
+    if (!(fileLock && fileLock->HeldByThisThread()) && m_boPatternTagsDue.exchange(false)) {
+        SaveVariableTags(TRUE);
+    }
 }
 
 void CImageModelContainer::LoadNormal(CBinFileArchiver* archive)

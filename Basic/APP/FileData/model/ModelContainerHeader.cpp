@@ -190,6 +190,19 @@ void CImageModelContainerHeader::SaveVariableTags()
     }
 }
 
+void CImageModelContainerHeader::SaveDueVariableTags()
+{
+    bool due = false;
+    for (const CComPtr<IImageModelContainer>& c : m_vContainers) {
+        if (c && CImageModelContainer::FromInterface(c)->m_boPatternTagsDue.exchange(false)) {
+            due = true;
+        }
+    }
+    if (due) {
+        SaveVariableTags();
+    }
+}
+
 CComPtr<IColorInfo> CImageModelContainerHeader::ColorInfo()
 {
     CComPtr<IColorInfo> info;
@@ -725,6 +738,7 @@ void CImageModelContainerHeader::LoadAsTagObj(CBinFileArchiver* archive)
         archive->Seek(static_cast<LONGLONG>(bodyEnd), 0, false);
     }
     // Out of the locks: the pattern and the colour info learn the new packages.
+    SaveDueVariableTags();
     ThrowIfFailed(m_pPattern->SetNrOfPackages(m_usNrOfPackages), m_pPattern);
     if (m_eUndoRedoFlag == XXdoFlag_None) {
         std::vector<_UIModelProperties> pictures;

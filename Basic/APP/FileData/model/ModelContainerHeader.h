@@ -258,6 +258,9 @@ private:
     // Calls out.
     void InformPattern(_EObserverEvent reason, const void* data = nullptr, int size = 0);
     void SaveVariableTags();
+    // The tag save that models asked for while this header held their locks; called with none
+    // held.
+    void SaveDueVariableTags();
     CComPtr<IColorInfo> ColorInfo();
     CComPtr<IMemMgr> MemMgr() const;
     void ReadSettings(unsigned& base, double& power) const;
