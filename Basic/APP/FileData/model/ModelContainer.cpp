@@ -776,7 +776,10 @@ void CImageModelContainer::RecountForSave(uint16_t& screens, uint16_t& masks, ui
         const unsigned t = m_vModelProperties[i].usModelType;
         screens += t == ModelType_Screen;
         pictures += t == ModelType_Picture;
-        masks += t == ModelType_AlphaMask || t == ModelType_QuickMask;
+        // Ordinary masks count too, as AddModel counts them: a quick mask is written as an
+        // ordinary one and reloads as one, so leaving them out dropped every ordinary mask from
+        // the count of the next save with bitmaps.
+        masks += t == ModelType_Mask || t == ModelType_AlphaMask || t == ModelType_QuickMask;
     }
 }
 

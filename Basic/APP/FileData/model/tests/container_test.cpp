@@ -152,20 +152,42 @@ TEST_F(Package, WithBitmapsTheDescriptorFollowsTheBitmapAreaAndCountersAreRecoun
     CImageModelContainer* p = Make(10, 6);
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     Add(p, PixmapType_L08Compressed, ModelType_Mask);
+    Add(p, PixmapType_L08Compressed, ModelType_AlphaMask);
+    Paint<uint8_t>(Model(p, 1), 10, 6);
+    const auto mask = Lines<uint8_t>(Model(p, 1), 10, 6);
     p->SetNrOfScreens(7);
     header->saveBitmap = 1;
     p->SaveTagObj(&files->mainFile);
+    header->saveBitmap = 0;
     const std::vector<uint8_t> bytes = files->FileBytes("main.bin");
-    const uint64_t s = p->GetStorage(0)->GetModelSize() + p->GetStorage(1)->GetModelSize();
+    uint64_t s = 0;
+    for (USHORT i = 0; i < 3; ++i) {
+        s += p->GetStorage(i)->GetModelSize();
+    }
     EXPECT_EQ(ReadU64(bytes, 14), 14 + 8 + s);
-    EXPECT_EQ(bytes.size(), 14 + 8 + s + 46 + 36 + 2 * 12 * 10);
+    EXPECT_EQ(bytes.size(), 14 + 8 + s + 46 + 3 * 18 + 3 * 12 * 10);
     uint16_t screens = 0, masks = 0, pictures = 0;
     p->GetCounters(screens, masks, pictures);
     EXPECT_EQ(screens, 1);
-    EXPECT_EQ(masks, 0);  // an ordinary mask is not among the recounted masks
-    for (int i = 0; i < 2; ++i) {
-        p->GetStorage(static_cast<USHORT>(i))->DropSavedLines();
+    // Ordinary masks count as AddModel counts them, beside the alpha mask.
+    EXPECT_EQ(masks, 2);
+    for (USHORT i = 0; i < 3; ++i) {
+        p->GetStorage(i)->DropSavedLines();
     }
+
+    // Reloaded, the package counts its masks alike either way and the mask keeps its lines.
+    CImageModelContainer* q = Make(10, 6);
+    q->SetNrOfModels(3);
+    files->mainFile.Seek(0, 0);
+    q->LoadTagObj(&files->mainFile);
+    q->GetCounters(screens, masks, pictures);
+    EXPECT_EQ(masks, 2);
+    USHORT withTemporary = 0, without = 0;
+    ASSERT_EQ(q->GetNrOfMasks(&withTemporary, TRUE), S_OK);
+    ASSERT_EQ(q->GetNrOfMasks(&without, FALSE), S_OK);
+    EXPECT_EQ(withTemporary, 2);
+    EXPECT_EQ(without, 1);  // the alpha mask counts only among all masks
+    EXPECT_EQ(Lines<uint8_t>(Model(q, 1), 10, 6), mask);
 }
 
 TEST_F(Package, ASavedPackageLoadsWithItsPropertiesCountersAndLines)

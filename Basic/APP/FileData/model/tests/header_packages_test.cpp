@@ -213,6 +213,74 @@ TEST_F(HeaderUndo, AnAddIsUndoneAndRedoneWithItsModelAndLines)
     EXPECT_EQ(GetPixel<uint32_t>(model, 14, 5), 0x10000u + 14);
 }
 
+// A package smaller than the design passes through package 0 on the undo of its adding and back
+// on the redo; every line of its model comes back, whatever package 0's own size, also when the
+// tags are saved while the model is in package 0.
+TEST_F(HeaderUndo, AnAddOfAPackageSmallerThanTheDesignKeepsEveryLineThroughPackageZero)
+{
+    memMgr->grantAll = true;
+    CImageModelContainerHeader* h = Make();
+    // Package 0 holds a model of its own, so the moved ones do not start at its first place.
+    USHORT own = 0;
+    ASSERT_EQ(Package(h, 0)->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &own), S_OK);
+    const uint64_t before = SaveUndoRecord(h);
+    AddPicture(h, "Part", 100, 50, 300, 200);
+    unsigned lines = 0;
+    unsigned length = 0;
+    Package(h, 1)->GetShapeWidth(&lines);
+    Package(h, 1)->GetShapeHeight(&length);
+    ASSERT_EQ(lines, 300u);
+    ASSERT_EQ(length, 200u);
+    const auto value = [](unsigned x, unsigned y) { return 0x10000u + x * 211u + y; };
+    CComPtr<IImageModel> model;
+    ASSERT_EQ(Package(h, 1)->GetImageModel(&model, 0), S_OK);
+    // The lines and pixels handed out are the design's: the shape's are from (100, 50) on.
+    for (unsigned x = 100; x < 100 + lines; ++x) {
+        ILineData* l = nullptr;
+        ASSERT_EQ(model->ReadLines(static_cast<int>(x), 1, &l), S_OK);
+        for (unsigned y = 50; y < 50 + length; y += 13) {
+            ASSERT_EQ(l->SetPixel(y, value(x, y)), S_OK);
+        }
+        l->Release();
+        ASSERT_EQ(model->WriteLines(static_cast<int>(x), 1), S_OK);
+    }
+    model.Release();
+    const uint64_t after = SaveUndoRecord(h);
+    const auto expectEveryLine = [&](const char* when) {
+        CComPtr<IImageModel> m;
+        ASSERT_EQ(Package(h, 1)->GetImageModel(&m, 0), S_OK);
+        ASSERT_TRUE(m);
+        int wrong = 0;
+        for (unsigned x = 100; x < 100 + lines && wrong < 5; ++x) {
+            ILineData* l = nullptr;
+            ASSERT_EQ(m->ReadLines(static_cast<int>(x), 1, &l), S_OK) << when << " line " << x;
+            for (unsigned y = 50; y < 50 + length && wrong < 5; y += 13) {
+                const uint32_t got = PixelOf<uint32_t>(l, y);
+                if (got != value(x, y)) {
+                    ADD_FAILURE() << when << ": line " << x << " pixel " << y << " reads " << got;
+                    ++wrong;
+                }
+            }
+            l->Release();
+            ASSERT_EQ(m->DiscardLines(static_cast<int>(x), 1), S_OK);
+        }
+    };
+    expectEveryLine("before");
+    for (int round = 0; round < 2; ++round) {
+        Step(h, XXdoFlag_Undo, before);
+        ASSERT_EQ(Count(h), 1);
+        // The pattern saves its variable tags meanwhile: package 0's record with the moved
+        // models in it.
+        files->tagFile.Seek(0, 2, true);
+        h->SaveTagObj(&files->tagFile);
+        Step(h, XXdoFlag_Redo, after);
+        ASSERT_EQ(Count(h), 2);
+        EXPECT_EQ(h->Entry(1).shapeWidth, 300u);
+        EXPECT_EQ(h->Entry(1).shapeHeight, 200u);
+        expectEveryLine(round == 0 ? "first redo" : "second redo");
+    }
+}
+
 TEST_F(HeaderUndo, ARemovalIsUndoneAndRedone)
 {
     memMgr->grantAll = true;
