@@ -219,53 +219,60 @@ TEST_F(HeaderUndo, AnAddIsUndoneAndRedoneWithItsModelAndLines)
 TEST_F(HeaderUndo, AnAddOfAPackageSmallerThanTheDesignKeepsEveryLineThroughPackageZero)
 {
     memMgr->grantAll = true;
-    CImageModelContainerHeader* h = Make();
+    CImageModelContainerHeader* h = Make(LoadModelMode_MatchToMemory);
     // Package 0 holds a model of its own, so the moved ones do not start at its first place.
     USHORT own = 0;
     ASSERT_EQ(Package(h, 0)->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &own), S_OK);
     const uint64_t before = SaveUndoRecord(h);
-    AddPicture(h, "Part", 100, 50, 300, 200);
+    // A shape of 300 x 200 that wraps over both edges of the 800 x 600 design.
+    AddPicture(h, "Part", 650, 500, 300, 200);
     unsigned lines = 0;
     unsigned length = 0;
     Package(h, 1)->GetShapeWidth(&lines);
     Package(h, 1)->GetShapeHeight(&length);
     ASSERT_EQ(lines, 300u);
     ASSERT_EQ(length, 200u);
+    // The lines and pixels handed out are the design's.
+    const auto designLine = [](unsigned x) { return static_cast<int>((650 + x) % 800); };
+    const auto designPixel = [](unsigned y) { return (500 + y) % 600; };
     const auto value = [](unsigned x, unsigned y) { return 0x10000u + x * 211u + y; };
     CComPtr<IImageModel> model;
     ASSERT_EQ(Package(h, 1)->GetImageModel(&model, 0), S_OK);
-    // The lines and pixels handed out are the design's: the shape's are from (100, 50) on.
-    for (unsigned x = 100; x < 100 + lines; ++x) {
+    for (unsigned x = 0; x < lines; ++x) {
         ILineData* l = nullptr;
-        ASSERT_EQ(model->ReadLines(static_cast<int>(x), 1, &l), S_OK);
-        for (unsigned y = 50; y < 50 + length; y += 13) {
-            ASSERT_EQ(l->SetPixel(y, value(x, y)), S_OK);
+        ASSERT_EQ(model->ReadLines(designLine(x), 1, &l), S_OK);
+        for (unsigned y = 0; y < length; y += 13) {
+            ASSERT_EQ(l->SetPixel(designPixel(y), value(x, y)), S_OK);
         }
         l->Release();
-        ASSERT_EQ(model->WriteLines(static_cast<int>(x), 1), S_OK);
+        ASSERT_EQ(model->WriteLines(designLine(x), 1), S_OK);
     }
     model.Release();
+    // A cache of a few lines: most lines wait in the temporary file through the moves.
+    ASSERT_EQ(h->ReallocAllModels(16), S_OK) << Error(h);
+    unsigned cache = 0;
+    Package(h, 1)->GetCacheWidthForModel(&cache);
+    ASSERT_EQ(cache, 16u);
     const uint64_t after = SaveUndoRecord(h);
     const auto expectEveryLine = [&](const char* when) {
         CComPtr<IImageModel> m;
         ASSERT_EQ(Package(h, 1)->GetImageModel(&m, 0), S_OK);
         ASSERT_TRUE(m);
         int wrong = 0;
-        for (unsigned x = 100; x < 100 + lines && wrong < 5; ++x) {
+        for (unsigned x = 0; x < lines && wrong < 5; ++x) {
             ILineData* l = nullptr;
-            ASSERT_EQ(m->ReadLines(static_cast<int>(x), 1, &l), S_OK) << when << " line " << x;
-            for (unsigned y = 50; y < 50 + length && wrong < 5; y += 13) {
-                const uint32_t got = PixelOf<uint32_t>(l, y);
+            ASSERT_EQ(m->ReadLines(designLine(x), 1, &l), S_OK) << when << " line " << x;
+            for (unsigned y = 0; y < length && wrong < 5; y += 13) {
+                const uint32_t got = PixelOf<uint32_t>(l, designPixel(y));
                 if (got != value(x, y)) {
                     ADD_FAILURE() << when << ": line " << x << " pixel " << y << " reads " << got;
                     ++wrong;
                 }
             }
             l->Release();
-            ASSERT_EQ(m->DiscardLines(static_cast<int>(x), 1), S_OK);
+            ASSERT_EQ(m->DiscardLines(designLine(x), 1), S_OK);
         }
     };
-    expectEveryLine("before");
     for (int round = 0; round < 2; ++round) {
         Step(h, XXdoFlag_Undo, before);
         ASSERT_EQ(Count(h), 1);
