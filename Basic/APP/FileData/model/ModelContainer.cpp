@@ -985,7 +985,10 @@ void CImageModelContainer::LoadNormal(CBinFileArchiver* archive)
         try {
             for (uint64_t i = 0; i < n; ++i) {
                 const uint32_t cache = props[i].boLoaded ? m_uiCacheWidthWanted : 0;
-                m_vModels[i] = MakeModel(props[i].usPixmapType, cache, m_uiModelState, static_cast<uint16_t>(i), 0);
+                // A picture fills what lies outside its shape with white, as a new one does: the
+                // fill is in no record, so a reloaded picture read black there.
+                const uint32_t fill = model::BytesPerPixel(props[i].usPixmapType) == 4 ? 0xFFFFFF : 0;
+                m_vModels[i] = MakeModel(props[i].usPixmapType, cache, m_uiModelState, static_cast<uint16_t>(i), fill);
                 if (model::BytesPerPixel(props[i].usPixmapType) == 4) {
                     m_vModels[i].pExt->SetModelColor(0xFFFFFF);
                 }
@@ -1146,7 +1149,8 @@ void CImageModelContainer::LoadLegacy(CBinFileArchiver* archive)
         m_vui64FirstBitmapOffsets.resize(index + 1, 0);
         ModelEntry entry;
         try {
-            entry = MakeModel(pixmap, m_uiCacheWidthWanted, m_uiModelState, index, 0);
+            // White outside the shape for a picture, as in the container's own record.
+            entry = MakeModel(pixmap, m_uiCacheWidthWanted, m_uiModelState, index, picture ? 0xFFFFFF : 0);
             if (picture) {
                 entry.pExt->SetModelColor(0xFFFFFF);
             }

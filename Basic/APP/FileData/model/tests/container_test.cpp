@@ -237,6 +237,52 @@ TEST_F(Package, ASavedPackageLoadsWithItsPropertiesCountersAndLines)
     }
 }
 
+// A reloaded picture of a package smaller than the design gives white outside its shape, as
+// a new one does, and the others black: the fill is in no record.
+TEST_F(Package, AReloadedPictureFillsOutsideItsShapeWithWhite)
+{
+    const auto shaped = [&](uint16_t nr) {
+        CImageModelContainer* c = Make(12, 8);
+        c->m_usPackageNr = nr;
+        c->m_uiShapeWidth = 5;
+        c->m_uiShapeHeight = 4;
+        c->m_uiShapeOffsetX = 2;
+        c->m_uiShapeOffsetY = 3;
+        c->SetCacheWidthForModel(5);
+        return c;
+    };
+    CImageModelContainer* p = shaped(1);
+    Add(p, PixmapType_TrCCompressed, ModelType_Picture, 0xFFFFFF);
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    ILineData* line = nullptr;
+    ASSERT_EQ(Model(p, 0)->ReadLines(3, 1, &line), S_OK);
+    line->SetPixel(4, 0x123456);
+    line->Release();
+    ASSERT_EQ(Model(p, 0)->WriteLines(3, 1), S_OK);
+    ASSERT_EQ(p->SaveAllModels(), S_OK);
+    p->SaveTagObj(&files->tagFile);
+
+    CImageModelContainer* q = shaped(1);
+    q->SetNrOfModels(2);
+    files->tagFile.Seek(0, 0);
+    q->LoadTagObj(&files->tagFile);
+    struct Case {
+        USHORT model;
+        int line;
+        uint32_t pixel;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, 3, 4, 0x123456u}, Case{0, 3, 0, 0xFFFFFFu}, Case{0, 0, 4, 0xFFFFFFu},
+                          Case{0, 11, 7, 0xFFFFFFu}, Case{1, 0, 4, 0u}, Case{1, 3, 0, 0u}}) {
+        ASSERT_EQ(Model(q, c.model)->ReadLines(c.line, 1, &line), S_OK);
+        unsigned int v = 1;
+        line->GetPixel(c.pixel, &v);
+        line->Release();
+        Model(q, c.model)->DiscardLines(c.line, 1);
+        EXPECT_EQ(v, c.expected) << "model " << c.model << " line " << c.line << " pixel " << c.pixel;
+    }
+}
+
 // A record of one entry whose pixmap and model type are given, for the bad-input cases.
 std::vector<uint8_t> OneEntryRecord(uint16_t pixmap, uint16_t type, uint32_t width, uint64_t count = 1)
 {
