@@ -99,7 +99,7 @@ class HeaderLocks : public HeaderTest {
 protected:
     // Runs one step of the test with the probe watching the header as it is before the step.
     template <class Run>
-    void Step(CImageModelContainerHeader* h, LockProbe& probe, const char* name, Run&& run)
+    void Probed(CImageModelContainerHeader* h, LockProbe& probe, const char* name, Run&& run)
     {
         probe.Watch(h);
         run();
@@ -115,7 +115,7 @@ TEST_F(HeaderLocks, NoCallIntoThePatternHoldsTheFileLockOrAPackageLock)
     memMgr->grantAll = true;
     CImageModelContainerHeader* h = Make(LoadModelMode_MatchToMemory);
     LockProbe probe(pattern);
-    const auto step = [&](const char* name, auto&& run) { Step(h, probe, name, run); };
+    const auto step = [&](const char* name, auto&& run) { Probed(h, probe, name, run); };
     step("add packages", [&] {
         AddPicture(h, "Two", 100, 50, 300, 200);
         AddPicture(h, "Three");
@@ -167,30 +167,17 @@ TEST_F(HeaderLocks, TheUndoAndRedoOfAnAddCallThePatternWithNoLockHeld)
     memMgr->grantAll = true;
     CImageModelContainerHeader* h = Make(LoadModelMode_MatchToMemory);
     LockProbe probe(pattern);
-    const auto step = [&](const char* name, auto&& run) { Step(h, probe, name, run); };
+    const auto step = [&](const char* name, auto&& run) { Probed(h, probe, name, run); };
     step("undo and redo an add", [&] {
-        const auto undoRecord = [&]() -> uint64_t {
-            files->tagFile.Seek(0, 2, true);
-            const uint64_t at = files->tagFile.GetPosition();
-            EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_Undo), S_OK);
-            h->SaveTagObj(&files->tagFile);
-            EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-            return at;
-        };
-        const auto load = [&](_EXXdoFlag flag, uint64_t at) {
-            ASSERT_EQ(h->SetUndoRedoFlag(flag), S_OK);
-            EXPECT_EQ(LoadInto(h, files->tagFile, at), 0);
-            ASSERT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-        };
-        const uint64_t before = undoRecord();
+        const uint64_t before = SaveUndoRecord(h);
         AddPicture(h, "Two", 10, 10, 200, 100);
         CComPtr<IImageModel> added;
         ASSERT_EQ(Package(h, 1)->GetImageModel(&added, 0), S_OK);
         PutPixel<uint32_t>(added, 20, 20, 5);
         added.Release();
-        const uint64_t after = undoRecord();
-        load(XXdoFlag_Undo, before);
-        load(XXdoFlag_Redo, after);
+        const uint64_t after = SaveUndoRecord(h);
+        Step(h, XXdoFlag_Undo, before);
+        Step(h, XXdoFlag_Redo, after);
     });
     EXPECT_GT(probe.Probes(), 0u);
     EXPECT_TRUE(blocked.empty()) << ::testing::PrintToString(blocked);

@@ -151,21 +151,6 @@ TEST_F(HeaderPackages, TheSettersRefuseAPackageBeyondTheCountAndAnEmptyContainer
 // step, and the undo (or redo) reloads the record of the state it goes back to.
 class HeaderUndo : public HeaderTest {
 protected:
-    uint64_t SaveUndoRecord(CImageModelContainerHeader* h)
-    {
-        files->tagFile.Seek(0, 2, true);
-        const uint64_t at = files->tagFile.GetPosition();
-        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_Undo), S_OK);
-        h->SaveTagObj(&files->tagFile);
-        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-        return at;
-    }
-    void Step(CImageModelContainerHeader* h, _EXXdoFlag flag, uint64_t record)
-    {
-        ASSERT_EQ(h->SetUndoRedoFlag(flag), S_OK);
-        ASSERT_EQ(LoadInto(h, files->tagFile, record), 0) << flag;
-        ASSERT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-    }
     static USHORT Count(CImageModelContainerHeader* h)
     {
         USHORT n = 0;
