@@ -813,6 +813,10 @@ void CImageModelContainerHeader::LoadNormal(CBinFileArchiver* archive, LoadedBod
             ThrowIfFailed(tag->LoadTagObjFrom_COM(archive, e.offset), tag);
         }
     } catch (...) {
+        if (m_pReplaced) {
+            m_pReplaced->insert(m_pReplaced->end(), made.begin(), made.end());
+            made.clear();
+        }
         try {
             EndContainers(made);
         } catch (COmbraException* e) {
