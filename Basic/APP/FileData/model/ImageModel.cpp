@@ -796,6 +796,15 @@ void CImageModel<T>::SavePatternVariableTags()
     if (m_pPackage->m_gitPattern.m_dwCookie == 0) {
         return;
     }
+    // The pattern's save takes the file lock and then the package locks from its own thread, so
+    // a call made while this thread still holds one of them (a reallocation or an undo under the
+    // header's locks) would wait for ever against a save. The caller holding them saves the
+    // tags once it has left them.
+    const CRecursiveLock* fileLock = m_pPackage->GetFileLock();
+    if (m_pPackage->m_csPackage.HeldByThisThread() || (fileLock && fileLock->HeldByThisThread())) {
+        m_pPackage->m_boPatternTagsDue = true;
+        return;
+    }
     CComPtr<IPattern> pattern = m_pPackage->m_gitPattern.GetInterface<IPattern>();
     ThrowIfFailed(pattern->SaveVariableTags(TRUE), pattern);
 }

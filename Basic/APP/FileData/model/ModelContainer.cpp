@@ -776,7 +776,10 @@ void CImageModelContainer::RecountForSave(uint16_t& screens, uint16_t& masks, ui
         const unsigned t = m_vModelProperties[i].usModelType;
         screens += t == ModelType_Screen;
         pictures += t == ModelType_Picture;
-        masks += t == ModelType_AlphaMask || t == ModelType_QuickMask;
+        // Ordinary masks count too, as AddModel counts them: a quick mask is written as an
+        // ordinary one and reloads as one, so leaving them out dropped every ordinary mask from
+        // the count of the next save with bitmaps.
+        masks += t == ModelType_Mask || t == ModelType_AlphaMask || t == ModelType_QuickMask;
     }
 }
 
@@ -922,6 +925,12 @@ void CImageModelContainer::LoadAsTagObj(CBinFileArchiver* archive)
         throw;
     }
     SetVersion(kVersion);
+    // The tags the models' reallocation stored lines for, unless an outer caller still holds the
+    // file lock (the header then saves them when it has left it).
+    const CRecursiveLock* fileLock = GetFileLock();
+    if (!(fileLock && fileLock->HeldByThisThread()) && m_boPatternTagsDue.exchange(false)) {
+        SaveVariableTags(TRUE);
+    }
 }
 
 void CImageModelContainer::LoadNormal(CBinFileArchiver* archive)
@@ -976,7 +985,10 @@ void CImageModelContainer::LoadNormal(CBinFileArchiver* archive)
         try {
             for (uint64_t i = 0; i < n; ++i) {
                 const uint32_t cache = props[i].boLoaded ? m_uiCacheWidthWanted : 0;
-                m_vModels[i] = MakeModel(props[i].usPixmapType, cache, m_uiModelState, static_cast<uint16_t>(i), 0);
+                // A picture fills what lies outside its shape with white, as a new one does: the
+                // fill is in no record, so a reloaded picture read black there.
+                const uint32_t fill = model::BytesPerPixel(props[i].usPixmapType) == 4 ? 0xFFFFFF : 0;
+                m_vModels[i] = MakeModel(props[i].usPixmapType, cache, m_uiModelState, static_cast<uint16_t>(i), fill);
                 if (model::BytesPerPixel(props[i].usPixmapType) == 4) {
                     m_vModels[i].pExt->SetModelColor(0xFFFFFF);
                 }
@@ -1137,7 +1149,8 @@ void CImageModelContainer::LoadLegacy(CBinFileArchiver* archive)
         m_vui64FirstBitmapOffsets.resize(index + 1, 0);
         ModelEntry entry;
         try {
-            entry = MakeModel(pixmap, m_uiCacheWidthWanted, m_uiModelState, index, 0);
+            // White outside the shape for a picture, as in the container's own record.
+            entry = MakeModel(pixmap, m_uiCacheWidthWanted, m_uiModelState, index, picture ? 0xFFFFFF : 0);
             if (picture) {
                 entry.pExt->SetModelColor(0xFFFFFF);
             }

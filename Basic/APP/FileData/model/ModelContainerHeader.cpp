@@ -190,6 +190,19 @@ void CImageModelContainerHeader::SaveVariableTags()
     }
 }
 
+void CImageModelContainerHeader::SaveDueVariableTags()
+{
+    bool due = false;
+    for (const CComPtr<IImageModelContainer>& c : m_vContainers) {
+        if (c && CImageModelContainer::FromInterface(c)->m_boPatternTagsDue.exchange(false)) {
+            due = true;
+        }
+    }
+    if (due) {
+        SaveVariableTags();
+    }
+}
+
 CComPtr<IColorInfo> CImageModelContainerHeader::ColorInfo()
 {
     CComPtr<IColorInfo> info;
@@ -710,9 +723,13 @@ void CImageModelContainerHeader::LoadAsTagObj(CBinFileArchiver* archive)
     const int16_t version = GetVersion();
     SetVersion(kVersion);
     LoadedBody body;
-    {
+    // The packages the load replaces are ended after the file lock is left: ending one tells
+    // the pattern, which must not be called with the lock held (its save takes it).
+    std::vector<CComPtr<IImageModelContainer>> replaced;
+    try {
         FreezeScope freeze(m_inFreeze);
         CRecursiveLockGuard fileLock(&m_pFreeList->FileLock());
+        m_pReplaced = &replaced;
         const bool normal = m_eUndoRedoFlag == XXdoFlag_None;
         body = ReadBody(archive, version, normal);
         const uint64_t bodyEnd = archive->GetPosition();
@@ -723,8 +740,19 @@ void CImageModelContainerHeader::LoadAsTagObj(CBinFileArchiver* archive)
             LoadUndoRedo(archive, body);
         }
         archive->Seek(static_cast<LONGLONG>(bodyEnd), 0, false);
+        m_pReplaced = nullptr;
+    } catch (...) {
+        m_pReplaced = nullptr;
+        try {
+            EndContainers(replaced);
+        } catch (COmbraException* e) {
+            e->Delete();
+        }
+        throw;
     }
+    EndContainers(replaced);
     // Out of the locks: the pattern and the colour info learn the new packages.
+    SaveDueVariableTags();
     ThrowIfFailed(m_pPattern->SetNrOfPackages(m_usNrOfPackages), m_pPattern);
     if (m_eUndoRedoFlag == XXdoFlag_None) {
         std::vector<_UIModelProperties> pictures;
@@ -785,6 +813,10 @@ void CImageModelContainerHeader::LoadNormal(CBinFileArchiver* archive, LoadedBod
             ThrowIfFailed(tag->LoadTagObjFrom_COM(archive, e.offset), tag);
         }
     } catch (...) {
+        if (m_pReplaced) {
+            m_pReplaced->insert(m_pReplaced->end(), made.begin(), made.end());
+            made.clear();
+        }
         try {
             EndContainers(made);
         } catch (COmbraException* e) {
@@ -802,7 +834,12 @@ void CImageModelContainerHeader::LoadNormal(CBinFileArchiver* archive, LoadedBod
     if (m_eLoadModelMode != LoadModelMode_MatchToMemory) {
         m_uiCacheWidth = cache;
     }
-    EndContainers(made);
+    if (m_pReplaced) {
+        m_pReplaced->insert(m_pReplaced->end(), made.begin(), made.end());
+        made.clear();
+    } else {
+        EndContainers(made);
+    }
 }
 
 void CImageModelContainerHeader::LoadUndoRedo(CBinFileArchiver* archive, LoadedBody& body)
@@ -847,7 +884,11 @@ void CImageModelContainerHeader::LoadUndoRedo(CBinFileArchiver* archive, LoadedB
             ThrowIfFailed(m_vContainers[0]->GetNrOfModels(&zeroModels), m_vContainers[0]);
             m_vModelCount[m_uiUndoIndex] = zeroModels;
             ThrowIfFailed(m_vContainers[p]->TransferModelsToPackageZero(), m_vContainers[p]);
-            EndContainer(m_vContainers[p]);
+            if (m_pReplaced) {
+                m_pReplaced->push_back(m_vContainers[p]);
+            } else {
+                EndContainer(m_vContainers[p]);
+            }
             m_vContainers.erase(m_vContainers.begin() + p);
             m_vTable = body.table;
             m_usNrOfPackages = n;

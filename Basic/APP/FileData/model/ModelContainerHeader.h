@@ -258,6 +258,11 @@ private:
     // Calls out.
     void InformPattern(_EObserverEvent reason, const void* data = nullptr, int size = 0);
     void SaveVariableTags();
+    // The tag save that models asked for while this header held their locks; called with none
+    // held.
+    void SaveDueVariableTags();
+    // While a record loads under the file lock: where the packages it replaces wait to be ended.
+    std::vector<CComPtr<IImageModelContainer>>* m_pReplaced = nullptr;
     CComPtr<IColorInfo> ColorInfo();
     CComPtr<IMemMgr> MemMgr() const;
     void ReadSettings(unsigned& base, double& power) const;

@@ -280,6 +280,7 @@ HRESULT CImageModelContainerHeader::ReallocAllModels(unsigned int u_uiCacheWidth
                 m_uiCacheWidth = u_uiCacheWidth;
             }
         }
+        SaveDueVariableTags();
         InformPattern(ObserverEvent_EndReorgMemory);
         if (CComPtr<IMemMgr> manager = MemMgr()) {
             ThrowIfFailed(manager->UpdateMemObject(), manager);

@@ -110,6 +110,9 @@ public:
     CGITCookie m_gitHeader;   // IImageModelContainerHeader
 
     CFreeListInTmpFile* m_pFreeList = nullptr;  // the design's, owned by the header
+    // Set by a model that stored lines while an outer caller held the file lock or the package
+    // lock: that caller has the pattern save its variable tags once it has left the locks.
+    std::atomic<bool> m_boPatternTagsDue{false};
     uint64_t m_ui64RawBitmapPos = 0;            // start of a legacy record's body
     int16_t m_sColorInfoType = kColorInfoShifted;
 

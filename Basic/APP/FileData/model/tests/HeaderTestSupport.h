@@ -168,6 +168,24 @@ protected:
     }
     // The tag file holds these bytes (the other two files are emptied).
     void OpenTag(const std::vector<uint8_t>& bytes) { files->OpenFiles({}, {}, bytes); }
+    // The pattern's undo: the header's record goes at the end of the tag file in the undo form
+    // before each step (its position returned), and the undo (or redo) reloads the record of
+    // the state it goes back to.
+    uint64_t SaveUndoRecord(CImageModelContainerHeader* h)
+    {
+        files->tagFile.Seek(0, 2, true);
+        const uint64_t at = files->tagFile.GetPosition();
+        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_Undo), S_OK);
+        h->SaveTagObj(&files->tagFile);
+        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
+        return at;
+    }
+    void Step(CImageModelContainerHeader* h, _EXXdoFlag flag, uint64_t record)
+    {
+        ASSERT_EQ(h->SetUndoRedoFlag(flag), S_OK);
+        ASSERT_EQ(LoadInto(h, files->tagFile, record), 0) << flag;
+        ASSERT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
+    }
     // Loads the record at `at` of the main file; the error number, 0 on success.
     static int LoadInto(CImageModelContainerHeader* h, CBinFileArchiver& archive, uint64_t at)
     {

@@ -334,5 +334,57 @@ TEST_F(PackagePattern, APackageGoesToPackageZeroAndBackWhole)
     EXPECT_EQ(guarded->GetModelCount(), 2);
 }
 
+// A package smaller than the design keeps every line through package 0, which has the design's
+// size: with the whole model cached and with a cache of a few lines.
+TEST_F(PackagePattern, APackageSmallerThanTheDesignGoesToPackageZeroAndBackWithEveryLine)
+{
+    constexpr uint32_t designW = 12, designH = 9, shapeW = 5, shapeH = 4;
+    for (uint32_t cache : {shapeW, 2u}) {
+        SCOPED_TRACE(cache);
+        CImageModelContainer* zero = Make(designW, designH, 0);
+        pattern->packageZero = zero;
+        CImageModelContainer* p = Make(designW, designH, 1);
+        p->m_uiShapeWidth = shapeW;
+        p->m_uiShapeHeight = shapeH;
+        p->m_uiShapeOffsetX = 3;
+        p->m_uiShapeOffsetY = 2;
+        p->SetCacheWidthForModel(cache);
+        USHORT index = 0;
+        ASSERT_EQ(p->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &index), S_OK);
+        ASSERT_EQ(p->AddModel(PixmapType_TrCCompressed, ModelType_Picture, 0, &index), S_OK);
+        const auto value = [](USHORT m, uint32_t x, uint32_t y) { return (m * 100u + x * 10u + y + 1u) & 0xFF; };
+        for (USHORT m = 0; m < 2; ++m) {
+            IImageModel* model = Model(p, m);
+            for (uint32_t x = 0; x < shapeW; ++x) {
+                ILineData* line = nullptr;
+                ASSERT_EQ(model->ReadLinesFromSecondaryPackages(static_cast<int>(x), 1, &line), S_OK);
+                for (uint32_t y = 0; y < shapeH; ++y) {
+                    line->SetPixel(y, value(m, x, y));
+                }
+                line->Release();
+                ASSERT_EQ(model->WriteLinesIntoSecondaryPackages(static_cast<int>(x), 1), S_OK);
+            }
+        }
+        ASSERT_EQ(p->TransferModelsToPackageZero(), S_OK) << Error(p);
+        header->undoModelBegin = 0;
+        ASSERT_EQ(p->GetModelsFromPackageZero(2), S_OK) << Error(p);
+        for (USHORT m = 0; m < 2; ++m) {
+            IImageModel* model = Model(p, m);
+            for (uint32_t x = 0; x < shapeW; ++x) {
+                ILineData* line = nullptr;
+                ASSERT_EQ(model->ReadLinesFromSecondaryPackages(static_cast<int>(x), 1, &line), S_OK) << x;
+                for (uint32_t y = 0; y < shapeH; ++y) {
+                    unsigned int v = 0;
+                    line->GetPixel(y, &v);
+                    EXPECT_EQ(v, value(m, x, y)) << "model " << m << " line " << x << " pixel " << y;
+                }
+                line->Release();
+                model->DiscardLinesFromSecondaryPackages(static_cast<int>(x), 1);
+            }
+        }
+        pattern->packageZero.Release();
+    }
+}
+
 }  // namespace
 }  // namespace modeltest

@@ -152,20 +152,42 @@ TEST_F(Package, WithBitmapsTheDescriptorFollowsTheBitmapAreaAndCountersAreRecoun
     CImageModelContainer* p = Make(10, 6);
     Add(p, PixmapType_L08Compressed, ModelType_Screen);
     Add(p, PixmapType_L08Compressed, ModelType_Mask);
+    Add(p, PixmapType_L08Compressed, ModelType_AlphaMask);
+    Paint<uint8_t>(Model(p, 1), 10, 6);
+    const auto mask = Lines<uint8_t>(Model(p, 1), 10, 6);
     p->SetNrOfScreens(7);
     header->saveBitmap = 1;
     p->SaveTagObj(&files->mainFile);
+    header->saveBitmap = 0;
     const std::vector<uint8_t> bytes = files->FileBytes("main.bin");
-    const uint64_t s = p->GetStorage(0)->GetModelSize() + p->GetStorage(1)->GetModelSize();
+    uint64_t s = 0;
+    for (USHORT i = 0; i < 3; ++i) {
+        s += p->GetStorage(i)->GetModelSize();
+    }
     EXPECT_EQ(ReadU64(bytes, 14), 14 + 8 + s);
-    EXPECT_EQ(bytes.size(), 14 + 8 + s + 46 + 36 + 2 * 12 * 10);
+    EXPECT_EQ(bytes.size(), 14 + 8 + s + 46 + 3 * 18 + 3 * 12 * 10);
     uint16_t screens = 0, masks = 0, pictures = 0;
     p->GetCounters(screens, masks, pictures);
     EXPECT_EQ(screens, 1);
-    EXPECT_EQ(masks, 0);  // an ordinary mask is not among the recounted masks
-    for (int i = 0; i < 2; ++i) {
-        p->GetStorage(static_cast<USHORT>(i))->DropSavedLines();
+    // Ordinary masks count as AddModel counts them, beside the alpha mask.
+    EXPECT_EQ(masks, 2);
+    for (USHORT i = 0; i < 3; ++i) {
+        p->GetStorage(i)->DropSavedLines();
     }
+
+    // Reloaded, the package counts its masks alike either way and the mask keeps its lines.
+    CImageModelContainer* q = Make(10, 6);
+    q->SetNrOfModels(3);
+    files->mainFile.Seek(0, 0);
+    q->LoadTagObj(&files->mainFile);
+    q->GetCounters(screens, masks, pictures);
+    EXPECT_EQ(masks, 2);
+    USHORT withTemporary = 0, without = 0;
+    ASSERT_EQ(q->GetNrOfMasks(&withTemporary, TRUE), S_OK);
+    ASSERT_EQ(q->GetNrOfMasks(&without, FALSE), S_OK);
+    EXPECT_EQ(withTemporary, 2);
+    EXPECT_EQ(without, 1);  // the alpha mask counts only among all masks
+    EXPECT_EQ(Lines<uint8_t>(Model(q, 1), 10, 6), mask);
 }
 
 TEST_F(Package, ASavedPackageLoadsWithItsPropertiesCountersAndLines)
@@ -212,6 +234,52 @@ TEST_F(Package, ASavedPackageLoadsWithItsPropertiesCountersAndLines)
     r->LoadTagObj(&files->tagFile);
     for (USHORT i = 0; i < 3; ++i) {
         EXPECT_FALSE(r->GetStorage(i)->IsResident());
+    }
+}
+
+// A reloaded picture of a package smaller than the design gives white outside its shape, as
+// a new one does, and the others black: the fill is in no record.
+TEST_F(Package, AReloadedPictureFillsOutsideItsShapeWithWhite)
+{
+    const auto shaped = [&](uint16_t nr) {
+        CImageModelContainer* c = Make(12, 8);
+        c->m_usPackageNr = nr;
+        c->m_uiShapeWidth = 5;
+        c->m_uiShapeHeight = 4;
+        c->m_uiShapeOffsetX = 2;
+        c->m_uiShapeOffsetY = 3;
+        c->SetCacheWidthForModel(5);
+        return c;
+    };
+    CImageModelContainer* p = shaped(1);
+    Add(p, PixmapType_TrCCompressed, ModelType_Picture, 0xFFFFFF);
+    Add(p, PixmapType_L08Compressed, ModelType_Screen);
+    ILineData* line = nullptr;
+    ASSERT_EQ(Model(p, 0)->ReadLines(3, 1, &line), S_OK);
+    line->SetPixel(4, 0x123456);
+    line->Release();
+    ASSERT_EQ(Model(p, 0)->WriteLines(3, 1), S_OK);
+    ASSERT_EQ(p->SaveAllModels(), S_OK);
+    p->SaveTagObj(&files->tagFile);
+
+    CImageModelContainer* q = shaped(1);
+    q->SetNrOfModels(2);
+    files->tagFile.Seek(0, 0);
+    q->LoadTagObj(&files->tagFile);
+    struct Case {
+        USHORT model;
+        int line;
+        uint32_t pixel;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, 3, 4, 0x123456u}, Case{0, 3, 0, 0xFFFFFFu}, Case{0, 0, 4, 0xFFFFFFu},
+                          Case{0, 11, 7, 0xFFFFFFu}, Case{1, 0, 4, 0u}, Case{1, 3, 0, 0u}}) {
+        ASSERT_EQ(Model(q, c.model)->ReadLines(c.line, 1, &line), S_OK);
+        unsigned int v = 1;
+        line->GetPixel(c.pixel, &v);
+        line->Release();
+        Model(q, c.model)->DiscardLines(c.line, 1);
+        EXPECT_EQ(v, c.expected) << "model " << c.model << " line " << c.line << " pixel " << c.pixel;
     }
 }
 

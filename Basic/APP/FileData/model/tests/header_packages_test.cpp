@@ -151,21 +151,6 @@ TEST_F(HeaderPackages, TheSettersRefuseAPackageBeyondTheCountAndAnEmptyContainer
 // step, and the undo (or redo) reloads the record of the state it goes back to.
 class HeaderUndo : public HeaderTest {
 protected:
-    uint64_t SaveUndoRecord(CImageModelContainerHeader* h)
-    {
-        files->tagFile.Seek(0, 2, true);
-        const uint64_t at = files->tagFile.GetPosition();
-        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_Undo), S_OK);
-        h->SaveTagObj(&files->tagFile);
-        EXPECT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-        return at;
-    }
-    void Step(CImageModelContainerHeader* h, _EXXdoFlag flag, uint64_t record)
-    {
-        ASSERT_EQ(h->SetUndoRedoFlag(flag), S_OK);
-        ASSERT_EQ(LoadInto(h, files->tagFile, record), 0) << flag;
-        ASSERT_EQ(h->SetUndoRedoFlag(XXdoFlag_None), S_OK);
-    }
     static USHORT Count(CImageModelContainerHeader* h)
     {
         USHORT n = 0;
@@ -211,6 +196,81 @@ TEST_F(HeaderUndo, AnAddIsUndoneAndRedoneWithItsModelAndLines)
     EXPECT_EQ(Column(Package(h, 1), 7), column);
     ASSERT_EQ(Package(h, 1)->GetImageModel(&model, 0), S_OK);
     EXPECT_EQ(GetPixel<uint32_t>(model, 14, 5), 0x10000u + 14);
+}
+
+// A package smaller than the design passes through package 0 on the undo of its adding and back
+// on the redo; every line of its model comes back, whatever package 0's own size, also when the
+// tags are saved while the model is in package 0.
+TEST_F(HeaderUndo, AnAddOfAPackageSmallerThanTheDesignKeepsEveryLineThroughPackageZero)
+{
+    memMgr->grantAll = true;
+    CImageModelContainerHeader* h = Make(LoadModelMode_MatchToMemory);
+    // Package 0 holds a model of its own, so the moved ones do not start at its first place.
+    USHORT own = 0;
+    ASSERT_EQ(Package(h, 0)->AddModel(PixmapType_L08Compressed, ModelType_Screen, 0, &own), S_OK);
+    const uint64_t before = SaveUndoRecord(h);
+    // A shape of 300 x 200 that wraps over both edges of the 800 x 600 design.
+    AddPicture(h, "Part", 650, 500, 300, 200);
+    unsigned lines = 0;
+    unsigned length = 0;
+    Package(h, 1)->GetShapeWidth(&lines);
+    Package(h, 1)->GetShapeHeight(&length);
+    ASSERT_EQ(lines, 300u);
+    ASSERT_EQ(length, 200u);
+    // The lines and pixels handed out are the design's.
+    const auto designLine = [](unsigned x) { return static_cast<int>((650 + x) % 800); };
+    const auto designPixel = [](unsigned y) { return (500 + y) % 600; };
+    const auto value = [](unsigned x, unsigned y) { return 0x10000u + x * 211u + y; };
+    CComPtr<IImageModel> model;
+    ASSERT_EQ(Package(h, 1)->GetImageModel(&model, 0), S_OK);
+    for (unsigned x = 0; x < lines; ++x) {
+        ILineData* l = nullptr;
+        ASSERT_EQ(model->ReadLines(designLine(x), 1, &l), S_OK);
+        for (unsigned y = 0; y < length; y += 13) {
+            ASSERT_EQ(l->SetPixel(designPixel(y), value(x, y)), S_OK);
+        }
+        l->Release();
+        ASSERT_EQ(model->WriteLines(designLine(x), 1), S_OK);
+    }
+    model.Release();
+    // A cache of a few lines: most lines wait in the temporary file through the moves.
+    ASSERT_EQ(h->ReallocAllModels(16), S_OK) << Error(h);
+    unsigned cache = 0;
+    Package(h, 1)->GetCacheWidthForModel(&cache);
+    ASSERT_EQ(cache, 16u);
+    const uint64_t after = SaveUndoRecord(h);
+    const auto expectEveryLine = [&](const char* when) {
+        CComPtr<IImageModel> m;
+        ASSERT_EQ(Package(h, 1)->GetImageModel(&m, 0), S_OK);
+        ASSERT_TRUE(m);
+        int wrong = 0;
+        for (unsigned x = 0; x < lines && wrong < 5; ++x) {
+            ILineData* l = nullptr;
+            ASSERT_EQ(m->ReadLines(designLine(x), 1, &l), S_OK) << when << " line " << x;
+            for (unsigned y = 0; y < length && wrong < 5; y += 13) {
+                const uint32_t got = PixelOf<uint32_t>(l, designPixel(y));
+                if (got != value(x, y)) {
+                    ADD_FAILURE() << when << ": line " << x << " pixel " << y << " reads " << got;
+                    ++wrong;
+                }
+            }
+            l->Release();
+            ASSERT_EQ(m->DiscardLines(designLine(x), 1), S_OK);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        Step(h, XXdoFlag_Undo, before);
+        ASSERT_EQ(Count(h), 1);
+        // The pattern saves its variable tags meanwhile: package 0's record with the moved
+        // models in it.
+        files->tagFile.Seek(0, 2, true);
+        h->SaveTagObj(&files->tagFile);
+        Step(h, XXdoFlag_Redo, after);
+        ASSERT_EQ(Count(h), 2);
+        EXPECT_EQ(h->Entry(1).shapeWidth, 300u);
+        EXPECT_EQ(h->Entry(1).shapeHeight, 200u);
+        expectEveryLine(round == 0 ? "first redo" : "second redo");
+    }
 }
 
 TEST_F(HeaderUndo, ARemovalIsUndoneAndRedone)
