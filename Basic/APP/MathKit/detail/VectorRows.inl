@@ -414,6 +414,23 @@ void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m,
         const V dv = S::Load(d + i);
         V sv = tv;
         if constexpr (kSrc) sv = S::Load(s + i);
+        if constexpr (kFactors) {
+            if (twoLevel) {
+                // As in the 8-bit rows: below weight 255 a blend ends at 0 only where d is 0 and
+                // trunc(s * a / 255) is 0, and that quotient is 0 exactly when it is for
+                // min(s, 255), whose quotient is one multiply-high by the factor.
+                V k = ko;
+                if constexpr (kW != Weight::Opacity) {
+                    V a;
+                    MaskFactors16<S, kW>(S::LoadU8ToU16(m + i), o16, ko, a, k);
+                }
+                const V low = S::Sub16(sv, S::SubSatU16(sv, S::Set16(255)));
+                V r = S::AndNot(S::CmpEq16(S::Or(S::MulHiU16(low, k), dv), zero), full);
+                if (skipZero) r = S::Select(S::CmpEq16(sv, zero), dv, r);
+                S::Store(d + i, r);
+                continue;
+            }
+        }
         // |s - d| from the two saturated differences, one of them 0; `down` where s <= d.
         const V above = S::SubSatU16(sv, dv);
         const V below = S::SubSatU16(dv, sv);
