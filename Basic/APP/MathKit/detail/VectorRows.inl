@@ -307,10 +307,13 @@ void VBlendL08FactorLoop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t*
         V klo = ko;
         V khi = ko;
         if constexpr (kW != Weight::Opacity) {
-            const V mv = S::Load(m + i);
+            // An inverted mask is inverted once in bytes, not in each half's 16-bit lanes.
+            constexpr Weight kForm = kW == Weight::MaskInverted ? Weight::Mask : kW;
+            V mv = S::Load(m + i);
+            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, full);
             V a;
-            MaskFactors16<S, kW>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
-            MaskFactors16<S, kW>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
+            MaskFactors16<S, kForm>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
+            MaskFactors16<S, kForm>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
         }
         V r;
         if (twoLevel) {
@@ -345,9 +348,11 @@ void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, ui
         V alo = o16;
         V ahi = o16;
         if constexpr (kW != Weight::Opacity) {
-            const V mv = S::Load(m + i);
-            alo = MaskWeights16<S, kW>(S::UnpackLo8(mv, zero), o16, opaque);
-            ahi = MaskWeights16<S, kW>(S::UnpackHi8(mv, zero), o16, opaque);
+            constexpr Weight kForm = kW == Weight::MaskInverted ? Weight::Mask : kW;
+            V mv = S::Load(m + i);
+            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, full);
+            alo = MaskWeights16<S, kForm>(S::UnpackLo8(mv, zero), o16, opaque);
+            ahi = MaskWeights16<S, kForm>(S::UnpackHi8(mv, zero), o16, opaque);
         }
         V r = Blend8<S>(sv, dv, alo, ahi);
         if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
