@@ -900,7 +900,6 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
     const V o16 = S::Set16(a.opacity);
     const V ko = S::Set16(Factor255(a.opacity));
     const ToneLineLanes<S> lines(a, 255);
-    const V top = S::Set16(255);
     for (; i + kN <= n; i += kN) {
         const V pv = S::Load(p + i);
         const V mv = S::Load(m + i);
@@ -909,13 +908,11 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
             const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
             const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
             const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, ko, lines);
-            if constexpr (kDarker) {
-                r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
-            } else {
-                r[half] = S::Max16(S::Sub16(v, amount), zero);
-            }
+            r[half] = kDarker ? S::Add16(v, amount) : S::Sub16(v, amount);
         }
-        S::Store(p + i, S::PackU16To8(r[0], r[1]));
+        // The saturating pack clips v + amount at 255 and v - amount at 0; Darker leaves 0 as it is.
+        const V out = S::PackU16To8(r[0], r[1]);
+        S::Store(p + i, kDarker ? S::AndNot(S::CmpEq8(pv, zero), out) : out);
     }
 }
 
