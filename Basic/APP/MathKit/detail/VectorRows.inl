@@ -1220,13 +1220,15 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if constexpr (!kTwoLevel) {
+            // Where s is 0 the loss is 0 as well, so only the blend needs s's test.
+            const V noS = S::CmpEq8(s, zero);
             if constexpr (kClearEmpty) {
-                const V clear = S::AndNot(S::CmpEq8(bv, zero), S::CmpEq8(s, zero));
-                newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+                const V clear = S::AndNot(S::CmpEq8(bv, zero), noS);
+                newD = S::Select(noS, S::AndNot(clear, d), blend());
             } else {
-                newD = S::Select(hasS, blend(), d);
+                newD = S::Select(noS, d, blend());
             }
-            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
+            newS = S::Select(S::Or(kept, copyOnly), s, loss());
         } else if (a.clearEmpty) {
             const V t = hasT();
             newD = S::Select(t, hasS, d);
