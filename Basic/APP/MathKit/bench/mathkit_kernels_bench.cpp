@@ -23,7 +23,9 @@
 // destination's copy, so floors there can lie well below 1. "floor/LUT shuffles" is the
 // look-up's instruction floor instead: the sixteen byte shuffles and their XORs per
 // vector that a 256-entry table costs with 16-entry shuffles (AVX2 has no wider byte table),
-// without the blends that pick among them.
+// without the blends that pick among them. "floor/issue, N vector instructions" is the
+// instruction floor of the blend and tone rows: a row of N cheap vector instructions per 32
+// bytes, so that a kernel whose loop holds about as many can reach at most its vs_memcpy.
 //
 // Why the yardstick is fair: memcpy runs on buffers of the same size as the kernel's
 // destination, warm, on the same core, in the same run. Its source and destination come from
@@ -310,6 +312,32 @@ __attribute__((target("avx2"))) void LutShuffleFloor(uint8_t* p, const uint8_t* 
     for (; i < n; ++i) p[i] = table[p[i] & 15];
 }
 
+// K + 4 vector instructions per vector of 32 bytes on the "mask, rw 8-bit" pattern (two loads,
+// a store, and K + 1 of the cheapest operations, 16-bit adds, XORs and two unpacks, which every
+// vector pipe runs, in four independent chains): the fastest the core issues that many vector
+// instructions. A kernel whose loop holds as many vector instructions a vector reaches at most
+// this row's vs_memcpy; its multiplies, shuffles and blends, which fewer pipes run, keep it
+// below.
+template <int K>
+__attribute__((target("avx2"))) void IssueFloor(const uint8_t* m, uint8_t* d, size_t n)
+{
+    static_assert(K % 4 == 0);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i mv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + i));
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i c[4] = {mv, dv, _mm256_unpackhi_epi8(mv, dv), _mm256_unpacklo_epi8(dv, mv)};
+        for (int step = 0; step < K / 4 - 1; ++step) {
+            for (auto& chain : c) {
+                chain = step % 2 == 0 ? _mm256_add_epi16(chain, mv) : _mm256_xor_si256(chain, dv);
+            }
+        }
+        const __m256i r = _mm256_xor_si256(_mm256_xor_si256(c[0], c[1]), _mm256_xor_si256(c[2], c[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), r);
+    }
+    for (; i < n; ++i) d[i] ^= m[i];
+}
+
 using Kernel = std::function<void(Planes&, bool reference)>;
 
 struct KernelCase {
@@ -455,6 +483,10 @@ std::vector<KernelCase> KernelCases()
         {"floor", "rw 8-bit (ApplyLUTToL08)", 1, [](Planes& p, bool) { FloorRow(p.n, W(p.d8)); }},
         {"floor", "LUT shuffles (ApplyLUTToL08)", 1, [](Planes& p, bool) { LutShuffleFloor(p.d8, p.lut8.data(), p.n); }},
         {"floor", "rw 16-bit (ApplyLUTToL12)", 2, [](Planes& p, bool) { FloorRow(p.n, W(p.d16)); }},
+        {"floor", "issue, 28 vector instructions a vector (mask, rw 8-bit)", 1,
+         [](Planes& p, bool) { IssueFloor<24>(p.m8, p.d8, p.n); }},
+        {"floor", "issue, 52 vector instructions a vector (mask, rw 8-bit)", 1,
+         [](Planes& p, bool) { IssueFloor<48>(p.m8, p.d8, p.n); }},
         {"floor", "mask, rw 8-bit (L08 tone, density blends)", 1,
          [](Planes& p, bool) { FloorRow(p.n, R(p.m8), W(p.d8)); }},
         {"floor", "8-bit, mask, rw 8-bit (AlphaBlendL08ToL08 mask, MotionCopyL08ToL08)", 1,

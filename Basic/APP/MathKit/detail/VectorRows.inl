@@ -307,10 +307,13 @@ void VBlendL08FactorLoop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t*
         V klo = ko;
         V khi = ko;
         if constexpr (kW != Weight::Opacity) {
-            const V mv = S::Load(m + i);
+            // An inverted mask is inverted once in bytes, not in each half's 16-bit lanes.
+            constexpr Weight kForm = kW == Weight::MaskInverted ? Weight::Mask : kW;
+            V mv = S::Load(m + i);
+            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, full);
             V a;
-            MaskFactors16<S, kW>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
-            MaskFactors16<S, kW>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
+            MaskFactors16<S, kForm>(S::UnpackLo8(mv, zero), o16, ko, a, klo);
+            MaskFactors16<S, kForm>(S::UnpackHi8(mv, zero), o16, ko, a, khi);
         }
         V r;
         if (twoLevel) {
@@ -345,9 +348,11 @@ void VBlendL08Loop(uint8_t* d, const uint8_t* s, uint8_t t, const uint8_t* m, ui
         V alo = o16;
         V ahi = o16;
         if constexpr (kW != Weight::Opacity) {
-            const V mv = S::Load(m + i);
-            alo = MaskWeights16<S, kW>(S::UnpackLo8(mv, zero), o16, opaque);
-            ahi = MaskWeights16<S, kW>(S::UnpackHi8(mv, zero), o16, opaque);
+            constexpr Weight kForm = kW == Weight::MaskInverted ? Weight::Mask : kW;
+            V mv = S::Load(m + i);
+            if constexpr (kW == Weight::MaskInverted) mv = S::Xor(mv, full);
+            alo = MaskWeights16<S, kForm>(S::UnpackLo8(mv, zero), o16, opaque);
+            ahi = MaskWeights16<S, kForm>(S::UnpackHi8(mv, zero), o16, opaque);
         }
         V r = Blend8<S>(sv, dv, alo, ahi);
         if (twoLevel) r = S::AndNot(S::CmpEq8(r, zero), full);
@@ -414,6 +419,23 @@ void VBlendL12Loop(uint16_t* d, const uint16_t* s, uint16_t t, const uint8_t* m,
         const V dv = S::Load(d + i);
         V sv = tv;
         if constexpr (kSrc) sv = S::Load(s + i);
+        if constexpr (kFactors) {
+            if (twoLevel) {
+                // As in the 8-bit rows: below weight 255 a blend ends at 0 only where d is 0 and
+                // trunc(s * a / 255) is 0, and that quotient is 0 exactly when it is for
+                // min(s, 255), whose quotient is one multiply-high by the factor.
+                V k = ko;
+                if constexpr (kW != Weight::Opacity) {
+                    V a;
+                    MaskFactors16<S, kW>(S::LoadU8ToU16(m + i), o16, ko, a, k);
+                }
+                const V low = S::Sub16(sv, S::SubSatU16(sv, S::Set16(255)));
+                V r = S::AndNot(S::CmpEq16(S::Or(S::MulHiU16(low, k), dv), zero), full);
+                if (skipZero) r = S::Select(S::CmpEq16(sv, zero), dv, r);
+                S::Store(d + i, r);
+                continue;
+            }
+        }
         // |s - d| from the two saturated differences, one of them 0; `down` where s <= d.
         const V above = S::SubSatU16(sv, dv);
         const V below = S::SubSatU16(dv, sv);
@@ -878,7 +900,6 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
     const V o16 = S::Set16(a.opacity);
     const V ko = S::Set16(Factor255(a.opacity));
     const ToneLineLanes<S> lines(a, 255);
-    const V top = S::Set16(255);
     for (; i + kN <= n; i += kN) {
         const V pv = S::Load(p + i);
         const V mv = S::Load(m + i);
@@ -887,13 +908,11 @@ void VToneL08Loop(uint8_t* p, const uint8_t* m, const ToneArgs& a, size_t n, siz
             const V v = half == 0 ? S::UnpackLo8(pv, zero) : S::UnpackHi8(pv, zero);
             const V mm = half == 0 ? S::UnpackLo8(mv, zero) : S::UnpackHi8(mv, zero);
             const V amount = ToneAmountL08<S, kKind, kDarker>(v, mm, o16, ko, lines);
-            if constexpr (kDarker) {
-                r[half] = S::Select(S::CmpEq16(v, zero), v, S::Min16(S::Add16(v, amount), top));
-            } else {
-                r[half] = S::Max16(S::Sub16(v, amount), zero);
-            }
+            r[half] = kDarker ? S::Add16(v, amount) : S::Sub16(v, amount);
         }
-        S::Store(p + i, S::PackU16To8(r[0], r[1]));
+        // The saturating pack clips v + amount at 255 and v - amount at 0; Darker leaves 0 as it is.
+        const V out = S::PackU16To8(r[0], r[1]);
+        S::Store(p + i, kDarker ? S::AndNot(S::CmpEq8(pv, zero), out) : out);
     }
 }
 
@@ -1201,13 +1220,15 @@ void VTransferL08Loop(uint8_t* from, uint8_t* to, const uint8_t* b, const Transf
                 newS = S::Select(S::AndNot(kept, hasTone), zero, s);
             }
         } else if constexpr (!kTwoLevel) {
+            // Where s is 0 the loss is 0 as well, so only the blend needs s's test.
+            const V noS = S::CmpEq8(s, zero);
             if constexpr (kClearEmpty) {
-                const V clear = S::AndNot(S::CmpEq8(bv, zero), S::CmpEq8(s, zero));
-                newD = S::Select(hasS, blend(), S::AndNot(clear, d));
+                const V clear = S::AndNot(S::CmpEq8(bv, zero), noS);
+                newD = S::Select(noS, S::AndNot(clear, d), blend());
             } else {
-                newD = S::Select(hasS, blend(), d);
+                newD = S::Select(noS, d, blend());
             }
-            newS = S::Select(S::AndNot(S::Or(kept, copyOnly), hasS), loss(), s);
+            newS = S::Select(S::Or(kept, copyOnly), s, loss());
         } else if (a.clearEmpty) {
             const V t = hasT();
             newD = S::Select(t, hasS, d);

@@ -182,6 +182,42 @@ TEST(MathKitExhaustive, EightBitMaskBlendOfEveryTripleBelowFullOpacity)
     }
 }
 
+// Every 12-bit source s (a row each) and mask m against destinations 0, 1 and 4095 at
+// opacities below 255, two-level and plain: the two-level rows decide a result of 0 without the
+// blend. Rows of 768 pixels keep every pixel in whole vectors.
+TEST(MathKitExhaustive, TwelveBitMaskBlendOfEverySourceAndMaskBelowFullOpacity)
+{
+    const uint32_t rows = 4096;
+    const uint32_t width = 256 * 3;
+    const uint16_t kDst[] = {0, 1, 4095};
+    std::vector<uint16_t> source(rows * width);
+    std::vector<uint8_t> mask(rows * width);
+    std::vector<uint16_t> line(rows * width);
+    for (uint32_t i = 0; i < rows * width; ++i) {
+        source[i] = static_cast<uint16_t>(i / width);
+        mask[i] = static_cast<uint8_t>(i % width / 3);
+        line[i] = kDst[i % 3];
+    }
+    for (int o : {1, 128, 200, 254}) {
+        for (bool twoLevel : {false, true}) {
+            ForEachPath([&](KernelPath path) {
+                std::vector<uint16_t> dst = line;
+                AlphaBlendL12ToL12(source.data(), mask.data(), width, rows, 0, 0, dst.data(), width, rows, 0, 0,
+                                   static_cast<uint8_t>(o), 1, twoLevel, width, rows, true);
+                for (uint32_t i = 0; i < rows * width; ++i) {
+                    const int s = source[i];
+                    const int a = mask[i] * o / 255;
+                    const int d = line[i];
+                    const int blend = d + (s - d) * a / 255;
+                    ASSERT_EQ(dst[i], twoLevel ? (blend != 0 ? 4095 : 0) : blend)
+                        << "s " << s << " m " << int{mask[i]} << " o " << o << " d " << d
+                        << (twoLevel ? " two-level " : " ") << PathName(path);
+                }
+            });
+        }
+    }
+}
+
 // The double-precision product equals the integer division for every mask and value, which
 // lets the vector rows use the integer form; the kernels match both.
 TEST(MathKitExhaustive, PostApplyAlphaOverEveryMaskAndValue)
