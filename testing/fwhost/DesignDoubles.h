@@ -202,7 +202,7 @@ public:
     HRESULT STDMETHODCALLTYPE AddPictureProperties(_UIModelProperties u_structUIPictureProp) override;
     std::function<void(USHORT package)> onAddScreen;
     USHORT masks = 0;
-    // `maskInfoHeader` (not held).
+    // `maskInfoHeader` (not held; a clone gets this one and `screenInfoHeader`).
     HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override;
     IMaskInfoHeader* maskInfoHeader = nullptr;
     // The statuses of `pictureSelected` and `pictureToggle` by package, which the two picture
@@ -222,17 +222,6 @@ public:
     // Real colourways by number, handed out by GetColorwayHeader in place of `colorways`.
     std::map<USHORT, CComPtr<IColorwayHeader>> heldColorways;
     IScreenInfoHeader* screenInfoHeader = nullptr;  // not held
-    // The mask info header (not held); a clone gets this one and `screenInfoHeader`.
-    IMaskInfoHeader* maskInfoHeader = nullptr;
-    HRESULT STDMETHODCALLTYPE GetMaskInfoHeader(IMaskInfoHeader** u_ppIMaskInfoHeader) override
-    {
-        if (!u_ppIMaskInfoHeader)
-            return E_POINTER;
-        *u_ppIMaskInfoHeader = maskInfoHeader;
-        if (maskInfoHeader)
-            maskInfoHeader->AddRef();
-        return S_OK;
-    }
     int mode = ColorInfoMode_Edit;                  // a bit set of _EColorInfoMode
     USHORT currentColorway = 0;
 
