@@ -142,7 +142,7 @@ class ProxyModules {
 public:
     ProxyModules()
     {
-        for (const char* path : {TARVO_COLORINFO_SERVER, TARVO_COLORWAY_SERVER, TARVO_MODEL_SERVER}) {
+        for (const char* path : {TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_COLORWAY_SERVER, TARVO_MODEL_SERVER}) {
             void* handle = dlopen(path, RTLD_NOW);
             EXPECT_TRUE(handle) << path;
             if (handle)
