@@ -298,11 +298,13 @@ function(tarvo_add_test name)
   if(A_LABELS)
     list(APPEND opts LABELS ${A_LABELS})
   endif()
-  tarvo_test_program(${name} ${opts})
-  # The sanitizer pass never runs whole-domain sweeps, so its build leaves them out.
+  # The sanitizer pass never runs whole-domain sweeps, so its build leaves them out, and CTest
+  # does not list them (a discovered program that is not built would show as a failing test).
   if(TARVO_SANITIZE AND "exhaustive" IN_LIST A_LABELS)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
   endif()
+  tarvo_test_program(${name} ${opts})
   if("tsan" IN_LIST A_LABELS)
     add_dependencies(tarvo_tsan_tests ${name})
   endif()
