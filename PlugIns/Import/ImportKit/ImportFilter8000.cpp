@@ -351,6 +351,7 @@ void CImportFilter8000::ReadHeader()
 
     CHeaderBinFileArchiver header;
     header.Open(name.c_str(), FileService_File64, kOpenRead);
+    m_boIntelFile = header.GetIntel();
     CComPtr<IRawData> raw = CreateInProcess<IRawData>(CLSID_RawData);
     CComPtr<ITagObject> rawTag = TagOf(raw);
     ThrowIfFailed(rawTag->LookForAndLoad_COM_NonThreadSafe(&header, 600, 0, kAny), rawTag);
@@ -907,6 +908,13 @@ HRESULT CImportFilter8000::ImportLine(unsigned int u_uiLineNr, ILineData* u_pIRe
             const auto* __restrict pixels = static_cast<const uint8_t*>(in);
             for (unsigned int i = 0; i < n; ++i)
                 result[i] = map[pixels[i]];
+        } else if (m_boIntelFile) {
+            // The files store 16-bit pixels most significant byte first whatever their header's
+            // byte order, but the image model reads them in the header's order: in a file of
+            // "II" order each pixel comes with its bytes swapped.
+            const auto* __restrict pixels = static_cast<const uint16_t*>(in);
+            for (unsigned int i = 0; i < n; ++i)
+                result[i] = map[__builtin_bswap16(pixels[i]) & 0x3FFF];
         } else {
             const auto* __restrict pixels = static_cast<const uint16_t*>(in);
             for (unsigned int i = 0; i < n; ++i)
