@@ -4,11 +4,13 @@
 // through ImportKit's pattern proxy), and then what the pattern holds, read back through a proxy.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Defines/AtlExt.h"
 #include "platform/com/TaskMem.h"
+#include "platform/win32/Messages.h"
 #include "Includes/PatternItf.h"
 #include "Includes/PatternProxyItf.h"
 #include "PlugIns/Import/ImportKit/tests/Goldens8000.h"
@@ -161,6 +163,15 @@ protected:
     }
     void TearDown() override
     {
+        // The pattern's apartment ends on its own thread after the last pattern went, and lets go
+        // of what it held there: wait for it, serving this thread's messages meanwhile.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (FwLiveObjects() != hostObjects && std::chrono::steady_clock::now() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&message);
+        }
         CoFreeUnusedLibraries();
         EXPECT_EQ(FwLiveObjects() - hostObjects, 0);
     }
@@ -301,6 +312,10 @@ TEST_F(FormatsIntoAPattern, ASeparationFileGivesABilevelScreenWithItsOutputValue
             ASSERT_EQ((proxy.p->*v.get)(1, &value), S_OK) << v.name;
             EXPECT_NEAR(value, v.want, 1e-9) << v.name;
         }
+        // The engraver of these files has no pulse length: the file's value stays unread.
+        double pulse = -1;
+        ASSERT_EQ(proxy->GetOutputPulseLength(1, &pulse), S_OK);
+        EXPECT_NE(pulse, 9.0);
         _EngraverMode mode{};
         ASSERT_EQ(proxy->GetEngraverOutputMode(1, &mode), S_OK);
         EXPECT_EQ(mode, static_cast<_EngraverMode>(3));
