@@ -3,6 +3,7 @@
 // Header-only; test code.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -78,6 +79,37 @@ inline TaggedFixture D08Fixture(const std::string& extension = ".D08", bool bigE
     }
     f.colourways = {Colourway("FIRST", 3, 1000, false), Colourway("SECOND", 3, 2000, true)};
     return f;
+}
+
+// The screen value table of screen s, worked out from the fixture: the shades of each screen are
+// its stored values + 1, its halftone values the stored values; overlay densities as stored.
+inline std::vector<uint8_t> ExpectedTable(const TaggedFixture& f, size_t s)
+{
+    std::vector<int> table(16384, 0);
+    long total = 0, base = 0;
+    for (size_t j = 0; j < f.screens.size(); ++j) {
+        const long shades = static_cast<long>(f.screens[j].values.size()) + 1;
+        total += shades - 1;
+        if (j < s)
+            base += shades - 1;
+    }
+    const std::vector<int16_t>& values = f.screens[s].values;
+    if (values.size() + 1 == 2) {
+        table[base] = 255;
+    } else {
+        for (size_t k = 0; k < values.size(); ++k)
+            table[base + k] = std::min(255, (255 - values[k]) * 255 / 254);
+    }
+    table[total + s] = 255;
+    for (const TaggedOverlayFixture& o : f.overlays) {
+        const auto at = std::find(o.screens.begin(), o.screens.end(), static_cast<int16_t>(s));
+        if (at == o.screens.end())
+            continue;
+        const size_t p = static_cast<size_t>(at - o.screens.begin());
+        for (size_t k = 0; k < o.indexes.size(); ++k)
+            table[o.indexes[k]] = 255 - o.mixing[k * o.screens.size() + p];
+    }
+    return std::vector<uint8_t>(table.begin(), table.end());
 }
 
 // A grey file of 3 rows of 5 pixels whose screen 1 has three shades of halftone values 0, 127

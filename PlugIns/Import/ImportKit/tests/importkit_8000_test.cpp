@@ -152,37 +152,6 @@ std::set<std::string> FilesIn(const std::string& windowsFolder)
     return names;
 }
 
-// The screen value table of screen s, worked out from the fixture: the shades of each screen are
-// its stored values + 1, its halftone values the stored values; overlay densities as stored.
-std::vector<uint8_t> ExpectedTable(const TaggedFixture& f, size_t s)
-{
-    std::vector<int> table(16384, 0);
-    long total = 0, base = 0;
-    for (size_t j = 0; j < f.screens.size(); ++j) {
-        const long shades = static_cast<long>(f.screens[j].values.size()) + 1;
-        total += shades - 1;
-        if (j < s)
-            base += shades - 1;
-    }
-    const std::vector<int16_t>& values = f.screens[s].values;
-    if (values.size() + 1 == 2) {
-        table[base] = 255;
-    } else {
-        for (size_t k = 0; k < values.size(); ++k)
-            table[base + k] = std::min(255, (255 - values[k]) * 255 / 254);
-    }
-    table[total + s] = 255;
-    for (const TaggedOverlayFixture& o : f.overlays) {
-        const auto at = std::find(o.screens.begin(), o.screens.end(), static_cast<int16_t>(s));
-        if (at == o.screens.end())
-            continue;
-        const size_t p = static_cast<size_t>(at - o.screens.begin());
-        for (size_t k = 0; k < o.indexes.size(); ++k)
-            table[o.indexes[k]] = 255 - o.mixing[k * o.screens.size() + p];
-    }
-    return std::vector<uint8_t>(table.begin(), table.end());
-}
-
 // ---- defined colours ----------------------------------------------------------------------------
 
 TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
@@ -196,7 +165,9 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
     } cases[] = {{"C:\\IMPORT\\D.D08", ".D08", false, 0},
                  {"C:\\IMPORT\\MM.D08", ".D08", true, 0},
                  {"C:\\IMPORT\\C.D08", ".D08", false, 10},
-                 {"C:\\IMPORT\\WM.D16", ".D16", true, 0}};
+                 {"C:\\IMPORT\\WM.D16", ".D16", true, 0},
+                 {"C:\\IMPORT\\WI.D16", ".D16", false, 0},
+                 {"C:\\IMPORT\\CM.D16", ".D16", true, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TaggedFixture f = D08Fixture(c.extension, c.big, c.rowSub);
@@ -219,7 +190,7 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
         }
     }
     // Nothing was made beside the sources.
-    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16"}));
+    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16", "WI.D16", "CM.D16"}));
 }
 
 // The files of the temporary folder.

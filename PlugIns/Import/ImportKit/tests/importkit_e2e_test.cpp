@@ -16,6 +16,7 @@
 #include "Includes/PatternProxyItf.h"
 #include "Includes/ScreenInfoItf.h"
 #include "testing/fwhost/LiveObjects.h"
+#include "PlugIns/Import/ImportKit/tests/PatternImportScope.h"
 #include "testing/import/ImportTestHost.h"
 #include "testing/import/PictureWriters.h"
 
@@ -23,24 +24,6 @@ namespace importkit_e2e_test {
 namespace {
 
 using namespace import_testing;
-
-// The import set-up with the pattern's modules registered beside ImportKit's, and ImportKit's own
-// PatternProxy in place of the scope's double.
-class PatternImportScope : public ImportScope {
-public:
-    PatternImportScope()
-    {
-        proxyClass->Revoke();
-        proxyClass.Release();
-        // The coordinates module too: the process's host registered it only in the data root it
-        // started in.
-        for (const char* server :
-             {TARVO_COORDUNIT_SERVER, TARVO_DESIGNDOC_SERVER, TARVO_RAWDATA_SERVER, TARVO_DESIGNINFO_SERVER,
-              TARVO_SHAPELIST_SERVER, TARVO_COLORINFO_SERVER, TARVO_SCREENINFO_SERVER, TARVO_OUTPUTPARAM_SERVER,
-              TARVO_MODEL_SERVER, TARVO_MASKDRAW_SERVER, TARVO_OVERVIEWRENDERER_SERVER})
-            EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
-    }
-};
 
 CComPtr<IPatternProxy> MakeProxy(IPattern* pattern)
 {
