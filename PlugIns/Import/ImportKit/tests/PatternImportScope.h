@@ -3,7 +3,11 @@
 // real Pattern needs. Test code; the program defines the modules' paths.
 #pragma once
 
+#include <chrono>
+
+#include "testing/fwhost/LiveObjects.h"
 #include "testing/import/ImportTestHost.h"
+#include "platform/win32/Messages.h"
 
 namespace import_testing {
 
@@ -22,5 +26,21 @@ public:
             EXPECT_EQ(com::RegisterServerModule(server), S_OK) << server << ": " << com::ModuleLoadErrorText();
     }
 };
+
+// The framework's live test objects, once they are back to `count`, or after 5 s: the pattern
+// apartment's thread lets go of what it held only after the last pattern has gone, so the caller
+// waits for it, serving its own thread's messages meanwhile.
+inline int LiveObjectsSettledAt(int count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (FwLiveObjects() != count && std::chrono::steady_clock::now() < end) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&message);
+    }
+    CoFreeUnusedLibraries();
+    return FwLiveObjects();
+}
 
 }  // namespace import_testing

@@ -194,8 +194,7 @@ TEST(ImportIntoAPattern, AGreyTiffFillsANewScreenOfARealPatternLineByLine)
     ImportHostEnvironment::Host();
     const int hostObjects = FwLiveObjects();
     ImportRoseIntoANewPattern();
-    CoFreeUnusedLibraries();
-    EXPECT_EQ(FwLiveObjects() - hostObjects, 0);
+    EXPECT_EQ(LiveObjectsSettledAt(hostObjects) - hostObjects, 0);
 }
 
 }  // namespace

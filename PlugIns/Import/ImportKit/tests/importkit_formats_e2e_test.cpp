@@ -163,17 +163,7 @@ protected:
     }
     void TearDown() override
     {
-        // The pattern's apartment ends on its own thread after the last pattern went, and lets go
-        // of what it held there: wait for it, serving this thread's messages meanwhile.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (FwLiveObjects() != hostObjects && std::chrono::steady_clock::now() < end) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&message);
-        }
-        CoFreeUnusedLibraries();
-        EXPECT_EQ(FwLiveObjects() - hostObjects, 0);
+        EXPECT_EQ(LiveObjectsSettledAt(hostObjects) - hostObjects, 0);
     }
     int hostObjects = 0;
 };
