@@ -3,7 +3,9 @@
 // sizes, resolutions, rows, overview and remarks come back as the pattern holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -197,7 +199,8 @@ TEST(DesignDocLayerFile, TheFileLibraryReadsASavedDesignsRowsBack)
 }
 
 // The library's rows are a byte a pixel: a 12-bit screen's tones come by their top eight bits.
-TEST(DesignDocLayerFile, TwelveBitScreensComeAsBytes)
+// Its overview buffer holds 150 x 150 pixels: a larger overview comes sampled down.
+TEST(DesignDocLayerFile, TwelveBitScreensAndLargeOverviewsComeInTheLibrarysForm)
 {
     struct Pixel {
         UINT stored;
@@ -206,6 +209,7 @@ TEST(DesignDocLayerFile, TwelveBitScreensComeAsBytes)
     const Pixel pixels[] = {{0, 0}, {4095, 255}, {15, 0}, {16, 1}, {2048, 128}, {1000, 62}, {0xFFFF, 255}};
     const auto at = [&](UINT x, UINT i) -> const Pixel& { return pixels[(x + i) % std::size(pixels)]; };
     FilesHost host;
+    std::vector<unsigned int> overview;
     {
         CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
         ASSERT_TRUE(pattern);
@@ -226,7 +230,14 @@ TEST(DesignDocLayerFile, TwelveBitScreensComeAsBytes)
             ASSERT_EQ(models[1]->WriteLines(static_cast<int>(x), 1), S_OK);
         }
         models.clear();
+        CComPtr<IOverview> picture;
+        ASSERT_EQ(pattern->GetOverview(&picture), S_OK);
+        ASSERT_EQ(picture->SetSizeAndClear(300), S_OK);
         ASSERT_EQ(pattern->SaveFile(Bstr("C:\\d\\deep.lyr")), S_OK) << ErrorOf(pattern);
+        overview = OverviewOf(pattern);
+        ASSERT_EQ(overview.size(), 300u * 300u);
+        // Not one flat colour, so that the sampling shows.
+        ASSERT_NE(std::adjacent_find(overview.begin(), overview.end(), std::not_equal_to<>()), overview.end());
         ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
         EndPattern(pattern);
     }
@@ -235,6 +246,12 @@ TEST(DesignDocLayerFile, TwelveBitScreensComeAsBytes)
     ASSERT_EQ(TRVFILE_OpenTRVEx(h, 1, 0), 1) << TRVERROR_GetLastError();
     ASSERT_EQ(TRVFILE_GetSchablonenanzahl(h), 2);
     TRVFILE_SetSchablonenindexEx(h, 2);
+    CBuffer* picture = TRVFILE_GetOverviewBuffer(h);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetSize(), 150u * 150u * 4u);
+    for (DWORD y = 0; y < 150; ++y)
+        for (DWORD x = 0; x < 150; ++x)
+            ASSERT_EQ(picture->GetDWord(y * 150 + x), overview[(2 * y) * 300 + 2 * x]) << y << " " << x;
     CBuffer buffer(kHeight);
     for (UINT x = 0; x < kWidth; ++x) {
         DWORD length = 0;
