@@ -15,6 +15,7 @@
 
 #include "Basic/APP/FileData/Pattern/PatternApartment.h"
 #include "Defines/FinalDestroy.h"
+#include "Includes/DesignInfoItf.h"
 #include "Includes/ImageModelItf.h"
 #include "Includes/OmbraException.h"
 #include "Includes/OutputParamItf.h"
@@ -31,6 +32,8 @@
 #include "platform/win32/Handle.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Sync.h"
+// Only the buffer's inline accessors are used: its layout is the same in every module.
+#include "Station/TrvFle32/buffer/Buffer.h"
 
 namespace designdoc {
 
@@ -39,6 +42,20 @@ namespace {
 constexpr size_t kLayerRecordBytes = 2022;
 using LayerRecord = std::array<BYTE, kLayerRecordBytes>;
 constexpr int kKinds = 3;  // 0 plotter, 1 engraver, 2 exposer
+constexpr size_t kRemarksAt = 998;
+constexpr size_t kRemarksBytes = 1024;
+constexpr unsigned int kOverviewSide = 150;  // the most the library's 90000-byte buffer holds
+
+// The longest start of `text` of at most `bytes` bytes that ends on a whole UTF-8 character.
+size_t Utf8Prefix(const std::string& text, size_t bytes)
+{
+    if (text.size() <= bytes)
+        return text.size();
+    size_t n = bytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
 
 // A thread in a single-threaded apartment of its own that runs the work it is handed, one piece
 // at a time, and serves the calls of other apartments meanwhile. The caller waits serving its
@@ -157,11 +174,12 @@ void PutRasterGraph(LayerRecord& r, IOutputParam* p)
     CoTaskMemFree(graph);
 }
 
-// The record of one screen for one parameter kind.
+// The record of one screen for one parameter kind; `remarks` goes into the layer text.
 LayerRecord MakeRecord(uint32_t rows, uint32_t pixels, double drop, double resX, double resY, IOutputParam* p,
-                       int kind)
+                       int kind, const std::string& remarks)
 {
     LayerRecord r{};
+    std::memcpy(r.data() + kRemarksAt, remarks.data(), Utf8Prefix(remarks, kRemarksBytes - 1));
     PutRecordU32(r, 0, rows);
     PutRecordU32(r, 4, pixels);
     PutRecordF64(r, 8, drop);
@@ -244,13 +262,19 @@ public:
         return 1;
     }
 
-    int ReadHeader(int screen, BYTE* record, CBuffer*) override
+    int ReadHeader(int screen, BYTE* record, CBuffer* overview) override
     {
         LayerScreen* s = At(screen);
         if (s == nullptr || record == nullptr)
             return 0;
         const LayerRecord& r = s->records[static_cast<size_t>(s->kind)];
         std::memcpy(record, r.data(), r.size());
+        if (overview != nullptr && overview->GetData() != nullptr) {
+            // The design's square overview, n x n pixels of four bytes from the top line down,
+            // the rest of the buffer zero.
+            std::memset(overview->GetData(), 0, overview->GetSize());
+            std::memcpy(overview->GetData(), m_overview.data(), std::min<size_t>(m_overview.size(), overview->GetSize()));
+        }
         return 1;
     }
 
@@ -355,6 +379,8 @@ private:
             return false;
         m_rows = width;
         m_pixels = height;
+        TakeOverview(pattern);
+        const std::string remarks = Remarks(pattern);
 
         CComPtr<IScreenInfoHeader> header;
         CComPtr<IScreenInfo> screens;
@@ -383,12 +409,57 @@ private:
                                     : kind == 1 ? screens->GetEngraver(i, &parameters)
                                                 : screens->GetExposer(i, &parameters);
                 screen.records[static_cast<size_t>(kind)] =
-                    MakeRecord(width, height, drop, resX, resY, SUCCEEDED(got) ? parameters.p : nullptr, kind);
+                    MakeRecord(width, height, drop, resX, resY,
+                                                                    SUCCEEDED(got) ? parameters.p : nullptr, kind, remarks);
             }
             m_screens.push_back(std::move(screen));
         }
         m_current = 1;
         return true;
+    }
+
+    // The design's remarks (empty without comments).
+    static std::string Remarks(IPattern* pattern)
+    {
+        CComPtr<IComments> comments;
+        CComBSTR text;
+        if (FAILED(pattern->GetComments(&comments)) || !comments || FAILED(comments->GetRemarks(&text)))
+            return {};
+        return com::BstrToUtf8(text);
+    }
+
+    // The design's overview picture, drawn now when the design holds none, and brought to at
+    // most 150 x 150 pixels (nearest neighbour); empty when there is none to be had.
+    void TakeOverview(IPattern* pattern)
+    {
+        m_overview.clear();
+        CComPtr<IOverview> overview;
+        if (FAILED(pattern->GetOverview(&overview)) || !overview)
+            return;
+        char valid = 0;
+        if (FAILED(overview->IsValid(&valid)) || !valid) {
+            if (FAILED(overview->SetOverviewTRC(pattern)) || FAILED(overview->IsValid(&valid)) || !valid)
+                return;
+        }
+        unsigned int count = 0;
+        unsigned int* pixels = nullptr;
+        if (FAILED(overview->GetOverviewTRC(&count, &pixels)) || pixels == nullptr) {
+            CoTaskMemFree(pixels);
+            return;
+        }
+        const auto side = static_cast<unsigned int>(std::sqrt(static_cast<double>(count)));
+        if (side == 0 || static_cast<unsigned long long>(side) * side != count) {
+            CoTaskMemFree(pixels);
+            return;
+        }
+        const unsigned int n = std::min(side, kOverviewSide);
+        m_overview.resize(static_cast<size_t>(n) * n * 4);
+        for (unsigned int y = 0; y < n; ++y)
+            for (unsigned int x = 0; x < n; ++x) {
+                const unsigned int from = pixels[static_cast<size_t>(y * side / n) * side + x * side / n];
+                win32::WriteLittleEndian(m_overview.data() + (static_cast<size_t>(y) * n + x) * 4, uint32_t{from});
+            }
+        CoTaskMemFree(pixels);
     }
 
     // One line of the screen's model as bytes into `out` (pixels per row of them).
@@ -411,7 +482,8 @@ private:
                     std::memcpy(&value, pixel, 2);
                     out[i] = static_cast<BYTE>(std::min<uint16_t>(value, 0x0FFF) >> 4);
                 } else {
-                    out[i] = static_cast<BYTE>((pixel[0] + pixel[1] + pixel[2]) / 3);
+                    // A colour pixel gives its ink: white none, black full.
+                    out[i] = static_cast<BYTE>(255 - (pixel[0] + pixel[1] + pixel[2] + 1) / 3);
                 }
             }
         }
@@ -424,6 +496,7 @@ private:
     {
         m_screens.clear();
         m_scratch.clear();
+        m_overview.clear();
         m_rows = m_pixels = 0;
         if (m_pattern) {
             try {
@@ -439,6 +512,7 @@ private:
     CComPtr<IPattern> m_pattern;  // used on m_thread only
     std::vector<LayerScreen> m_screens;
     std::vector<BYTE> m_scratch;
+    std::vector<BYTE> m_overview;  // n x n pixels of four bytes, little-endian
     DWORD m_rows = 0;
     DWORD m_pixels = 0;
     int m_current = 0;

@@ -10,11 +10,15 @@
 //
 // Screens are the pattern's screens that have a model in its first package (backgrounds
 // without a model are left out), numbered from 1 in the screen info's order. A row is a line of
-// the design (rows = width in pixels, pixels per row = height); rows of 16-bit models are
-// delivered as their top eight bits, rows of 32-bit models as the mean of their three colour
-// bytes. The record of a screen holds the design's sizes and resolutions and the screen's
-// output parameters of the kind asked for (plotter, engraver or exposer, valid flag 0 when the
-// screen has none of that kind).
+// the design (rows = width in pixels, pixels per row = height), one byte of ink (0 none, 255
+// full) a pixel: 12-bit tones of 16-bit models by their top eight bits, colour pixels of 32-bit
+// models as 255 less the mean of their three colour bytes. The record of a screen holds the
+// design's sizes and resolutions, the screen's output parameters of the kind asked for
+// (plotter, engraver or exposer, valid flag 0 when the screen has none of that kind) and the
+// design's remarks as its layer text (cut to 1023 bytes); its raster text stays empty, as the
+// design names no raster definition. Reading a header also puts the design's overview (drawn
+// when the design holds none) into the caller's overview buffer: n x n pixels of four bytes
+// (n at most 150), from the top line down, the rest of the buffer zero.
 //
 // The provider is installed when DesignDocUnit is loaded, unless another one is installed
 // already, and taken back when it is unloaded; every live layer-file object holds a lock on the
