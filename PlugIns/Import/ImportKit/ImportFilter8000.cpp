@@ -83,17 +83,14 @@ uint8_t ToByte(int64_t value)
 
 // The screen value table pass of one line. A function of its own, with the count a plain value:
 // in the caller the count lives in a variable whose address a getter took, so the compiler would
-// reload it for every pixel and not unroll the loop. `swapped`: 16-bit pixels whose bytes came
-// in the wrong order.
-template <class Pixel, bool swapped = false>
+// reload it for every pixel and not unroll the loop.
+template <class Pixel>
 void MapPixels(const Pixel* __restrict pixels, uint8_t* __restrict result, const uint8_t* __restrict map,
                size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         if constexpr (sizeof(Pixel) == 1)
             result[i] = map[pixels[i]];
-        else if constexpr (swapped)
-            result[i] = map[__builtin_bswap16(pixels[i]) & 0x3FFF];
         else
             result[i] = map[pixels[i] & 0x3FFF];
     }
@@ -369,7 +366,6 @@ void CImportFilter8000::ReadHeader()
 
     CHeaderBinFileArchiver header;
     header.Open(name.c_str(), FileService_File64, kOpenRead);
-    m_boIntelFile = header.GetIntel();
     CComPtr<IRawData> raw = CreateInProcess<IRawData>(CLSID_RawData);
     CComPtr<ITagObject> rawTag = TagOf(raw);
     ThrowIfFailed(rawTag->LookForAndLoad_COM_NonThreadSafe(&header, 600, 0, kAny), rawTag);
@@ -921,11 +917,6 @@ HRESULT CImportFilter8000::ImportLine(unsigned int u_uiLineNr, ILineData* u_pIRe
         auto* result = static_cast<uint8_t*>(out);
         if (m_kind == kD08) {
             MapPixels(static_cast<const uint8_t*>(in), result, table.data(), n);
-        } else if (m_boIntelFile) {
-            // The files store 16-bit pixels most significant byte first whatever their header's
-            // byte order, but the image model reads them in the header's order: in a file of
-            // "II" order each pixel comes with its bytes swapped.
-            MapPixels<uint16_t, true>(static_cast<const uint16_t*>(in), result, table.data(), n);
         } else {
             MapPixels(static_cast<const uint16_t*>(in), result, table.data(), n);
         }

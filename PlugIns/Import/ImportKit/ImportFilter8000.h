@@ -104,8 +104,6 @@ private:
     int32_t m_screenOffset = 1;
     bool m_boCheckLines = false;
     bool m_boLoaded = false;
-    // The file's header names least-significant-first ("II") byte order.
-    bool m_boIntelFile = false;
     CComPtr<ILutApplierLUT> m_pLut;
     std::vector<std::string> m_scratchFiles;
 };

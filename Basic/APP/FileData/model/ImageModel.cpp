@@ -25,6 +25,23 @@ constexpr const char* kSource = "ModelContainer";
     throw new COmbraException(error, kSource, line);
 }
 
+// Units of a legacy line from the archiver's current position. The earlier generation's files
+// store 16-bit pixels and run units most significant byte first whatever byte order their header
+// names, so these are never read in the archiver's order; other widths are.
+template <class T>
+void LoadLegacyUnits(CBinFileArchiver* archiver, T* units, uint32_t count)
+{
+    if constexpr (sizeof(T) == 2) {
+        archiver->LoadBuffer(reinterpret_cast<char*>(units), count * 2U);
+        auto* bytes = reinterpret_cast<const uint8_t*>(units);
+        for (uint32_t i = 0; i < count; ++i) {
+            units[i] = static_cast<T>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+        }
+    } else {
+        archiver->LoadValueA(units, static_cast<int>(count));
+    }
+}
+
 template <class T>
 constexpr uint32_t DefaultModelColor()
 {
@@ -455,7 +472,7 @@ void CImageModel<T>::LoadLegacyLine(uint32_t line, ILineData* pLine)
         ThrowIfFailed(pLine->GetLine(&buffer), pLine);
         CheckArchiver(m_pPackage->m_pTmpArchiver);
         m_pPackage->m_pTmpArchiver->Seek(static_cast<LONGLONG>(r.ui64Offset), 0, false);
-        m_pPackage->m_pTmpArchiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(units));
+        LoadLegacyUnits(m_pPackage->m_pTmpArchiver, static_cast<T*>(buffer), units);
         read = units;
     } else if (!compressed) {
         CheckArchiver(m_pPackage->m_pArchiver);
@@ -466,7 +483,7 @@ void CImageModel<T>::LoadLegacyLine(uint32_t line, ILineData* pLine)
         ThrowIfFailed(pLine->SetUncompressedSize(m_uiLineLength), pLine);
         ThrowIfFailed(pLine->SetCompressed(FALSE), pLine);
         ThrowIfFailed(pLine->GetLine(&buffer), pLine);
-        m_pPackage->m_pArchiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(m_uiLineLength));
+        LoadLegacyUnits(m_pPackage->m_pArchiver, static_cast<T*>(buffer), m_uiLineLength);
     } else {
         if (!IsPossibleLineLength(units, shape)) {
             Raise(kModelLineLengthError, __LINE__);
@@ -477,7 +494,7 @@ void CImageModel<T>::LoadLegacyLine(uint32_t line, ILineData* pLine)
             CBinFileArchiver* archiver = r.boInTmpFile ? m_pPackage->m_pTmpArchiver : m_pPackage->m_pArchiver;
             CheckArchiver(archiver);
             archiver->Seek(static_cast<LONGLONG>(r.ui64Offset), 0, false);
-            archiver->LoadValueA(static_cast<T*>(buffer), static_cast<int>(units));
+            LoadLegacyUnits(archiver, static_cast<T*>(buffer), units);
         }
         read = units;
     }

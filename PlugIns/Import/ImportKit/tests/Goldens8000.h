@@ -170,7 +170,8 @@ inline std::vector<std::pair<const char*, std::vector<uint8_t>>> Seeds8000()
             {"d08_two_screens", picked(2, D08Fixture().Bytes())},
             {"d08_motorola", picked(2, D08Fixture(".D08", true).Bytes())},
             {"d08_compressed", picked(2, D08Fixture(".D08", false, 10).Bytes())},
-            {"d16_motorola", picked(3, D08Fixture(".D16", true).Bytes())}};
+            {"d16_motorola", picked(3, D08Fixture(".D16", true).Bytes())},
+            {"d16_intel_compressed", picked(3, D08Fixture(".D16", false, 10).Bytes())}};
 }
 
 }  // namespace import_goldens

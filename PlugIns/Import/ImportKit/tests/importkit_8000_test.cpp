@@ -167,7 +167,8 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
                  {"C:\\IMPORT\\C.D08", ".D08", false, 10},
                  {"C:\\IMPORT\\WM.D16", ".D16", true, 0},
                  {"C:\\IMPORT\\WI.D16", ".D16", false, 0},
-                 {"C:\\IMPORT\\CM.D16", ".D16", true, 10}};
+                 {"C:\\IMPORT\\CM.D16", ".D16", true, 10},
+                 {"C:\\IMPORT\\CI.D16", ".D16", false, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TaggedFixture f = D08Fixture(c.extension, c.big, c.rowSub);
@@ -190,7 +191,7 @@ TEST(ImportFilter8000, DefinedColourFilesOfEveryFormGiveTheTablesOfTheirScreens)
         }
     }
     // Nothing was made beside the sources.
-    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16", "WI.D16", "CM.D16"}));
+    EXPECT_EQ(FilesIn("C:\\IMPORT"), (std::set<std::string>{"D.D08", "MM.D08", "C.D08", "WM.D16", "WI.D16", "CM.D16", "CI.D16"}));
 }
 
 // The files of the temporary folder.

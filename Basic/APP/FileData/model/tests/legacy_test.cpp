@@ -1,6 +1,6 @@
-// Lines of legacy records: values in the record's byte order, offsets from the body start,
-// expanded lines by position, the 32-bit conversions of colour information types 20 and 30, and
-// a legacy line written back in the normal form.
+// Lines of legacy records: tables in the record's byte order and 16-bit units most significant
+// byte first, offsets from the body start, expanded lines by position, the 32-bit conversions of
+// colour information types 20 and 30, and a legacy line written back in the normal form.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,31 +43,72 @@ protected:
     }
 };
 
-TEST_F(LegacyRecord, CompressedLinesOfAMotorolaRecordReadInItsByteOrder)
+void AppendU32InOrder(std::vector<uint8_t>& b, uint32_t v, bool intel)
+{
+    if (intel) {
+        AppendU32(b, v);
+    } else {
+        AppendBE32(b, v);
+    }
+}
+
+// The line table follows the record's byte order; the 16-bit units of the lines are most
+// significant byte first in both orders.
+TEST_F(LegacyRecord, CompressedSixteenBitUnitsAreMostSignificantByteFirstInBothOrders)
 {
     constexpr uint32_t n = 3, h = 7;
     constexpr uint64_t body = 5;
-    std::vector<uint8_t> main(body, 0xAA);
-    for (uint32_t i = 0; i < n; ++i) {
-        AppendBE32(main, 8 * n + 4 * i);  // each line two 16-bit units
+    for (bool intel : {false, true}) {
+        SCOPED_TRACE(intel ? "II" : "MM");
+        std::vector<uint8_t> main(body, 0xAA);
+        for (uint32_t i = 0; i < n; ++i) {
+            AppendU32InOrder(main, 8 * n + 4 * i, intel);  // each line two 16-bit units
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            AppendU32InOrder(main, 2, intel);
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            AppendBE16(main, 0);
+            AppendBE16(main, static_cast<uint16_t>(0x102 + i));
+        }
+        Open(n, h, PixmapType_L12Compressed, main, body, body, intel);
+        CImageModel<uint16_t> model(package.get(), n, 1, 0, 0);
+        model.LoadLineInfo();
+        EXPECT_EQ(model.GetLineInfo(2).boLegacyForm, 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(GetPixel<uint16_t>(&model, static_cast<int>(i), h - 1), 0x102 + i);
+        }
+        // After the record kind has become the normal one, the lines still read in their own form.
+        package->m_usMainId = kModelPackageMainId;
+        EXPECT_EQ(GetPixel<uint16_t>(&model, 1, 0), 0x103);
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        AppendBE32(main, 2);
+}
+
+TEST_F(LegacyRecord, ExpandedSixteenBitPixelsAreMostSignificantByteFirstInBothOrders)
+{
+    constexpr uint32_t n = 2, h = 3;
+    constexpr uint64_t body = 3;
+    for (bool intel : {false, true}) {
+        SCOPED_TRACE(intel ? "II" : "MM");
+        std::vector<uint8_t> main(body, 0xAA);
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t p = 0; p < h; ++p) {
+                AppendBE16(main, static_cast<uint16_t>(0x1200 + 0x10 * i + p));
+            }
+        }
+        const uint64_t tableAt = main.size();
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            AppendU32InOrder(main, i < n ? 0 : h, intel);
+        }
+        Open(n, h, PixmapType_L12Expanded, main, body, tableAt, intel);
+        CImageModel<uint16_t> model(package.get(), n, 1, 0, 0);
+        model.LoadLineInfo();
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t p = 0; p < h; ++p) {
+                EXPECT_EQ(GetPixel<uint16_t>(&model, static_cast<int>(i), p), 0x1200 + 0x10 * i + p);
+            }
+        }
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        AppendBE16(main, 0);
-        AppendBE16(main, static_cast<uint16_t>(0x100 + i));
-    }
-    Open(n, h, PixmapType_L12Compressed, main, body, body, false);
-    CImageModel<uint16_t> model(package.get(), n, 1, 0, 0);
-    model.LoadLineInfo();
-    EXPECT_EQ(model.GetLineInfo(2).boLegacyForm, 1);
-    for (uint32_t i = 0; i < n; ++i) {
-        EXPECT_EQ(GetPixel<uint16_t>(&model, static_cast<int>(i), h - 1), 0x100 + i);
-    }
-    // After the record kind has become the normal one, the lines still read in their own form.
-    package->m_usMainId = kModelPackageMainId;
-    EXPECT_EQ(GetPixel<uint16_t>(&model, 1, 0), 0x101);
 }
 
 TEST_F(LegacyRecord, ExpandedLinesLieByPositionFromTheBodyStart)
