@@ -1,11 +1,14 @@
 // Saves killed at random moments: the child of the killed-save tests is killed from outside
-// after a random share of the time an unkilled run takes (the same moments every run), 200
-// times for each kind of save. Each time the design opens as it was kept (a moment before the
+// after a random share of the time an unkilled run takes (the same draws every run), until 200
+// kills have landed for each kind of save. A child that ends before its moment shows the run is
+// shorter than that (the machine got faster than when the run was timed), so the later moments
+// are drawn below it. Each time the design opens as it was kept (a moment before the
 // child's edits), or as before or after the save, and no commit marker outlives the open; where
 // a kill tore the tag file while it was written in place (which fails a read-write open), the
 // read-only open gives one of those states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -24,10 +27,10 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
     for (const std::vector<std::string>& edits :
          {std::vector<std::string>{"lines", "name"}, std::vector<std::string>{"name"}}) {
         const std::chrono::microseconds run = rig.Record(edits);
-        std::uniform_int_distribution<long long> moment(0, run.count());
+        long long range = run.count();
         int killed = 0;
-        for (int i = 0; i < 200; ++i) {
-            const long long delay = moment(random);
+        for (int attempt = 0; attempt < 400 && killed < 200; ++attempt) {
+            const long long delay = std::uniform_int_distribution<long long>(0, range)(random);
             SCOPED_TRACE(testing::Message() << edits.size() << " edits, killed after " << delay << " us");
             rig.Restore();
             const pid_t child = StartChild(0, edits);
@@ -35,7 +38,10 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
             kill(child, SIGKILL);
             const int status = WaitChild(child);
-            killed += KilledBySigkill(status) ? 1 : 0;
+            if (KilledBySigkill(status))
+                ++killed;
+            else
+                range = std::max<long long>(1, delay);
             bool markerLeft = true;
             bool readOnly = false;
             const State state = rig.Open(&markerLeft, true, &readOnly);
@@ -47,7 +53,7 @@ TEST(DesignDocKilledSave, RandomMomentsLeaveTheDesignBeforeOrAfterTheSave)
                 << "; colour info as after: " << (state.colorInfo == rig.after.colorInfo)
                 << ", as before: " << (state.colorInfo == rig.before.colorInfo);
         }
-        EXPECT_GT(killed, 100);  // most moments fall inside the run
+        EXPECT_GE(killed, 100);  // the moments fall inside the run once it is known
     }
 }
 
