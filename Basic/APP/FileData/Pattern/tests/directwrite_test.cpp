@@ -19,7 +19,8 @@ constexpr UINT kPixels = 24;
 UINT PixelAt(size_t model, UINT x, UINT i) { return static_cast<UINT>((model * 71 + x * 13 + i * 5 + 7) & 0xFF); }
 
 // A new write-directly design at `name` with two screens, every line of every model written.
-void MakeDirectDesign(IPattern* pattern, const char* name)
+// `direct`: whether the main file could be made (else the design went on without it).
+void MakeDirectDesign(IPattern* pattern, const char* name, bool direct = true)
 {
     ASSERT_EQ(pattern->SetWriteDirectlyIntoFile(TRUE), S_OK) << FailureOf(pattern);
     ASSERT_EQ(pattern->SetName(Bstr(name)), S_OK);
@@ -43,7 +44,14 @@ void MakeDirectDesign(IPattern* pattern, const char* name)
     ASSERT_EQ(pattern->GetImageModelContainerHeader(&header), S_OK);
     CComPtr<IImageModelContainer> package;
     ASSERT_EQ(pattern->GetImageModelContainer(0, &package), S_OK);
+    // Outside the package's record a line cannot be written into the file: it is refused.
+    const HRESULT outside = direct ? E_FAIL : S_OK;
+    EXPECT_EQ(PaintPixel(pattern, 1, 3, 2, 99), outside);
+    if (direct) {
+        EXPECT_EQ(ErrorOf(ModelOf(pattern, 1)), 4338);
+    }
     ASSERT_EQ(header->StartProcessingAllPackages(), S_OK) << FailureOf(header);
+    EXPECT_EQ(PaintPixel(pattern, 1, 3, 2, 99), outside);
     ASSERT_EQ(package->StartProcessingPackage(), S_OK) << FailureOf(package);
     std::vector<CComPtr<IImageModel>> models = savecrash::Models(pattern);
     ASSERT_EQ(models.size(), 2u);
@@ -57,6 +65,7 @@ void MakeDirectDesign(IPattern* pattern, const char* name)
             ASSERT_EQ(models[m]->WriteLines(static_cast<int>(x), 1), S_OK) << FailureOf(models[m]);
         }
     ASSERT_EQ(package->EndProcessingPackage(), S_OK) << FailureOf(package);
+    EXPECT_EQ(PaintPixel(pattern, 1, 3, 2, PixelAt(1, 3, 2)), outside);
     ASSERT_EQ(header->EndProcessingAllPackages(), S_OK) << FailureOf(header);
 }
 
@@ -149,7 +158,7 @@ TEST(DesignDocDirectWrite, AMainFileThatCannotBeMadeLeavesADesignOfCompanions)
 
     CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
     ASSERT_TRUE(pattern);
-    MakeDirectDesign(pattern, name.c_str());
+    MakeDirectDesign(pattern, name.c_str(), false);
     if (!HasFatalFailure()) {
         // The design goes on in its companions; the read-only file is left as it was.
         EXPECT_EQ(AccessOf(pattern), PatternAccess_Create);
@@ -161,6 +170,40 @@ TEST(DesignDocDirectWrite, AMainFileThatCannotBeMadeLeavesADesignOfCompanions)
         EXPECT_FALSE(Exists(name + ".tmp"));
     }
     EndPattern(pattern);
+}
+
+TEST(DesignDocDirectWrite, AHeaderThatNeverWroteItsRecordWritesItWhenTheDesignIsSaved)
+{
+    FilesHost host;
+    for (bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "CloseFile(TRUE)" : "SaveFile");
+        const std::string name = byClose ? "C:\\w\\closed.lyr" : "C:\\w\\saved.lyr";
+        {
+            CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+            ASSERT_TRUE(pattern);
+            ASSERT_EQ(pattern->SetWriteDirectlyIntoFile(TRUE), S_OK);
+            ASSERT_EQ(pattern->SetName(Bstr(name.c_str())), S_OK);
+            ASSERT_EQ(NewDesign(pattern, kLines, kPixels), S_OK) << FailureOf(pattern);
+            if (byClose)
+                ASSERT_EQ(pattern->CloseFile(TRUE), S_OK) << FailureOf(pattern);
+            else
+                ASSERT_EQ(pattern->SaveFile(Bstr(name.c_str())), S_OK) << FailureOf(pattern);
+            EndPattern(pattern);
+        }
+        const std::vector<uint8_t> bytes = Bytes(name).value_or(std::vector<uint8_t>());
+        const std::vector<Record> records = RecordsOf(bytes);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.front().mainId, 0x4208);
+        EXPECT_EQ(records.back().end, bytes.size());
+        CComPtr<IPattern> reader = MakePattern(CLSID_PatternInAnySTA);
+        ASSERT_TRUE(reader);
+        ASSERT_EQ(reader->SetName(Bstr(name.c_str())), S_OK);
+        ASSERT_EQ(reader->OpenFile(PatternAccess_Read), S_OK) << FailureOf(reader);
+        EXPECT_EQ(ModelsOf(reader).size(), 1u);
+        EXPECT_EQ(PixelOf(reader, 0, 5, 2), 0u);
+        ASSERT_EQ(reader->CloseFile(FALSE), S_OK);
+        EndPattern(reader);
+    }
 }
 
 }  // namespace
