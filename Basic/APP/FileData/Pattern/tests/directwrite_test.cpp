@@ -1,8 +1,10 @@
 // A design written directly into its main file, as a host makes one: write-directly set before
-// the name and the new file, a second screen added, lines written through the models, saved
-// (by SaveFile, or by CloseFile with its save flag), then opened by another pattern read-only
-// and read-write, which finds every line and the colour info's record as they were written.
-// And a write-directly design whose main file cannot be made: it goes on with its companions.
+// the name and the new file, a second screen added, lines written through the models between
+// the header's and the package's brackets (a line written outside them is refused), saved (by
+// SaveFile, or by CloseFile with its save flag), then opened by another pattern read-only and
+// read-write, which finds every line and the colour info's record as they were written. A
+// write-directly design saved without any bracket still gives a file that opens; one whose
+// main file cannot be made goes on with its companions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
