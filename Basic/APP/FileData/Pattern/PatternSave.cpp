@@ -151,6 +151,22 @@ void CPattern::FinishSaveAllRecords()
 
 void CPattern::SaveAllRecords(CBinFileArchiver* archiver)
 {
+    // A write-directly design whose header never wrote its record (nobody bracketed the
+    // packages' writes) would leave a main file without image data: the header and each
+    // package write their records now, in place, ahead of the other records.
+    if (archiver == &m_mainArchiver && m_boWriteDirectly && m_pHeader &&
+        archiver->GetLength() <= archiver->GetOffsetToFirstTag()) {
+        ThrowIfFailed(m_pHeader->StartProcessingAllPackages(), m_pHeader);
+        for (USHORT p = 0; p < m_usNrOfPackages; ++p) {
+            CComPtr<IImageModelContainer> package;
+            ThrowIfFailed(m_pHeader->GetImageModelContainer(p, &package), m_pHeader);
+            if (!package)
+                throw new COmbraException(OMBRA_E_NULLPOINTER, kSource, __LINE__);
+            ThrowIfFailed(package->StartProcessingPackage(), package);
+            ThrowIfFailed(package->EndProcessingPackage(), package);
+        }
+        ThrowIfFailed(m_pHeader->EndProcessingAllPackages(), m_pHeader);
+    }
     WriteAllRecords(archiver);
     FinishSaveAllRecords();
 }

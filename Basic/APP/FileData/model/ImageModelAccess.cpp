@@ -542,6 +542,12 @@ void CImageModel<T>::GiveBackRange(int start, int width, bool changed, bool ownL
     const bool direct = changed && !ownLines && m_pPackage->m_boWriteDirectly != 0;
     // Writing directly moves the main archiver: the file lock comes first.
     CRecursiveLockGuard fileLock(direct ? m_pPackage->GetFileLock() : nullptr);
+    if (direct && !m_pPackage->m_boDirectRecordOpen) {
+        // Outside its package's record a direct write would land in front of or between the
+        // records of the main file: the lines are given back unwritten and the write is refused.
+        GiveBackRange(start, width, false, ownLines);
+        Raise(kModelErrorWrongState, __LINE__);
+    }
     CModelLock lock(m_pPackage);
     const uint32_t span = mapShape ? m_pPackage->m_uiDesignWidth : m_uiNumberOfLines;
     const int count = static_cast<int>(std::min<int64_t>(width, span));

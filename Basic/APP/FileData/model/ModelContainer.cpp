@@ -667,6 +667,7 @@ HRESULT CImageModelContainer::StartProcessingPackage()
             m_vui64FirstBitmapOffsets.assign(m_usNrOfModels, 0);
             m_vui64FirstBitmapOffsets[0] = m_ui64FirstBitmapOffset = main->GetPosition();
         }
+        m_boDirectRecordOpen = true;
     });
 }
 
@@ -681,6 +682,7 @@ HRESULT CImageModelContainer::EndProcessingPackage()
             Raise(kModelErrorArchiverClosed, __LINE__);
         }
         CRecursiveLockGuard fileLock(GetFileLock());
+        m_boDirectRecordOpen = false;
         // The lines went out as they were written; the body's length is now known.
         uint64_t lines = 0;
         {

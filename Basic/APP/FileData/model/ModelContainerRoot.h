@@ -104,6 +104,9 @@ public:
 
     uint32_t m_uiCreationKind = 1;   // 2 = a new package, 3 = one read from the file
     uint8_t m_boWriteDirectly = 0;   // changed lines go straight into the main file
+    // Between StartProcessingPackage and EndProcessingPackage (under the file lock): only then
+    // does a directly written line land inside the package's record.
+    bool m_boDirectRecordOpen = false;
     uint32_t m_uiBitmapModified = 0;  // set by the pattern's change event; stops the modified call
 
     CGITCookie m_gitPattern;  // IPattern

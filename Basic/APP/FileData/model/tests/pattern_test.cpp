@@ -59,6 +59,17 @@ TEST_F(ModelPattern, WrittenLinesMarkThePatternModifiedUnlessTheBitmapIsMarkedOr
     package->m_uiBitmapModified = 0;
     package->m_boWriteDirectly = 1;
     package->mainFile.Seek(0, 2);  // a direct write goes where the main archiver stands
+    // Outside the package's record the write is refused: nothing goes into the file and the
+    // line is no longer held.
+    const uint64_t length = package->mainFile.GetLength();
+    ILineData* line = nullptr;
+    ASSERT_EQ(model->ReadLines(5, 1, &line), S_OK);
+    line->SetPixel(0, 1);
+    line->Release();
+    EXPECT_EQ(model->WriteLines(5, 1), E_FAIL);
+    EXPECT_EQ(package->mainFile.GetLength(), length);
+    EXPECT_TRUE(model->FlushDirtyLines());  // nothing left held
+    package->m_boDirectRecordOpen = true;
     PutPixel<uint8_t>(model.get(), 5, 0, 1);
     EXPECT_EQ(pattern->modifiedFlags, std::vector<char>{1});
     EXPECT_EQ(model->GetLineInfo(5).boInTmpFile, 0);  // written into the main file
