@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
 #include "Includes/CoordItf.h"
@@ -129,6 +130,29 @@ TEST(DesignDocOpen, TheTagFileRecordsWinUntilTheFileSetIsClosed)
     ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
     EXPECT_TRUE(SameColor(pattern, 1, 0x00112233));
     EXPECT_FALSE(ModifiedOf(pattern));
+    EndPattern(pattern);
+}
+
+// A design saved and closed has nothing to bring into its main file: opening it for writing,
+// again after a close, leaves the file as it is, down to its time stamp.
+TEST(DesignDocOpen, ACleanDesignOpenedForWritingLeavesTheMainFileAlone)
+{
+    FilesHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+    ASSERT_TRUE(pattern);
+    SaveAndClose(pattern);
+    const auto saved = Bytes(kOpenMain).value();
+    const auto stamp = std::filesystem::last_write_time(HostPath(kOpenMain));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
+        EXPECT_EQ(AccessOf(pattern), PatternAccess_ReadWrite);
+        EXPECT_FALSE(ModifiedOf(pattern));
+        EXPECT_EQ(PixelOf(pattern, 0, 5, 3), 45u);
+        EXPECT_EQ(Bytes(kOpenMain).value(), saved);
+        EXPECT_EQ(std::filesystem::last_write_time(HostPath(kOpenMain)), stamp);
+        ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
+    }
     EndPattern(pattern);
 }
 
