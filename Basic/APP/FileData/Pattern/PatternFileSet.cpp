@@ -590,6 +590,9 @@ void CPattern::OpenFileBody(_EPatternAccess access)
     m_ePatternAccess = access;
     if (!m_bstrName || m_bstrName.Length() == 0)
         throw new COmbraException(kErrorNoName, kSource, __LINE__);
+    // What the pattern held before is dropped by the open: a flag a sub-object set since the
+    // last close would otherwise rewrite the main file of a design that nothing changed.
+    m_boModified = false;
     UINT mainFlags = designdoc::kOpenReadWrite;
     if (access != PatternAccess_ReadWrite) {
         mainFlags = designdoc::kOpenRead;
@@ -656,8 +659,12 @@ void CPattern::OpenFileBody(_EPatternAccess access)
         if (FAILED(hr))
             ThrowIfFailed(hr, m_pEmbeddedObjList);
         if (found) {
+            // Showing the picture is part of opening, not a change of the design: the colour
+            // info reports it as one, which would rewrite the main file on every open.
+            const bool modified = m_boModified;
             char foundPicture = 0;
             ThrowIfFailed(m_pColorInfo->SetToggleStatusForPicture(0, SelectStatus_On, FALSE, &foundPicture), m_pColorInfo);
+            m_boModified = modified;
         } else {
             m_usBlendOpacity = 10;
         }

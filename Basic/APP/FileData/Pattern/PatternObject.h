@@ -543,6 +543,9 @@ private:
     COmbraBSTR m_bstrOpenedTmpName;
     COmbraBSTR m_bstrOpenedTagName;
     COmbraBSTR m_bstrReservedTmpName;
+    // Set while QuickSave flushes the models: the tag file is written whole right after, so the
+    // models' calls to SaveVariableTags only mark the design modified.
+    bool m_boTagsWrittenAfter = false;
 };
 
 // Pattern: lives in the pattern apartment; its class object creates it there.

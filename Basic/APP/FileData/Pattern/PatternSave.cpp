@@ -428,11 +428,20 @@ HRESULT STDMETHODCALLTYPE CPattern::QuickSave()
     HRESULT hr = PATTERN_BODY_MEMORY({
         if (!m_boModified)
             return;
-        for (USHORT package = 0; m_pHeader && package < m_usNrOfPackages; ++package) {
-            CComPtr<IImageModelContainer> container;
-            ThrowIfFailed(m_pHeader->GetImageModelContainer(package, &container), m_pHeader);
-            if (container)
-                ThrowIfFailed(container->SaveAllModels(), container);
+        {
+            // Each model that stored lines asks for the tag records; the fresh tag file below
+            // holds them once, and the old one stays untouched until it is replaced.
+            m_boTagsWrittenAfter = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{m_boTagsWrittenAfter};
+            for (USHORT package = 0; m_pHeader && package < m_usNrOfPackages; ++package) {
+                CComPtr<IImageModelContainer> container;
+                ThrowIfFailed(m_pHeader->GetImageModelContainer(package, &container), m_pHeader);
+                if (container)
+                    ThrowIfFailed(container->SaveAllModels(), container);
+            }
         }
         if (!m_tmpArchiver.IsOpen())
             return;
@@ -474,7 +483,7 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveVariableTags(char u_boModifiedFlag)
             m_boModified = true;
             InformModified();
         }
-        if (!m_plBitmapFlag || m_ePatternAccess == PatternAccess_Create)
+        if (!m_plBitmapFlag || m_ePatternAccess == PatternAccess_Create || m_boTagsWrittenAfter)
             return;
         SetSaveBitmapFlag(0);
         if (!m_tagArchiver.IsOpen())

@@ -10,7 +10,15 @@
 //     fdatasync and rename (at most 1.5);
 //   - SaveFile with unchanged image data (a screen renamed), against copy_file_range of the main
 //     file, fdatasync and rename (at most 1.5);
-//   - QuickSave after 1 % of the lines changed, against pwrite of those lines' bytes (at most 2).
+//   - QuickSave after 1 % of the lines changed, against pwrite of those lines' bytes (at most 2);
+//   - one undo step of a one-line edit (SetLastDoneToUndone, then the restore of a cached line
+//     through ReadLines, CopyPart and WriteLines), against memcpy of the line (at most 3), with
+//     the caller in the pattern's apartment (argument 0) and in another one (argument 1).
+// The open also reports the growth of the process's peak resident memory while it reads every
+// line ("peak_mb", over the resident memory before it, "rss_mb") under the memory budget of the
+// settings ("budget_mb"); the save with unchanged
+// image data also reports the write of its records in place behind the image data, with a flush
+// ("inplace_tail_ms", "tail_mb").
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,6 +26,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +37,11 @@
 
 #include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
 #include "Basic/APP/FileData/Pattern/tests/SaveCrashDesign.h"
+#include "Basic/APP/lines/LineDataItf.h"
+#include "Defines/AtlExt.h"
+#include "Includes/OmbraGlobals.h"
+#include "testing/fwhost/FakePlugInMgr.h"
+#include "testing/fwhost/FakeProgress.h"
 #include "testing/TestHome.h"
 
 namespace {
@@ -225,6 +240,65 @@ void CopySyncRename()
     std::rename(temp.c_str(), target.c_str());
 }
 
+void ReadEveryLine(IPattern* pattern, UINT lines)
+{
+    for (CComPtr<IImageModel>& model : savecrash::Models(pattern)) {
+        for (UINT x = 0; x < lines; ++x) {
+            ILineData* line = nullptr;
+            if (model->ReadLines(static_cast<int>(x), 1, &line) == S_OK && line) {
+                line->Release();
+                model->DiscardLines(static_cast<int>(x), 1);
+            }
+        }
+    }
+}
+
+// A "Vm...:" line of the process's status in megabytes (0 when missing).
+double StatusMb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
+    return 0;
+}
+
+double BudgetMb()
+{
+    CComPtr<IGeneralSettings> settings;
+    DllGetOmbraRegistry(&settings);
+    CComPtr<IMemorySettings> memory;
+    UINT mb = 0;
+    if (settings && SUCCEEDED(settings->QueryInterface(IID_IMemorySettings, reinterpret_cast<void**>(&memory))))
+        memory->GetPatternBaseMemUsage(&mb);
+    return mb;
+}
+
+// Where the raw data record, the first of the records behind the image data, begins: the
+// chain of records walked from the first (0 when it is not found).
+uint64_t TailStart(const std::string& path)
+{
+    constexpr uint16_t kRawData = 0x4258;
+    const int fd = open(path.c_str(), O_RDONLY);
+    const uint64_t size = FileSize(path);
+    uint64_t at = 112, found = 0;
+    uint8_t head[14] = {};
+    while (fd >= 0 && found == 0 && at + sizeof head <= size &&
+           pread(fd, head, sizeof head, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof head)) {
+        const uint16_t id = static_cast<uint16_t>(head[0] | (head[1] << 8));
+        const bool wide = (id & 0x4000) != 0;
+        uint64_t length = 0;
+        for (int i = wide ? 7 : 3; i >= 0; --i)
+            length = (length << 8) | head[6 + i];
+        if (id == kRawData)
+            found = at;
+        at += (wide ? 14 : 10) + length;
+    }
+    if (fd >= 0)
+        close(fd);
+    return found;
+}
+
 void BM_OpenAndReadEveryLine(benchmark::State& state)
 {
     Harness& h = TheHarness();
@@ -232,18 +306,20 @@ void BM_OpenAndReadEveryLine(benchmark::State& state)
         state, [] {},
         [&] {
             CComPtr<IPattern> pattern = h.Open();
-            for (CComPtr<IImageModel>& model : savecrash::Models(pattern)) {
-                for (UINT x = 0; x < h.lines; ++x) {
-                    ILineData* line = nullptr;
-                    if (model->ReadLines(static_cast<int>(x), 1, &line) == S_OK && line) {
-                        line->Release();
-                        model->DiscardLines(static_cast<int>(x), 1);
-                    }
-                }
-            }
+            ReadEveryLine(pattern, h.lines);
             Harness::Close(pattern);
         },
         [] {}, [] { PreadWhole(MainPath()); });
+    // The peak memory of one more open that reads every line.
+    const double before = StatusMb("VmRSS:");
+    if (std::ofstream("/proc/self/clear_refs") << "5") {
+        CComPtr<IPattern> pattern = h.Open();
+        ReadEveryLine(pattern, h.lines);
+        Harness::Close(pattern);
+        state.counters["peak_mb"] = StatusMb("VmHWM:") - before;
+        state.counters["rss_mb"] = before;
+    }
+    state.counters["budget_mb"] = BudgetMb();
 }
 BENCHMARK(BM_OpenAndReadEveryLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -292,6 +368,31 @@ void BM_SaveWithUnchangedImageData(benchmark::State& state)
         [&] { Harness::Close(pattern); }, [] { CopySyncRename(); });
     state.counters["failures"] = failures;
     Harness::Close(pattern);
+    // The records behind the image data written over the old ones in a copy of the file, and
+    // flushed.
+    const uint64_t start = TailStart(MainPath());
+    const uint64_t size = FileSize(MainPath());
+    if (start > 0 && start < size) {
+        std::vector<char> tail(static_cast<size_t>(size - start));
+        const int in = open(MainPath().c_str(), O_RDONLY);
+        const bool read = in >= 0 && pread(in, tail.data(), tail.size(), static_cast<off_t>(start)) ==
+                                         static_cast<ssize_t>(tail.size());
+        if (in >= 0)
+            close(in);
+        CopySyncRename();
+        const int out = open((MainPath() + ".yardstick").c_str(), O_WRONLY);
+        double total = 0;
+        constexpr int kRounds = 4;
+        for (int r = 0; read && out >= 0 && r < kRounds; ++r)
+            total += Seconds([&] {
+                if (pwrite(out, tail.data(), tail.size(), static_cast<off_t>(start)) > 0)
+                    fdatasync(out);
+            });
+        if (out >= 0)
+            close(out);
+        state.counters["inplace_tail_ms"] = total * 1e3 / kRounds;
+        state.counters["tail_mb"] = static_cast<double>(tail.size()) / (1 << 20);
+    }
 }
 BENCHMARK(BM_SaveWithUnchangedImageData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -333,5 +434,80 @@ void BM_QuickSaveAfterOnePercent(benchmark::State& state)
     Harness::Close(pattern);
 }
 BENCHMARK(BM_QuickSaveAfterOnePercent)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// One undo step against a memcpy of the line, each timed per step (the new command entry that
+// each step undoes is made untimed): argument 0 calls a pattern of the caller's own apartment,
+// 1 a pattern of the pattern apartment through its proxies.
+void BM_UndoOneLineEdit(benchmark::State& state)
+{
+    Harness& h = TheHarness();
+    if (!h.made) {
+        state.SkipWithError("the design could not be made");
+        return;
+    }
+    CComPtr<FakePlugInMgr> plugIns = FakePlugInMgr::Make();
+    CComPtr<FakeModuleMgr> moduleMgr = FakeModuleMgr::Make(std::make_shared<FwSlotLog>(), 0);
+    moduleMgr->plugInMgr = plugIns;
+    DllSetModuleMgr(moduleMgr);
+    CComPtr<IPattern> pattern = filestest::MakePattern(state.range(0) == 0 ? CLSID_PatternInAnySTA : CLSID_Pattern);
+    CComPtr<IPatternCmds> cmds;
+    std::vector<CComPtr<IImageModel>> models;
+    const bool opened = pattern && pattern->SetName(filestest::Bstr(kDesign)) == S_OK &&
+                        pattern->OpenFile(PatternAccess_ReadWrite) == S_OK &&
+                        SUCCEEDED(pattern->QueryInterface(IID_IPatternCmds, reinterpret_cast<void**>(&cmds)));
+    if (opened)
+        models = savecrash::Models(pattern);
+    // The plug-in's cache: the line as it was before the edit.
+    LineDataCreateInfo info{1, 1};
+    CComPtr<ILineData> cached;
+    CreateTemplateComponent(cached, CLSID_LineData, &info);
+    const bool ready = !models.empty() && cached && cached->InitLine(h.lines, 0) == S_OK;
+    std::vector<uint8_t> from(h.lines, 3), to(h.lines);
+    constexpr int kSteps = 200;
+    const int x = static_cast<int>(h.lines / 2);
+    UINT id = 0;
+    int failures = 0;
+    double mine = 0, theirs = 0;
+    for (auto _ : state) {
+        double s = 0, y = 0;
+        for (int step = 0; ready && step < kSteps; ++step) {
+            if (cmds->AddCmdEntry(filestest::Bstr("Edit"), ++id) != S_OK)
+                ++failures;
+            s += Seconds([&] {
+                ILineData* line = nullptr;
+                if (cmds->SetLastDoneToUndone(id) != S_OK || models[0]->ReadLines(x, 1, &line) != S_OK || !line ||
+                    cached->CopyPart(0, line, 0, h.lines, OptimizeMode_None) != S_OK)
+                    ++failures;
+                if (line)
+                    line->Release();
+                if (models[0]->WriteLines(x, 1) != S_OK)
+                    ++failures;
+            });
+            y += Seconds([&] {
+                std::memcpy(to.data(), from.data(), from.size());
+                benchmark::DoNotOptimize(to.data());
+                benchmark::ClobberMemory();
+            });
+        }
+        mine += s;
+        theirs += y;
+        state.SetIterationTime(s + y);
+    }
+    const double steps = static_cast<double>(state.iterations()) * kSteps;
+    if (ready && theirs > 0) {
+        state.counters["subject_us"] = mine * 1e6 / steps;
+        state.counters["yardstick_us"] = theirs * 1e6 / steps;
+        state.counters["ratio"] = mine / theirs;
+    } else {
+        state.SkipWithError("the design did not open");
+    }
+    state.counters["failures"] = failures;
+    models.clear();
+    cmds.Release();
+    cached.Release();
+    Harness::Close(pattern);
+    DllReleaseModuleMgr();
+}
+BENCHMARK(BM_UndoOneLineEdit)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(DesignDocEndToEnd, ASavedDesignOpensElsewhereAsItWasWithAnEmptyCommandList)
 
     savecrash::State saved;
     {
-        CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+        // A host's design: it lives in the pattern apartment and is called through its proxies.
+        CComPtr<IPattern> pattern = MakePattern(CLSID_Pattern);
         ASSERT_TRUE(pattern);
         ASSERT_EQ(pattern->SetName(Bstr(kName)), S_OK);
         ASSERT_EQ(pattern->NewFile(kLines, kPixels, 0.0, DropKind_None, 10.0, 10.0, 0x00FFFFFF, HalftoneMode_256,

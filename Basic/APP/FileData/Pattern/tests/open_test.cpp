@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Basic/APP/FileData/Pattern/tests/FilesTesting.h"
 #include "Includes/CoordItf.h"
@@ -129,6 +130,29 @@ TEST(DesignDocOpen, TheTagFileRecordsWinUntilTheFileSetIsClosed)
     ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
     EXPECT_TRUE(SameColor(pattern, 1, 0x00112233));
     EXPECT_FALSE(ModifiedOf(pattern));
+    EndPattern(pattern);
+}
+
+// A design saved and closed has nothing to bring into its main file: opening it for writing,
+// again after a close, leaves the file as it is, down to its time stamp.
+TEST(DesignDocOpen, ACleanDesignOpenedForWritingLeavesTheMainFileAlone)
+{
+    FilesHost host;
+    CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
+    ASSERT_TRUE(pattern);
+    SaveAndClose(pattern);
+    const auto saved = Bytes(kOpenMain).value();
+    const auto stamp = std::filesystem::last_write_time(HostPath(kOpenMain));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(pattern->OpenFile(PatternAccess_ReadWrite), S_OK) << FailureOf(pattern);
+        EXPECT_EQ(AccessOf(pattern), PatternAccess_ReadWrite);
+        EXPECT_FALSE(ModifiedOf(pattern));
+        EXPECT_EQ(PixelOf(pattern, 0, 5, 3), 45u);
+        EXPECT_EQ(Bytes(kOpenMain).value(), saved);
+        EXPECT_EQ(std::filesystem::last_write_time(HostPath(kOpenMain)), stamp);
+        ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
+    }
     EndPattern(pattern);
 }
 
@@ -286,14 +310,40 @@ TEST(DesignDocOpen, BlendOpacityFollowsTheNumberOfScreens)
     EndPattern(pattern);
 }
 
+// The picture, saved hidden, is shown again by the open; that is no change of the design, so the
+// main file stays as it is.
 TEST(DesignDocOpen, TheBlendKeeperObjectKeepsTheOpacityOfManyScreensAtZero)
 {
     FilesHost host;
     CComPtr<IPattern> pattern = MakePattern(CLSID_PatternInAnySTA);
     ASSERT_TRUE(pattern);
-    SaveAndClose(pattern, 80, 60);
+    ASSERT_EQ(pattern->SetName(Bstr(kOpenMain)), S_OK);
+    ASSERT_EQ(NewDesign(pattern, 80, 60, 0x00336699, HalftoneMode_0), S_OK) << FailureOf(pattern);
+    auto pictureShown = [&] {
+        CComPtr<IColorInfo> colorInfo;
+        _ESelectStatus status = SelectStatus_Ignore;
+        char found = 0;
+        return SUCCEEDED(pattern->GetColorInfo(&colorInfo)) &&
+               SUCCEEDED(colorInfo->GetToggleStatusForPicture(0, &status, &found)) && found &&
+               status == SelectStatus_On;
+    };
+    {
+        CComPtr<IColorInfo> colorInfo;
+        char found = 0;
+        ASSERT_EQ(pattern->GetColorInfo(&colorInfo), S_OK);
+        CComPtr<IBaseColor> colour;
+        ASSERT_EQ(colour.CoCreateInstance(CLSID_BaseColor, nullptr, CLSCTX_INPROC_SERVER), S_OK);
+        ASSERT_EQ(colorInfo->AddScreen(HalftoneMode_256, colour, 0, 0, TRUE, 0, -1, TRUE, FALSE), S_OK);
+        ASSERT_EQ(colorInfo->SetToggleStatusForPicture(0, SelectStatus_Off, FALSE, &found), S_OK);
+        ASSERT_TRUE(found);
+    }
+    ASSERT_FALSE(pictureShown());
+    ASSERT_EQ(pattern->SaveFile(Bstr(kOpenMain)), S_OK) << FailureOf(pattern);
+    ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
     // The file holds no object list, so the list in memory keeps what it holds.
     HideRecords([](const Record& r) { return r.mainId == 0x5F40; });
+    const auto saved = Bytes(kOpenMain).value();
+    const auto stamp = std::filesystem::last_write_time(HostPath(kOpenMain));
     CComPtr<ILyrEmbeddedObjList> list;
     ASSERT_EQ(pattern->GetEmbeddedObjList(&list), S_OK);
     CComPtr<FakeEmbeddedObjectNoTag> keeper = FakeEmbeddedObjectNoTag::Make("keeper");
@@ -303,6 +353,10 @@ TEST(DesignDocOpen, TheBlendKeeperObjectKeepsTheOpacityOfManyScreensAtZero)
     USHORT opacity = 99;
     ASSERT_EQ(pattern->GetBlendOpacity(&opacity), S_OK);
     EXPECT_EQ(opacity, 0);
+    EXPECT_TRUE(pictureShown());
+    EXPECT_FALSE(ModifiedOf(pattern));
+    EXPECT_EQ(Bytes(kOpenMain).value(), saved);
+    EXPECT_EQ(std::filesystem::last_write_time(HostPath(kOpenMain)), stamp);
     ASSERT_EQ(list->RemoveObject(0), S_OK);
     ASSERT_EQ(pattern->CloseFile(FALSE), S_OK);
     keeper.Release();
