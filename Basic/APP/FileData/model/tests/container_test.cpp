@@ -356,8 +356,10 @@ TEST_F(Package, LegacyRecordsLoadAsTheModelTheirSubIdNames)
                 AppendU32(body, 2);
             }
             body.resize(body.size() + 2 * bpp * w, 0);
+            // The run length is the unit's value: 16-bit units of these records are stored most
+            // significant byte first whatever the file's order, 32-bit ones in the file's order.
             for (uint32_t i = 0; i < w; ++i) {
-                body[8 * w + 2 * bpp * i] = static_cast<uint8_t>(h);
+                body[8 * w + 2 * bpp * i + (bpp == 2 ? 1 : 0)] = static_cast<uint8_t>(h);
             }
         } else {
             body.resize(size_t{w} * h * bpp, 0);
