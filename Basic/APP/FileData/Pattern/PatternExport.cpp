@@ -91,20 +91,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// Runs a step whose failure must not hide the failure being handled.
-template <class Step>
-void ExportQuietly(Step&& step) noexcept
-{
-    try {
-        step();
-    } catch (COmbraException* e) {
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
@@ -192,9 +178,9 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
             exportFile.Close();
             restore();
         } catch (...) {
-            ExportQuietly(restore);
-            ExportQuietly(closeArchivers);
-            ExportQuietly([&] { designdoc::DeleteIfExists(sideName); });
+            designdoc::Quietly(restore);
+            designdoc::Quietly(closeArchivers);
+            designdoc::Quietly([&] { designdoc::DeleteIfExists(sideName); });
             SetSaveBitmapFlag(0);
             throw;
         }
@@ -205,8 +191,8 @@ HRESULT STDMETHODCALLTYPE CPattern::SaveAndCloseExportFile()
             if (DWORD failed = designdoc::ReplaceByRename(sideName, m_bstrName))
                 CFileException::ThrowOsError(static_cast<LONG>(failed), designdoc::FileSystemName(m_bstrName).c_str());
         } catch (...) {
-            ExportQuietly(closeArchivers);
-            ExportQuietly([&] { designdoc::DeleteIfExists(sideName); });
+            designdoc::Quietly(closeArchivers);
+            designdoc::Quietly([&] { designdoc::DeleteIfExists(sideName); });
             SetSaveBitmapFlag(0);
             throw;
         }

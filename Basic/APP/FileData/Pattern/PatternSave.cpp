@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kOperationSave = 4100;
 using designdoc::kOpenRead;
+using designdoc::Quietly;
 using designdoc::kOpenReadWrite;
 using designdoc::kOpenReadWriteExclusive;
 
@@ -47,20 +48,6 @@ void SaveRecord(IUnknown* object, CBinFileArchiver* archiver)
 {
     throw new COmbraException(COREIO_E_WRITE, CFileException::OsErrorToException(static_cast<LONG>(error)),
                               CPattern::kSource, line);
-}
-
-// Runs a clean-up step on the way out of a failure; its own failure changes nothing then.
-template <class Step>
-void Quietly(Step step) noexcept
-{
-    try {
-        step();
-    } catch (COmbraException* e) {
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
 }
 
 COmbraBSTR WithSuffix(const COmbraBSTR& name, const char16_t* suffix)

@@ -20,6 +20,7 @@
 
 #include "Defines/AtlExt.h"
 #include "Includes/DesignInfoItf.h"
+#include "platform/mfc/Exception.h"
 
 namespace designdoc {
 
@@ -88,5 +89,19 @@ private:
 // True when the file opens as a tagged file whose first record is a container header record and
 // whose chain of records reaches the embedded profile's record. Never raises.
 bool SideFileComplete(const COmbraBSTR& name, ILyrEmbeddedProfile* profile) noexcept;
+
+// Runs a clean-up step on the way out of a failure; its own failure changes nothing then.
+template <class Step>
+void Quietly(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (COmbraException* e) {
+        e->Delete();
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+}
 
 }  // namespace designdoc
